@@ -1,0 +1,94 @@
+#include "Vostrel/core/Vector2.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace Vostrel {
+
+namespace {
+const float kPi = 3.14159265358979323846f;
+
+int32_t floatBits(float f) {
+    int32_t i;
+    std::memcpy(&i, &f, sizeof i);
+    return i;
+}
+
+float bitsFloat(int32_t i) {
+    float f;
+    std::memcpy(&f, &i, sizeof f);
+    return f;
+}
+} // namespace
+
+float Vector3::length() const {
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+float Vector2::length() const {
+    return std::sqrt(x * x + y * y);
+}
+
+// Square root from halving the float's exponent: cheap, a few percent too long.
+float Vector2::fastLength() const {
+    float s = x * x + y * y;
+    int32_t i = floatBits(s);
+    i = ((i - 0x3F800000) >> 1) + 0x3F800000;
+    return bitsFloat(i);
+}
+
+float Vector2::normalise() {
+    float len = length();
+    if (len > 1e-8f) {
+        float inv = 1.0f / len;
+        x *= inv;
+        y *= inv;
+    }
+    return len;
+}
+
+Vector2 Vector2::normalisedCopy() const {
+    Vector2 v(*this);
+    v.normalise();
+    return v;
+}
+
+// One Newton step on the bit-trick inverse square root; no zero guard.
+void Vector2::fastNormalise() {
+    float s = x * x + y * y;
+    float r = bitsFloat(0x5F3759DF - (floatBits(s) >> 1));
+    r = r * (1.5f - 0.5f * s * r * r);
+    x *= r;
+    y *= r;
+}
+
+Vector2 Vector2::fastNormalisedCopy() const {
+    Vector2 v(*this);
+    v.fastNormalise();
+    return v;
+}
+
+float Vector2::fastNormaliseLength() {
+    float l = fastLength();
+    if (l > 1e-8f) {
+        float inv = 1.0f / l;
+        x *= inv;
+        y *= inv;
+    }
+    return l;
+}
+
+Vector2 Vector2::slerp(Vector2 const& to, float t) const {
+    return lerp(to, 0.5f - 0.5f * std::cos(t * kPi));
+}
+
+Vector2 Vector2::slerpin(Vector2 const& to, float t) const {
+    return lerp(to, 1.0f - std::cos(t * kPi * 0.5f));
+}
+
+Vector2 Vector2::slerpout(Vector2 const& to, float t) const {
+    return lerp(to, std::sin(t * kPi * 0.5f));
+}
+
+} // namespace Vostrel

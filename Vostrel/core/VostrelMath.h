@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdlib>
+
+namespace Vostrel {
+
+inline float clampf(float v, float lo, float hi) {
+    if (v <= lo) {
+        return lo;
+    }
+    if (v >= hi) {
+        return hi;
+    }
+    return v;
+}
+
+inline float absf(float v) {
+    return v < 0.0f ? -v : v;
+}
+
+inline int signf(float v) {
+    if (v > 0.0f) {
+        return 1;
+    }
+    if (v < 0.0f) {
+        return -1;
+    }
+    return 0;
+}
+
+// An integer from lo to hi inclusive, drawn from rand(). An empty range (hi < lo)
+// gives lo rather than a modulo by zero or a negative modulus.
+inline int randomRange(int lo, int hi) {
+    if (hi <= lo) {
+        return lo;
+    }
+    unsigned span = static_cast<unsigned>(hi) - static_cast<unsigned>(lo) + 1u;
+    if (span == 0u) { // the whole int range
+        return static_cast<int>(static_cast<unsigned>(lo) + static_cast<unsigned>(std::rand()));
+    }
+    return static_cast<int>(static_cast<unsigned>(lo) + static_cast<unsigned>(std::rand()) % span);
+}
+
+// One of 10001 evenly spaced values from lo to hi inclusive.
+inline float randomRange(float lo, float hi) {
+    return lo + static_cast<float>(std::rand() % 10001) * ((hi - lo) / 10000.0f);
+}
+
+// Where v lies between lo and hi, limited to 0..1 (0 for an empty range at lo).
+inline float getInterpVal(float v, float lo, float hi) {
+    float f = (v - lo) / (hi - lo);
+    if (!(f > 0.0f)) {
+        return 0.0f;
+    }
+    if (f >= 1.0f) {
+        return 1.0f;
+    }
+    return f;
+}
+
+} // namespace Vostrel
