@@ -91,7 +91,7 @@ XMLDocument_Vostrel::NamedIterator::getNamedIteratorToDescendant(std::string con
 // AttributeIterator ---------------------------------------------------------
 
 XMLDocument_Vostrel::AttributeIterator::AttributeIterator(xmlNodePtr element)
-    : mCurrent(element && element->type == XML_ELEMENT_NODE ? element->properties : nullptr), mFirst(mCurrent) {}
+    : mCurrent(element && element->type == XML_ELEMENT_NODE ? element->properties : nullptr) {}
 
 XMLDocument_Vostrel::AttributeIterator& XMLDocument_Vostrel::AttributeIterator::operator++() {
     if (mCurrent)
