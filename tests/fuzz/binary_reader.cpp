@@ -26,13 +26,35 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     BasicBinaryReader r(copy.get(), size - 1);
     for (int step = 0; step < 4096 && !r.hasError(); ++step) {
         switch ((plan + step) % 7) {
-        case 0: r.readUInt32(); break;
-        case 1: r.readUInt16(); break;
-        case 2: r.readFloat(); break;
-        case 3: { Vector2 v; r.read(v); break; }
-        case 4: { Color c; r.read(c); break; }
-        case 5: { std::string s; r.read(s); break; }
-        default: { Record rec; r.readRecord(rec); break; }
+        case 0:
+            r.readUInt32();
+            break;
+        case 1:
+            r.readUInt16();
+            break;
+        case 2:
+            r.readFloat();
+            break;
+        case 3: {
+            Vector2 v;
+            r.read(v);
+            break;
+        }
+        case 4: {
+            Color c;
+            r.read(c);
+            break;
+        }
+        case 5: {
+            std::string s;
+            r.read(s);
+            break;
+        }
+        default: {
+            Record rec;
+            r.readRecord(rec);
+            break;
+        }
         }
     }
     return 0;
