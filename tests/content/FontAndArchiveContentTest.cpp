@@ -1,6 +1,8 @@
 // The baked fonts and the texture archive as built: well-formed, complete for the
 // texts of their language, and readable with the libraries the engine reads them with.
 #include "ContentTestHelpers.h"
+#include "Vostrel/core/Callback.h"
+#include "Vostrel/core/FileManager.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -173,11 +175,11 @@ TEST(TextureArchive, HoldsTheFluidAndLoadingTexturesAsImages) {
 
     for (const char* required : {"water_cloud.webp", "water_alpha.webp", "loading_background.png",
                                  "loading_bar_back.png", "loading_bar_fill.png", "loading_logo.png"}) {
-        EXPECT_TRUE(entries.count(required)) << required;
+        EXPECT_TRUE(entries.count(std::string("Tumbel/Textures/") + required)) << required;
     }
     for (const auto& [name, data] : entries) {
-        // Entries are read by relative names below the archive's mount point.
-        EXPECT_NE('/', name.front()) << name;
+        // Entries are the relative paths the game asks for, below "Tumbel/Textures/".
+        EXPECT_EQ(0u, name.find("Tumbel/Textures/")) << name;
         EXPECT_EQ(std::string::npos, name.find("..")) << name;
         int width = 0, height = 0;
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
@@ -187,6 +189,40 @@ TEST(TextureArchive, HoldsTheFluidAndLoadingTexturesAsImages) {
                 << name;
         }
     }
+}
+
+// Mounted as the game mounts it, the archive answers for "/Tumbel/Textures/...".
+TEST(TextureArchive, ReadsThroughTheFileManagerAsTexturesFolder) {
+    using Vostrel::FileManager;
+    auto* zip = new FileManager::FH_ZipFileSystem(contentPath("/Tumbel/vostex.bin"), "/Tumbel/Textures/");
+    ASSERT_FALSE(zip->getEntryNames().empty());
+    FileManager::getInstancePtr()->addFileHandler(FileManager::DEFAULT_HANDLER_PRIORITY + 1, zip);
+
+    struct Answer {
+        int result = 0;
+        std::string handler, data;
+    };
+    static Answer answer;
+    auto onRead = [](void* p) {
+        auto* params = static_cast<FileManager::ReadFileCallbackParameters*>(p);
+        answer.result = params->mResult;
+        answer.handler = params->mHandlerName;
+        answer.data.assign(params->mBuffer ? params->mBuffer : "", params->mLength);
+        delete[] params->mBuffer;
+    };
+    FileManager::getInstancePtr()->readFile("/Tumbel/Textures/water_cloud.webp", Vostrel::CreateCallbackPtr(onRead),
+                                            Vostrel::PropertyList(), FileManager::PP_ExactName);
+    EXPECT_EQ(FileManager::kResultRead, answer.result);
+    EXPECT_EQ("ZIP", answer.handler);
+    EXPECT_EQ(0u, answer.data.find("RIFF"));
+
+    answer = Answer();
+    FileManager::getInstancePtr()->readFile("/Tumbel/Textures/no_such_texture.png", Vostrel::CreateCallbackPtr(onRead),
+                                            Vostrel::PropertyList(), FileManager::PP_ExactName);
+    EXPECT_EQ(FileManager::kResultNotFound, answer.result);
+
+    FileManager::getInstancePtr()->removeFileHandler(zip);
+    delete zip;
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 //
 //   texpack <out.bin> <entry>=<file> [<entry>=<file> ...]
 //
-// Each file is stored under its entry name (the name the game reads it by below the
-// archive's mount point, such as "water_cloud.webp"). Images are already compressed,
+// Each file is stored under its entry name, a relative path such as
+// "Tumbel/Textures/water_cloud.webp". Images are already compressed,
 // so entries are stored without compression; every entry carries the same fixed
 // time stamp, so the same inputs always give the same archive.
 #include <zip.h>
