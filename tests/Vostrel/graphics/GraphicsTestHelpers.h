@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace GraphicsTest {
@@ -26,8 +25,7 @@ namespace GraphicsTest {
 // the port does at start. Call with the GL context current. Returns the folder.
 inline std::string const& contentDir() {
     static std::string dir = [] {
-        std::filesystem::path p = std::filesystem::path(TestSupport::artefactDir()) /
-                                  ("graphics-content-" + std::to_string(getpid()));
+        std::filesystem::path p = std::filesystem::path(TestSupport::artefactDir()) / "graphics-content";
         std::filesystem::remove_all(p);
         std::filesystem::create_directories(p / "Tumbel" / "Textures");
         std::filesystem::create_directories(p / "Tumbel" / "Data");
