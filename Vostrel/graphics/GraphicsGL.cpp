@@ -2,6 +2,7 @@
 
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/StringHelper.h"
+#include "Vostrel/core/VostrelGame.h"
 #include "Vostrel/graphics/TextureManager.h"
 
 #include <chrono>
@@ -33,8 +34,6 @@ GLFunctions makeDefaultFunctions() {
     f.color4f = &glColor4f;
     return f;
 }
-
-bool (*gLoadingThreadQuery)() = nullptr;
 
 State::Texture& activeUnit() {
     State& s = getState();
@@ -269,8 +268,6 @@ void setMatrixModeAndLoadIdentity(GLenum mode) {
     glLoadIdentity();
 }
 
-void setLoadingThreadQuery(bool (*query)()) { gLoadingThreadQuery = query; }
-
 unsigned checkForError() {
     GLenum code = glGetError();
     if (code == GL_NO_ERROR)
@@ -298,7 +295,7 @@ unsigned checkForError() {
     default:
         break;
     }
-    bool inThread = gLoadingThreadQuery && gLoadingThreadQuery();
+    bool const inThread = VostrelGame::mLoadingThreadIsRunning.load();
 
     // One write per file and error code per second at most.
     using Clock = std::chrono::steady_clock;

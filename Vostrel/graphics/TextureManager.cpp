@@ -8,6 +8,7 @@
 
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PlatformManager.h"
+#include "Vostrel/core/ScreenManager.h"
 #include "Vostrel/core/StringHelper.h"
 #include "Vostrel/core/XML.h"
 #include "Vostrel/graphics/GraphicsGL.h"
@@ -116,7 +117,11 @@ TextureManager* TextureManager::getManager() {
     return manager;
 }
 
-TextureManager::TextureManager() { _createErrorTexture(); }
+TextureManager::TextureManager() {
+    _createErrorTexture();
+    // The screen stack drops what nobody holds after a screen is popped or swapped out.
+    ScreenManager::hooks().textureMemoryWarning = [](bool force) { TextureManager::getManager()->memoryWarning(force); };
+}
 
 void TextureManager::_createErrorTexture() {
     mErrorTexture = createProgrammaticTexture2D(ERROR_TEXTURE_NAME, 8, 8, TIMC_RGBA8888, errorPixels());

@@ -1,3 +1,4 @@
+#include "Vostrel/core/VostrelGame.h"
 #include "Vostrel/graphics/GLExtensions.h"
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/VertexArraysObject.h"
@@ -78,9 +79,6 @@ protected:
     }
     CallLog log;
 };
-
-bool gLoadingThread = false;
-bool loadingThreadQuery() { return gLoadingThread; }
 
 std::string fileText(std::string const& path) {
     std::ifstream in(path);
@@ -272,12 +270,10 @@ TEST_F(GraphicsGLTest, ErrorsAreLoggedToTheMainOrThreadFileAtMostOncePerSecond) 
     EXPECT_EQ(fileText("InMainGLErr.txt"), "OpenGL error: Invalid operation[1282]");
 
     // A different error is written; the loading thread has its own file.
-    gLoadingThread = true;
-    GraphicsGL::setLoadingThreadQuery(&loadingThreadQuery);
+    VostrelGame::mLoadingThreadIsRunning = true;
     glActiveTexture(GL_TEXTURE0 + 1000);
     EXPECT_EQ(GraphicsGL::checkForError(), 1280u);
-    gLoadingThread = false;
-    GraphicsGL::setLoadingThreadQuery(nullptr);
+    VostrelGame::mLoadingThreadIsRunning = false;
     EXPECT_EQ(fileText("InThreadGLErr.txt"), "OpenGL error: Invalid enum[1280]");
 }
 

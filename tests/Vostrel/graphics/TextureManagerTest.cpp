@@ -1,3 +1,4 @@
+#include "Vostrel/core/ScreenManager.h"
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
 #include "Vostrel/graphics/RenderTexture2D.h"
 #include "Vostrel/graphics/Subtexture.h"
@@ -264,7 +265,9 @@ TEST_F(TextureManagerTest, MemoryWarningsDropUnheldTexturesUnlessKeptInMemory) {
     EXPECT_EQ(manager->getCacheSize(), 3u);
     manager->setIgnoreMemoryWarnings(false);
 
-    manager->memoryWarning(false);
+    // The screen stack's clean-up after a pop reaches the manager.
+    ASSERT_TRUE(ScreenManager::hooks().textureMemoryWarning);
+    ScreenManager::hooks().textureMemoryWarning(false);
     EXPECT_TRUE(manager->isCached("/Tumbel/Textures/keep.png"));
     EXPECT_FALSE(manager->isCached("/Tumbel/Textures/drop.png"));
     EXPECT_TRUE(manager->isCached("/Tumbel/Textures/held.png"));
