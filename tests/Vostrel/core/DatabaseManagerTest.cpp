@@ -197,8 +197,9 @@ TEST(DatabaseOpen, NeverCreatesAndLeavesNothingOpenOnFailure) {
 }
 
 TEST_F(DatabaseManagerTest, ScriptRunnerFollowsStatementBoundaries) {
-    ScriptResult r = runScript("scripts/trigger.sql", DbTest::readFile(std::string(std::getenv("TUMBEL_FIXTURES")) +
-                                                                       "/db/trigger_script.sql"));
+    char const* fixtures = std::getenv("TUMBEL_FIXTURES");
+    ASSERT_NE(fixtures, nullptr) << "run through ctest, which sets TUMBEL_FIXTURES";
+    ScriptResult r = runScript("scripts/trigger.sql", DbTest::readFile(std::string(fixtures) + "/db/trigger_script.sql"));
     EXPECT_EQ(r.completions, 1);
     EXPECT_EQ(r.errorCount, 0);
     EXPECT_TRUE(r.failedQueries.empty());
