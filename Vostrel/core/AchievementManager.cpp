@@ -10,8 +10,8 @@
 namespace Vostrel {
 
 char const* const AchievementManager::AchievementDBFieldNames[ADB_Count] = {
-    "ID", "Hidden", "PreEarnedDescription", "EarnedDescription", "Image", "Points", "PercentComplete",
-    "SortingGroup", "FacebookDescription",
+    "ID",     "Hidden",          "PreEarnedDescription", "EarnedDescription",   "Image",
+    "Points", "PercentComplete", "SortingGroup",         "FacebookDescription",
 };
 
 AchievementManager* AchievementManager::getInstancePtr() {
@@ -25,12 +25,12 @@ void AchievementManager::loadAchievements(std::string const& table) {
         return;
     }
     mTableName = table;
-    std::string columns = std::string(AchievementDBFieldNames[ADB_ID]) + ", " + AchievementDBFieldNames[ADB_Hidden] +
-                          ", " + AchievementDBFieldNames[ADB_PreEarnedDescription] + ", " +
-                          AchievementDBFieldNames[ADB_EarnedDescription] + ", " +
-                          AchievementDBFieldNames[ADB_FacebookDescription] + ", " + AchievementDBFieldNames[ADB_Image] +
-                          ", " + AchievementDBFieldNames[ADB_Points] + ", " +
-                          AchievementDBFieldNames[ADB_PercentComplete];
+    std::string columns =
+        std::string(AchievementDBFieldNames[ADB_ID]) + ", " + AchievementDBFieldNames[ADB_Hidden] + ", " +
+        AchievementDBFieldNames[ADB_PreEarnedDescription] + ", " +
+        AchievementDBFieldNames[ADB_EarnedDescription] + ", " +
+        AchievementDBFieldNames[ADB_FacebookDescription] + ", " + AchievementDBFieldNames[ADB_Image] + ", " +
+        AchievementDBFieldNames[ADB_Points] + ", " + AchievementDBFieldNames[ADB_PercentComplete];
     DatabaseIterator it(DatabaseManager::kDatabaseKey, columns, table, std::string(),
                         std::string(AchievementDBFieldNames[ADB_SortingGroup]) + " ASC");
     while (it.next()) {
@@ -68,7 +68,8 @@ bool AchievementManager::reportAchievement(std::string const& id, float percent,
     _broadcast(*achievement);
     if (mNotificationEvent && showNotice) {
         AchievementNotice notice;
-        notice.mText = TextManager::getString("ACHIEVEMENT_UNLOCKED_PREFIX") + " " + TextManager::getString(id);
+        notice.mText =
+            TextManager::getString("ACHIEVEMENT_UNLOCKED_PREFIX") + " " + TextManager::getString(id);
         notice.mDuration = mNoticeDuration;
         notice.mResultsStyle = resultsStyle;
         mNotificationEvent->invoke(&notice);
@@ -101,9 +102,9 @@ bool AchievementManager::_setDBPercentComplete(std::string const& id, float perc
     if (mTableName.empty()) {
         return false;
     }
-    return DatabaseManager::updateEntry(mTableName, std::string(AchievementDBFieldNames[ADB_PercentComplete]) + " = ?",
-                                        std::string(AchievementDBFieldNames[ADB_ID]) + " = ?",
-                                        SqlValues{SqlValue(percent), SqlValue(id)});
+    return DatabaseManager::updateEntry(
+        mTableName, std::string(AchievementDBFieldNames[ADB_PercentComplete]) + " = ?",
+        std::string(AchievementDBFieldNames[ADB_ID]) + " = ?", SqlValues{SqlValue(percent), SqlValue(id)});
 }
 
 void AchievementManager::_clear() {

@@ -20,8 +20,8 @@ void DatabaseCallbackClass::databaseErrorCallback(void* data) {
         error->mHandled = true;
         return;
     }
-    Logger::printf("KPX", 1, "Update Script Error -> code: [%i] -> query: [%s] -> desc: [%s] \n", error->mCode,
-                   error->mQuery.c_str(), error->mDescription.c_str());
+    Logger::printf("KPX", 1, "Update Script Error -> code: [%i] -> query: [%s] -> desc: [%s] \n",
+                   error->mCode, error->mQuery.c_str(), error->mDescription.c_str());
     PropertyList properties;
     properties.setValueForKey("context", Property("update_script"));
     properties.setValueForKey("action", Property("error"));

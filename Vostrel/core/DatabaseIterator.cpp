@@ -10,35 +10,40 @@ std::string const kEmpty;
 
 DatabaseIterator::DatabaseIterator() : mStatement(nullptr), mOnRow(false) {}
 
-DatabaseIterator::DatabaseIterator(std::string const& sql) : DatabaseIterator() { queryDatabase(sql); }
+DatabaseIterator::DatabaseIterator(std::string const& sql) : DatabaseIterator() {
+    queryDatabase(sql);
+}
 
 DatabaseIterator::DatabaseIterator(std::string const& sql, SqlValues const& values) : DatabaseIterator() {
     queryDatabase(sql, values);
 }
 
-DatabaseIterator::DatabaseIterator(std::string const& columns, std::string const& table) : DatabaseIterator() {
+DatabaseIterator::DatabaseIterator(std::string const& columns, std::string const& table)
+    : DatabaseIterator() {
     queryDatabase(DatabaseManager::constructQuery(columns, table, kEmpty, kEmpty));
 }
 
-DatabaseIterator::DatabaseIterator(std::string const& columns, std::string const& table, std::string const& condition)
+DatabaseIterator::DatabaseIterator(std::string const& columns, std::string const& table,
+                                   std::string const& condition)
     : DatabaseIterator() {
     queryDatabase(DatabaseManager::constructQuery(columns, table, condition, kEmpty));
 }
 
-DatabaseIterator::DatabaseIterator(std::string const& columns, std::string const& table, std::string const& condition,
-                                   SqlValues const& values)
+DatabaseIterator::DatabaseIterator(std::string const& columns, std::string const& table,
+                                   std::string const& condition, SqlValues const& values)
     : DatabaseIterator() {
     queryDatabase(DatabaseManager::constructQuery(columns, table, condition, kEmpty), values);
 }
 
-DatabaseIterator::DatabaseIterator(std::string const& columns, std::string const& table, std::string const& condition,
-                                   std::string const& ordering)
+DatabaseIterator::DatabaseIterator(std::string const& columns, std::string const& table,
+                                   std::string const& condition, std::string const& ordering)
     : DatabaseIterator() {
     queryDatabase(DatabaseManager::constructQuery(columns, table, condition, ordering));
 }
 
-DatabaseIterator::DatabaseIterator(std::string const& columns, std::string const& table, std::string const& condition,
-                                   std::string const& ordering, SqlValues const& values)
+DatabaseIterator::DatabaseIterator(std::string const& columns, std::string const& table,
+                                   std::string const& condition, std::string const& ordering,
+                                   SqlValues const& values)
     : DatabaseIterator() {
     queryDatabase(DatabaseManager::constructQuery(columns, table, condition, ordering), values);
 }
@@ -68,7 +73,9 @@ DatabaseIterator::DatabaseIterator(int, std::string const& columns, std::string 
                                    SqlValues const& values)
     : DatabaseIterator(columns, table, condition, ordering, values) {}
 
-DatabaseIterator::~DatabaseIterator() { sqlite3_finalize(mStatement); }
+DatabaseIterator::~DatabaseIterator() {
+    sqlite3_finalize(mStatement);
+}
 
 sqlite3_stmt* DatabaseIterator::queryDatabase(std::string const& sql, SqlValues const& values) {
     sqlite3_finalize(mStatement);

@@ -31,13 +31,14 @@ public:
     DatabaseIterator(int key, std::string const& sql);
     DatabaseIterator(int key, std::string const& sql, SqlValues const& values);
     DatabaseIterator(int key, std::string const& columns, std::string const& table);
-    DatabaseIterator(int key, std::string const& columns, std::string const& table, std::string const& condition);
-    DatabaseIterator(int key, std::string const& columns, std::string const& table, std::string const& condition,
-                     SqlValues const& values);
-    DatabaseIterator(int key, std::string const& columns, std::string const& table, std::string const& condition,
-                     std::string const& ordering);
-    DatabaseIterator(int key, std::string const& columns, std::string const& table, std::string const& condition,
-                     std::string const& ordering, SqlValues const& values);
+    DatabaseIterator(int key, std::string const& columns, std::string const& table,
+                     std::string const& condition);
+    DatabaseIterator(int key, std::string const& columns, std::string const& table,
+                     std::string const& condition, SqlValues const& values);
+    DatabaseIterator(int key, std::string const& columns, std::string const& table,
+                     std::string const& condition, std::string const& ordering);
+    DatabaseIterator(int key, std::string const& columns, std::string const& table,
+                     std::string const& condition, std::string const& ordering, SqlValues const& values);
 
     ~DatabaseIterator();
 

@@ -34,7 +34,9 @@ bool _exec(char const* sql) {
     return rc == SQLITE_OK;
 }
 
-bool _isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool _isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // Skips blanks and SQL comments ("-- ..." to the line end, "/* ... */").
 char const* _skipBlanksAndComments(char const* p, char const* end) {
@@ -102,8 +104,8 @@ struct ScriptRun {
 
 // Hands one failed statement to the error callbacks of the script; returns false
 // when the script must stop.
-bool _reportScriptError(std::string const& path, int code, std::string const& query, std::string const& description,
-                        ScriptRun& run) {
+bool _reportScriptError(std::string const& path, int code, std::string const& query,
+                        std::string const& description, ScriptRun& run) {
     DatabaseManager::RunSqlScriptErrorCallbackParameters record;
     record.mCode = code;
     record.mQuery = query;
@@ -231,8 +233,8 @@ std::string DatabaseManager::constructDeleteQuery(std::string const& table, std:
 bool DatabaseManager::_bindValues(sqlite3_stmt* statement, SqlValues const& values) {
     int expected = sqlite3_bind_parameter_count(statement);
     if (expected != static_cast<int>(values.size())) {
-        Logger::printf(kTag, 4, "Database error: statement has %d placeholders but %d values were given\n", expected,
-                       static_cast<int>(values.size()));
+        Logger::printf(kTag, 4, "Database error: statement has %d placeholders but %d values were given\n",
+                       expected, static_cast<int>(values.size()));
         return false;
     }
     for (int i = 0; i < expected; ++i) {
@@ -270,7 +272,8 @@ sqlite3_stmt* DatabaseManager::_prepareBound(std::string const& sql, SqlValues c
     char const* tail = nullptr;
     int rc = sqlite3_prepare_v2(Database, sql.c_str(), static_cast<int>(sql.size()) + 1, &statement, &tail);
     if (rc != SQLITE_OK || !statement) {
-        Logger::printf(kTag, 4, "Database error: %s\n", rc != SQLITE_OK ? sqlite3_errmsg(Database) : "empty statement");
+        Logger::printf(kTag, 4, "Database error: %s\n",
+                       rc != SQLITE_OK ? sqlite3_errmsg(Database) : "empty statement");
         sqlite3_finalize(statement);
         return nullptr;
     }
@@ -287,7 +290,9 @@ sqlite3_stmt* DatabaseManager::_prepareBound(std::string const& sql, SqlValues c
     return statement;
 }
 
-int DatabaseManager::_changes() { return Database ? sqlite3_changes(Database) : 0; }
+int DatabaseManager::_changes() {
+    return Database ? sqlite3_changes(Database) : 0;
+}
 
 bool DatabaseManager::queryDatabase(std::string const& sql, SqlValues const& values) {
     sqlite3_stmt* statement = _prepareBound(sql, values);
@@ -312,7 +317,8 @@ bool DatabaseManager::updateEntry(std::string const& table, std::string const& a
     return queryDatabase(constructUpdateQuery(table, assignments, condition), values);
 }
 
-bool DatabaseManager::insertEntry(std::string const& table, std::string const& columns, SqlValues const& values) {
+bool DatabaseManager::insertEntry(std::string const& table, std::string const& columns,
+                                  SqlValues const& values) {
     return queryDatabase(constructInsertQuery(table, columns, values.size()), values);
 }
 
@@ -320,11 +326,14 @@ bool DatabaseManager::insertEntry(std::string const& table, SqlValues const& val
     return insertEntry(table, std::string(), values);
 }
 
-bool DatabaseManager::deleteEntry(std::string const& table, std::string const& condition, SqlValues const& values) {
+bool DatabaseManager::deleteEntry(std::string const& table, std::string const& condition,
+                                  SqlValues const& values) {
     return queryDatabase(constructDeleteQuery(table, condition), values);
 }
 
-bool DatabaseManager::clearTable(std::string const& table) { return deleteEntry(table, std::string()); }
+bool DatabaseManager::clearTable(std::string const& table) {
+    return deleteEntry(table, std::string());
+}
 
 namespace {
 
@@ -351,13 +360,14 @@ bool DatabaseManager::updateEntryWithLargestValue(std::string const& table, std:
     bound.push_back(SqlValue(value));
     bound.insert(bound.end(), values.begin(), values.end());
     bound.push_back(SqlValue(value));
-    std::string sql =
-        constructUpdateQuery(table, column + " = ?", _andCondition(condition, "IFNULL(" + column + ", 0) < ?"));
+    std::string sql = constructUpdateQuery(table, column + " = ?",
+                                           _andCondition(condition, "IFNULL(" + column + ", 0) < ?"));
     return queryDatabase(sql, bound) && _changes() > 0;
 }
 
-bool DatabaseManager::updateEntryViaAddition(std::string const& table, std::string const& column, int const& amount,
-                                             std::string const& condition, SqlValues const& values) {
+bool DatabaseManager::updateEntryViaAddition(std::string const& table, std::string const& column,
+                                             int const& amount, std::string const& condition,
+                                             SqlValues const& values) {
     SqlValues bound;
     bound.push_back(SqlValue(amount));
     bound.insert(bound.end(), values.begin(), values.end());
@@ -365,8 +375,8 @@ bool DatabaseManager::updateEntryViaAddition(std::string const& table, std::stri
     return queryDatabase(sql, bound) && _changes() > 0;
 }
 
-int DatabaseManager::numResults(std::string const& columns, std::string const& table, std::string const& condition,
-                                SqlValues const& values) {
+int DatabaseManager::numResults(std::string const& columns, std::string const& table,
+                                std::string const& condition, SqlValues const& values) {
     DatabaseIterator it(constructQuery(columns, table, condition, std::string()), values);
     int count = 0;
     while (it.next()) {
@@ -384,8 +394,8 @@ int DatabaseManager::sumColAsInt(std::string const& sql, SqlValues const& values
     return sum;
 }
 
-int DatabaseManager::sumColAsInt(std::string const& columns, std::string const& table, std::string const& condition,
-                                 SqlValues const& values) {
+int DatabaseManager::sumColAsInt(std::string const& columns, std::string const& table,
+                                 std::string const& condition, SqlValues const& values) {
     return sumColAsInt(constructQuery(columns, table, condition, std::string()), values);
 }
 
@@ -398,7 +408,8 @@ float DatabaseManager::sumColAsFloat(std::string const& columns, std::string con
     return sum;
 }
 
-void DatabaseManager::runSQL(std::string const& path, SharedPtr<Callback> completed, SharedPtr<Callback> error) {
+void DatabaseManager::runSQL(std::string const& path, SharedPtr<Callback> completed,
+                             SharedPtr<Callback> error) {
     bool running = mSqlScriptCallbacks.count(path) > 0 || mSqlScriptErrorCallbacks.count(path) > 0;
     if (running) {
         auto range = mSqlScriptCallbacks.equal_range(path);
@@ -416,8 +427,8 @@ void DatabaseManager::runSQL(std::string const& path, SharedPtr<Callback> comple
     PropertyList userData;
     userData.setValueForKey("sql_path", Property(path));
     unsigned answeredBefore = sScriptReadsAnswered;
-    FileManager::getInstancePtr()->readFile(path, CreateCallbackPtr(&DatabaseManager::_scriptFileRead), userData,
-                                            FileManager::PP_TryPlatformTags);
+    FileManager::getInstancePtr()->readFile(path, CreateCallbackPtr(&DatabaseManager::_scriptFileRead),
+                                            userData, FileManager::PP_TryPlatformTags);
     if (sScriptReadsAnswered == answeredBefore) {
         // No file handler answered at all; the run must still end.
         _runScriptText(path, path, nullptr, 0);
@@ -444,8 +455,8 @@ void DatabaseManager::_scriptFileRead(void* data) {
     _runScriptText(path, params->mActualPath, text.c_str(), text.size());
 }
 
-void DatabaseManager::_runScriptText(std::string const& path, std::string const& resolvedPath, char const* text,
-                                     size_t length) {
+void DatabaseManager::_runScriptText(std::string const& path, std::string const& resolvedPath,
+                                     char const* text, size_t length) {
     ScriptRun run;
     bool transaction = false;
     if (!text) {
@@ -467,8 +478,8 @@ void DatabaseManager::_runScriptText(std::string const& path, std::string const&
         std::string script(text, strnlen(text, length));
         char const* p = script.c_str();
         char const* end = p + script.size();
-        if (end - p >= 3 && static_cast<unsigned char>(p[0]) == 0xEF && static_cast<unsigned char>(p[1]) == 0xBB &&
-            static_cast<unsigned char>(p[2]) == 0xBF) {
+        if (end - p >= 3 && static_cast<unsigned char>(p[0]) == 0xEF &&
+            static_cast<unsigned char>(p[1]) == 0xBB && static_cast<unsigned char>(p[2]) == 0xBF) {
             p += 3;
         }
         while (p < end && !run.stopped) {
@@ -527,17 +538,19 @@ void DatabaseManager::_runScriptText(std::string const& path, std::string const&
             Logger::printf(kTag, 4, "SQL script %s ended its own transaction\n", path.c_str());
             ++run.errorCount;
         } else if (run.errorCount > 0 || run.stopped) {
-            std::string rollback = std::string("ROLLBACK TO ") + kScriptSavepoint + "; RELEASE " + kScriptSavepoint;
+            std::string rollback =
+                std::string("ROLLBACK TO ") + kScriptSavepoint + "; RELEASE " + kScriptSavepoint;
             _exec(rollback.c_str());
-            Logger::printf(kTag, 4, "SQL script %s rolled back after %d error(s)\n", path.c_str(), run.errorCount);
+            Logger::printf(kTag, 4, "SQL script %s rolled back after %d error(s)\n", path.c_str(),
+                           run.errorCount);
             if (run.errorCount == 0) {
                 run.errorCount = 1;
             }
         } else {
             std::string release = std::string("RELEASE ") + kScriptSavepoint;
             if (!_exec(release.c_str())) {
-                std::string rollback = std::string("ROLLBACK TO ") + kScriptSavepoint + "; RELEASE " +
-                                       kScriptSavepoint;
+                std::string rollback =
+                    std::string("ROLLBACK TO ") + kScriptSavepoint + "; RELEASE " + kScriptSavepoint;
                 _exec(rollback.c_str());
                 if (!sqlite3_get_autocommit(Database)) {
                     _exec("ROLLBACK");
@@ -571,7 +584,8 @@ bool DatabaseManager::isReadableDatabase(std::string const& path) {
     bool ok = false;
     if (rc == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(handle, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(handle, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr) ==
+            SQLITE_OK) {
             ok = sqlite3_step(statement) == SQLITE_ROW;
         }
         sqlite3_finalize(statement);

@@ -23,7 +23,8 @@ public:
 
     SqlValue() : mType(SVT_Null), mInt(0), mFloat(0.0) {}
     SqlValue(bool v) : mType(SVT_Int), mInt(v ? 1 : 0), mFloat(0.0) {}
-    template <class T, typename std::enable_if<std::is_integral<T>::value && !std::is_same<T, bool>::value, int>::type = 0>
+    template <class T, typename std::enable_if<std::is_integral<T>::value && !std::is_same<T, bool>::value,
+                                               int>::type = 0>
     SqlValue(T v) : mType(SVT_Int), mInt(static_cast<int64_t>(v)), mFloat(0.0) {}
     template <class T, typename std::enable_if<std::is_floating_point<T>::value, int>::type = 0>
     SqlValue(T v) : mType(SVT_Float), mInt(0), mFloat(static_cast<double>(v)) {}
@@ -56,17 +57,17 @@ public:
     static const int kDatabaseKey = 1000;
 
     struct RunSqlScriptErrorCallbackParameters {
-        int mCode;            // SQLite result code of the failing statement
-        std::string mQuery;   // text of the failing statement
+        int mCode;          // SQLite result code of the failing statement
+        std::string mQuery; // text of the failing statement
         std::string mDescription;
-        bool mContinue;       // set by a callback to go on with the next statement
-        bool mHandled;        // set by a callback when the error is expected
+        bool mContinue; // set by a callback to go on with the next statement
+        bool mHandled;  // set by a callback when the error is expected
     };
 
     struct RunSqlScriptCompletedCallbackParameters {
         std::string mPath;
         std::string mResolvedPath;
-        int mErrorCount;      // failing statements no callback marked handled
+        int mErrorCount; // failing statements no callback marked handled
     };
 
     static sqlite3* Database;
@@ -89,15 +90,16 @@ public:
     static std::string constructUpdateQuery(std::string const& table, std::string const& assignments,
                                             std::string const& condition);
     // One placeholder per value: INSERT INTO t (columns) VALUES (?, ?, ...).
-    static std::string constructInsertQuery(std::string const& table, std::string const& columns, size_t valueCount);
+    static std::string constructInsertQuery(std::string const& table, std::string const& columns,
+                                            size_t valueCount);
     static std::string constructDeleteQuery(std::string const& table, std::string const& condition);
 
     // Prepares, binds and steps once: true when the statement ran to SQLITE_DONE.
     static bool queryDatabase(std::string const& sql, SqlValues const& values = SqlValues());
 
     // updateEntry("Achievements", "PercentComplete = ?", "ID = ?", SqlValues{50.0f, id})
-    static bool updateEntry(std::string const& table, std::string const& assignments, std::string const& condition,
-                            SqlValues const& values = SqlValues());
+    static bool updateEntry(std::string const& table, std::string const& assignments,
+                            std::string const& condition, SqlValues const& values = SqlValues());
     static bool insertEntry(std::string const& table, std::string const& columns, SqlValues const& values);
     static bool insertEntry(std::string const& table, SqlValues const& values);
     static bool deleteEntry(std::string const& table, std::string const& condition,
@@ -106,12 +108,13 @@ public:
 
     // Adds one to the column of every matching row whose value is not -1 (a NULL
     // counts as 0); true when a row changed.
-    static bool incrementValue(std::string const& table, std::string const& column, std::string const& condition,
-                               SqlValues const& values = SqlValues());
+    static bool incrementValue(std::string const& table, std::string const& column,
+                               std::string const& condition, SqlValues const& values = SqlValues());
     // Writes value into the matching rows whose stored value is smaller; true when
     // a row changed.
-    static bool updateEntryWithLargestValue(std::string const& table, std::string const& column, int const& value,
-                                            std::string const& condition, SqlValues const& values = SqlValues());
+    static bool updateEntryWithLargestValue(std::string const& table, std::string const& column,
+                                            int const& value, std::string const& condition,
+                                            SqlValues const& values = SqlValues());
     // Adds amount to the column of the matching rows; true when a row changed.
     static bool updateEntryViaAddition(std::string const& table, std::string const& column, int const& amount,
                                        std::string const& condition, SqlValues const& values = SqlValues());

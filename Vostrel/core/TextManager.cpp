@@ -57,7 +57,8 @@ LanguageRow const& _row(Language language) {
 int const kKeyColumn = -1;
 int const kSpeakerColumn = -2;
 
-void _loadTable(std::string const& path, std::vector<Language> const& languages, Callback::FunctionPtr reader) {
+void _loadTable(std::string const& path, std::vector<Language> const& languages,
+                Callback::FunctionPtr reader) {
     TextManager::mLanguagesToLoad = languages;
     FileManager::getInstancePtr()->readFile(path, CreateCallbackPtr(reader), PropertyList(),
                                             FileManager::PP_TryPlatformTags);
@@ -85,9 +86,13 @@ void TextManager::loadSubtitlesFromTSV(std::string const& path, std::vector<Lang
     _loadTable(path, languages, &TextManager::loadedSubtitleFile);
 }
 
-void TextManager::loadedScriptFile(void* data) { _loaded(data, false); }
+void TextManager::loadedScriptFile(void* data) {
+    _loaded(data, false);
+}
 
-void TextManager::loadedSubtitleFile(void* data) { _loaded(data, true); }
+void TextManager::loadedSubtitleFile(void* data) {
+    _loaded(data, true);
+}
 
 void TextManager::_parseTable(char const* data, size_t length, bool subtitles) {
     if (!data) {
@@ -124,7 +129,8 @@ void TextManager::_parseTable(char const* data, size_t length, bool subtitles) {
             continue;
         }
         roles[i] = static_cast<int>(language);
-        Logger::printf("Vostrel", 1, "column [%d] is %s\n", static_cast<int>(i), languageToString(language).c_str());
+        Logger::printf("Vostrel", 1, "column [%d] is %s\n", static_cast<int>(i),
+                       languageToString(language).c_str());
     }
     Logger::printf("Vostrel", 1, "====================\n");
 
@@ -171,13 +177,21 @@ void TextManager::_parseTable(char const* data, size_t length, bool subtitles) {
     }
 }
 
-void TextManager::clearAll() { mDictionary.clear(); }
+void TextManager::clearAll() {
+    mDictionary.clear();
+}
 
-void TextManager::clearAllLanguageStrings() { mDictionary.clear(); }
+void TextManager::clearAllLanguageStrings() {
+    mDictionary.clear();
+}
 
-void TextManager::clearAllSubtitleStrings() { mSubtitles.clear(); }
+void TextManager::clearAllSubtitleStrings() {
+    mSubtitles.clear();
+}
 
-std::string TextManager::getString(std::string key) { return getString(std::move(key), mCurrentLanguage); }
+std::string TextManager::getString(std::string key) {
+    return getString(std::move(key), mCurrentLanguage);
+}
 
 std::string TextManager::getString(std::string key, Language language) {
     if (key.empty()) {
@@ -194,7 +208,9 @@ std::string TextManager::getString(std::string key, Language language) {
     return entry->second;
 }
 
-bool TextManager::stringExists(std::string key) { return stringExists(std::move(key), mCurrentLanguage); }
+bool TextManager::stringExists(std::string key) {
+    return stringExists(std::move(key), mCurrentLanguage);
+}
 
 bool TextManager::stringExists(std::string key, Language language) {
     if (key.empty()) {
@@ -223,7 +239,9 @@ TextManager::SubtitleInfo TextManager::getSubtitle(std::string key, Language lan
     return entry->second;
 }
 
-bool TextManager::subtitleExists(std::string key) { return subtitleExists(std::move(key), mCurrentLanguage); }
+bool TextManager::subtitleExists(std::string key) {
+    return subtitleExists(std::move(key), mCurrentLanguage);
+}
 
 bool TextManager::subtitleExists(std::string key, Language language) {
     if (key.empty()) {
@@ -259,7 +277,9 @@ bool TextManager::containsLanguage(std::vector<Language> const& languages, Langu
     return std::find(languages.begin(), languages.end(), language) != languages.end();
 }
 
-std::string TextManager::languageToString(Language language) { return _row(language).name; }
+std::string TextManager::languageToString(Language language) {
+    return _row(language).name;
+}
 
 bool TextManager::stringToLanguage(std::string const& heading, Language& out) {
     std::string lower = StringHelper::toLower(heading);
@@ -276,9 +296,13 @@ bool TextManager::stringToLanguage(std::string const& heading, Language& out) {
     return false;
 }
 
-std::string TextManager::getISOCodeForLanguage(Language language) { return _row(language).iso; }
+std::string TextManager::getISOCodeForLanguage(Language language) {
+    return _row(language).iso;
+}
 
-std::string TextManager::getISOCodeForCurrentLanguage() { return getISOCodeForLanguage(mCurrentLanguage); }
+std::string TextManager::getISOCodeForCurrentLanguage() {
+    return getISOCodeForLanguage(mCurrentLanguage);
+}
 
 std::string TextManager::getISOLanguageCountryCodeForLanguage(Language language) {
     return _row(language).isoCountry;
@@ -290,10 +314,16 @@ std::string TextManager::getISOLanguageCountryCodeForCurrentLanguage() {
 
 Language TextManager::CountryInfoToLanguage(std::string const& code) {
     static std::map<std::string, Language> const codes = {
-        {"es", SPANISH_NTSC}, {"fr", FRENCH_NTSC},        {"de", GERMAN},
-        {"it", ITALIAN},      {"ja", JAPANESE},           {"ko", KOREAN},
-        {"zh-hans", CHINESE_SIMPLIFIED}, {"zh-hant", CHINESE_TRADITIONAL},
-        {"ru", RUSSIAN},      {"pt", PORTUGUESE_BRAZILIAN},
+        {"es", SPANISH_NTSC},
+        {"fr", FRENCH_NTSC},
+        {"de", GERMAN},
+        {"it", ITALIAN},
+        {"ja", JAPANESE},
+        {"ko", KOREAN},
+        {"zh-hans", CHINESE_SIMPLIFIED},
+        {"zh-hant", CHINESE_TRADITIONAL},
+        {"ru", RUSSIAN},
+        {"pt", PORTUGUESE_BRAZILIAN},
     };
     auto it = codes.find(StringHelper::toLower(code));
     return it == codes.end() ? ENGLISH_NTSC : it->second;

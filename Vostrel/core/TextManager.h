@@ -17,7 +17,8 @@ public:
         std::string mText;
         std::string mSpeaker;
         SubtitleInfo() {}
-        SubtitleInfo(std::string text, std::string speaker) : mText(std::move(text)), mSpeaker(std::move(speaker)) {}
+        SubtitleInfo(std::string text, std::string speaker)
+            : mText(std::move(text)), mSpeaker(std::move(speaker)) {}
     };
 
     typedef std::map<std::string, std::string> StringMap;

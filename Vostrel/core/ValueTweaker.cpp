@@ -17,7 +17,9 @@ namespace {
 
 char const* const kTag = "Vostrel";
 
-int _clampChannel(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+int _clampChannel(int v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
 
 Vector2 _readVector2(std::string const& text) {
     Vector2 v = Vector2::Zero;
@@ -104,7 +106,9 @@ void ValueTweaker::setTweakableValue(std::string const& name, std::string const&
     _updateBindings(it->second);
 }
 
-void ValueTweaker::setTweakableValue(std::string const& name, int value) { _setTyped(name, VDT_Int, Property(value)); }
+void ValueTweaker::setTweakableValue(std::string const& name, int value) {
+    _setTyped(name, VDT_Int, Property(value));
+}
 
 void ValueTweaker::setTweakableValue(std::string const& name, float value) {
     _setTyped(name, VDT_Float, Property(value));
@@ -135,18 +139,19 @@ float ValueTweaker::getTweakableValueFloat(std::string const& name) {
 Vector2 ValueTweaker::getTweakableValueVector2(std::string const& name) {
     auto it = mTweakables.find(name);
     return (it != mTweakables.end() && it->second.mType == VDT_Vector2) ? _readVector2(it->second.mText)
-                                                                         : Vector2::Zero;
+                                                                        : Vector2::Zero;
 }
 
 Rect ValueTweaker::getTweakableValueRect(std::string const& name) {
     auto it = mTweakables.find(name);
     return (it != mTweakables.end() && it->second.mType == VDT_Rect) ? _readRect(it->second.mText)
-                                                                      : Rect(Vector2::Zero, Vector2::One);
+                                                                     : Rect(Vector2::Zero, Vector2::One);
 }
 
 Color ValueTweaker::getTweakableValueColor(std::string const& name) {
     auto it = mTweakables.find(name);
-    return (it != mTweakables.end() && it->second.mType == VDT_Color) ? _readColor(it->second.mText) : Color::White;
+    return (it != mTweakables.end() && it->second.mType == VDT_Color) ? _readColor(it->second.mText)
+                                                                      : Color::White;
 }
 
 std::string ValueTweaker::getTweakableValueString(std::string const& name) {

@@ -95,11 +95,11 @@ void VostrelGame::updateDatabase(int databaseKey) {
     DatabaseCallbackClass callbacks(*this);
     std::string script = getUpdateScriptFilename(userVersion);
     Logger::printf("KPY_INIT", 1, "attempting to run update script: %s\n", script.c_str());
-    DatabaseManager::runSQL(script,
-                            CreateMemberCallbackPtr(callbacks, &DatabaseCallbackClass::databaseCompletedCallback),
-                            CreateMemberCallbackPtr(callbacks, &DatabaseCallbackClass::databaseErrorCallback));
-    ZipUtilities::LoadArchiveDescription(getTeldUpdateScriptFilename(userVersion), mContentFolder + "/TELD/Content",
-                                         false);
+    DatabaseManager::runSQL(
+        script, CreateMemberCallbackPtr(callbacks, &DatabaseCallbackClass::databaseCompletedCallback),
+        CreateMemberCallbackPtr(callbacks, &DatabaseCallbackClass::databaseErrorCallback));
+    ZipUtilities::LoadArchiveDescription(getTeldUpdateScriptFilename(userVersion),
+                                         mContentFolder + "/TELD/Content", false);
     if (callbacks.mErrorCount != 0) {
         revertDatabaseVersion(databaseKey, userVersion);
     } else {

@@ -56,8 +56,8 @@ void ZipUtilities::LoadArchiveDescription(std::string const& description, std::s
     mUserStoreBasePath = userStoreFolder;
     PropertyList userData;
     userData.setValueForKey(kDeleteFileKey, Property(deleteDescription ? 1 : 0));
-    FileManager::getInstancePtr()->readFile(description, CreateCallbackPtr(&ZipUtilities::_xmlFileRead), userData,
-                                            FileManager::PP_TryPlatformTags);
+    FileManager::getInstancePtr()->readFile(description, CreateCallbackPtr(&ZipUtilities::_xmlFileRead),
+                                            userData, FileManager::PP_TryPlatformTags);
 }
 
 bool ZipUtilities::_resolveInStore(std::string const& path, bool storeRelative, std::string& out) {
@@ -66,7 +66,8 @@ bool ZipUtilities::_resolveInStore(std::string const& path, bool storeRelative, 
         return false;
     }
     if (!storeRelative && path[0] == '/') {
-        Logger::printf(kTag, 4, "archive path '%s' refused: absolute paths are not installed\n", path.c_str());
+        Logger::printf(kTag, 4, "archive path '%s' refused: absolute paths are not installed\n",
+                       path.c_str());
         return false;
     }
     if (_hasClimbOrNul(path)) {
@@ -124,10 +125,12 @@ void ZipUtilities::_xmlFileRead(void* data) {
             }
             xmlNodePtr deletes = XML::getNode(document.getRootNode(), "DeleteFiles");
             if (deletes) {
-                _handleDeleteFiles(XMLDocument_Vostrel::Iterator(deletes).getChildNamedIterator("DeleteFile"));
+                _handleDeleteFiles(
+                    XMLDocument_Vostrel::Iterator(deletes).getChildNamedIterator("DeleteFile"));
             }
         } else {
-            Logger::printf(kTag, 4, "archive description %s is not an ArchiveDescription; nothing installed\n",
+            Logger::printf(kTag, 4,
+                           "archive description %s is not an ArchiveDescription; nothing installed\n",
                            params->mPath.c_str());
         }
     }
@@ -203,7 +206,8 @@ void ZipUtilities::_handleSQLFile(XMLDocument_Vostrel::NamedIterator it) {
         if (!_attribute(it, "path", path) || !_resolveInStore(path, false, resolved)) {
             continue;
         }
-        DatabaseManager::runSQL(resolved, CreateCallbackPtr(&ZipUtilities::_sqlScriptRead), SharedPtr<Callback>());
+        DatabaseManager::runSQL(resolved, CreateCallbackPtr(&ZipUtilities::_sqlScriptRead),
+                                SharedPtr<Callback>());
     }
 }
 

@@ -27,8 +27,10 @@ struct Recorder : public MessageReceiver {
     Recorder() : MessageReceiver(MC_Game) {}
     bool messageRx(Message const& message) override {
         if (message.mID == MID_AchievementUnlocked) {
-            ids.push_back(message.mProperties[Message_AchievementUnlocked::kPropAchievementIdentifier].asString());
-            percents.push_back(message.mProperties[Message_AchievementUnlocked::kPropAchievementPercent].asFloat());
+            ids.push_back(
+                message.mProperties[Message_AchievementUnlocked::kPropAchievementIdentifier].asString());
+            percents.push_back(
+                message.mProperties[Message_AchievementUnlocked::kPropAchievementPercent].asFloat());
         }
         return false;
     }
@@ -37,7 +39,9 @@ struct Recorder : public MessageReceiver {
 };
 
 std::vector<AchievementManager::AchievementNotice> gNotices;
-void onNotice(void* data) { gNotices.push_back(*static_cast<AchievementManager::AchievementNotice*>(data)); }
+void onNotice(void* data) {
+    gNotices.push_back(*static_cast<AchievementManager::AchievementNotice*>(data));
+}
 
 class AchievementManagerTest : public ::testing::Test {
 protected:
@@ -51,7 +55,8 @@ protected:
         gNotices.clear();
         TextManager::clearAllLanguageStrings();
         TextManager::mCurrentLanguage = ENGLISH_NTSC;
-        std::string table = "TEXT_ID\tEnglish\t\nACHIEVEMENT_UNLOCKED_PREFIX\tUnlocked:\t\nACH_A\tFirst steps\t\n";
+        std::string table =
+            "TEXT_ID\tEnglish\t\nACHIEVEMENT_UNLOCKED_PREFIX\tUnlocked:\t\nACH_A\tFirst steps\t\n";
         TextManager::_parseTable(table.data(), table.size(), false);
     }
     void TearDown() override {

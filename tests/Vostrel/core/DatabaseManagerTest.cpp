@@ -59,7 +59,8 @@ void scriptError(void* data) {
     p->mContinue = gScript->continueAfterErrors;
 }
 
-ScriptResult runScript(std::string const& path, std::string const& text, ScriptResult options = ScriptResult()) {
+ScriptResult runScript(std::string const& path, std::string const& text,
+                       ScriptResult options = ScriptResult()) {
     DbTest::writeFile(path, text);
     ScriptResult result = options;
     gScript = &result;
@@ -76,7 +77,8 @@ TEST(DatabaseBuilders, BuildTheStatementShapes) {
         std::string expected;
     } cases[] = {
         {DatabaseManager::constructQuery("*", "Levels", "", ""), "SELECT * FROM Levels"},
-        {DatabaseManager::constructQuery("*", "Levels", "id = ?", "id"), "SELECT * FROM Levels WHERE id = ? ORDER BY id"},
+        {DatabaseManager::constructQuery("*", "Levels", "id = ?", "id"),
+         "SELECT * FROM Levels WHERE id = ? ORDER BY id"},
         {DatabaseManager::constructUpdateQuery("t", "a = ?", ""), "UPDATE t SET a = ?"},
         {DatabaseManager::constructUpdateQuery("t", "a = ?", "b = ?"), "UPDATE t SET a = ? WHERE b = ?"},
         {DatabaseManager::constructInsertQuery("t", "", 2), "INSERT INTO t VALUES (?,?)"},
@@ -90,7 +92,8 @@ TEST(DatabaseBuilders, BuildTheStatementShapes) {
 }
 
 TEST_F(DatabaseManagerTest, IteratorOrdersAndBindsConditions) {
-    DatabaseIterator it(DatabaseManager::kDatabaseKey, "id, Name", "Levels", "Stars >= ?", "id", SqlValues{2});
+    DatabaseIterator it(DatabaseManager::kDatabaseKey, "id, Name", "Levels", "Stars >= ?", "id",
+                        SqlValues{2});
     std::vector<int> ids;
     while (it.next()) {
         ids.push_back(it.getIntAtIndex(0));
@@ -199,7 +202,8 @@ TEST(DatabaseOpen, NeverCreatesAndLeavesNothingOpenOnFailure) {
 TEST_F(DatabaseManagerTest, ScriptRunnerFollowsStatementBoundaries) {
     char const* fixtures = std::getenv("TUMBEL_FIXTURES");
     ASSERT_NE(fixtures, nullptr) << "run through ctest, which sets TUMBEL_FIXTURES";
-    ScriptResult r = runScript("scripts/trigger.sql", DbTest::readFile(std::string(fixtures) + "/db/trigger_script.sql"));
+    ScriptResult r =
+        runScript("scripts/trigger.sql", DbTest::readFile(std::string(fixtures) + "/db/trigger_script.sql"));
     EXPECT_EQ(r.completions, 1);
     EXPECT_EQ(r.errorCount, 0);
     EXPECT_TRUE(r.failedQueries.empty());
@@ -241,7 +245,9 @@ TEST_F(DatabaseManagerTest, ScriptErrorsAreReportedAndUnhandledOnesRollBack) {
     EXPECT_EQ(scalar("SELECT count(*) FROM Log"), 2);
 
     // The script's own transaction statements are taken by the surrounding one.
-    r = runScript("own.sql", "BEGIN TRANSACTION;\nINSERT INTO Log VALUES ('x');\nCOMMIT;\nINSERT INTO Nope VALUES (1);\n");
+    r = runScript(
+        "own.sql",
+        "BEGIN TRANSACTION;\nINSERT INTO Log VALUES ('x');\nCOMMIT;\nINSERT INTO Nope VALUES (1);\n");
     EXPECT_EQ(r.errorCount, 1);
     EXPECT_EQ(scalar("SELECT count(*) FROM Log"), 2);
 }
@@ -250,7 +256,8 @@ TEST_F(DatabaseManagerTest, MissingScriptIsAFailedRun) {
     DbTest::LogCapture log;
     ScriptResult r;
     gScript = &r;
-    DatabaseManager::runSQL("no/such/script.sql", CreateCallbackPtr(&scriptCompleted), CreateCallbackPtr(&ignoreCallback));
+    DatabaseManager::runSQL("no/such/script.sql", CreateCallbackPtr(&scriptCompleted),
+                            CreateCallbackPtr(&ignoreCallback));
     gScript = nullptr;
     EXPECT_EQ(r.completions, 1);
     EXPECT_EQ(r.errorCount, 1);

@@ -54,7 +54,9 @@ inline std::string readFile(std::string const& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-inline bool exists(std::string const& path) { return std::filesystem::exists(path); }
+inline bool exists(std::string const& path) {
+    return std::filesystem::exists(path);
+}
 
 // Creates (or extends) a database file by running sql on it.
 inline void makeDatabase(std::string const& path, std::string const& sql) {
@@ -63,7 +65,8 @@ inline void makeDatabase(std::string const& path, std::string const& sql) {
         std::filesystem::create_directories(p.parent_path());
     }
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
     char* error = nullptr;
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
     EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
@@ -77,7 +80,8 @@ inline int readInt(std::string const& path, std::string const& sql) {
     int value = -1;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
             value = sqlite3_column_int(st, 0);
         }
         sqlite3_finalize(st);
@@ -92,10 +96,11 @@ public:
     LogCapture() {
         mPreviousSeverity = Vostrel::Logger::mMinimalSeverityToLog;
         Vostrel::Logger::mMinimalSeverityToLog = 2;
-        Vostrel::Logger::setSink([this](char const*, Vostrel::Logger::Severity severity, std::string const& text) {
-            (void)severity;
-            mLines.push_back(text);
-        });
+        Vostrel::Logger::setSink(
+            [this](char const*, Vostrel::Logger::Severity severity, std::string const& text) {
+                (void)severity;
+                mLines.push_back(text);
+            });
     }
     ~LogCapture() {
         Vostrel::Logger::setSink(Vostrel::Logger::Sink());

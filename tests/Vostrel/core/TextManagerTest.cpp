@@ -125,7 +125,8 @@ TEST(LanguageConversions, NamesCodesAndHeadings) {
     // Every name reads back as its own language.
     for (int i = 0; i < UNKNOWN_LANGUAGE; ++i) {
         Language back = UNKNOWN_LANGUAGE;
-        EXPECT_TRUE(TextManager::stringToLanguage(TextManager::languageToString(static_cast<Language>(i)), back));
+        EXPECT_TRUE(
+            TextManager::stringToLanguage(TextManager::languageToString(static_cast<Language>(i)), back));
         EXPECT_EQ(back, i);
     }
 }

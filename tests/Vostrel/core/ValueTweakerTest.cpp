@@ -66,7 +66,8 @@ TEST_F(ValueTweakerTest, FileValuesBindIntoTheirOwners) {
 
     // Loading again updates every binding; a line that changes a known type is ignored.
     ValueTweaker::removeMappingsForOwner(&b);
-    DbTest::writeFile("tweakables.csv", "name;type;value\nGRAVITY;vector2;0 -4\nCURTAIN_ACCELERATIONS;float;2.5\n");
+    DbTest::writeFile("tweakables.csv",
+                      "name;type;value\nGRAVITY;vector2;0 -4\nCURTAIN_ACCELERATIONS;float;2.5\n");
     ValueTweaker::loadFromFile("tweakables.csv");
     EXPECT_EQ(a.gravity, Vector2(0.0f, -4.0f));
     EXPECT_EQ(b.gravity, Vector2(0.0f, -9.8f));

@@ -43,7 +43,8 @@ public:
     void onDatabaseUpdatingComplete() override { ++completed; }
     void revertDatabaseVersion(int key, int version) override {
         reverted.push_back(version);
-        DatabaseManager::updateEntry("Settings", "Value = ?", "Name = ?", SqlValues{version, "DatabaseVersion"});
+        DatabaseManager::updateEntry("Settings", "Value = ?", "Name = ?",
+                                     SqlValues{version, "DatabaseVersion"});
         (void)key;
     }
     void showAds(int) override {}
@@ -91,7 +92,9 @@ protected:
     }
     void TearDown() override { DatabaseManager::closeDatabase(); }
 
-    int userVersion() { return DbTest::readInt(kUser, "SELECT Value FROM Settings WHERE Name = 'DatabaseVersion'"); }
+    int userVersion() {
+        return DbTest::readInt(kUser, "SELECT Value FROM Settings WHERE Name = 'DatabaseVersion'");
+    }
 
     DbTest::ScratchFolder mFolder;
 };
@@ -148,7 +151,8 @@ TEST_F(VostrelGameDatabaseTest, ResetNeverLeavesThePlayerWithoutADatabase) {
 
     // A good template replaces it; a missing user folder is made.
     DatabaseManager::closeDatabase();
-    DbTest::makeDatabase("Tumbel/Data/fresh.db", versionSql(5) + "CREATE TABLE Progress (Level TEXT, Stars INTEGER);");
+    DbTest::makeDatabase("Tumbel/Data/fresh.db",
+                         versionSql(5) + "CREATE TABLE Progress (Level TEXT, Stars INTEGER);");
     std::filesystem::rename("Tumbel/Data/fresh.db", kBundle);
     std::filesystem::remove_all(".oskaapp_user_data");
     game.resetUserDatabase(DatabaseManager::kDatabaseKey);

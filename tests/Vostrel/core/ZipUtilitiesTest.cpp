@@ -47,7 +47,8 @@ std::string const kStore = "./TELD/Content";
 TEST_F(ZipUtilitiesTest, InstallsWhatTheDescriptionListsInsideTheStoreFolder) {
     DbTest::LogCapture log;
     DbTest::writeFile(kStore + "/update.sql", "INSERT INTO Items VALUES ('new');");
-    DbTest::writeFile(kStore + "/bad.sql", "INSERT INTO Items VALUES ('half');\nINSERT INTO Nope VALUES (1);");
+    DbTest::writeFile(kStore + "/bad.sql",
+                      "INSERT INTO Items VALUES ('half');\nINSERT INTO Nope VALUES (1);");
     DbTest::writeFile("escape.sql", "INSERT INTO Items VALUES ('escaped');");
     for (char const* name : {"old.txt", "rel.txt", "v5.dat", "v4.dat", "nover.dat", "nonum.dat"}) {
         DbTest::writeFile(kStore + "/" + name, "x");
@@ -65,7 +66,8 @@ TEST_F(ZipUtilitiesTest, InstallsWhatTheDescriptionListsInsideTheStoreFolder) {
   <Atlases><Atlas path="/a1.imagelist"/><Atlas path="/a2.imagelist" reload="0"/></Atlases>
   <StreamedTracks><Track path="/music.ogg"/><Track path="/../../x.ogg"/></StreamedTracks>
   <SQLScripts><Script path="update.sql"/><Script path="bad.sql"/><Script path="../../escape.sql"/>
-    <Script path=")" + mFolder.path() + R"(/escape.sql"/></SQLScripts>
+    <Script path=")" + mFolder.path() +
+                                      R"(/escape.sql"/></SQLScripts>
   <Unknown><Sound path="/ignored.wav"/></Unknown>
 </Files></Wrapper>
 <Files><Sounds><Sound path="/second.wav"/></Sounds></Files>
@@ -83,7 +85,7 @@ TEST_F(ZipUtilitiesTest, InstallsWhatTheDescriptionListsInsideTheStoreFolder) {
     ZipUtilities::LoadArchiveDescription("/desc.xml", kStore, false);
 
     EXPECT_EQ(mCalls, (std::vector<std::string>{"sound /Tumbel/Audio/a.wav reload -1", "texture /t2.png",
-                                                 "atlas /a1.imagelist", "track ./TELD/Content/music.ogg -1"}));
+                                                "atlas /a1.imagelist", "track ./TELD/Content/music.ogg -1"}));
     // The good script ran and was removed; the failing one left nothing and stays.
     EXPECT_EQ(DatabaseManager::numResults("*", "Items", "Name = ?", SqlValues{"new"}), 1);
     EXPECT_EQ(items(), 1);
