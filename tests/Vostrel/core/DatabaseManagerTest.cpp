@@ -244,12 +244,24 @@ TEST_F(DatabaseManagerTest, ScriptErrorsAreReportedAndUnhandledOnesRollBack) {
     EXPECT_GE(r.errorCount, 1);
     EXPECT_EQ(scalar("SELECT count(*) FROM Log"), 2);
 
+    // A statement that fails to prepare is skipped whole, up to its real end.
+    r = runScript("trigger_error.sql",
+                  "CREATE TRIGGER Broken AFTER INSERT ON Missing BEGIN UPDATE Log SET Entry = 'a;b'; END;\n"
+                  "INSERT INTO Log VALUES ('after trigger');\n",
+                  handled);
+    EXPECT_EQ(r.errorCount, 0);
+    ASSERT_EQ(r.failedQueries.size(), 1u);
+    EXPECT_EQ(r.failedQueries[0],
+              "CREATE TRIGGER Broken AFTER INSERT ON Missing BEGIN UPDATE Log SET Entry = "
+              "'a;b'; END;");
+    EXPECT_EQ(scalar("SELECT count(*) FROM Log"), 3);
+
     // The script's own transaction statements are taken by the surrounding one.
     r = runScript(
         "own.sql",
         "BEGIN TRANSACTION;\nINSERT INTO Log VALUES ('x');\nCOMMIT;\nINSERT INTO Nope VALUES (1);\n");
     EXPECT_EQ(r.errorCount, 1);
-    EXPECT_EQ(scalar("SELECT count(*) FROM Log"), 2);
+    EXPECT_EQ(scalar("SELECT count(*) FROM Log"), 3);
 }
 
 TEST_F(DatabaseManagerTest, MissingScriptIsAFailedRun) {
