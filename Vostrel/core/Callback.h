@@ -23,9 +23,7 @@ protected:
     FunctionPtr mFunction;
 };
 
-template <class T> struct MemberCallbackPtr {
-    typedef void (T::*MemberCallbackFunctionPtr)(void*);
-};
+template <class T> struct MemberCallbackPtr { typedef void (T::*MemberCallbackFunctionPtr)(void*); };
 
 // Calls a member function of an object it does not own: the owner keeps the object
 // alive for as long as the callback may be invoked.

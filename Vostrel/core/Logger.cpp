@@ -79,9 +79,13 @@ void Logger::printfVerbose(bool enabled, char const* format, ...) {
     va_end(args);
 }
 
-bool Logger::isOutputEnabled() { return outputOn(); }
+bool Logger::isOutputEnabled() {
+    return outputOn();
+}
 
-void Logger::setOutputEnabled(bool enabled) { sOutput = enabled ? 1 : 0; }
+void Logger::setOutputEnabled(bool enabled) {
+    sOutput = enabled ? 1 : 0;
+}
 
 void Logger::setSink(Sink sink) {
     delete sSink;

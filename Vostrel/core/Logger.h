@@ -21,7 +21,8 @@ public:
 
     static Severity mMinimalSeverityToLog;
 
-    static void printf(char const* tag, Severity severity, char const* format, ...) VOSTREL_PRINTF_FORMAT(3, 4);
+    static void printf(char const* tag, Severity severity, char const* format, ...)
+        VOSTREL_PRINTF_FORMAT(3, 4);
     // Writes the formatted text to standard output when enabled (no tag, no newline).
     static void printfVerbose(bool enabled, char const* format, ...) VOSTREL_PRINTF_FORMAT(2, 3);
 

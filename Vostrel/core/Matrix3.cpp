@@ -18,7 +18,9 @@ Matrix3 Matrix3::operator-(Matrix3 const& o) const {
     return r -= o;
 }
 
-Matrix3 Matrix3::operator-() const { return *this * -1.0f; }
+Matrix3 Matrix3::operator-() const {
+    return *this * -1.0f;
+}
 
 Matrix3 Matrix3::operator*(float s) const {
     Matrix3 r(*this);
@@ -77,9 +79,13 @@ bool Matrix3::operator==(Matrix3 const& o) const {
     return true;
 }
 
-void Matrix3::transpose() { *this = getTranspose(); }
+void Matrix3::transpose() {
+    *this = getTranspose();
+}
 
-Matrix3 Matrix3::getTranspose() const { return Matrix3(m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]); }
+Matrix3 Matrix3::getTranspose() const {
+    return Matrix3(m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]);
+}
 
 float Matrix3::getDeterminant() const {
     return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[3] * (m[1] * m[8] - m[2] * m[7]) +
@@ -138,7 +144,9 @@ Matrix3 Matrix3::rotationZ(float a) {
     return Matrix3(Vector3(c, s, 0), Vector3(-s, c, 0), Vector3(0, 0, 1));
 }
 
-Matrix3 Matrix3::rotationZYX(Vector3 const& v) { return rotationZ(v.z) * rotationY(v.y) * rotationX(v.x); }
+Matrix3 Matrix3::rotationZYX(Vector3 const& v) {
+    return rotationZ(v.z) * rotationY(v.y) * rotationX(v.x);
+}
 
 Matrix3 Matrix3::scale(Vector3 const& v) {
     return Matrix3(Vector3(v.x, 0, 0), Vector3(0, v.y, 0), Vector3(0, 0, v.z));

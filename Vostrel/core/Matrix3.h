@@ -17,7 +17,8 @@ public:
     explicit constexpr Matrix3(float v) : m{v, v, v, v, v, v, v, v, v} {}
     constexpr Matrix3(Vector3 const& c0, Vector3 const& c1, Vector3 const& c2)
         : m{c0.x, c0.y, c0.z, c1.x, c1.y, c1.z, c2.x, c2.y, c2.z} {}
-    constexpr Matrix3(float e0, float e1, float e2, float e3, float e4, float e5, float e6, float e7, float e8)
+    constexpr Matrix3(float e0, float e1, float e2, float e3, float e4, float e5, float e6, float e7,
+                      float e8)
         : m{e0, e1, e2, e3, e4, e5, e6, e7, e8} {}
 
     static const Matrix3 Identity;

@@ -44,13 +44,21 @@ void Property::_set(PropertyType type, std::string text) {
     mPointer = nullptr;
 }
 
-void Property::setValue(char const* text) { _set(PT_String, text ? std::string(text) : std::string()); }
+void Property::setValue(char const* text) {
+    _set(PT_String, text ? std::string(text) : std::string());
+}
 
-void Property::setValue(std::string const& text) { _set(PT_String, text); }
+void Property::setValue(std::string const& text) {
+    _set(PT_String, text);
+}
 
-void Property::setValue(bool value) { _set(PT_Bool, value ? "1" : "0"); }
+void Property::setValue(bool value) {
+    _set(PT_Bool, value ? "1" : "0");
+}
 
-void Property::setValue(int value) { _set(PT_Int, std::to_string(value)); }
+void Property::setValue(int value) {
+    _set(PT_Int, std::to_string(value));
+}
 
 void Property::setValue(unsigned int value) {
     setValue(static_cast<int>(value > static_cast<unsigned>(INT_MAX) ? INT_MAX : value));
@@ -60,13 +68,17 @@ void Property::setValue(long value) {
     setValue(static_cast<int>(value > INT_MAX ? INT_MAX : (value < INT_MIN ? INT_MIN : value)));
 }
 
-void Property::setValue(float value) { _set(PT_Float, floatText(value)); }
+void Property::setValue(float value) {
+    _set(PT_Float, floatText(value));
+}
 
-void Property::setValue(Vector2 const& v) { _set(PT_Vector2, floatText(v.x) + " " + floatText(v.y)); }
+void Property::setValue(Vector2 const& v) {
+    _set(PT_Vector2, floatText(v.x) + " " + floatText(v.y));
+}
 
 void Property::setValue(Rect const& r) {
-    _set(PT_Rect, floatText(r.mPosition.x) + " " + floatText(r.mPosition.y) + " " + floatText(r.mSize.x) + " " +
-                      floatText(r.mSize.y));
+    _set(PT_Rect, floatText(r.mPosition.x) + " " + floatText(r.mPosition.y) + " " + floatText(r.mSize.x) +
+                      " " + floatText(r.mSize.y));
 }
 
 void Property::setValue(Color const& c) {

@@ -18,8 +18,7 @@ public:
     SharedPtr(SharedPtr<T> const& other) : mObject(other.mObject), mCount(other.mCount) { _addShare(); }
 
     // Converting copy: a derived pointee to its base (MemberCallback<X> to Callback...).
-    template <class U>
-    SharedPtr(SharedPtr<U> const& other) : mObject(other.mObject), mCount(other.mCount) {
+    template <class U> SharedPtr(SharedPtr<U> const& other) : mObject(other.mObject), mCount(other.mCount) {
         _addShare();
     }
 

@@ -20,7 +20,9 @@ std::string StringHelper::removeExtension(std::string const& path) {
     return pos == std::string::npos ? path : path.substr(0, pos);
 }
 
-bool StringHelper::hasExtension(std::string const& path) { return path.find('.') != std::string::npos; }
+bool StringHelper::hasExtension(std::string const& path) {
+    return path.find('.') != std::string::npos;
+}
 
 std::string StringHelper::changeExtension(std::string const& path, std::string const& extension) {
     return removeExtension(path) + extension;
@@ -121,11 +123,17 @@ std::vector<std::string> StringHelper::split(std::string const& text, char ch) {
     return out;
 }
 
-std::string StringHelper::intToStr(int value) { return std::to_string(value); }
+std::string StringHelper::intToStr(int value) {
+    return std::to_string(value);
+}
 
-std::string StringHelper::uIntToStr(unsigned int value) { return std::to_string(value); }
+std::string StringHelper::uIntToStr(unsigned int value) {
+    return std::to_string(value);
+}
 
-std::string StringHelper::longToStr(long value) { return std::to_string(value); }
+std::string StringHelper::longToStr(long value) {
+    return std::to_string(value);
+}
 
 std::string StringHelper::floatToStr(float value, int precision) {
     std::ostringstream s;

@@ -5,7 +5,9 @@
 
 namespace Vostrel {
 
-std::string Utilities::generateGUID() { return generateGUID(std::time(nullptr)); }
+std::string Utilities::generateGUID() {
+    return generateGUID(std::time(nullptr));
+}
 
 std::string Utilities::generateGUID(std::time_t now) {
     std::tm t{};
@@ -22,8 +24,8 @@ std::string Utilities::generateGUID(std::time_t now) {
     packed = packed * 64u + static_cast<unsigned>(t.tm_sec);
     packed = packed * 64u + r1 % 64u;
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%08X-%04X-%04X-%04X-%06X%06X", packed, static_cast<unsigned>(t.tm_year),
-                  r2 % 65536u, r3 % 65536u, r4 % 16777216u, r5 % 16777216u);
+    std::snprintf(buffer, sizeof buffer, "%08X-%04X-%04X-%04X-%06X%06X", packed,
+                  static_cast<unsigned>(t.tm_year), r2 % 65536u, r3 % 65536u, r4 % 16777216u, r5 % 16777216u);
     return buffer;
 }
 

@@ -22,9 +22,13 @@ float bitsFloat(int32_t i) {
 }
 } // namespace
 
-float Vector3::length() const { return std::sqrt(x * x + y * y + z * z); }
+float Vector3::length() const {
+    return std::sqrt(x * x + y * y + z * z);
+}
 
-float Vector2::length() const { return std::sqrt(x * x + y * y); }
+float Vector2::length() const {
+    return std::sqrt(x * x + y * y);
+}
 
 // Square root from halving the float's exponent: cheap, a few percent too long.
 float Vector2::fastLength() const {
@@ -83,6 +87,8 @@ Vector2 Vector2::slerpin(Vector2 const& to, float t) const {
     return lerp(to, 1.0f - std::cos(t * kPi * 0.5f));
 }
 
-Vector2 Vector2::slerpout(Vector2 const& to, float t) const { return lerp(to, std::sin(t * kPi * 0.5f)); }
+Vector2 Vector2::slerpout(Vector2 const& to, float t) const {
+    return lerp(to, std::sin(t * kPi * 0.5f));
+}
 
 } // namespace Vostrel

@@ -77,7 +77,9 @@ public:
     Vector2 slerpout(Vector2 const& to, float t) const;
 };
 
-inline Vector2 operator*(float s, Vector2 const& v) { return v * s; }
+inline Vector2 operator*(float s, Vector2 const& v) {
+    return v * s;
+}
 
 inline constexpr Vector2 Vector2::Zero{0.0f, 0.0f};
 inline constexpr Vector2 Vector2::One{1.0f, 1.0f};

@@ -51,7 +51,9 @@ public:
     float length() const;
 };
 
-inline Vector3 operator*(float s, Vector3 const& v) { return v * s; }
+inline Vector3 operator*(float s, Vector3 const& v) {
+    return v * s;
+}
 
 inline constexpr Vector3 Vector3::Zero{0.0f, 0.0f, 0.0f};
 inline constexpr Vector3 Vector3::One{1.0f, 1.0f, 1.0f};

@@ -17,13 +17,17 @@ Vector2 VectorTools::rotatePointAroundPoint(Vector2 const& p, Vector2 const& cen
     return centre + rotateVector(p - centre, angle);
 }
 
-Vector2 VectorTools::reflectVector(Vector2 const& v, Vector2 const& n) { return v - n * (2.0f * v.dotProduct(n)); }
+Vector2 VectorTools::reflectVector(Vector2 const& v, Vector2 const& n) {
+    return v - n * (2.0f * v.dotProduct(n));
+}
 
 float VectorTools::isLeft(Vector2 const& a, Vector2 const& b, Vector2 const& p) {
     return (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
 }
 
-bool VectorTools::isCCW(Vector2 const& a, Vector2 const& b) { return a.x * b.y - a.y * b.x >= 0.0f; }
+bool VectorTools::isCCW(Vector2 const& a, Vector2 const& b) {
+    return a.x * b.y - a.y * b.x >= 0.0f;
+}
 
 float VectorTools::getAngleBetweenVectors(Vector2 a, Vector2 b) {
     float den = a.length() * b.length();
@@ -61,7 +65,8 @@ bool VectorTools::lineIntersect(Vector2 const& a1, Vector2 const& a2, Vector2 co
     return lineIntersect(a1, a2, b1, b2, point, ua, ub);
 }
 
-Vector2 VectorTools::closestPointOnLineSegment(Vector2 const& a, Vector2 const& b, Vector2 const& p, float& t) {
+Vector2 VectorTools::closestPointOnLineSegment(Vector2 const& a, Vector2 const& b, Vector2 const& p,
+                                               float& t) {
     Vector2 dir = b - a;
     float length = dir.normalise();
     float proj = dir.dotProduct(p - a);
@@ -94,8 +99,8 @@ float VectorTools::distToLineSegmentSquared(Vector2 const& a, Vector2 const& b, 
     return perp * perp;
 }
 
-float VectorTools::distToLineSegment(Vector2 const& a, Vector2 const& b, Vector2 const& dir, Vector2 const& normal,
-                                     float length, Vector2 const& p, float& t) {
+float VectorTools::distToLineSegment(Vector2 const& a, Vector2 const& b, Vector2 const& dir,
+                                     Vector2 const& normal, float length, Vector2 const& p, float& t) {
     Vector2 d = p - a;
     float proj = d.dotProduct(dir);
     if (proj <= 0.0f) {
@@ -145,8 +150,8 @@ float VectorTools::distanceBetweenLineSegments(Vector2 const& a1, Vector2 const&
     return std::sqrt(distanceBetweenLineSegmentsSquared(a1, a2, b1, b2));
 }
 
-Vector2 VectorTools::calculateSpringForce(Vector2 const& dir, float dist, Vector2 const& velA, Vector2 const& velB,
-                                          float rest, float k, float damping) {
+Vector2 VectorTools::calculateSpringForce(Vector2 const& dir, float dist, Vector2 const& velA,
+                                          Vector2 const& velB, float rest, float k, float damping) {
     float f = (rest - dist) * k - (velA - velB).dotProduct(dir) * damping;
     return dir * f;
 }
@@ -159,8 +164,9 @@ Vector2 VectorTools::calculateSpringForce(Vector2 const& posA, Vector2 const& ve
     return calculateSpringForce(dir, dist, velA, velB, rest, k, damping);
 }
 
-Vector2 VectorTools::calculateSpringForceAllowSlack(Vector2 const& posA, Vector2 const& velA, Vector2 const& posB,
-                                                    Vector2 const& velB, float rest, float k, float damping) {
+Vector2 VectorTools::calculateSpringForceAllowSlack(Vector2 const& posA, Vector2 const& velA,
+                                                    Vector2 const& posB, Vector2 const& velB, float rest,
+                                                    float k, float damping) {
     float dist = (posA - posB).length();
     if (rest - dist > 0.0f) {
         return Vector2::Zero;

@@ -22,8 +22,8 @@ public:
 
     static Vector2 closestPointOnLineSegment(Vector2 const& a, Vector2 const& b, Vector2 const& p, float& t);
     static float distToLineSegment(Vector2 const& a, Vector2 const& b, Vector2 const& p, float& t);
-    static float distToLineSegment(Vector2 const& a, Vector2 const& b, Vector2 const& dir, Vector2 const& normal,
-                                   float length, Vector2 const& p, float& t);
+    static float distToLineSegment(Vector2 const& a, Vector2 const& b, Vector2 const& dir,
+                                   Vector2 const& normal, float length, Vector2 const& p, float& t);
     static float distToLineSegmentSquared(Vector2 const& a, Vector2 const& b, Vector2 const& p, float& t);
     static float distToLineSegmentSquared(Vector2 const& a, Vector2 const& b, Vector2 const& dir,
                                           Vector2 const& normal, float length, Vector2 const& p, float& t);
@@ -34,10 +34,11 @@ public:
 
     static Vector2 calculateSpringForce(Vector2 const& posA, Vector2 const& velA, Vector2 const& posB,
                                         Vector2 const& velB, float rest, float k, float damping);
-    static Vector2 calculateSpringForce(Vector2 const& dir, float dist, Vector2 const& velA, Vector2 const& velB,
-                                        float rest, float k, float damping);
-    static Vector2 calculateSpringForceAllowSlack(Vector2 const& posA, Vector2 const& velA, Vector2 const& posB,
-                                                  Vector2 const& velB, float rest, float k, float damping);
+    static Vector2 calculateSpringForce(Vector2 const& dir, float dist, Vector2 const& velA,
+                                        Vector2 const& velB, float rest, float k, float damping);
+    static Vector2 calculateSpringForceAllowSlack(Vector2 const& posA, Vector2 const& velA,
+                                                  Vector2 const& posB, Vector2 const& velB, float rest,
+                                                  float k, float damping);
 
     // Weights by argument: (1-t)^3, 3(1-t)^2 t, t^3, 3(1-t) t^2, so p2 is the end
     // point and p3 the control point next to it.

@@ -14,7 +14,9 @@ inline float clampf(float v, float lo, float hi) {
     return v;
 }
 
-inline float absf(float v) { return v < 0.0f ? -v : v; }
+inline float absf(float v) {
+    return v < 0.0f ? -v : v;
+}
 
 inline int signf(float v) {
     if (v > 0.0f) {

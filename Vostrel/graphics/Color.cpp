@@ -89,7 +89,9 @@ float distSqr(Color const& x, Color const& y) {
 }
 } // namespace
 
-bool Color::isCloseEnough(Color const& x, Color const& y) { return distSqr(x, y) < CLOSE_ENOUGH_COLOR_DIST; }
+bool Color::isCloseEnough(Color const& x, Color const& y) {
+    return distSqr(x, y) < CLOSE_ENOUGH_COLOR_DIST;
+}
 
 Color Color::getClosestColor(Color const& c, int& index, Color const* palette, int count) {
     Color result(0, 0, 0, 255);

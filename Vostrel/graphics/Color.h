@@ -18,7 +18,8 @@ public:
     // Each channel int(v * 255), truncated toward zero, then clamped.
     Color(float r_, float g_, float b_, float a_ = 1.0f);
     Color(double r_, double g_, double b_, double a_ = 1.0)
-        : Color(static_cast<float>(r_), static_cast<float>(g_), static_cast<float>(b_), static_cast<float>(a_)) {}
+        : Color(static_cast<float>(r_), static_cast<float>(g_), static_cast<float>(b_),
+                static_cast<float>(a_)) {}
 
     static const Color Red;
     static const Color Green;
@@ -77,8 +78,8 @@ inline constexpr float Color::CLOSE_ENOUGH_COLOR_DIST = 75.0f;
 
 // The vertex colour of the sprite batch: r | g << 8 | b << 16 | a << 24.
 inline uint32_t packColor(Color const& c) {
-    return static_cast<uint32_t>(c.r) | (static_cast<uint32_t>(c.g) << 8) | (static_cast<uint32_t>(c.b) << 16) |
-           (static_cast<uint32_t>(c.a) << 24);
+    return static_cast<uint32_t>(c.r) | (static_cast<uint32_t>(c.g) << 8) |
+           (static_cast<uint32_t>(c.b) << 16) | (static_cast<uint32_t>(c.a) << 24);
 }
 
 } // namespace Vostrel

@@ -23,7 +23,9 @@ float ScreenCoord::getScreenAspectRatio() {
     return sScreenSize.y != 0.0f ? sScreenSize.x / sScreenSize.y : 0.0f;
 }
 
-float ScreenCoord::getDesignAspectRatio() { return sDesignRes.y != 0.0f ? sDesignRes.x / sDesignRes.y : 0.0f; }
+float ScreenCoord::getDesignAspectRatio() {
+    return sDesignRes.y != 0.0f ? sDesignRes.x / sDesignRes.y : 0.0f;
+}
 
 void ScreenCoord::setDesignResolution(Vector2 const& design) {
     sDesignRes = design;
