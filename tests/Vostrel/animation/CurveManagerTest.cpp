@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "Vostrel/animation/CurveManager.h"
 #include "Vostrel/animation/HermiteCurve.h"
@@ -136,6 +137,16 @@ TEST_F(CurveManagerTest, OptimizeDropsCurvesNobodyHoldsAndFailedEntries) {
     EXPECT_FALSE(mManager->hasCurve("/mgr/opt_released.xml"));
     EXPECT_FALSE(mManager->hasCurve("/mgr/opt_missing.xml"));
     EXPECT_EQ(2u, held->getKeyCount());
+}
+
+TEST_F(CurveManagerTest, CurveFileByPathIsReadThroughTheFileManager) {
+    mFiles.put("/mgr/direct.xml", kLinearXml);
+    std::unique_ptr<Curve> direct(Curve::loadFromXml(std::string("/mgr/direct.xml")));
+    ASSERT_TRUE(direct);
+    EXPECT_FLOAT_EQ(10.0f, direct->evaluate(2.0f));
+    EXPECT_EQ(1, mFiles.reads["/mgr/direct.xml"]);
+    EXPECT_FALSE(Curve::loadFromXml(std::string("/mgr/no_such_file.xml")));
+    EXPECT_FALSE(Curve::loadFromXml(std::string("/../outside.xml")));
 }
 
 TEST_F(CurveManagerTest, SharedEmptyAndOneCurves) {
