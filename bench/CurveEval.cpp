@@ -47,11 +47,13 @@ SharedPtr<Curve> makeCurve(int kind, unsigned& seed) {
     for (int k = 0; k < kKeysPerCurve; ++k) {
         const float v = nextRandom(seed) * 2.0f - 1.0f;
         const float span = 0.1f + nextRandom(seed) * 0.4f;
-        CurveKey key = kind == 3 ? CurveKey::bezierKey(t, v, t - span * 0.3f, v - 0.2f, t + span * 0.3f, v + 0.2f)
-                                 : CurveKey(t, v);
+        CurveKey key = kind == 3
+                           ? CurveKey::bezierKey(t, v, t - span * 0.3f, v - 0.2f, t + span * 0.3f, v + 0.2f)
+                           : CurveKey(t, v);
         if (tweened)
-            tweened->addCurveKeyWithEasing(key, Tweens::getEasingFunctionForTweenType(
-                                                    static_cast<Tweens::Type>(static_cast<int>(nextRandom(seed) * 17))));
+            tweened->addCurveKeyWithEasing(
+                key, Tweens::getEasingFunctionForTweenType(
+                         static_cast<Tweens::Type>(static_cast<int>(nextRandom(seed) * 17))));
         else
             curve->addCurveKey(key);
         t += span;
@@ -94,11 +96,21 @@ void evaluateFrame(benchmark::State& state, int firstKind, int lastKind) {
     state.SetItemsProcessed(state.iterations() * kSamplesPerFrame);
 }
 
-void BM_CurveFrameMixed(benchmark::State& state) { evaluateFrame(state, 0, 3); }
-void BM_CurveFrameHermite(benchmark::State& state) { evaluateFrame(state, 0, 0); }
-void BM_CurveFrameLinear(benchmark::State& state) { evaluateFrame(state, 1, 1); }
-void BM_CurveFrameTweened(benchmark::State& state) { evaluateFrame(state, 2, 2); }
-void BM_CurveFrameBezier(benchmark::State& state) { evaluateFrame(state, 3, 3); }
+void BM_CurveFrameMixed(benchmark::State& state) {
+    evaluateFrame(state, 0, 3);
+}
+void BM_CurveFrameHermite(benchmark::State& state) {
+    evaluateFrame(state, 0, 0);
+}
+void BM_CurveFrameLinear(benchmark::State& state) {
+    evaluateFrame(state, 1, 1);
+}
+void BM_CurveFrameTweened(benchmark::State& state) {
+    evaluateFrame(state, 2, 2);
+}
+void BM_CurveFrameBezier(benchmark::State& state) {
+    evaluateFrame(state, 3, 3);
+}
 
 } // namespace
 

@@ -53,8 +53,8 @@ Curve::MinMax BezierCurve::getMinMaxNonTimeValue() const {
     MinMax r(mKeys[0].internalValue, mKeys[0].internalValue);
     for (unsigned i = 1; i < mKeys.size(); ++i) {
         const CurveKey& k = mKeys[i];
-        Logger::printf(kTag, 1, "key: [%i] pos: [%f] val: [%f] tanIn: [%f] tanOut: [%f]\n", static_cast<int>(i),
-                       k.position, k.internalValue, k.tangentIn, k.tangentOut);
+        Logger::printf(kTag, 1, "key: [%i] pos: [%f] val: [%f] tanIn: [%f] tanOut: [%f]\n",
+                       static_cast<int>(i), k.position, k.internalValue, k.tangentIn, k.tangentOut);
         for (float v : {k.internalValue, k.handleLeftPosition, k.handleLeftValue, k.handleRightPosition,
                         k.handleRightValue}) {
             r.first = std::min(r.first, v);

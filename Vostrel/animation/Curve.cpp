@@ -157,9 +157,10 @@ bool Curve::addCurveKeyOptional(const CurveKey& key, float threshold, CurveKey& 
     if (std::fabs(key.internalValue - lastValue) < threshold && !mKeys.empty()) {
         pendingKey = key;
         pendingFlag = true;
-        Logger::printf(kTag, 1,
-                       "Keys -> not adding curvekey! value: [%f] last value: [%f] key difference to ignore: [%f]\n",
-                       key.internalValue, lastValue, threshold);
+        Logger::printf(
+            kTag, 1,
+            "Keys -> not adding curvekey! value: [%f] last value: [%f] key difference to ignore: [%f]\n",
+            key.internalValue, lastValue, threshold);
         return false;
     }
     if (pendingFlag) {
@@ -257,7 +258,9 @@ int truncatedDirection(float value) {
 
 } // namespace
 
-bool Curve::_appendXmlKey(const CurveKey& key, Tweens::EasingFunction /*easing*/) { return addCurveKey(key); }
+bool Curve::_appendXmlKey(const CurveKey& key, Tweens::EasingFunction /*easing*/) {
+    return addCurveKey(key);
+}
 
 void Curve::_loadCurveElement(xmlNode* root, float threshold, XmlKeyKind kind, Logger::Severity severity) {
     float lastValue = 0.0f;
@@ -288,7 +291,8 @@ void Curve::_loadCurveElement(xmlNode* root, float threshold, XmlKeyKind kind, L
             if (!isElement(keyNode, "Key"))
                 continue;
             if (!XML::attrExists(keyNode, "position") || !XML::attrExists(keyNode, "value")) {
-                Logger::printf("Vostrel", 4, "ERROR!  curve key without 'position' or 'value' skipped (line %d)\n",
+                Logger::printf("Vostrel", 4,
+                               "ERROR!  curve key without 'position' or 'value' skipped (line %d)\n",
                                static_cast<int>(xmlGetLineNo(keyNode)));
                 continue;
             }
@@ -309,17 +313,18 @@ void Curve::_loadCurveElement(xmlNode* root, float threshold, XmlKeyKind kind, L
                     Logger::printf("Vostrel", 3, "tween without 'tweenValue' eases linearly (line %d)\n",
                                    static_cast<int>(xmlGetLineNo(keyNode)));
                 easing = Tweens::getEasingFunctionForString(
-                    XML::parseString(keyNode, "tween"), truncatedDirection(XML::parseFloat(keyNode, "tweenValue")));
+                    XML::parseString(keyNode, "tween"),
+                    truncatedDirection(XML::parseFloat(keyNode, "tweenValue")));
             }
 
             if (std::fabs(key.internalValue - lastValue) < threshold && !mKeys.empty()) {
                 pendingKey = key;
                 pendingEasing = easing;
                 pending = true;
-                Logger::printf(
-                    "Vostrel", severity,
-                    "Keys -> not adding curvekey! value: [%f] last value: [%f] key difference to ignore: [%f]\n",
-                    key.internalValue, lastValue, threshold);
+                Logger::printf("Vostrel", severity,
+                               "Keys -> not adding curvekey! value: [%f] last value: [%f] key difference to "
+                               "ignore: [%f]\n",
+                               key.internalValue, lastValue, threshold);
                 continue;
             }
             if (pending) {
@@ -376,7 +381,8 @@ struct CurveFileRead {
     char* buffer = nullptr;
     unsigned length = 0;
     void onRead(void* data) {
-        FileManager::ReadFileCallbackParameters* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
+        FileManager::ReadFileCallbackParameters* params =
+            static_cast<FileManager::ReadFileCallbackParameters*>(data);
         if (params->mResult == FileManager::kResultRead) {
             delete[] buffer;
             buffer = params->mBuffer;

@@ -72,7 +72,8 @@ struct CurveKey {
         float handleRightValue;
     };
 
-    CurveKey() : position(0.0f), internalValue(0.0f), tangentIn(0.0f), tangentOut(0.0f), continuity(0), unused(0) {}
+    CurveKey()
+        : position(0.0f), internalValue(0.0f), tangentIn(0.0f), tangentOut(0.0f), continuity(0), unused(0) {}
     CurveKey(float pos, float value, float tanIn = 0.0f, float tanOut = 0.0f, int cont = CC_SMOOTH)
         : position(pos), internalValue(value), tangentIn(tanIn), tangentOut(tanOut), continuity(cont),
           unused(0) {}

@@ -22,7 +22,8 @@ unsigned crunch(float value, float minimum, float step, unsigned maxCode) {
     if (step == 0.0f)
         return 1;
     const float q = (value - minimum) / step;
-    const double r = q >= 0.0f ? std::floor(static_cast<double>(q) + 0.5) : std::floor(static_cast<double>(q) - 0.5);
+    const double r =
+        q >= 0.0f ? std::floor(static_cast<double>(q) + 0.5) : std::floor(static_cast<double>(q) - 0.5);
     const double code = r + 1.0;
     // Clamped before the integer conversion, so a value far outside the range (or NaN)
     // cannot overflow it.
@@ -78,7 +79,8 @@ template <> float decompressValueFromBuffer<unsigned char>(BasicBinaryReader& in
     return decode(readByte(in), minimum, step);
 }
 
-template <> float decompressValueFromBuffer<unsigned short>(BasicBinaryReader& in, float minimum, float step) {
+template <>
+float decompressValueFromBuffer<unsigned short>(BasicBinaryReader& in, float minimum, float step) {
     return decode(in.readUInt16(), minimum, step);
 }
 
@@ -190,7 +192,9 @@ int Curve::_standardWriteSize(unsigned flags) const {
     return 0;
 }
 
-int Curve::getWriteSize(unsigned flags) const { return _standardWriteSize(flags); }
+int Curve::getWriteSize(unsigned flags) const {
+    return _standardWriteSize(flags);
+}
 
 int TweenedLinearCurve::getWriteSize(unsigned flags) const {
     const int n = static_cast<int>(mKeys.size());
@@ -315,8 +319,8 @@ int BezierCurve::writeToBuffer(char* out, unsigned flags, const CompressionRecor
     char* p = put<uint32_t>(out, mKeys.size());
     for (unsigned i = 0; i < mKeys.size(); ++i) {
         const CurveKey& k = mKeys[i];
-        const float values[5] = {k.internalValue, k.handleLeftPosition, k.handleLeftValue, k.handleRightPosition,
-                                 k.handleRightValue};
+        const float values[5] = {k.internalValue, k.handleLeftPosition, k.handleLeftValue,
+                                 k.handleRightPosition, k.handleRightValue};
         if (cb == 1) {
             p = putCode<unsigned char>(p, k.position, tm, ts);
             for (float v : values)
@@ -375,12 +379,14 @@ bool TweenedLinearCurve::_loadRawTweenData(BasicBinaryReader& in) {
     }
     mEasingFunctions.clear();
     for (unsigned i = 0; i < n; ++i)
-        mEasingFunctions.push_back(Tweens::getEasingFunctionForTweenType(static_cast<Tweens::Type>(readByte(in))));
+        mEasingFunctions.push_back(
+            Tweens::getEasingFunctionForTweenType(static_cast<Tweens::Type>(readByte(in))));
     return !in.hasError();
 }
 
 bool Curve::_loadCompressedKeys(BasicBinaryReader& in, unsigned flags, const CompressionRecord& time,
-                                const CompressionRecord& value, float threshold, std::vector<int>& droppedIndices) {
+                                const CompressionRecord& value, float threshold,
+                                std::vector<int>& droppedIndices) {
     uint32_t n = 0;
     if (!in.read(n))
         return false;
@@ -391,7 +397,8 @@ bool Curve::_loadCompressedKeys(BasicBinaryReader& in, unsigned flags, const Com
         return false;
     }
     const bool positionValue = (flags & CCF_POSITION_VALUE) != 0;
-    const unsigned perKey = positionValue ? (cb == 1 ? 2 : (cb == 2 ? 4 : 8)) : (cb == 1 ? 5 : (cb == 2 ? 9 : 0));
+    const unsigned perKey =
+        positionValue ? (cb == 1 ? 2 : (cb == 2 ? 4 : 8)) : (cb == 1 ? 5 : (cb == 2 ? 9 : 0));
     if (perKey == 0)
         return true;
     if (static_cast<uint64_t>(n) * perKey > in.bytesLeft()) {
@@ -467,8 +474,9 @@ bool BezierCurve::_loadCompressedKeys(BasicBinaryReader& in, unsigned flags, con
     return !in.hasError();
 }
 
-bool TweenedLinearCurve::_loadCompressedTweened(BasicBinaryReader& in, unsigned flags, const CompressionRecord& time,
-                                                const CompressionRecord& value, float threshold) {
+bool TweenedLinearCurve::_loadCompressedTweened(BasicBinaryReader& in, unsigned flags,
+                                                const CompressionRecord& time, const CompressionRecord& value,
+                                                float threshold) {
     // The type bytes follow the keys, one per stored key.
     uint32_t stored = 0;
     const uint64_t start = in.mPosition;
@@ -500,8 +508,8 @@ bool TweenedLinearCurve::_loadCompressedTweened(BasicBinaryReader& in, unsigned 
     if (mEasingFunctions.size() != mKeys.size()) {
         // Keys refused for their order leave easing kinds without a key; pair them up again
         // by count so no segment reads past the array.
-        Logger::printf(kTag, 3, "tweened curve record: %u easing kinds for %u keys\n", mEasingFunctions.size(),
-                       mKeys.size());
+        Logger::printf(kTag, 3, "tweened curve record: %u easing kinds for %u keys\n",
+                       mEasingFunctions.size(), mKeys.size());
         mEasingFunctions.resize(mKeys.size(), &Tweens::linearTween);
     }
     _computeDurations();

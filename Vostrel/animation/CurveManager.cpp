@@ -25,7 +25,7 @@ std::string requestPath(const FileManager::ReadFileCallbackParameters* params) {
 }
 
 // Smallest sizes of the pieces of a collection, used to refuse counts that cannot fit.
-const uint64_t kMinGroupBytes = 16;       // empty name field, size, curve count, child count
+const uint64_t kMinGroupBytes = 16; // empty name field, size, curve count, child count
 const uint64_t kMinV1EntryBytes = 4 + 4 + 20;
 const uint64_t kMinEntryBytes = 4 + 1 + 1 + 4;
 const uint32_t kTimeRecordId = 3;
@@ -67,7 +67,8 @@ bool readCompressionTables(BasicBinaryReader& in, unsigned flags, CompressionTab
             in.read(record.minimum);
             in.read(record.maximum);
             if (out.byId.count(id)) {
-                Logger::printf(kTag, 4, "ERROR: Two compression records have the same id: [%d]\n", static_cast<int>(id));
+                Logger::printf(kTag, 4, "ERROR: Two compression records have the same id: [%d]\n",
+                               static_cast<int>(id));
                 return false;
             }
             out.byId[id] = record;
@@ -138,8 +139,8 @@ void CurveManager::getCurve(SharedPtr<Curve>* holder, const std::string& path, S
 
     PropertyList userData;
     userData.setValueForKey(kRequestPathKey, Property(path));
-    mFileManager->readFile(path, CreateMemberCallbackPtr(*this, &CurveManager::_initCurveFileLoaded), userData,
-                           FileManager::PP_ExactName);
+    mFileManager->readFile(path, CreateMemberCallbackPtr(*this, &CurveManager::_initCurveFileLoaded),
+                           userData, FileManager::PP_ExactName);
     if (mPendingCurves.count(path) != 0) {
         // The read was never answered (no handler at all): the waiting holders keep the
         // empty curve and are told so, rather than waiting for good.
@@ -149,7 +150,8 @@ void CurveManager::getCurve(SharedPtr<Curve>* holder, const std::string& path, S
 }
 
 void CurveManager::_initCurveFileLoaded(void* data) {
-    FileManager::ReadFileCallbackParameters* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
+    FileManager::ReadFileCallbackParameters* params =
+        static_cast<FileManager::ReadFileCallbackParameters*>(data);
     const std::string path = requestPath(params);
     SharedPtr<Curve> result = EmptyCurve;
     if (params->mResult == FileManager::kResultRead && params->mBuffer) {
@@ -169,14 +171,16 @@ void CurveManager::_initCurveFileLoaded(void* data) {
             result = found->second.mCurve;
         }
     } else {
-        Logger::printf(kTag, 4, "ERROR!  curve file [%s] not found; its holders get the empty curve\n", path.c_str());
+        Logger::printf(kTag, 4, "ERROR!  curve file [%s] not found; its holders get the empty curve\n",
+                       path.c_str());
     }
     delete[] params->mBuffer;
     params->mBuffer = nullptr;
     _finishCurveRequests(path, result, params->mResult);
 }
 
-void CurveManager::_finishCurveRequests(const std::string& path, SharedPtr<Curve> const& curve, ResultCode result) {
+void CurveManager::_finishCurveRequests(const std::string& path, SharedPtr<Curve> const& curve,
+                                        ResultCode result) {
     // Taken out first, so a callback that asks for curves again finds a consistent state.
     std::vector<PtrCurvePtrCallback> waiting;
     std::pair<std::multimap<std::string, PtrCurvePtrCallback>::iterator,
@@ -236,7 +240,8 @@ void CurveManager::loadCurveCollection(const std::string& path, SharedPtr<Callba
 }
 
 void CurveManager::_initCurveCollectionLoaded(void* data) {
-    FileManager::ReadFileCallbackParameters* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
+    FileManager::ReadFileCallbackParameters* params =
+        static_cast<FileManager::ReadFileCallbackParameters*>(data);
     const std::string path = requestPath(params);
     bool loaded = false;
     if (params->mResult == FileManager::kResultRead && params->mBuffer) {
@@ -303,7 +308,8 @@ bool CurveManager::_loadV1Collection(const std::string& path, const char* buffer
     BasicBinaryReader in(buffer, length, 4);
     uint32_t count = 0;
     if (!in.read(count) || static_cast<uint64_t>(count) * kMinV1EntryBytes > in.bytesLeft()) {
-        Logger::printf(kTag, 4, "ERROR!  curve collection [%s] claims more curves than it holds\n", path.c_str());
+        Logger::printf(kTag, 4, "ERROR!  curve collection [%s] claims more curves than it holds\n",
+                       path.c_str());
         return false;
     }
     ParsedCurves parsed;
@@ -344,14 +350,16 @@ bool CurveManager::_loadV2Collection(const std::string& path, const char* buffer
     const uint32_t count = in.readUInt32();
     const uint32_t flags = in.readUInt32();
     if (in.hasError() || !validFlags(flags)) {
-        Logger::printf(kTag, 4, "ERROR!  curve collection [%s] has a broken header (flags %u)\n", path.c_str(), flags);
+        Logger::printf(kTag, 4, "ERROR!  curve collection [%s] has a broken header (flags %u)\n",
+                       path.c_str(), flags);
         return false;
     }
     CompressionTables tables;
     if (!readCompressionTables(in, flags, tables))
         return false;
     if (static_cast<uint64_t>(count) * kMinEntryBytes > in.bytesLeft()) {
-        Logger::printf(kTag, 4, "ERROR!  curve collection [%s] claims more curves than it holds\n", path.c_str());
+        Logger::printf(kTag, 4, "ERROR!  curve collection [%s] claims more curves than it holds\n",
+                       path.c_str());
         return false;
     }
     ParsedCurves parsed;
@@ -366,8 +374,10 @@ bool CurveManager::_loadV2Collection(const std::string& path, const char* buffer
             break;
         CompressionRecord value = tables.value;
         if ((flags & CCF_POSITION_VALUE) && !selectValueRecord(tables, selector, value)) {
-            Logger::printf(kTag, 3, "Curve type [%d] for curve [%s] cannot be used in a Skeletal Animation Collection!!\n",
-                           static_cast<int>(type), name.c_str());
+            Logger::printf(
+                kTag, 3,
+                "Curve type [%d] for curve [%s] cannot be used in a Skeletal Animation Collection!!\n",
+                static_cast<int>(type), name.c_str());
             _discard(parsed);
             return false;
         }
@@ -377,8 +387,8 @@ bool CurveManager::_loadV2Collection(const std::string& path, const char* buffer
             _discard(parsed);
             return false;
         }
-        Curve* curve =
-            Curve::createCurveForTypeFromBuffer(static_cast<CurveType>(type), flags, in, tables.time, value, 0.0f);
+        Curve* curve = Curve::createCurveForTypeFromBuffer(static_cast<CurveType>(type), flags, in,
+                                                           tables.time, value, 0.0f);
         if (!curve)
             break;
         if (wanted)
@@ -402,7 +412,8 @@ bool CurveManager::_loadV3Collection(const std::string& path, const char* buffer
     const uint32_t flags = in.readUInt32();
     in.readUInt32();
     if (in.hasError() || !validFlags(flags)) {
-        Logger::printf(kTag, 4, "ERROR!  curve collection [%s] has a broken header (flags %u)\n", path.c_str(), flags);
+        Logger::printf(kTag, 4, "ERROR!  curve collection [%s] has a broken header (flags %u)\n",
+                       path.c_str(), flags);
         return false;
     }
     CompressionTables tables;
@@ -432,8 +443,8 @@ bool CurveManager::_loadV3Collection(const std::string& path, const char* buffer
         if (groupSize < in.mPosition - groupStart || groupSize > in.mSize - groupStart ||
             static_cast<uint64_t>(curveCount) * kMinEntryBytes > in.bytesLeft() ||
             static_cast<uint64_t>(childCount) * kMinGroupBytes > in.bytesLeft()) {
-            Logger::printf(kTag, 4, "ERROR!  group [%s] of curve collection [%s] does not fit\n", groupName.c_str(),
-                           path.c_str());
+            Logger::printf(kTag, 4, "ERROR!  group [%s] of curve collection [%s] does not fit\n",
+                           groupName.c_str(), path.c_str());
             broken = true;
             break;
         }
@@ -477,8 +488,8 @@ bool CurveManager::_loadV3Collection(const std::string& path, const char* buffer
                 broken = true;
                 break;
             }
-            Curve* curve =
-                Curve::createCurveForTypeFromBuffer(static_cast<CurveType>(type), flags, in, tables.time, value, 0.0f);
+            Curve* curve = Curve::createCurveForTypeFromBuffer(static_cast<CurveType>(type), flags, in,
+                                                               tables.time, value, 0.0f);
             if (!curve) {
                 broken = true;
                 break;

@@ -64,14 +64,18 @@ void HermiteCurve::ComputeTangent(int index, HermiteCurveTangent in, HermiteCurv
     key.tangentOut = tanOut;
 }
 
-void HermiteCurve::ComputeTangent(int index, HermiteCurveTangent both) { ComputeTangent(index, both, both); }
+void HermiteCurve::ComputeTangent(int index, HermiteCurveTangent both) {
+    ComputeTangent(index, both, both);
+}
 
 void HermiteCurve::ComputeTangents(HermiteCurveTangent in, HermiteCurveTangent out) {
     for (int i = 0; i < static_cast<int>(mKeys.size()); ++i)
         ComputeTangent(i, in, out);
 }
 
-void HermiteCurve::ComputeTangents(HermiteCurveTangent both) { ComputeTangents(both, both); }
+void HermiteCurve::ComputeTangents(HermiteCurveTangent both) {
+    ComputeTangents(both, both);
+}
 
 namespace {
 
@@ -145,8 +149,10 @@ bool HermiteCurve::loadFromXmlNode(xmlNode* root, float threshold) {
             pos = end == std::string::npos ? end : text.find_first_not_of(kSpace, end);
         }
         if (tokens.size() % 5 != 0)
-            Logger::printf(kTag, 4, "ERROR!  curve keys text holds %d tokens, not whole keys of five; the rest is ignored\n",
-                           static_cast<int>(tokens.size()));
+            Logger::printf(
+                kTag, 4,
+                "ERROR!  curve keys text holds %d tokens, not whole keys of five; the rest is ignored\n",
+                static_cast<int>(tokens.size()));
         const size_t groups = tokens.size() / 5;
 
         float lastValue = 0.0f;
@@ -161,17 +167,18 @@ bool HermiteCurve::loadFromXmlNode(xmlNode* root, float threshold) {
                 if (!lastGroup) {
                     pendingKey = key;
                     pending = true;
-                    Logger::printf(kTag, 0,
-                                   "Keys -> not adding curvekey! value: [%f] last value: [%f] key difference to "
-                                   "ignore: [%f]\n",
-                                   key.internalValue, lastValue, threshold);
+                    Logger::printf(
+                        kTag, 0,
+                        "Keys -> not adding curvekey! value: [%f] last value: [%f] key difference to "
+                        "ignore: [%f]\n",
+                        key.internalValue, lastValue, threshold);
                     continue;
                 }
                 // The last key of the text always closes the curve; a key still pending is dropped.
                 pending = false;
             } else if (pending) {
-                Logger::printf(kTag, 0, "Keys -> got content! position: [%f] value: [%f]\n", pendingKey.position,
-                               pendingKey.internalValue);
+                Logger::printf(kTag, 0, "Keys -> got content! position: [%f] value: [%f]\n",
+                               pendingKey.position, pendingKey.internalValue);
                 addCurveKey(pendingKey);
                 pending = false;
             }

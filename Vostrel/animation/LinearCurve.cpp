@@ -18,7 +18,9 @@ float LinearCurve::_evaluateCurve(float t, float offset) const {
     return offset + a.internalValue + (b.internalValue - a.internalValue) * s;
 }
 
-Curve::MinMax LinearCurve::getMinMaxNonTimeValue() const { return getMinMaxKeyValue(); }
+Curve::MinMax LinearCurve::getMinMaxNonTimeValue() const {
+    return getMinMaxKeyValue();
+}
 
 bool LinearCurve::loadFromXmlNode(xmlNode* root, float threshold) {
     _loadCurveElement(root, threshold, XKK_LINEAR, 1);

@@ -64,7 +64,8 @@ float TweenedLinearCurve::_evaluateCurve(float t, float /*offset*/) const {
     findSegment(t, segment, next);
     const CurveKey& a = mKeys[segment];
     const KeyToKeyDuration d = _durationAt(static_cast<unsigned>(segment));
-    return getEasingFunction(static_cast<unsigned>(segment))(t - a.position, a.internalValue, d.change, d.time);
+    return getEasingFunction(static_cast<unsigned>(segment))(t - a.position, a.internalValue, d.change,
+                                                             d.time);
 }
 
 } // namespace Vostrel

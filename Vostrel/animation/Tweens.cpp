@@ -5,24 +5,36 @@ namespace Vostrel {
 namespace {
 
 const Tweens::EasingFunction kFunctions[Tweens::kTweenTypeCount] = {
-    &Tweens::linearTween,        &Tweens::quadraticEaseIn,  &Tweens::quadraticEaseOut,
+    &Tweens::linearTween,        &Tweens::quadraticEaseIn,    &Tweens::quadraticEaseOut,
     &Tweens::quadraticEaseInOut, &Tweens::quadraticEaseOutIn, &Tweens::cubicEaseIn,
-    &Tweens::cubicEaseOut,       &Tweens::cubicEaseInOut,   &Tweens::cubicEaseOutIn,
-    &Tweens::quarticEaseIn,      &Tweens::quarticEaseOut,   &Tweens::quarticEaseInOut,
-    &Tweens::quarticEaseOutIn,   &Tweens::quinticEaseIn,    &Tweens::quinticEaseOut,
+    &Tweens::cubicEaseOut,       &Tweens::cubicEaseInOut,     &Tweens::cubicEaseOutIn,
+    &Tweens::quarticEaseIn,      &Tweens::quarticEaseOut,     &Tweens::quarticEaseInOut,
+    &Tweens::quarticEaseOutIn,   &Tweens::quinticEaseIn,      &Tweens::quinticEaseOut,
     &Tweens::quinticEaseInOut,   &Tweens::quinticEaseOutIn,
 };
 
-inline float pow2(float x) { return x * x; }
-inline float pow3(float x) { return x * x * x; }
-inline float pow4(float x) { return pow2(x) * pow2(x); }
-inline float pow5(float x) { return pow4(x) * x; }
+inline float pow2(float x) {
+    return x * x;
+}
+inline float pow3(float x) {
+    return x * x * x;
+}
+inline float pow4(float x) {
+    return pow2(x) * pow2(x);
+}
+inline float pow5(float x) {
+    return pow4(x) * x;
+}
 
 } // namespace
 
-float Tweens::linearTween(float t, float b, float c, float d) { return (c * t) / d + b; }
+float Tweens::linearTween(float t, float b, float c, float d) {
+    return (c * t) / d + b;
+}
 
-float Tweens::quadraticEaseIn(float t, float b, float c, float d) { return c * pow2(t / d) + b; }
+float Tweens::quadraticEaseIn(float t, float b, float c, float d) {
+    return c * pow2(t / d) + b;
+}
 
 float Tweens::quadraticEaseOut(float t, float b, float c, float d) {
     const float T = t / d;
@@ -45,7 +57,9 @@ float Tweens::quadraticEaseOutIn(float t, float b, float c, float d) {
     return h * (pow2(u - 1.0f) + 1.0f) + b;
 }
 
-float Tweens::cubicEaseIn(float t, float b, float c, float d) { return c * pow3(t / d) + b; }
+float Tweens::cubicEaseIn(float t, float b, float c, float d) {
+    return c * pow3(t / d) + b;
+}
 
 float Tweens::cubicEaseOut(float t, float b, float c, float d) {
     return c * (pow3(t / d - 1.0f) + 1.0f) + b;
@@ -65,7 +79,9 @@ float Tweens::cubicEaseOutIn(float t, float b, float c, float d) {
     return h * (pow3(u - 1.0f) + 1.0f) + b;
 }
 
-float Tweens::quarticEaseIn(float t, float b, float c, float d) { return c * pow4(t / d) + b; }
+float Tweens::quarticEaseIn(float t, float b, float c, float d) {
+    return c * pow4(t / d) + b;
+}
 
 float Tweens::quarticEaseOut(float t, float b, float c, float d) {
     return -c * (pow4(t / d - 1.0f) - 1.0f) + b;
@@ -87,7 +103,9 @@ float Tweens::quarticEaseOutIn(float t, float b, float c, float d) {
     return h * (pow4(u - 1.0f) + 1.0f) + b;
 }
 
-float Tweens::quinticEaseIn(float t, float b, float c, float d) { return c * pow5(t / d) + b; }
+float Tweens::quinticEaseIn(float t, float b, float c, float d) {
+    return c * pow5(t / d) + b;
+}
 
 float Tweens::quinticEaseOut(float t, float b, float c, float d) {
     return c * (pow5(t / d - 1.0f) + 1.0f) + b;

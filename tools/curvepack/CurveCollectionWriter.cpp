@@ -60,9 +60,12 @@ struct CurveCollectionWriter::Group {
     }
 };
 
-uint64_t stringFieldSize(const std::string& text) { return 4 + ((text.size() + 1 + 3) / 4) * 4; }
+uint64_t stringFieldSize(const std::string& text) {
+    return 4 + ((text.size() + 1 + 3) / 4) * 4;
+}
 
-CurveCollectionWriter::CurveCollectionWriter(unsigned version, unsigned flags) : mVersion(version), mFlags(flags) {}
+CurveCollectionWriter::CurveCollectionWriter(unsigned version, unsigned flags)
+    : mVersion(version), mFlags(flags) {}
 
 void CurveCollectionWriter::addCurve(const std::string& name, SharedPtr<Curve> curve, unsigned valueRecord) {
     Entry e;
@@ -136,7 +139,8 @@ bool CurveCollectionWriter::_check(std::string& error) const {
     return true;
 }
 
-void CurveCollectionWriter::_computeRecords(CompressionRecord& time, CompressionRecord values[3], bool used[3]) const {
+void CurveCollectionWriter::_computeRecords(CompressionRecord& time, CompressionRecord values[3],
+                                            bool used[3]) const {
     bool timeSeen = false;
     for (int i = 0; i < 3; ++i)
         used[i] = false;
@@ -148,7 +152,8 @@ void CurveCollectionWriter::_computeRecords(CompressionRecord& time, Compression
         // Position-value records carry only key values; the other forms also code tangents
         // and handles with the value range.
         widen(values[slot], used[slot],
-              (mFlags & CCF_POSITION_VALUE) ? e.curve->getMinMaxKeyValue() : e.curve->getMinMaxNonTimeValue());
+              (mFlags & CCF_POSITION_VALUE) ? e.curve->getMinMaxKeyValue()
+                                            : e.curve->getMinMaxNonTimeValue());
     }
 }
 
@@ -180,7 +185,8 @@ uint64_t CurveCollectionWriter::_groupSize(const Group& group) const {
     return size;
 }
 
-void CurveCollectionWriter::_writeGroup(BasicBinaryWriter& out, const Group& group, const CompressionRecord& time,
+void CurveCollectionWriter::_writeGroup(BasicBinaryWriter& out, const Group& group,
+                                        const CompressionRecord& time,
                                         const CompressionRecord values[3]) const {
     out.write(group.name);
     out.writeUInt32(static_cast<uint32_t>(_groupSize(group)));

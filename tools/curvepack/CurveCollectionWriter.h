@@ -23,7 +23,8 @@ public:
     // Adds a curve under its collection name. In version 3 the name is the group path and
     // the curve's own name ("Root/Walk/hip_posX"). valueRecord (1 to 3) picks the value
     // range of a position-value collection; other collections ignore it.
-    void addCurve(const std::string& name, Vostrel::SharedPtr<Vostrel::Curve> curve, unsigned valueRecord = 1);
+    void addCurve(const std::string& name, Vostrel::SharedPtr<Vostrel::Curve> curve,
+                  unsigned valueRecord = 1);
 
     // Lays out the whole collection; false (with the reason) when the curves cannot be
     // written with this version and these flags.
@@ -47,7 +48,8 @@ private:
                      const Vostrel::CompressionRecord& time, const Vostrel::CompressionRecord& value) const;
     uint64_t _entrySize(const std::string& name, const Entry& entry) const;
     uint64_t _groupSize(const Group& group) const;
-    void _writeGroup(Vostrel::BasicBinaryWriter& out, const Group& group, const Vostrel::CompressionRecord& time,
+    void _writeGroup(Vostrel::BasicBinaryWriter& out, const Group& group,
+                     const Vostrel::CompressionRecord& time,
                      const Vostrel::CompressionRecord values[3]) const;
 
     unsigned mVersion;

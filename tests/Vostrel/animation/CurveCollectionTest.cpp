@@ -97,7 +97,8 @@ protected:
         mManager->loadCurveCollection(path, answers.collectionCallback(), groups);
         EXPECT_EQ(1u, answers.collections.size());
         EXPECT_TRUE(CurveManager::tempAnimationsToLoad.empty());
-        return !answers.collections.empty() && answers.collections[0].mLoaded && answers.collections[0].mPath == path;
+        return !answers.collections.empty() && answers.collections[0].mLoaded &&
+               answers.collections[0].mPath == path;
     }
 
     std::set<std::string> namesUnder(const std::string& prefix) const {
@@ -134,8 +135,8 @@ TEST(CurveRecordTest, QuantisationCodesAndDecodes) {
     EXPECT_EQ(65535, crunchFloat<unsigned short>(3.0f, value.minimum, value.twoByteStep()));
 
     const CompressionRecord flat(2.0f, 2.0f);
-    EXPECT_EQ(2.0f, decodeByte(crunchFloat<unsigned char>(7.0f, flat.minimum, flat.oneByteStep()), flat.minimum,
-                               flat.oneByteStep()));
+    EXPECT_EQ(2.0f, decodeByte(crunchFloat<unsigned char>(7.0f, flat.minimum, flat.oneByteStep()),
+                               flat.minimum, flat.oneByteStep()));
 }
 
 TEST(CurveRecordTest, RecordsRoundTripInEveryForm) {
@@ -149,13 +150,16 @@ TEST(CurveRecordTest, RecordsRoundTripInEveryForm) {
                 continue;
             }
             ASSERT_GT(size, 0);
-            const CompressionRecord time(curve->getMinMaxKeyPosition().first, curve->getMinMaxKeyPosition().second);
-            const CompressionRecord value(curve->getMinMaxNonTimeValue().first, curve->getMinMaxNonTimeValue().second);
+            const CompressionRecord time(curve->getMinMaxKeyPosition().first,
+                                         curve->getMinMaxKeyPosition().second);
+            const CompressionRecord value(curve->getMinMaxNonTimeValue().first,
+                                          curve->getMinMaxNonTimeValue().second);
             std::vector<char> bytes(size);
             ASSERT_EQ(size, curve->writeToBuffer(bytes.data(), flags, time, value));
 
             BasicBinaryReader in(bytes.data(), bytes.size());
-            std::unique_ptr<Curve> back(Curve::createCurveForTypeFromBuffer(kind.type, flags, in, time, value));
+            std::unique_ptr<Curve> back(
+                Curve::createCurveForTypeFromBuffer(kind.type, flags, in, time, value));
             ASSERT_TRUE(back);
             EXPECT_EQ(uint64_t(size), in.mPosition); // tweened records: exactly n type bytes
             ASSERT_EQ(curve->getKeyCount(), back->getKeyCount());
@@ -196,7 +200,8 @@ TEST(CurveRecordTest, TruncatedRecordsAreRefusedWithoutReadingPastTheirEnd) {
                 std::unique_ptr<char[]> exact(new char[length > 0 ? length : 1]);
                 std::copy(bytes.begin(), bytes.begin() + length, exact.get());
                 BasicBinaryReader in(exact.get(), length);
-                std::unique_ptr<Curve> back(Curve::createCurveForTypeFromBuffer(kind.type, flags, in, range, range));
+                std::unique_ptr<Curve> back(
+                    Curve::createCurveForTypeFromBuffer(kind.type, flags, in, range, range));
                 EXPECT_FALSE(back) << kind.name << " flags " << flags << " length " << length;
             }
         }
@@ -218,7 +223,8 @@ TEST(CurveRecordTest, ThinnedTweenedRecordKeepsTheEasingOfItsKeptKeys) {
     curve.writeToBuffer(bytes.data(), flags, time, value);
 
     BasicBinaryReader in(bytes.data(), bytes.size());
-    std::unique_ptr<Curve> back(Curve::createCurveForTypeFromBuffer(CT_TWEENED_LINEAR, flags, in, time, value, 1.0f));
+    std::unique_ptr<Curve> back(
+        Curve::createCurveForTypeFromBuffer(CT_TWEENED_LINEAR, flags, in, time, value, 1.0f));
     auto* t = dynamic_cast<TweenedLinearCurve*>(back.get());
     ASSERT_TRUE(t);
     EXPECT_EQ(bytes.size(), in.mPosition);
@@ -233,7 +239,8 @@ TEST_F(CurveCollectionTest, CollectionsOfEveryVersionLoadWithTheirNames) {
     struct Form {
         unsigned version, flags;
     };
-    const Form forms[] = {{1, 0}, {2, 0}, {2, 1}, {2, 2}, {2, 4}, {2, 5}, {2, 6}, {3, 0}, {3, 1}, {3, 2}, {3, 6}};
+    const Form forms[] = {{1, 0}, {2, 0}, {2, 1}, {2, 2}, {2, 4}, {2, 5},
+                          {2, 6}, {3, 0}, {3, 1}, {3, 2}, {3, 6}};
     for (const Form& f : forms) {
         const std::string tag = "v" + std::to_string(f.version) + "f" + std::to_string(f.flags);
         SCOPED_TRACE(tag);
@@ -298,8 +305,8 @@ TEST_F(CurveCollectionTest, Version1And2FiltersKeepCurvesByTheirEnclosingFolder)
         SCOPED_TRACE(version);
         const std::string root = "Flat" + std::to_string(version);
         CurveCollectionWriter writer(version, CCF_RAW);
-        for (const std::string& name : {root + "/walk/hip.xml", root + "/run/hip.xml", root + "/walk/deep/knee.xml",
-                                        root + "walk"})
+        for (const std::string& name :
+             {root + "/walk/hip.xml", root + "/run/hip.xml", root + "/walk/deep/knee.xml", root + "walk"})
             writer.addCurve(name, hermite());
         const std::string path = "/coll/flat" + std::to_string(version) + ".bin";
         ASSERT_TRUE(load(path, bytesOf(writer), {"walk"}));
@@ -318,10 +325,13 @@ TEST_F(CurveCollectionTest, BrokenCollectionsAreRefusedWhole) {
     pv.addCurve("Bad/second", linearCurve(), 1);
     std::string bytes = bytesOf(pv);
     const size_t table = 16 + 4 + 2 * 9; // count, value record 0, time record
-    const size_t secondEntry = table + CurvePack::stringFieldSize("Bad/first") + 2 + linearCurve()->getWriteSize(5);
+    const size_t secondEntry =
+        table + CurvePack::stringFieldSize("Bad/first") + 2 + linearCurve()->getWriteSize(5);
     bytes[secondEntry + CurvePack::stringFieldSize("Bad/second") + 1] = 0;
     EXPECT_FALSE(load("/coll/bad_selector.bin", bytes));
-    EXPECT_EQ(1, log.count("Curve type [2] for curve [Bad/second] cannot be used in a Skeletal Animation Collection!!"));
+    EXPECT_EQ(
+        1, log.count(
+               "Curve type [2] for curve [Bad/second] cannot be used in a Skeletal Animation Collection!!"));
 
     // Two compression records with one id.
     bytes = bytesOf(pv);
@@ -414,5 +424,7 @@ TEST_F(CurveCollectionTest, CurvepackCommandLineWritesALoadableCollection) {
     mManager->getCurve(&ease, "Tumbel/Widgets/ease");
     EXPECT_NEAR(0.5f, ease->evaluate(0.5f), 0.02f);
     mManager->unloadCurveCollection("/coll/cli.bin");
-    EXPECT_NE(0, std::system((std::string(binary) + "/tools/curvepack/curvepack -o " + out + " 2>/dev/null").c_str()));
+    EXPECT_NE(
+        0,
+        std::system((std::string(binary) + "/tools/curvepack/curvepack -o " + out + " 2>/dev/null").c_str()));
 }

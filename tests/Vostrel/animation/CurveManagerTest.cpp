@@ -71,7 +71,8 @@ TEST_F(CurveManagerTest, MissingOrBrokenFilesAnswerTheEmptyCurveAndAreLoggedOnce
         int firstResult;
     };
     int failures = 0;
-    for (const Case& c : {Case{"/mgr/missing.xml", 3}, Case{"/mgr/broken.xml", 1}, Case{"/mgr/other.xml", 1}}) {
+    for (const Case& c :
+         {Case{"/mgr/missing.xml", 3}, Case{"/mgr/broken.xml", 1}, Case{"/mgr/other.xml", 1}}) {
         SCOPED_TRACE(c.path);
         Answers answers;
         SharedPtr<Curve> holder;

@@ -167,8 +167,8 @@ TEST(CurveTest, HermiteSegmentsFollowTangentsAndStepKeysHold) {
     smooth.addCurveKey(CurveKey(1.0f, 2.0f));
     smooth.addCurveKey(CurveKey(3.0f, 2.0f));
     smooth.ComputeTangents(HermiteCurve::HCT_SMOOTH);
-    EXPECT_FLOAT_EQ(0.0f, smooth.getKey(0).tangentIn);       // own key as previous
-    EXPECT_FLOAT_EQ(2.0f, smooth.getKey(0).tangentOut);      // (2 - 0) * 1 / 1
+    EXPECT_FLOAT_EQ(0.0f, smooth.getKey(0).tangentIn);        // own key as previous
+    EXPECT_FLOAT_EQ(2.0f, smooth.getKey(0).tangentOut);       // (2 - 0) * 1 / 1
     EXPECT_FLOAT_EQ(2.0f / 3.0f, smooth.getKey(1).tangentIn); // (2 - 0) * 1 / 3
     EXPECT_FLOAT_EQ(4.0f / 3.0f, smooth.getKey(1).tangentOut);
     EXPECT_FLOAT_EQ(0.0f, smooth.getKey(2).tangentIn); // flat neighbours: zero rule
@@ -216,8 +216,8 @@ TEST(CurveTest, ThinningKeepsTheLastKeyOfARunAndThresholdZeroKeepsAll) {
         bool pendingFlag = false;
         std::vector<int> dropped;
         for (size_t i = 0; i < values.size(); ++i) {
-            if (!c.addCurveKeyOptional(CurveKey(float(i), values[i]), run.threshold, pending, last, pendingFlag,
-                                       dropped))
+            if (!c.addCurveKeyOptional(CurveKey(float(i), values[i]), run.threshold, pending, last,
+                                       pendingFlag, dropped))
                 dropped.push_back(int(i));
         }
         std::vector<float> kept;
@@ -272,7 +272,8 @@ TEST(CurveFileTest, HermiteAssetReadsOnlyTheFirstAsset) {
 
 TEST(CurveFileTest, HermiteAssetWithWrongTypeOrIncompleteKeysIsStillRead) {
     LogCapture log;
-    auto c = parse(R"(<XnaContent><Asset Type="Other"><Keys>0 1 0 0 Smooth 1 2 0</Keys></Asset></XnaContent>)");
+    auto c =
+        parse(R"(<XnaContent><Asset Type="Other"><Keys>0 1 0 0 Smooth 1 2 0</Keys></Asset></XnaContent>)");
     ASSERT_TRUE(c);
     EXPECT_EQ(1u, c->getKeyCount());
     EXPECT_EQ(1, log.count("XML is not Curve asset type!  It is Other."));
@@ -285,7 +286,7 @@ TEST(CurveFileTest, CurveFormChoosesTheKindByTypeInAnyCase) {
         const char* type;
         const char* expected;
     };
-    const Case cases[] = {{"linear", "linear"},          {"Bezier", "bezier"},   {"BEZIER", "bezier"},
+    const Case cases[] = {{"linear", "linear"},         {"Bezier", "bezier"},  {"BEZIER", "bezier"},
                           {"TweenedLinear", "tweened"}, {"hermite", "linear"}, {"", "linear"}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.type);
@@ -294,9 +295,9 @@ TEST(CurveFileTest, CurveFormChoosesTheKindByTypeInAnyCase) {
                        "</Keys></Curve>");
         ASSERT_TRUE(c);
         const std::string kind = dynamic_cast<TweenedLinearCurve*>(c.get()) ? "tweened"
-                                  : dynamic_cast<BezierCurve*>(c.get()) ? "bezier"
-                                  : dynamic_cast<LinearCurve*>(c.get()) ? "linear"
-                                                                        : "other";
+                                 : dynamic_cast<BezierCurve*>(c.get())      ? "bezier"
+                                 : dynamic_cast<LinearCurve*>(c.get())      ? "linear"
+                                                                            : "other";
         EXPECT_EQ(k.expected, kind);
         EXPECT_EQ(CLT_CONSTANT, c->mPreLoop);
     }

@@ -25,7 +25,9 @@ public:
     std::map<std::string, int> reads;
 
     void put(const std::string& name, const std::string& bytes) { files[name] = bytes; }
-    void put(const std::string& name, const char* bytes, size_t size) { files[name] = std::string(bytes, size); }
+    void put(const std::string& name, const char* bytes, size_t size) {
+        files[name] = std::string(bytes, size);
+    }
 
     void readFile(std::string const& name, Vostrel::SharedPtr<Vostrel::Callback> callback,
                   Vostrel::PropertyList const& userData) override {
@@ -108,7 +110,8 @@ struct Answers {
             onCurve();
     }
     void collectionLoaded(void* data) {
-        collections.push_back(*static_cast<Vostrel::CurveManager::CurveCollectionLoadedCallbackParameters*>(data));
+        collections.push_back(
+            *static_cast<Vostrel::CurveManager::CurveCollectionLoadedCallbackParameters*>(data));
     }
     Vostrel::SharedPtr<Vostrel::Callback> curveCallback() {
         return Vostrel::CreateMemberCallbackPtr(*this, &Answers::curveLoaded);

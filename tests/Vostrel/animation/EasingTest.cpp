@@ -33,7 +33,9 @@ const TweenCase kCases[] = {
     {"quinticEaseOutIn", &Tweens::quinticEaseOutIn, Tweens::TWEEN_QUINTIC_EASE_OUT_IN, 0.5f},
 };
 
-float nonsenseEasing(float, float b, float, float) { return b; }
+float nonsenseEasing(float, float b, float, float) {
+    return b;
+}
 
 } // namespace
 
