@@ -3,6 +3,7 @@
 #include "ContentTestHelpers.h"
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/graphics/ImageDecoders.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -177,17 +178,28 @@ TEST(TextureArchive, HoldsTheFluidAndLoadingTexturesAsImages) {
                                  "loading_bar_back.png", "loading_bar_fill.png", "loading_logo.png"}) {
         EXPECT_TRUE(entries.count(std::string("Tumbel/Textures/") + required)) << required;
     }
+    // Every entry lies under "Tumbel/Textures/" and decodes with the engine's decoders.
     for (const auto& [name, data] : entries) {
-        // Entries are the relative paths the game asks for, below "Tumbel/Textures/".
         EXPECT_EQ(0u, name.find("Tumbel/Textures/")) << name;
         EXPECT_EQ(std::string::npos, name.find("..")) << name;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
         int width = 0, height = 0;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
-            EXPECT_TRUE(ContentTest::pngSize(data, width, height)) << name;
+        unsigned char* pixels = nullptr;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".webp") == 0) {
+            pixels = Vostrel::ImageDecoders::decodeWebP(bytes, unsigned(data.size()), 0.0f, width, height);
+            ASSERT_NE(nullptr, pixels) << name;
+            // The fluid sprites are soft discs: opaque in the middle, clear at the corner.
+            EXPECT_GT(pixels[(height / 2 * width + width / 2) * 4 + 3], 200) << name;
+            EXPECT_EQ(0, pixels[3]) << name;
+            Vostrel::ImageDecoders::freeWebP(pixels);
         } else {
-            EXPECT_TRUE(data.size() > 12 && data.compare(0, 4, "RIFF") == 0 && data.compare(8, 4, "WEBP") == 0)
-                << name;
+            std::string reason;
+            pixels = Vostrel::ImageDecoders::decodeImage(bytes, unsigned(data.size()), width, height, reason);
+            EXPECT_NE(nullptr, pixels) << name << ": " << reason;
+            Vostrel::ImageDecoders::freeImage(pixels);
         }
+        EXPECT_GT(width, 0) << name;
+        EXPECT_GT(height, 0) << name;
     }
 }
 
