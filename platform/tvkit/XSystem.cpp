@@ -558,6 +558,14 @@ void XSystem::handleEvent(XEvent& event) {
     case FocusIn:
     case FocusOut: {
         int focus = event.type == FocusIn ? 1 : 0;
+        if (!focus) {
+            // Keys released elsewhere never report back: forget them, and let go of a held OK key.
+            mKeysDown.clear();
+            if (mOkDown) {
+                mOkDown = false;
+                sendPointer(mPointerX, mPointerY, TVKIT_KEY_OK, TVKIT_KEY_COND_RELEASED, nullptr);
+            }
+        }
         if (focus != mFocus) {
             mFocus = focus;
             sendSystemMessage(focus ? TVKIT_MSG_FOCUS_IN : TVKIT_MSG_FOCUS_OUT);

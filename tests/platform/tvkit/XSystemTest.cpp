@@ -222,14 +222,31 @@ TEST_F(XSystem, ClickEscapeFocusCloseAndSigtermReachTheCallbacks) {
         EXPECT_EQ(gInput.keys, (std::vector<std::string>{"174/0", "174/1"}));
     }
 
-    // Focus comes to the window, leaves it and comes back.
+    // Focus comes to the window, leaves it while OK is held and comes back: the held key is let
+    // go of when focus leaves, and works again afterwards.
+    auto pointerEndsWith = [](std::vector<std::string> const& tail) {
+        return [tail] {
+            return gInput.pointer.size() >= tail.size() &&
+                   std::equal(tail.begin(), tail.end(), gInput.pointer.end() - long(tail.size()));
+        };
+    };
+    KeyCode ok = XKeysymToKeycode(x, XK_Return);
     XSetInputFocus(x, Window(id), RevertToNone, CurrentTime);
-    XSetInputFocus(x, DefaultRootWindow(x), RevertToNone, CurrentTime);
+    XTestFakeKeyEvent(x, ok, True, CurrentTime);
+    XFlush(x);
+    ASSERT_TRUE(waitFor(pointerEndsWith({"200,150 28/0"})));
+    XSetInputFocus(x, None, RevertToNone, CurrentTime);
     XFlush(x);
     ASSERT_TRUE(waitFor([] { return !gInput.system.empty() && gInput.system.back() == TVKIT_MSG_FOCUS_OUT; }));
+    ASSERT_TRUE(waitFor(pointerEndsWith({"200,150 28/0", "200,150 28/1"})));
+    XTestFakeKeyEvent(x, ok, False, CurrentTime); // lost: nothing has the focus
     XSetInputFocus(x, Window(id), RevertToNone, CurrentTime);
     XFlush(x);
     ASSERT_TRUE(waitFor([] { return !gInput.system.empty() && gInput.system.back() == TVKIT_MSG_FOCUS_IN; }));
+    XTestFakeKeyEvent(x, ok, True, CurrentTime);
+    XTestFakeKeyEvent(x, ok, False, CurrentTime);
+    XFlush(x);
+    ASSERT_TRUE(waitFor(pointerEndsWith({"200,150 28/0", "200,150 28/1", "200,150 28/0", "200,150 28/1"})));
 
     XEvent close{};
     close.xclient.type = ClientMessage;
