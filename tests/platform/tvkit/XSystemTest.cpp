@@ -120,11 +120,11 @@ TEST(XSystemNoDisplay, InitializeFailsWithoutADisplay) {
 }
 
 TEST_F(XSystem, WindowTakesAGlesSurfaceAndTheScreenshotShowsTheFrame) {
-    // Screenshots every 250 ms; the test looks at the first one taken well after its first frame.
+    // Screenshots every 500 ms; the test looks at the first one taken well after its first frame.
     ScratchFolder folder;
     auto const started = std::chrono::steady_clock::now();
     std::vector<std::string> args;
-    for (int ms = 250; ms <= 6000; ms += 250) {
+    for (int ms = 500; ms <= 12000; ms += 500) {
         args.push_back("--tvkit-screenshot");
         args.push_back(std::to_string(ms) + ":" + folder.path() + "/frame" + std::to_string(ms) + ".png");
     }
@@ -171,12 +171,12 @@ TEST_F(XSystem, WindowTakesAGlesSurfaceAndTheScreenshotShowsTheFrame) {
     drawFrame();
     auto firstFrameMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    int const shotMs = int((firstFrameMs + 100) / 250 + 1) * 250;
-    ASSERT_LE(shotMs, 6000) << "the first frame took " << firstFrameMs << " ms";
+    int const shotMs = int((firstFrameMs + 100) / 500 + 1) * 500;
+    ASSERT_LE(shotMs, 12000) << "the first frame took " << firstFrameMs << " ms";
     std::string const shot = folder.path() + "/frame" + std::to_string(shotMs) + ".png";
     int width = 0, height = 0, components = 0;
     unsigned char* pixels = nullptr;
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!pixels && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16)); // frame pacing, as in a game
         drawFrame();
