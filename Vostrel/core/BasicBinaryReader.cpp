@@ -5,8 +5,8 @@ namespace Vostrel {
 namespace {
 
 uint32_t loadU32(unsigned char const* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 float floatFromBits(uint32_t bits) {
@@ -65,7 +65,8 @@ bool BasicBinaryReader::read(Color& out) {
     if (!_take(4))
         return false;
     unsigned char const* p = reinterpret_cast<unsigned char const*>(mBuffer + mPosition - 4);
-    out = Color(static_cast<int>(p[0]), static_cast<int>(p[1]), static_cast<int>(p[2]), static_cast<int>(p[3]));
+    out =
+        Color(static_cast<int>(p[0]), static_cast<int>(p[1]), static_cast<int>(p[2]), static_cast<int>(p[3]));
     return true;
 }
 

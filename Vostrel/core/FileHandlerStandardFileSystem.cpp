@@ -28,8 +28,8 @@ bool readWholeFile(std::string const& path, char*& buffer, unsigned int& length)
         return false;
     }
     if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > UINT_MAX) {
-        Logger::printf("Vostrel IO", Logger::Severity(5), "FH_StandardFileSystem: '%s' is too large to read\n",
-                       path.c_str());
+        Logger::printf("Vostrel IO", Logger::Severity(5),
+                       "FH_StandardFileSystem: '%s' is too large to read\n", path.c_str());
         ::close(fd);
         return false;
     }
@@ -50,8 +50,9 @@ bool readWholeFile(std::string const& path, char*& buffer, unsigned int& length)
     }
     ::close(fd);
     if (done != size) {
-        Logger::printf("Vostrel IO", Logger::Severity(5), "FH_StandardFileSystem: short read of '%s' (%u of %u)\n",
-                       path.c_str(), static_cast<unsigned>(done), static_cast<unsigned>(size));
+        Logger::printf("Vostrel IO", Logger::Severity(5),
+                       "FH_StandardFileSystem: short read of '%s' (%u of %u)\n", path.c_str(),
+                       static_cast<unsigned>(done), static_cast<unsigned>(size));
         delete[] data;
         return false;
     }
@@ -80,8 +81,8 @@ std::vector<std::string> FileManager::FH_StandardFileSystem::_candidates(std::st
     if (!first.empty() && first[0] == '/')
         first.erase(0, 1);
     candidates.push_back(first);
-    for (std::multimap<unsigned int, std::string>::const_iterator it = mBasePaths.begin(); it != mBasePaths.end();
-         ++it)
+    for (std::multimap<unsigned int, std::string>::const_iterator it = mBasePaths.begin();
+         it != mBasePaths.end(); ++it)
         candidates.push_back(StringHelper::addPathComponent(it->second, name));
     // A raw file may be stored with its file name in lower case: one more try.
     if (StringHelper::stringContains(candidates.back(), ".raw"))

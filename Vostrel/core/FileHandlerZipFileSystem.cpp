@@ -11,7 +11,8 @@ FileManager::FH_ZipFileSystem::FH_ZipFileSystem(std::string const& archivePath, 
     Logger::printf("Vostrel IO", Logger::Severity(0), "Scanning for APKs in: '%s'", archivePath.c_str());
     mArchive = new ZipArchiveReader(archivePath);
     mEntryNames = mArchive->getFilenames();
-    Logger::printf("Vostrel IO", Logger::Severity(1), "List of APK (%d):", static_cast<int>(mEntryNames.size()));
+    Logger::printf("Vostrel IO", Logger::Severity(1),
+                   "List of APK (%d):", static_cast<int>(mEntryNames.size()));
     for (size_t i = 0; i < mEntryNames.size(); ++i)
         Logger::printf("Vostrel IO", Logger::Severity(1), "%s", mEntryNames[i].c_str());
 }
@@ -45,7 +46,8 @@ void FileManager::FH_ZipFileSystem::readFile(std::string const& name, SharedPtr<
 }
 
 void FileManager::FH_ZipFileSystem::readFileSucceeded(std::string const& name, std::string const& entry,
-                                                      SharedPtr<Callback> callback, PropertyList const& userData) {
+                                                      SharedPtr<Callback> callback,
+                                                      PropertyList const& userData) {
     char* buffer = nullptr;
     unsigned int length = 0;
     bool ok = mArchive->openFile(entry);
@@ -89,7 +91,8 @@ void FileManager::FH_ZipFileSystem::fileExists(std::string const& name, SharedPt
 }
 
 void FileManager::FH_ZipFileSystem::fileExistsSuceeded(std::string const& name, std::string const& entry,
-                                                       SharedPtr<Callback> callback, PropertyList const& userData) {
+                                                       SharedPtr<Callback> callback,
+                                                       PropertyList const& userData) {
     FileManager::getInstancePtr()->_existSuccess(name, this);
     if (!callback.get())
         return;

@@ -82,7 +82,8 @@ bool FileManager::_startRequest(std::string const& name, PlatformPolicy policy,
                                 FileRecord& record) {
     std::string normalized;
     if (!normalizeName(name, normalized)) {
-        Logger::printf("Vostrel IO", Logger::Severity(5), "FileManager: refused file name '%s'\n", name.c_str());
+        Logger::printf("Vostrel IO", Logger::Severity(5), "FileManager: refused file name '%s'\n",
+                       name.c_str());
         return false;
     }
     // A name whose extension the platform ignores is never tagged, and any
@@ -100,8 +101,8 @@ bool FileManager::_startRequest(std::string const& name, PlatformPolicy policy,
     return true;
 }
 
-void FileManager::readFile(std::string const& name, SharedPtr<Callback> callback, PropertyList const& userData,
-                           PlatformPolicy policy) {
+void FileManager::readFile(std::string const& name, SharedPtr<Callback> callback,
+                           PropertyList const& userData, PlatformPolicy policy) {
     if (mFileHandlers.empty())
         return;
     std::string first;
@@ -163,7 +164,8 @@ FileManager::FileHandler* FileManager::_nextAttempt(std::string const& name,
     records.erase(found);
 
     // The next platform variant, from the same handler.
-    if (record.mPolicy == PP_TryPlatformTags && record.mTagIndex + 1 < static_cast<int>(mPlatformTags.size())) {
+    if (record.mPolicy == PP_TryPlatformTags &&
+        record.mTagIndex + 1 < static_cast<int>(mPlatformTags.size())) {
         FileHandler* same = _handlerAt(record.mHandlerIndex);
         if (same) {
             ++record.mTagIndex;
@@ -201,7 +203,8 @@ void FileManager::_readFail(std::string const& name, FileHandler* /*handler*/, S
         next->readFile(nextName, callback, userData);
         return;
     }
-    Logger::printf("Vostrel", Logger::Severity(4), "FileManager::_readFail - complete fail [%s]\n", name.c_str());
+    Logger::printf("Vostrel", Logger::Severity(4), "FileManager::_readFail - complete fail [%s]\n",
+                   name.c_str());
     if (!callback.get())
         return;
     ReadFileCallbackParameters params;
@@ -222,7 +225,8 @@ void FileManager::_existFail(std::string const& name, FileHandler* /*handler*/, 
     FileHandler* next = _nextAttempt(name, mExistRecords, nextName, nextHandler);
     if (next) {
         if (nextHandler)
-            Logger::printf("Vostrel", Logger::Severity(4), "FileManager::_existFail - trying next handler...\n");
+            Logger::printf("Vostrel", Logger::Severity(4),
+                           "FileManager::_existFail - trying next handler...\n");
         next->fileExists(nextName, callback, userData);
         return;
     }
@@ -239,9 +243,11 @@ void FileManager::_existFail(std::string const& name, FileHandler* /*handler*/, 
 }
 
 void FileManager::_printFileRequests() const {
-    Logger::printf("Vostrel", Logger::Severity(2), "_printFileRequests():%d\n", static_cast<int>(mReadCounts.size()));
+    Logger::printf("Vostrel", Logger::Severity(2), "_printFileRequests():%d\n",
+                   static_cast<int>(mReadCounts.size()));
     for (std::map<std::string, int>::const_iterator it = mReadCounts.begin(); it != mReadCounts.end(); ++it)
-        Logger::printf("Vostrel", Logger::Severity(2), "File:'%s'\t\t\t\t%d\n", it->first.c_str(), it->second);
+        Logger::printf("Vostrel", Logger::Severity(2), "File:'%s'\t\t\t\t%d\n", it->first.c_str(),
+                       it->second);
 }
 
 } // namespace Vostrel

@@ -33,11 +33,11 @@ public:
     // during the call). The receiver owns mBuffer and must delete[] it.
     struct ReadFileCallbackParameters {
         int mResult = kResultNotFound;
-        std::string mPath;         // the name the answering handler was asked for
-        char* mBuffer = nullptr;   // whole file, new[]-allocated; null when not found
-        unsigned int mLength = 0;  // bytes in mBuffer (no terminating zero added)
-        std::string mActualPath;   // folder path or archive entry the data came from
-        std::string mHandlerName;  // "FILE_SYSTEM", "ZIP" or "NOT_FOUND"
+        std::string mPath;        // the name the answering handler was asked for
+        char* mBuffer = nullptr;  // whole file, new[]-allocated; null when not found
+        unsigned int mLength = 0; // bytes in mBuffer (no terminating zero added)
+        std::string mActualPath;  // folder path or archive entry the data came from
+        std::string mHandlerName; // "FILE_SYSTEM", "ZIP" or "NOT_FOUND"
         PropertyList const* mUserData = nullptr;
     };
 
@@ -95,10 +95,10 @@ public:
                       PropertyList const& userData) override;
         std::string getName() const override { return "ZIP"; }
 
-        void readFileSucceeded(std::string const& name, std::string const& entry, SharedPtr<Callback> callback,
-                               PropertyList const& userData);
-        void fileExistsSuceeded(std::string const& name, std::string const& entry, SharedPtr<Callback> callback,
-                                PropertyList const& userData);
+        void readFileSucceeded(std::string const& name, std::string const& entry,
+                               SharedPtr<Callback> callback, PropertyList const& userData);
+        void fileExistsSuceeded(std::string const& name, std::string const& entry,
+                                SharedPtr<Callback> callback, PropertyList const& userData);
 
         std::vector<std::string> const& getEntryNames() const { return mEntryNames; }
 
@@ -126,7 +126,8 @@ public:
                   PropertyList const& userData = PropertyList(), PlatformPolicy policy = PP_TryPlatformTags);
     // The same for an existence check, answered with FileExistsCallbackParameters.
     void fileExists(std::string const& name, SharedPtr<Callback> callback,
-                    PropertyList const& userData = PropertyList(), PlatformPolicy policy = PP_TryPlatformTags);
+                    PropertyList const& userData = PropertyList(),
+                    PlatformPolicy policy = PP_TryPlatformTags);
 
     // Called by a handler from inside its readFile / fileExists with the name it
     // was asked for.
@@ -157,8 +158,9 @@ private:
 
     typedef std::multimap<int, FileHandler*> HandlerChain;
 
-    bool _startRequest(std::string const& name, PlatformPolicy policy, std::map<std::string, FileRecord>& records,
-                       std::string& firstName, FileRecord& record);
+    bool _startRequest(std::string const& name, PlatformPolicy policy,
+                       std::map<std::string, FileRecord>& records, std::string& firstName,
+                       FileRecord& record);
     // Decides where a failed request goes next. Returns the handler to ask and
     // stores the record under the next name, or returns null when nothing is left.
     FileHandler* _nextAttempt(std::string const& name, std::map<std::string, FileRecord>& records,

@@ -10,13 +10,7 @@ namespace Vostrel {
 // platform variants of assets.
 class PlatformManager {
 public:
-    enum PlatformStringNames {
-        PSN_None = 0,
-        PSN_HD = 1,
-        PSN_Tab = 2,
-        PSN_TabHD = 3,
-        PSN_Count = 4
-    };
+    enum PlatformStringNames { PSN_None = 0, PSN_HD = 1, PSN_Tab = 2, PSN_TabHD = 3, PSN_Count = 4 };
     static char const* const PlatformStrings[PSN_Count];
 
     static constexpr int kHighDefinitionFlag = 0x1000;

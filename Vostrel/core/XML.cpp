@@ -21,7 +21,8 @@ namespace {
 int const kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 xmlParserInputPtr refuseExternalResource(char const* url, char const* /*id*/, xmlParserCtxtPtr /*ctxt*/) {
-    Logger::printf("Vostrel", Logger::Severity(4), "XML: external resource '%s' not loaded\n", url ? url : "");
+    Logger::printf("Vostrel", Logger::Severity(4), "XML: external resource '%s' not loaded\n",
+                   url ? url : "");
     return nullptr;
 }
 
@@ -179,7 +180,8 @@ bool parseBool(xmlNodePtr element, std::string const& name) {
     std::string text;
     if (!getAttribute(element, name, text))
         return false;
-    return text == "true" || text == "True" || text == "TRUE" || text == "yes" || text == "Yes" || text == "YES";
+    return text == "true" || text == "True" || text == "TRUE" || text == "yes" || text == "Yes" ||
+           text == "YES";
 }
 
 std::string parseString(xmlNodePtr element, std::string const& name) {
@@ -272,7 +274,8 @@ void parsePropertyList(xmlNodePtr element, PropertyList& list) {
     }
 }
 
-xmlNodePtr loadDocMemory(char const* buffer, unsigned int length, std::string const& rootName, xmlDocPtr& doc) {
+xmlNodePtr loadDocMemory(char const* buffer, unsigned int length, std::string const& rootName,
+                         xmlDocPtr& doc) {
     return parseMemory(buffer, length, &rootName, doc);
 }
 

@@ -42,7 +42,8 @@ bool getAttribute(xmlNodePtr element, std::string const& name, std::string& out)
 
 // Loaders: the root element, or null (document freed, doc set to null) when the
 // text does not parse, has no root, or the root is not the required one.
-xmlNodePtr loadDocMemory(char const* buffer, unsigned int length, std::string const& rootName, xmlDocPtr& doc);
+xmlNodePtr loadDocMemory(char const* buffer, unsigned int length, std::string const& rootName,
+                         xmlDocPtr& doc);
 xmlNodePtr loadDocMemory(char const* buffer, unsigned int length, xmlDocPtr& doc);
 // Reads the file at path directly (not through the file manager).
 xmlNodePtr loadDoc(std::string const& path, std::string const& rootName, xmlDocPtr& doc);

@@ -46,7 +46,8 @@ XMLDocument_Vostrel::Iterator XMLDocument_Vostrel::Iterator::getChildIterator() 
     return Iterator(mCurrent ? mCurrent->children : nullptr);
 }
 
-XMLDocument_Vostrel::NamedIterator XMLDocument_Vostrel::Iterator::getChildNamedIterator(std::string const& name) const {
+XMLDocument_Vostrel::NamedIterator
+XMLDocument_Vostrel::Iterator::getChildNamedIterator(std::string const& name) const {
     return NamedIterator(mCurrent ? firstNamedFrom(mCurrent->children, name) : nullptr, name);
 }
 
@@ -91,7 +92,7 @@ XMLDocument_Vostrel::NamedIterator::getNamedIteratorToDescendant(std::string con
 // AttributeIterator ---------------------------------------------------------
 
 XMLDocument_Vostrel::AttributeIterator::AttributeIterator(xmlNodePtr element)
-    : mCurrent(element && element->type == XML_ELEMENT_NODE ? element->properties : nullptr), mFirst(mCurrent) {}
+    : mCurrent(element && element->type == XML_ELEMENT_NODE ? element->properties : nullptr) {}
 
 XMLDocument_Vostrel::AttributeIterator& XMLDocument_Vostrel::AttributeIterator::operator++() {
     if (mCurrent)
@@ -118,7 +119,8 @@ XMLDocument_Vostrel::XMLDocument_Vostrel(char const* buffer, unsigned int length
     mRoot = XML::loadDocMemory(buffer, length, mDocument);
 }
 
-XMLDocument_Vostrel::XMLDocument_Vostrel(char const* buffer, unsigned int length, std::string const& rootName) {
+XMLDocument_Vostrel::XMLDocument_Vostrel(char const* buffer, unsigned int length,
+                                         std::string const& rootName) {
     mRoot = XML::loadDocMemory(buffer, length, rootName, mDocument);
 }
 
@@ -141,12 +143,14 @@ void XMLDocument_Vostrel::_readThroughFileManager(std::string const& path, std::
     PropertyList userData;
     if (rootName)
         userData.setValueForKey("root_node", Property(*rootName));
-    FileManager::getInstancePtr()->readFile(path, CreateMemberCallbackPtr(*this, &XMLDocument_Vostrel::_fileRead),
+    FileManager::getInstancePtr()->readFile(path,
+                                            CreateMemberCallbackPtr(*this, &XMLDocument_Vostrel::_fileRead),
                                             userData, FileManager::PP_TryPlatformTags);
 }
 
 void XMLDocument_Vostrel::_fileRead(void* data) {
-    FileManager::ReadFileCallbackParameters* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
+    FileManager::ReadFileCallbackParameters* params =
+        static_cast<FileManager::ReadFileCallbackParameters*>(data);
     if (!params)
         return;
     if (params->mBuffer) {
@@ -161,7 +165,8 @@ void XMLDocument_Vostrel::_fileRead(void* data) {
         params->mBuffer = nullptr;
     } else {
         // A missing file still answers, so a waiting loader is never left hanging.
-        Logger::printf("Vostrel", Logger::Severity(4), "XMLDocument_Vostrel: '%s' not found\n", params->mPath.c_str());
+        Logger::printf("Vostrel", Logger::Severity(4), "XMLDocument_Vostrel: '%s' not found\n",
+                       params->mPath.c_str());
     }
     if (mCallback.get()) {
         bool loaded = mRoot != nullptr;

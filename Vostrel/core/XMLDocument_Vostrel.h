@@ -72,7 +72,6 @@ public:
 
     private:
         xmlAttrPtr mCurrent;
-        xmlAttrPtr mFirst;
     };
 
     // Parses the buffer at once (any root, or the required one).

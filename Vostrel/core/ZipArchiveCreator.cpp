@@ -12,7 +12,8 @@ namespace Vostrel {
 ZipArchiveCreator::ZipArchiveCreator(std::string const& path) {
     mArchive = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     if (!mArchive)
-        Logger::printf("Vostrel", Logger::Severity(5), "ZipArchiveCreator: could not create '%s'\n", path.c_str());
+        Logger::printf("Vostrel", Logger::Severity(5), "ZipArchiveCreator: could not create '%s'\n",
+                       path.c_str());
 }
 
 ZipArchiveCreator::~ZipArchiveCreator() {

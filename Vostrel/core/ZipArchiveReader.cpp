@@ -14,7 +14,8 @@ ZipArchiveReader::ZipArchiveReader(std::string const& path) {
     std::memset(&mCurrentFileInfo, 0, sizeof(mCurrentFileInfo));
     mArchive = unzOpen64(path.c_str());
     if (!mArchive) {
-        Logger::printf("Vostrel", Logger::Severity(4), "ZipArchiveReader: could not open '%s'\n", path.c_str());
+        Logger::printf("Vostrel", Logger::Severity(4), "ZipArchiveReader: could not open '%s'\n",
+                       path.c_str());
         return;
     }
     _scan();
@@ -34,7 +35,8 @@ void ZipArchiveReader::_scan() {
         std::memset(&location, 0, sizeof(location));
         // First the record alone, to learn the name's length: names of any
         // length are kept whole.
-        if (unzGetCurrentFileInfo64(mArchive, &location.mFileInfo, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        if (unzGetCurrentFileInfo64(mArchive, &location.mFileInfo, nullptr, 0, nullptr, 0, nullptr, 0) !=
+            UNZ_OK)
             break;
         name.assign(location.mFileInfo.size_filename + 1, '\0');
         if (unzGetCurrentFileInfo64(mArchive, &location.mFileInfo, name.data(),
@@ -47,11 +49,12 @@ void ZipArchiveReader::_scan() {
         err = unzGoToNextFile(mArchive);
     }
     if (err != UNZ_OK && err != UNZ_END_OF_LIST_OF_FILE)
-        Logger::printf("Vostrel", Logger::Severity(5), "ZipArchiveReader: damaged directory (error %d); %u entries kept\n",
-                       err, static_cast<unsigned>(mEntries.size()));
+        Logger::printf("Vostrel", Logger::Severity(5),
+                       "ZipArchiveReader: damaged directory (error %d); %u entries kept\n", err,
+                       static_cast<unsigned>(mEntries.size()));
     mSortedNames.reserve(mEntries.size());
-    for (std::unordered_map<std::string, FileLocation>::const_iterator it = mEntries.begin(); it != mEntries.end();
-         ++it)
+    for (std::unordered_map<std::string, FileLocation>::const_iterator it = mEntries.begin();
+         it != mEntries.end(); ++it)
         mSortedNames.push_back(it->first);
     std::sort(mSortedNames.begin(), mSortedNames.end());
 }
@@ -102,7 +105,8 @@ bool ZipArchiveReader::readCurrentFile(void* buffer) {
     if (!mArchive || !mCurrentOpen)
         return false;
     if (mCurrentFileInfo.uncompressed_size > 0xFFFFFFFFull) {
-        Logger::printf("Vostrel", Logger::Severity(5), "ZipArchiveReader::readCurrentFile() entry too large\n");
+        Logger::printf("Vostrel", Logger::Severity(5),
+                       "ZipArchiveReader::readCurrentFile() entry too large\n");
         _closeCurrent();
         return false;
     }
@@ -125,12 +129,13 @@ bool ZipArchiveReader::readCurrentFile(void* buffer) {
     int closed = unzCloseCurrentFile(mArchive);
     mCurrentOpen = false;
     if (failed || done != size) {
-        Logger::printf("Vostrel", Logger::Severity(5), "ZipArchiveReader::readCurrentFile() short read (%u of %u)\n",
-                       done, size);
+        Logger::printf("Vostrel", Logger::Severity(5),
+                       "ZipArchiveReader::readCurrentFile() short read (%u of %u)\n", done, size);
         return false;
     }
     if (closed != UNZ_OK) {
-        Logger::printf("Vostrel", Logger::Severity(5), "ZipArchiveReader::readCurrentFile() CRC error (%d)\n", closed);
+        Logger::printf("Vostrel", Logger::Severity(5), "ZipArchiveReader::readCurrentFile() CRC error (%d)\n",
+                       closed);
         return false;
     }
     return true;
@@ -151,19 +156,21 @@ bool ZipArchiveReader::extractFile(std::string const& name, std::string const& d
     }
     FILE* file = std::fopen(destination.c_str(), "wb");
     if (!file) {
-        Logger::printf("Init", Logger::Severity(2),
-                       "ZipArchivEreader::extractFile() - couldn't                                         open %s "
-                       "for writing ",
-                       destination.c_str());
+        Logger::printf(
+            "Init", Logger::Severity(2),
+            "ZipArchivEreader::extractFile() - couldn't                                         open %s "
+            "for writing ",
+            destination.c_str());
         delete[] data;
         return false;
     }
     bool written = std::fwrite(data, 1, size, file) == size;
     delete[] data;
     if (std::fclose(file) != 0) {
-        Logger::printf("Init", Logger::Severity(2),
-                       "ZipArchivEreader::extractFile() -                                             fclose of open "
-                       "file failed");
+        Logger::printf(
+            "Init", Logger::Severity(2),
+            "ZipArchivEreader::extractFile() -                                             fclose of open "
+            "file failed");
         written = false;
     }
     if (!written) {

@@ -1,5 +1,5 @@
-#include "Vostrel/core/FileHelper.h"
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileHelper.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PlatformManager.h"
 #include "Vostrel/core/ZipArchiveCreator.h"
@@ -133,7 +133,8 @@ protected:
             size_t nameAt, crcAt;
         } headers[] = {{"PK\x03\x04", 30, 14}, {"PK\x01\x02", 46, 16}};
         for (auto const& h : headers) {
-            for (size_t at = bytes.find(h.signature); at != std::string::npos; at = bytes.find(h.signature, at + 4)) {
+            for (size_t at = bytes.find(h.signature); at != std::string::npos;
+                 at = bytes.find(h.signature, at + 4)) {
                 if (bytes.compare(at + h.nameAt, entry.size(), entry) == 0) {
                     bytes[at + h.crcAt] = static_cast<char>(bytes[at + h.crcAt] ^ 0xFF);
                     ++flipped;
@@ -166,7 +167,8 @@ protected:
         PlatformManager::getInstancePtr()->mPlatformFlags = flags;
         FileManager::getInstancePtr()->updatePlatformTags();
     }
-    ReadAnswer read(std::string const& name, FileManager::PlatformPolicy policy = FileManager::PP_TryPlatformTags) {
+    ReadAnswer read(std::string const& name,
+                    FileManager::PlatformPolicy policy = FileManager::PP_TryPlatformTags) {
         Recorder r;
         fm->readFile(name, r.readCallback(), mUserData, policy);
         EXPECT_EQ(r.reads.size(), 1u) << name;
@@ -213,7 +215,8 @@ TEST_F(FileManagerTest, PlatformVariantsAreTriedInTagOrder) {
 
     // Exact names are never tagged.
     setFlags(0);
-    EXPECT_EQ(read("/Tumbel/Textures/menu.png", FileManager::PP_ExactName).result, FileManager::kResultNotFound);
+    EXPECT_EQ(read("/Tumbel/Textures/menu.png", FileManager::PP_ExactName).result,
+              FileManager::kResultNotFound);
 }
 
 TEST_F(FileManagerTest, ArchiveEntriesAreFoundByNameAndThroughThePrefix) {
@@ -261,7 +264,8 @@ TEST_F(FileManagerTest, AttemptOrderAcrossHandlersAndPolicies) {
         FileManager::PlatformPolicy policy;
         std::vector<std::string> asked;
     } cases[] = {
-        {"/d/a.xml", FileManager::PP_TryPlatformTags,
+        {"/d/a.xml",
+         FileManager::PP_TryPlatformTags,
          {"first:/d/a.xml", "first:/d/a-HD.xml", "second:/d/a.xml", "second:/d/a-HD.xml"}},
         {"/d/a.xml", FileManager::PP_ExactName, {"first:/d/a.xml", "second:/d/a.xml"}},
         {"/d/a.raw", FileManager::PP_TryPlatformTags, {"first:/d/a.raw", "second:/d/a.raw"}},
@@ -304,8 +308,8 @@ TEST_F(FileManagerTest, NamesThatLeaveTheContentRootAreRefused) {
     fm->addFileHandler(0, &spy);
     std::vector<std::string> lines;
     Logger::setSink([&](char const*, Logger::Severity, std::string const& m) { lines.push_back(m); });
-    for (std::string name : std::vector<std::string>{"/../etc/passwd", "/Tumbel/../../etc/passwd", "..", "/", "",
-                                                     std::string("/a\0b", 4)}) {
+    for (std::string name : std::vector<std::string>{"/../etc/passwd", "/Tumbel/../../etc/passwd", "..", "/",
+                                                     "", std::string("/a\0b", 4)}) {
         lines.clear();
         ReadAnswer a = read(name);
         EXPECT_EQ(a.result, FileManager::kResultNotFound) << name;
@@ -407,7 +411,8 @@ TEST(PlatformManagerTest, TagListsAndFileNames) {
     for (auto const& s : strips)
         EXPECT_EQ(pm->stripPlatformSpecificFilename(s.in), s.out) << s.in;
 
-    EXPECT_EQ(pm->appendSpecificPlatformTagToFilename("/a/b.c.png", PlatformManager::PSN_HD), "/a/b.c-HD.png");
+    EXPECT_EQ(pm->appendSpecificPlatformTagToFilename("/a/b.c.png", PlatformManager::PSN_HD),
+              "/a/b.c-HD.png");
     EXPECT_EQ(PlatformManager::insertTag("/a.d/README", "-HD"), "/a.d/README-HD");
     EXPECT_TRUE(pm->extensionShouldBeIgnored("/x/y.raw"));
     EXPECT_FALSE(pm->extensionShouldBeIgnored("/x/y.png"));

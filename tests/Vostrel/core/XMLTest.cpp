@@ -1,5 +1,5 @@
-#include "Vostrel/core/FileManager.h"
 #include "Vostrel/core/XML.h"
+#include "Vostrel/core/FileManager.h"
 #include "Vostrel/core/XMLDocument_Vostrel.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +19,9 @@ namespace {
 // Parses a document for the length of a test.
 struct Doc {
     explicit Doc(std::string const& text, std::string const& root = std::string()) {
-        this->root = root.empty() ? XML::loadDocMemory(text.data(), static_cast<unsigned>(text.size()), doc)
-                                  : XML::loadDocMemory(text.data(), static_cast<unsigned>(text.size()), root, doc);
+        this->root = root.empty()
+                         ? XML::loadDocMemory(text.data(), static_cast<unsigned>(text.size()), doc)
+                         : XML::loadDocMemory(text.data(), static_cast<unsigned>(text.size()), root, doc);
     }
     ~Doc() { XML::cleanupDoc(doc); }
     xmlDocPtr doc = nullptr;
@@ -35,7 +36,8 @@ std::string tempDir() {
 
 TEST(XMLTest, AttributeReaders) {
     Doc d("<E i='42x' f='2.5e1' neg='-7' big='99999999999' v='1.5 -2' half='7' r='1 2 3 4' c='300 -5 10' "
-          "rgba='1 2 3 4' sc='0.5 0.5' sc3='0.5 0.5 10' sc4='0.25 0.75 -3 8' x='3' y='4' s='text &amp; more'/>");
+          "rgba='1 2 3 4' sc='0.5 0.5' sc3='0.5 0.5 10' sc4='0.25 0.75 -3 8' x='3' y='4' s='text &amp; "
+          "more'/>");
     ASSERT_NE(d.root, nullptr);
     xmlNodePtr e = d.root;
     EXPECT_EQ(XML::parseInt(e, "i"), 42);
@@ -79,8 +81,8 @@ TEST(XMLTest, FlagsAndAspectRatios) {
     struct {
         char const* text;
         bool value;
-    } flags[] = {{"true", true}, {"True", true}, {"TRUE", true}, {"yes", true}, {"Yes", true}, {"YES", true},
-                 {"1", false},   {"on", false},  {"tRue", false}, {"", false}};
+    } flags[] = {{"true", true}, {"True", true}, {"TRUE", true}, {"yes", true},   {"Yes", true},
+                 {"YES", true},  {"1", false},   {"on", false},  {"tRue", false}, {"", false}};
     for (auto const& f : flags) {
         Doc d(std::string("<E b='") + f.text + "'/>");
         EXPECT_EQ(XML::parseBool(d.root, "b"), f.value) << f.text;
@@ -158,9 +160,15 @@ TEST(XMLTest, ExternalEntitiesAndDtdsAreNeverLoaded) {
     std::ofstream(dir + "/secret.txt") << "TOPSECRET";
     std::ofstream(dir + "/ext.dtd") << "<!ENTITY fromdtd 'DTDSECRET'>";
     std::string text = "<?xml version='1.0'?>\n"
-                       "<!DOCTYPE Root SYSTEM 'file://" + dir + "/ext.dtd' [\n"
-                       "  <!ENTITY secret SYSTEM 'file://" + dir + "/secret.txt'>\n"
-                       "  <!ENTITY % param SYSTEM 'file://" + dir + "/ext.dtd'>\n"
+                       "<!DOCTYPE Root SYSTEM 'file://" +
+                       dir +
+                       "/ext.dtd' [\n"
+                       "  <!ENTITY secret SYSTEM 'file://" +
+                       dir +
+                       "/secret.txt'>\n"
+                       "  <!ENTITY % param SYSTEM 'file://" +
+                       dir +
+                       "/ext.dtd'>\n"
                        "  %param;\n"
                        "]>\n"
                        "<Root a='&fromdtd;'><Text>&secret;</Text><T2>&fromdtd;</T2></Root>";
@@ -198,8 +206,8 @@ TEST(XMLTest, SearchAndIterationFollowDocumentOrder) {
     EXPECT_EQ(XML::getNode(d.root, "Z"), nullptr);
 
     std::vector<std::string> names;
-    for (XMLDocument_Vostrel::Iterator it = XMLDocument_Vostrel::Iterator(d.root).getChildIterator(); it.isValid();
-         ++it)
+    for (XMLDocument_Vostrel::Iterator it = XMLDocument_Vostrel::Iterator(d.root).getChildIterator();
+         it.isValid(); ++it)
         names.push_back(it.getNodeName());
     EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C", "C", "D"}));
 
@@ -216,10 +224,11 @@ TEST(XMLTest, SearchAndIterationFollowDocumentOrder) {
     XMLDocument_Vostrel::Iterator root(d.root);
     XMLDocument_Vostrel::NamedIterator cs = root.getChildNamedIterator("C");
     EXPECT_EQ(XML::parseString(cs.getElement(), "id"), "third");
-    EXPECT_EQ(XML::parseString(XMLDocument_Vostrel::NamedIterator(d.root, "x").getNamedIteratorToDescendant("C")
-                                   .getElement(),
-                               "id"),
-              "inB");
+    EXPECT_EQ(
+        XML::parseString(
+            XMLDocument_Vostrel::NamedIterator(d.root, "x").getNamedIteratorToDescendant("C").getElement(),
+            "id"),
+        "inB");
 
     Property value("unchanged");
     EXPECT_FALSE(cs.getNodeValue(value));
