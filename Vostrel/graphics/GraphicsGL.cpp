@@ -2,6 +2,7 @@
 
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/StringHelper.h"
+#include "Vostrel/core/VostrelGame.h"
 #include "Vostrel/graphics/TextureManager.h"
 
 #include <chrono>
@@ -33,8 +34,6 @@ GLFunctions makeDefaultFunctions() {
     f.color4f = &glColor4f;
     return f;
 }
-
-bool (*gLoadingThreadQuery)() = nullptr;
 
 State::Texture& activeUnit() {
     State& s = getState();
@@ -143,9 +142,15 @@ void setClientState(bool& cached, bool enabled, GLenum array) {
 }
 } // namespace
 
-void enableVertexClientState() { setClientState(getState().vertexArrayEnabled, true, GL_VERTEX_ARRAY); }
-void disableVertexClientState() { setClientState(getState().vertexArrayEnabled, false, GL_VERTEX_ARRAY); }
-bool isVertexClientStateEnabled() { return getState().vertexArrayEnabled; }
+void enableVertexClientState() {
+    setClientState(getState().vertexArrayEnabled, true, GL_VERTEX_ARRAY);
+}
+void disableVertexClientState() {
+    setClientState(getState().vertexArrayEnabled, false, GL_VERTEX_ARRAY);
+}
+bool isVertexClientStateEnabled() {
+    return getState().vertexArrayEnabled;
+}
 
 void enableColorClientState() {
     State& s = getState();
@@ -160,11 +165,15 @@ bool isColorClientStateEnabled() {
     return s.colorArrayEnabled[s.activeTexture];
 }
 
-void enableTextureClientState() { setClientState(activeUnit().coordArrayEnabled, true, GL_TEXTURE_COORD_ARRAY); }
+void enableTextureClientState() {
+    setClientState(activeUnit().coordArrayEnabled, true, GL_TEXTURE_COORD_ARRAY);
+}
 void disableTextureClientState() {
     setClientState(activeUnit().coordArrayEnabled, false, GL_TEXTURE_COORD_ARRAY);
 }
-bool isTextureClientStateEnabled() { return activeUnit().coordArrayEnabled; }
+bool isTextureClientStateEnabled() {
+    return activeUnit().coordArrayEnabled;
+}
 
 void setTextureEnabled(bool enabled) {
     State::Texture& unit = activeUnit();
@@ -190,7 +199,9 @@ void setActiveTexture(int unit) {
     glFunctions().clientActiveTexture(GL_TEXTURE0 + unit);
 }
 
-int getActiveTexture() { return getState().activeTexture; }
+int getActiveTexture() {
+    return getState().activeTexture;
+}
 
 void bindTexture(unsigned name) {
     State::Texture& unit = activeUnit();
@@ -262,14 +273,14 @@ void bindFramebuffer(int name) {
     glFunctions().bindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(name));
 }
 
-int getBoundFramebuffer() { return getState().boundFramebuffer; }
+int getBoundFramebuffer() {
+    return getState().boundFramebuffer;
+}
 
 void setMatrixModeAndLoadIdentity(GLenum mode) {
     glMatrixMode(mode);
     glLoadIdentity();
 }
-
-void setLoadingThreadQuery(bool (*query)()) { gLoadingThreadQuery = query; }
 
 unsigned checkForError() {
     GLenum code = glGetError();
@@ -298,7 +309,7 @@ unsigned checkForError() {
     default:
         break;
     }
-    bool inThread = gLoadingThreadQuery && gLoadingThreadQuery();
+    bool const inThread = VostrelGame::mLoadingThreadIsRunning.load();
 
     // One write per file and error code per second at most.
     using Clock = std::chrono::steady_clock;
@@ -381,8 +392,8 @@ void printOne(DumpedGLState const& s, char const* prefix) {
     }
     Logger::printf(kTag, Logger::Severity(1), "%s%s: %d %d %d %d", prefix, "GL_VIEWPORT", s.viewport[0],
                    s.viewport[1], s.viewport[2], s.viewport[3]);
-    Logger::printf(kTag, Logger::Severity(1), "%s%s: %f %f %f %f", prefix, "GL_CURRNET_COLOR", s.currentColor[0],
-                   s.currentColor[1], s.currentColor[2], s.currentColor[3]);
+    Logger::printf(kTag, Logger::Severity(1), "%s%s: %f %f %f %f", prefix, "GL_CURRNET_COLOR",
+                   s.currentColor[0], s.currentColor[1], s.currentColor[2], s.currentColor[3]);
     logInt(prefix, "GL_DEPTH_TEST", s.depthTest);
     logInt(prefix, "GL_DEPTH_FUNC", s.depthFunc);
     logInt(prefix, "GL_LINE_SMOOTH", s.lineSmooth);
@@ -398,7 +409,9 @@ bool differs(float const* a, float const* b, int n) {
 }
 } // namespace
 
-void DumpedGLState::print() const { printOne(*this, ""); }
+void DumpedGLState::print() const {
+    printOne(*this, "");
+}
 
 void DumpedGLState::printDiffs(DumpedGLState const& o) const {
     auto intDiff = [](char const* label, int a, int b) {

@@ -107,14 +107,10 @@ State& getState();
 Extensions& getExtensions();
 
 // Reads the first pending GL error. For an error, appends "OpenGL error: <text>[<code>]"
-// to "InMainGLErr.txt" (or "InThreadGLErr.txt" while the loading thread runs) in the
-// working folder. The same error goes to the same file at most once per second, so a
+// to "InMainGLErr.txt" (or "InThreadGLErr.txt" while the game's loading thread runs) in
+// the working folder. The same error goes to the same file at most once per second, so a
 // persistent error does not mean file I/O every frame. Returns the code (0 for none).
 unsigned checkForError();
-
-// Tells the error check whether the game's loading thread is running; the game base
-// installs its query. Without one, errors go to the main-thread file.
-void setLoadingThreadQuery(bool (*query)());
 
 // A snapshot of GL state, for debugging.
 struct DumpedGLState {
