@@ -232,6 +232,7 @@ TEST_F(BitmapFontLoading, BrokenFontFilesAnswerAsFailedLoads) {
         {"/Tumbel/Fonts/broken.fnt", 3},
         {"/Tumbel/Fonts/wrongroot.fnt", 3},
         {"/Tumbel/Fonts/missingpage.fnt", 1},  // the file itself is fine
+        {"/Tumbel/Fonts/garbagepage.fnt", 1},
         {"/Tumbel/Fonts/escaping.fnt", 1},
     };
     for (Case const& c : cases) {
