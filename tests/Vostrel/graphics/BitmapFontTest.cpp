@@ -18,6 +18,8 @@
 using namespace Vostrel;
 
 // Heap allocations of this thread, counted by the replaced global operator new.
+// Every form that pairs with the plain delete is replaced, so that allocations and
+// releases always match (the array and aligned forms keep their own pairs).
 thread_local long gAllocations = 0;
 void* operator new(std::size_t n) {
     ++gAllocations;
@@ -26,10 +28,17 @@ void* operator new(std::size_t n) {
     }
     throw std::bad_alloc();
 }
+void* operator new(std::size_t n, std::nothrow_t const&) noexcept {
+    ++gAllocations;
+    return std::malloc(n ? n : 1);
+}
 void operator delete(void* p) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::nothrow_t const&) noexcept {
     std::free(p);
 }
 
