@@ -227,7 +227,10 @@ TEST(SpriteBatchLayers, AutomaticLayersFollowCallOrderAndExplicitOnes) {
 
 TEST(SpriteBatchLayers, CallsOutsideTheirModesAddNothing) {
     SpriteBatch batch;
-    // Not started: nothing at all.
+    // Not started, or started in a mode that does not exist: nothing at all.
+    batch.drawQuadColored(Vector2(), 0, Vector2(1, 1), Color::Red);
+    EXPECT_TRUE(actionsOf(batch).empty());
+    batch.start(99);
     batch.drawQuadColored(Vector2(), 0, Vector2(1, 1), Color::Red);
     EXPECT_TRUE(actionsOf(batch).empty());
 
