@@ -3,10 +3,15 @@
 #include "Vostrel/core/FileManager.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/graphics/FontManager.h"
+#include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
+#include "Vostrel/graphics/ScreenCoord.h"
+#include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/Texture.h"
 #include "tests/Vostrel/graphics/TestFont.h"
 #include "tests/support/GLTestContext.h"
+
+#include <GLES/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -280,4 +285,32 @@ TEST_F(BitmapFontLoading, ImageGlyphsShrinkToTheLineHeight) {
     EXPECT_FLOAT_EQ(star->xAdvance, 18.0f);
     EXPECT_EQ(star->page, 1) << "the same texture shares its page";
     EXPECT_EQ(font->getNumPages(), 2u);
+}
+
+TEST_F(BitmapFontLoading, DrawsByItselfOneStripPerPage) {
+    BitmapFont* font = TestFont::normal();
+    ASSERT_TRUE(font && font->isLoaded());
+    ScreenCoord::sScreenSize = Vector2(1280, 720);
+    GraphicsGL::setViewport(0, 0, 1280, 720);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SpriteBatch::setDefaultProjectionMatrix();
+    glTranslatef(0.0f, 0.0f, -0.5f);
+    GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Centred on x = 400: "HH" is 60 wide at scale 2, so the pen runs from 370 to 430.
+    font->drawString("HH", Vector2(400, 200), 0.0f, 2.0f, Color::White, BitmapFont::JUSTIFY_CENTER);
+    auto px = gl->readPixels(300, 720 - 260, 200, 80); // screen x 300..499, y 180..259
+    int left = 500, right = 0;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            if (px[(size_t(y) * 200 + size_t(x)) * 4] > 128) {
+                left = std::min(left, 300 + x);
+                right = std::max(right, 300 + x);
+            }
+        }
+    }
+    EXPECT_GE(left, 370);
+    EXPECT_LE(left, 375);
+    EXPECT_GE(right, 425);
+    EXPECT_LE(right, 430);
 }
