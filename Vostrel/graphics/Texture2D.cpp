@@ -1,9 +1,3 @@
-// GCC 12 reports a use-after-free inside SharedPtr's release when several owners of
-// one count die in one function; the shared count rules that path out.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wuse-after-free"
-#endif
-
 #include "Vostrel/graphics/Texture2D.h"
 
 #include "Vostrel/core/Logger.h"
