@@ -7,7 +7,8 @@
 // Writes the XML font description <out.fnt> (root "font": info, common, pages, chars,
 // kernings) and its page images <out>_0.png, <out>_1.png, ... next to it. Glyphs are
 // white on transparent; an outlined font draws a black outline around the white fill,
-// so that a tint colours the fill and leaves the outline dark.
+// so that a tint colours the fill and leaves the outline dark. Pages are stored with
+// premultiplied alpha, as the game draws text with premultiplied blending.
 //
 // The description is a text file of "key value" lines ('#' starts a comment):
 //   face     Headline                 the face name written into the font
@@ -210,11 +211,11 @@ bool renderGlyph(FT_Face face, FT_Stroker stroker, int outline, uint32_t code, G
             };
             const float f = sample(fill, fw, fh, fl, ft);
             const float s = sample(stroke, sw, sh, sl, st);
-            // White fill over a black outline, straight alpha.
+            // White fill over a black outline, premultiplied: the colour is the
+            // fill's coverage, the alpha that of fill and outline together.
             const float alpha = f + s * (1.0f - f);
-            const float white = alpha > 0.0f ? f / alpha : 0.0f;
             uint8_t* p = &out.rgba[(static_cast<size_t>(y) * out.width + x) * 4];
-            const uint8_t c = static_cast<uint8_t>(white * 255.0f + 0.5f);
+            const uint8_t c = static_cast<uint8_t>(f * 255.0f + 0.5f);
             p[0] = p[1] = p[2] = c;
             p[3] = static_cast<uint8_t>(alpha * 255.0f + 0.5f);
         }
