@@ -41,9 +41,11 @@ TEST_F(BakedFontDrawing, EveryFontLoadsMeasuresAndDrawsItsLanguage) {
     };
     const Case cases[] = {
         {"/Tumbel/Fonts/Headline.fnt", "Tumbel: 1234 \xC3\xA9t\xC3\xA9 \xE2\x80\x9Cno\xC3\xABl\xE2\x80\x9D?"},
-        {"/Tumbel/Fonts/Headline-outline.fnt", "Level 2-5 \xE2\x80\x94 Gr\xC3\xBC\xC3\x9F" "e!"},
+        {"/Tumbel/Fonts/Headline-outline.fnt", "Level 2-5 \xE2\x80\x94 Gr\xC3\xBC\xC3\x9F"
+                                               "e!"},
         {"/Tumbel/Fonts/Headline-outline-huge.fnt", "12 340"},
-        {"/Tumbel/Fonts/russian.fnt", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD1\x91\xD0\xB6! 42"},
+        {"/Tumbel/Fonts/russian.fnt",
+         "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD1\x91\xD0\xB6! 42"},
         {"/Tumbel/Fonts/russian-outline.fnt", "\xD0\xA3\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB5\xD0\xBD\xD1\x8C 3"},
         {"/Tumbel/Fonts/russian-outline-huge.fnt", "\xD0\xA1\xD0\xA7\xD0\x81\xD0\xA2 99"},
     };

@@ -83,11 +83,14 @@ TEST(ContentFiles, TweakablesHoldEveryBoundNameWithItsType) {
         ASSERT_EQ(3u, fields.size()) << line;
         types[fields[0]] = fields[1];
     }
-    const std::map<std::string, std::string> bound = {
-        {"GRAVITY", "vector2"},         {"COLLISION_DISTANCE", "float"},
-        {"PARTICLE_SIZE_DENSITY_MIN", "float"}, {"PARTICLE_SIZE_DENSITY_MAX", "float"},
-        {"CURTAIN_GRAVITY", "float"},   {"CURTAIN_DAMPING", "float"},
-        {"CURTAIN_CONSTRAINT_ITERATIONS", "int"}, {"CURTAIN_ACCELERATIONS", "int"}};
+    const std::map<std::string, std::string> bound = {{"GRAVITY", "vector2"},
+                                                      {"COLLISION_DISTANCE", "float"},
+                                                      {"PARTICLE_SIZE_DENSITY_MIN", "float"},
+                                                      {"PARTICLE_SIZE_DENSITY_MAX", "float"},
+                                                      {"CURTAIN_GRAVITY", "float"},
+                                                      {"CURTAIN_DAMPING", "float"},
+                                                      {"CURTAIN_CONSTRAINT_ITERATIONS", "int"},
+                                                      {"CURTAIN_ACCELERATIONS", "int"}};
     for (const auto& [name, type] : bound) {
         EXPECT_EQ(type, types[name]) << name;
     }
@@ -95,7 +98,8 @@ TEST(ContentFiles, TweakablesHoldEveryBoundNameWithItsType) {
 
 TEST(ContentFiles, TextureSettingsParseAndNameTheirTextures) {
     const std::string bytes = read("/Tumbel/Data/textureSettings.xml");
-    xmlDocPtr doc = xmlReadMemory(bytes.data(), int(bytes.size()), "textureSettings.xml", nullptr, XML_PARSE_NONET);
+    xmlDocPtr doc =
+        xmlReadMemory(bytes.data(), int(bytes.size()), "textureSettings.xml", nullptr, XML_PARSE_NONET);
     ASSERT_NE(nullptr, doc);
     xmlNodePtr root = xmlDocGetRootElement(doc);
     ASSERT_NE(nullptr, root);

@@ -54,11 +54,11 @@ struct Description {
 
 struct Glyph {
     uint32_t code = 0;
-    int width = 0, height = 0;     // bitmap size in pixels
-    int left = 0, top = 0;         // bitmap origin relative to the pen (top is up)
+    int width = 0, height = 0; // bitmap size in pixels
+    int left = 0, top = 0;     // bitmap origin relative to the pen (top is up)
     int advance = 0;
-    std::vector<uint8_t> rgba;     // width * height * 4
-    int page = 0, x = 0, y = 0;    // place on its page
+    std::vector<uint8_t> rgba;  // width * height * 4
+    int page = 0, x = 0, y = 0; // place on its page
 };
 
 bool fail(const std::string& message) {
@@ -226,7 +226,7 @@ bool renderGlyph(FT_Face face, FT_Stroker stroker, int outline, uint32_t code, G
 // Places the glyphs on as few pages as possible; the page size is the smallest of a
 // short list of power-of-two sizes that holds every glyph, else several large pages.
 void packGlyphs(std::vector<Glyph>& glyphs, int spacing, int& pageW, int& pageH, int& pages) {
-    static const int kSizes[][2] = {{128, 128}, {256, 128}, {256, 256}, {512, 256},
+    static const int kSizes[][2] = {{128, 128}, {256, 128},  {256, 256},  {512, 256},
                                     {512, 512}, {1024, 512}, {1024, 1024}};
     auto tryPack = [&](int w, int h, bool allowMore) -> int {
         std::vector<stbrp_rect> rects(glyphs.size());
@@ -295,11 +295,20 @@ std::string xmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -403,13 +412,15 @@ bool bake(const Description& d, const std::string& fontDir, const std::string& o
         return fail("cannot write " + tmp);
     }
     std::fprintf(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<font>\n");
-    std::fprintf(f,
-                 "  <info face=\"%s\" size=\"%d\" bold=\"0\" italic=\"0\" charset=\"\" unicode=\"1\" "
-                 "stretchH=\"100\" smooth=\"1\" aa=\"1\" padding=\"0,0,0,0\" spacing=\"%d,%d\" outline=\"%d\"/>\n",
-                 xmlEscape(d.face).c_str(), d.size, d.spacing, d.spacing, d.outline);
-    std::fprintf(f,
-                 "  <common lineHeight=\"%d\" base=\"%d\" scaleW=\"%d\" scaleH=\"%d\" pages=\"%d\" packed=\"0\"/>\n",
-                 lineHeight, base, pageW, pageH, pages);
+    std::fprintf(
+        f,
+        "  <info face=\"%s\" size=\"%d\" bold=\"0\" italic=\"0\" charset=\"\" unicode=\"1\" "
+        "stretchH=\"100\" smooth=\"1\" aa=\"1\" padding=\"0,0,0,0\" spacing=\"%d,%d\" outline=\"%d\"/>\n",
+        xmlEscape(d.face).c_str(), d.size, d.spacing, d.spacing, d.outline);
+    std::fprintf(
+        f,
+        "  <common lineHeight=\"%d\" base=\"%d\" scaleW=\"%d\" scaleH=\"%d\" pages=\"%d\" packed=\"0\"/>\n",
+        lineHeight, base, pageW, pageH, pages);
     std::fprintf(f, "  <pages>\n");
     for (size_t p = 0; p < pageFiles.size(); ++p) {
         std::fprintf(f, "    <page id=\"%zu\" file=\"%s\"/>\n", p, xmlEscape(pageFiles[p]).c_str());
@@ -454,7 +465,8 @@ int main(int argc, char** argv) {
         }
     }
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: fontbake [--font-dir DIR] [--depfile FILE] <description.font> <out.fnt>\n");
+        std::fprintf(stderr,
+                     "usage: fontbake [--font-dir DIR] [--depfile FILE] <description.font> <out.fnt>\n");
         return 2;
     }
     Description d;
@@ -467,7 +479,7 @@ int main(int argc, char** argv) {
         auto escaped = [](const std::string& path) {
             std::string out;
             for (char c : path) {
-                out += c == '$' ? std::string("$$")
+                out += c == '$'                 ? std::string("$$")
                        : (c == ' ' || c == '#') ? std::string("\\") + c
                                                 : std::string(1, c);
             }

@@ -64,7 +64,8 @@ struct Image {
 
     // Draws a shape given by an inside test with 4x4 samples per pixel, over the
     // pixels of the bounding box only.
-    void fill(float x0, float y0, float x1, float y1, Color c, const std::function<bool(float, float)>& inside) {
+    void fill(float x0, float y0, float x1, float y1, Color c,
+              const std::function<bool(float, float)>& inside) {
         const int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
         const int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
         const int ix1 = std::min(width - 1, static_cast<int>(std::ceil(x1)));
@@ -138,11 +139,13 @@ bool drawCommand(Image& img, const std::string& command, std::istringstream& arg
         if (!(args >> x >> y >> w >> h) || !readColor(args, c) || !readColor(args, c2) || h <= 0) {
             return false;
         }
-        for (int py = std::max(0, static_cast<int>(y)); py < std::min(img.height, static_cast<int>(y + h)); ++py) {
+        for (int py = std::max(0, static_cast<int>(y)); py < std::min(img.height, static_cast<int>(y + h));
+             ++py) {
             const float t = (py + 0.5f - y) / h;
             const Color row{c.r + (c2.r - c.r) * t, c.g + (c2.g - c.g) * t, c.b + (c2.b - c.b) * t,
                             c.a + (c2.a - c.a) * t};
-            for (int px = std::max(0, static_cast<int>(x)); px < std::min(img.width, static_cast<int>(x + w)); ++px) {
+            for (int px = std::max(0, static_cast<int>(x)); px < std::min(img.width, static_cast<int>(x + w));
+                 ++px) {
                 img.blend(px, py, row, 1.0f);
             }
         }
@@ -277,8 +280,8 @@ int main(int argc, char** argv) {
         }
         const std::string where = std::string(argv[1]) + ":" + std::to_string(lineNumber) + ": ";
         if (command == "size") {
-            if (!(args >> img.width >> img.height) || img.width <= 0 || img.height <= 0 ||
-                img.width > 4096 || img.height > 4096) {
+            if (!(args >> img.width >> img.height) || img.width <= 0 || img.height <= 0 || img.width > 4096 ||
+                img.height > 4096) {
                 fail(where + "bad size");
                 return 1;
             }
