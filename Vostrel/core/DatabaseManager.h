@@ -1,0 +1,160 @@
+#pragma once
+
+#include "Vostrel/core/Callback.h"
+#include "Vostrel/core/SharedPtr.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Vostrel {
+
+// One value bound to a '?' placeholder. Values never become part of the SQL
+// text: whatever a value holds (quotes, semicolons, keywords) reaches SQLite as
+// data through sqlite3_bind_*.
+class SqlValue {
+public:
+    enum Type { SVT_Null, SVT_Int, SVT_Float, SVT_Text };
+
+    SqlValue() : mType(SVT_Null), mInt(0), mFloat(0.0) {}
+    SqlValue(bool v) : mType(SVT_Int), mInt(v ? 1 : 0), mFloat(0.0) {}
+    template <class T, typename std::enable_if<std::is_integral<T>::value && !std::is_same<T, bool>::value,
+                                               int>::type = 0>
+    SqlValue(T v) : mType(SVT_Int), mInt(static_cast<int64_t>(v)), mFloat(0.0) {}
+    template <class T, typename std::enable_if<std::is_floating_point<T>::value, int>::type = 0>
+    SqlValue(T v) : mType(SVT_Float), mInt(0), mFloat(static_cast<double>(v)) {}
+    SqlValue(char const* v) : mType(v ? SVT_Text : SVT_Null), mInt(0), mFloat(0.0), mText(v ? v : "") {}
+    SqlValue(std::string v) : mType(SVT_Text), mInt(0), mFloat(0.0), mText(std::move(v)) {}
+
+    Type getType() const { return mType; }
+    int64_t getInt() const { return mInt; }
+    double getFloat() const { return mFloat; }
+    std::string const& getText() const { return mText; }
+
+private:
+    Type mType;
+    int64_t mInt;
+    double mFloat;
+    std::string mText;
+};
+
+// Values for the placeholders of one statement, in the order the '?' appear in
+// the finished statement (assignments before the condition). Write them as
+// SqlValues{...}: a bare brace list next to a text overload is ambiguous.
+typedef std::vector<SqlValue> SqlValues;
+
+// The engine's layer over SQLite: one connection for the whole program (the
+// database key callers pass, always kDatabaseKey, selects nothing). Table and
+// column names, conditions, assignments and orderings are SQL text written by
+// the program; every value goes in as a bound parameter.
+class DatabaseManager {
+public:
+    static const int kDatabaseKey = 1000;
+
+    struct RunSqlScriptErrorCallbackParameters {
+        int mCode;          // SQLite result code of the failing statement
+        std::string mQuery; // text of the failing statement
+        std::string mDescription;
+        bool mContinue; // set by a callback to go on with the next statement
+        bool mHandled;  // set by a callback when the error is expected
+    };
+
+    struct RunSqlScriptCompletedCallbackParameters {
+        std::string mPath;
+        std::string mResolvedPath;
+        int mErrorCount; // failing statements no callback marked handled
+    };
+
+    static sqlite3* Database;
+    static std::multimap<std::string, SharedPtr<Callback>> mSqlScriptCallbacks;
+    static std::multimap<std::string, SharedPtr<Callback>> mSqlScriptErrorCallbacks;
+
+    // Opens an existing file read-write; never creates one. A connection that was
+    // open is closed first; a failed open leaves no open database.
+    static bool openDatabase(std::string const& path);
+    // Opens path and makes it the database; when that fails the connection that
+    // was open stays open and in use.
+    static bool switchDatabase(std::string const& path);
+    static void closeDatabase();
+    static bool isOpen() { return Database != nullptr; }
+
+    // Text builders. The parts are program-written SQL; values appear in them
+    // only as '?' placeholders.
+    static std::string constructQuery(std::string const& columns, std::string const& table,
+                                      std::string const& condition, std::string const& ordering);
+    static std::string constructUpdateQuery(std::string const& table, std::string const& assignments,
+                                            std::string const& condition);
+    // One placeholder per value: INSERT INTO t (columns) VALUES (?, ?, ...).
+    static std::string constructInsertQuery(std::string const& table, std::string const& columns,
+                                            size_t valueCount);
+    static std::string constructDeleteQuery(std::string const& table, std::string const& condition);
+
+    // Prepares, binds and steps once: true when the statement ran to SQLITE_DONE.
+    static bool queryDatabase(std::string const& sql, SqlValues const& values = SqlValues());
+
+    // updateEntry("Achievements", "PercentComplete = ?", "ID = ?", SqlValues{50.0f, id})
+    static bool updateEntry(std::string const& table, std::string const& assignments,
+                            std::string const& condition, SqlValues const& values = SqlValues());
+    static bool insertEntry(std::string const& table, std::string const& columns, SqlValues const& values);
+    static bool insertEntry(std::string const& table, SqlValues const& values);
+    static bool deleteEntry(std::string const& table, std::string const& condition,
+                            SqlValues const& values = SqlValues());
+    static bool clearTable(std::string const& table);
+
+    // Adds one to the column of every matching row whose value is not -1 (a NULL
+    // counts as 0); true when a row changed.
+    static bool incrementValue(std::string const& table, std::string const& column,
+                               std::string const& condition, SqlValues const& values = SqlValues());
+    // Writes value into the matching rows whose stored value is smaller; true when
+    // a row changed.
+    static bool updateEntryWithLargestValue(std::string const& table, std::string const& column,
+                                            int const& value, std::string const& condition,
+                                            SqlValues const& values = SqlValues());
+    // Adds amount to the column of the matching rows; true when a row changed.
+    static bool updateEntryViaAddition(std::string const& table, std::string const& column, int const& amount,
+                                       std::string const& condition, SqlValues const& values = SqlValues());
+
+    // Rows of SELECT columns FROM table [WHERE condition]; 0 when it cannot run.
+    static int numResults(std::string const& columns, std::string const& table, std::string const& condition,
+                          SqlValues const& values = SqlValues());
+    // Sum of the first column, read as int, over every row of a whole statement.
+    static int sumColAsInt(std::string const& sql, SqlValues const& values = SqlValues());
+    static int sumColAsInt(std::string const& columns, std::string const& table, std::string const& condition,
+                           SqlValues const& values = SqlValues());
+    static float sumColAsFloat(std::string const& columns, std::string const& table);
+
+    // Runs the SQL script at a logical path (read through the file manager) as one
+    // transaction: every statement in order, errors reported to the error
+    // callback with RunSqlScriptErrorCallbackParameters; when the run ends with an
+    // unhandled error or stops early, everything it did is rolled back. The
+    // completion callback gets RunSqlScriptCompletedCallbackParameters. The
+    // script's own BEGIN/COMMIT/END are taken by the surrounding transaction.
+    static void runSQL(std::string const& path, SharedPtr<Callback> completed, SharedPtr<Callback> error);
+
+    // Replaces destination by a copy of source without ever leaving destination
+    // missing: copies to a temporary file beside it, checks that the copy opens as
+    // an SQLite database, then renames it over destination. Returns false (and
+    // leaves destination as it was) when any step fails.
+    static bool installDatabaseCopy(std::string const& source, std::string const& destination);
+    // True when the file opens as an SQLite database whose schema can be read.
+    static bool isReadableDatabase(std::string const& path);
+
+    // Script runner over text already in memory (used by runSQL; tests and the
+    // fuzz target call it directly). Invokes the callbacks registered for path.
+    static void _runScriptText(std::string const& path, std::string const& resolvedPath, char const* text,
+                               size_t length);
+    static void _scriptFileRead(void* data);
+
+    // Prepares sql and binds values; null (and a log line) on failure or when the
+    // number of values does not match the placeholders.
+    static sqlite3_stmt* _prepareBound(std::string const& sql, SqlValues const& values);
+    static bool _bindValues(sqlite3_stmt* statement, SqlValues const& values);
+    static int _changes();
+};
+
+} // namespace Vostrel

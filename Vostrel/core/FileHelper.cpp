@@ -1,0 +1,120 @@
+#include "Vostrel/core/FileHelper.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Vostrel {
+
+namespace {
+
+// Writes all of [data, data + size) to fd, retrying on short writes and EINTR.
+bool writeAll(int fd, char const* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool FileHelper::fileExists(std::string const& path) {
+    if (path.empty())
+        return false;
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool FileHelper::regularFileExists(std::string const& path) {
+    if (path.empty())
+        return false;
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+unsigned long long FileHelper::fileSize(std::string const& path) {
+    if (path.empty())
+        return 0;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    return static_cast<unsigned long long>(st.st_size);
+}
+
+bool FileHelper::deleteFile(std::string const& path) {
+    if (path.empty())
+        return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool FileHelper::copyFile(std::string const& source, std::string const& destination) {
+    std::string src = source;
+    if (!src.empty() && src[0] == '/')
+        src.erase(0, 1);
+    if (src.empty() || destination.empty())
+        return false;
+
+    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+
+    // A unique temporary name in the destination's folder, so the final rename
+    // stays on one file system and is atomic.
+    static unsigned sCounter = 0;
+    std::string tmp;
+    int out = -1;
+    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+        tmp = destination + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++sCounter);
+        out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (out < 0 && errno != EEXIST)
+            break;
+    }
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+
+    bool ok = true;
+    char chunk[64 * 1024];
+    for (;;) {
+        ssize_t n = ::read(in, chunk, sizeof(chunk));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (!writeAll(out, chunk, static_cast<size_t>(n))) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    if (ok && ::fsync(out) != 0)
+        ok = false;
+    if (::close(out) != 0)
+        ok = false;
+    if (ok && ::rename(tmp.c_str(), destination.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(tmp.c_str());
+    return ok;
+}
+
+} // namespace Vostrel

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace Vostrel {
+
+// Synchronous operations on real file-system paths (relative paths are relative
+// to the working folder). Everything asset-like goes through FileManager instead.
+class FileHelper {
+public:
+    // True when the file-status query succeeds (a folder counts as existing).
+    static bool fileExists(std::string const& path);
+    // True only for a regular file (what a reader can open and read whole).
+    static bool regularFileExists(std::string const& path);
+    // Size in bytes, or 0 when the status query fails.
+    static unsigned long long fileSize(std::string const& path);
+    static bool deleteFile(std::string const& path);
+    // Copies the whole file. One leading '/' is removed from the source so that an
+    // asset-style name is read below the working folder. The copy is written to a
+    // temporary file beside the destination and renamed over it, so a failure
+    // never leaves a truncated destination. False on any failure.
+    static bool copyFile(std::string const& source, std::string const& destination);
+};
+
+} // namespace Vostrel
