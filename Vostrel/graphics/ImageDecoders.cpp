@@ -1,0 +1,99 @@
+#include "Vostrel/graphics/ImageDecoders.h"
+
+#include <webp/decode.h>
+
+#include <climits>
+#include <cstdlib>
+
+// Formats nobody ships textures in stay out of the decoder.
+#define STBI_NO_PSD
+#define STBI_NO_PIC
+#define STBI_NO_PNM
+#define STBI_NO_HDR
+#define STBI_NO_STDIO
+#define STBI_MAX_DIMENSIONS 16384
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace Vostrel {
+namespace ImageDecoders {
+
+bool imageInfo(unsigned char const* data, unsigned length, int& width, int& height) {
+    if (!data || length == 0 || length > unsigned(INT_MAX))
+        return false;
+    int comp = 0;
+    return stbi_info_from_memory(data, int(length), &width, &height, &comp) != 0;
+}
+
+unsigned char* decodeImage(unsigned char const* data, unsigned length, int& width, int& height,
+                           std::string& reason) {
+    if (!data || length == 0 || length > unsigned(INT_MAX)) {
+        reason = "no data";
+        return nullptr;
+    }
+    int comp = 0;
+    unsigned char* pixels = stbi_load_from_memory(data, int(length), &width, &height, &comp, 4);
+    if (!pixels) {
+        char const* why = stbi_failure_reason();
+        reason = why ? why : "unknown";
+    }
+    return pixels;
+}
+
+void freeImage(unsigned char* pixels) { stbi_image_free(pixels); }
+
+bool webpInfo(unsigned char const* data, unsigned length, int& width, int& height) {
+    if (!data || length == 0)
+        return false;
+    return WebPGetInfo(data, length, &width, &height) != 0;
+}
+
+unsigned char* decodeWebP(unsigned char const* data, unsigned length, float scale, int& width, int& height) {
+    WebPDecoderConfig config;
+    if (!data || length == 0 || !WebPInitDecoderConfig(&config))
+        return nullptr;
+    int w = 0, h = 0;
+    if (!WebPGetInfo(data, length, &w, &h) || w <= 0 || h <= 0)
+        return nullptr;
+    if (scale > 0.0f) {
+        int sw = int(scale * float(w));
+        int sh = int(scale * float(h));
+        if (sw <= 0 || sh <= 0)
+            return nullptr;
+        config.options.use_scaling = 1;
+        config.options.scaled_width = sw;
+        config.options.scaled_height = sh;
+        w = sw;
+        h = sh;
+    }
+    // The output goes to memory of our own, so that it is released with free().
+    size_t const stride = size_t(w) * 4;
+    size_t const size = stride * size_t(h);
+    auto* pixels = static_cast<unsigned char*>(std::malloc(size));
+    if (!pixels)
+        return nullptr;
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = pixels;
+    config.output.u.RGBA.stride = int(stride);
+    config.output.u.RGBA.size = size;
+    VP8StatusCode status = WebPDecode(data, length, &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) {
+        std::free(pixels);
+        return nullptr;
+    }
+    width = w;
+    height = h;
+    return pixels;
+}
+
+void freeWebP(unsigned char* pixels) { std::free(pixels); }
+
+} // namespace ImageDecoders
+} // namespace Vostrel
