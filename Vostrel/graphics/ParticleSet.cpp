@@ -1,5 +1,9 @@
 #include "Vostrel/graphics/ParticleSet.h"
 
+#include "Vostrel/core/VectorTools.h"
+#include "Vostrel/graphics/SpriteBatch.h"
+#include "Vostrel/graphics/Texture.h"
+
 namespace Vostrel {
 
 ParticleSet::ParticleSet() {}
@@ -149,6 +153,60 @@ Color ParticleSet::getParticleColor(int index, Color const& color) const {
         return color;
     }
     return (color * p.mColorScale) * (p.mLifetime / p.mFadeOutTime);
+}
+
+namespace {
+constexpr float kDegToRad = 0.017453292f;
+}
+
+void ParticleSet::_drawOne(SpriteBatch& batch, Particle const& p, int index, SharedPtr<Texture> const& texture,
+                           Color const& color, int layer, float sizeScale, bool fade) const {
+    float radians = p.mAngle * kDegToRad;
+    Vector2 centre = p.mPosition + VectorTools::rotateVector(p.mDrawOffset, radians);
+    Vector2 size;
+    Color c = color;
+    if (p.mLifetime <= 0.0f) {
+        // Never expires (-1, or 0 as given at creation): full size, scaled colour.
+        size = p.mSize * sizeScale;
+        c *= p.mColorScale;
+    } else {
+        size = getParticleSize(index) * sizeScale;
+        if (fade) {
+            c = getParticleColor(index, color);
+        }
+    }
+    batch.drawQuad(layer, texture, centre, radians, size, c, VCBM_MODULATE);
+}
+
+void ParticleSet::drawParticles(SpriteBatch& batch, std::vector<SharedPtr<Texture>> const& textures,
+                                Color const& color, int layer) {
+    for (int i = 0; i <= mHighestIndex; ++i) {
+        Particle const& p = mParticles[static_cast<size_t>(i)];
+        if (!p.mAlive || p.mTextureIndex < 0 || static_cast<size_t>(p.mTextureIndex) >= textures.size()) {
+            continue;
+        }
+        SharedPtr<Texture> const& texture = textures[static_cast<size_t>(p.mTextureIndex)];
+        if (texture) {
+            _drawOne(batch, p, i, texture, color, layer, 1.0f, true);
+        }
+    }
+}
+
+void ParticleSet::drawParticles(SpriteBatch& batch, SharedPtr<Texture> texture, Color const& color, int layer) {
+    drawParticles(batch, texture, color, layer, 1.0f, true);
+}
+
+void ParticleSet::drawParticles(SpriteBatch& batch, SharedPtr<Texture> texture, Color const& color, int layer,
+                                float sizeScale, bool fade) {
+    if (!texture) {
+        return;
+    }
+    for (int i = 0; i <= mHighestIndex; ++i) {
+        Particle const& p = mParticles[static_cast<size_t>(i)];
+        if (p.mAlive) {
+            _drawOne(batch, p, i, texture, color, layer, sizeScale, fade);
+        }
+    }
 }
 
 } // namespace Vostrel

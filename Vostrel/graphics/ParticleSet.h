@@ -58,7 +58,8 @@ public:
     // One quad per live particle on the layer, modulated: textures[texture index]
     // (a particle whose index has no texture is not drawn), centre = position +
     // draw offset rotated by the angle, the particle's angle, its size and colour
-    // over life (plain size and colour scale for a particle that never expires).
+    // over life (plain size and colour scale for a particle that never expires,
+    // lifetime <= 0).
     void drawParticles(SpriteBatch& batch, std::vector<SharedPtr<Texture>> const& textures, Color const& color,
                        int layer);
     void drawParticles(SpriteBatch& batch, SharedPtr<Texture> texture, Color const& color, int layer);
@@ -80,8 +81,8 @@ public:
     SharedPtr<Callback> mUpdateCallback;
 
 private:
-    void _drawOne(SpriteBatch& batch, Particle const& p, int index, Texture* texture,
-                  SharedPtr<Texture> const& shared, Color const& color, int layer, float sizeScale, bool fade) const;
+    void _drawOne(SpriteBatch& batch, Particle const& p, int index, SharedPtr<Texture> const& texture,
+                  Color const& color, int layer, float sizeScale, bool fade) const;
 };
 
 } // namespace Vostrel
