@@ -41,4 +41,23 @@ inline void writeSolidPNG(std::string const& logical, int size, uint8_t r, uint8
     writeImagePNG(logical, size, size, px);
 }
 
+// The sprite fixtures under "/Tumbel/Sprites/" with their images: "hero.png", four
+// 16 by 16 cells (red, green, blue, yellow from the left), and "solid.png", white.
+inline void installSpriteFixtures() {
+    installFixtures("sprites", "/Tumbel/Sprites");
+    uint8_t const cells[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+    std::vector<uint8_t> px(64 * 16 * 4);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = &px[(size_t(y) * 64 + size_t(x)) * 4];
+            p[0] = cells[x / 16][0];
+            p[1] = cells[x / 16][1];
+            p[2] = cells[x / 16][2];
+            p[3] = 255;
+        }
+    }
+    writeImagePNG("/Tumbel/Sprites/hero.png", 64, 16, px);
+    writeSolidPNG("/Tumbel/Sprites/solid.png", 8, 255, 255, 255);
+}
+
 } // namespace GraphicsTest
