@@ -35,8 +35,8 @@ bool prepare() {
         if (!TestSupport::GLTestContext::get())
             return false;
         GLExtensions::fetchOESFunctions();
-        std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("texture-load-bench-" + std::to_string(getpid()));
+        std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("texture-load-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir / "Tumbel" / "Textures");
         gScratch.path = dir;
         std::filesystem::current_path(dir);
@@ -81,7 +81,9 @@ void loadLoop(benchmark::State& state, char const* name, TextureSettings const& 
 }
 
 // Already power-of-two and straight alpha: uploaded from the decoder's buffer.
-void BM_LoadPNG1024(benchmark::State& state) { loadLoop(state, "/Tumbel/Textures/bench1024.png", TextureSettings(6)); }
+void BM_LoadPNG1024(benchmark::State& state) {
+    loadLoop(state, "/Tumbel/Textures/bench1024.png", TextureSettings(6));
+}
 
 // Not power-of-two: copied into a padded 1024 x 1024 block.
 void BM_LoadPNG1000Padded(benchmark::State& state) {
@@ -90,7 +92,8 @@ void BM_LoadPNG1000Padded(benchmark::State& state) {
 
 // Premultiplied alpha: every pixel converted.
 void BM_LoadPNG1024Premultiplied(benchmark::State& state) {
-    loadLoop(state, "/Tumbel/Textures/bench1024.png", TextureSettings(6 | TextureSettings::TSF_PREMULTIPLY_ALPHA));
+    loadLoop(state, "/Tumbel/Textures/bench1024.png",
+             TextureSettings(6 | TextureSettings::TSF_PREMULTIPLY_ALPHA));
 }
 
 } // namespace

@@ -30,6 +30,9 @@ public:
     void writeUInt32(uint32_t value) { write(value); }
     void writeUInt16(uint16_t value) { write(value); }
     void writeFloat(float value) { write(value); }
+    void writeUInt8(uint8_t value) { _put(&value, 1); }
+    // Bytes copied as they lie (a record already laid out by its own writer).
+    void writeBytes(void const* data, uint64_t bytes) { _put(data, bytes); }
 
     char const* getBuffer() const { return mBuffer; }
     uint64_t getSize() const { return mSize; }

@@ -78,6 +78,12 @@ private:
         }
     }
 
+// GCC 12 reports a use-after-free here when several owners of one count die in one
+// function after inlining; the shared count rules that path out.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
     static void _release(T* object, int32_t* count) {
         if (!object) {
             return;
@@ -87,6 +93,9 @@ private:
             delete count;
         }
     }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 
     T* mObject;
     int32_t* mCount;

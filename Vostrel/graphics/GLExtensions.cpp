@@ -98,7 +98,8 @@ GLenum glCheckFramebufferStatusOES(GLenum target) {
     return pglCheckFramebufferStatusOES(target);
 }
 
-void glFramebufferTexture2DOES(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level) {
+void glFramebufferTexture2DOES(GLenum target, GLenum attachment, GLenum textarget, GLuint texture,
+                               GLint level) {
     if (!pglFramebufferTexture2DOES) {
         missing("glFramebufferTexture2DOES");
         return;

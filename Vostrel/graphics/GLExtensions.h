@@ -35,5 +35,6 @@ void glBindFramebufferOES(GLenum target, GLuint framebuffer);
 void glDeleteFramebuffersOES(GLsizei n, GLuint const* framebuffers);
 void glGenFramebuffersOES(GLsizei n, GLuint* framebuffers);
 GLenum glCheckFramebufferStatusOES(GLenum target);
-void glFramebufferTexture2DOES(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level);
+void glFramebufferTexture2DOES(GLenum target, GLenum attachment, GLenum textarget, GLuint texture,
+                               GLint level);
 }

@@ -142,9 +142,15 @@ void setClientState(bool& cached, bool enabled, GLenum array) {
 }
 } // namespace
 
-void enableVertexClientState() { setClientState(getState().vertexArrayEnabled, true, GL_VERTEX_ARRAY); }
-void disableVertexClientState() { setClientState(getState().vertexArrayEnabled, false, GL_VERTEX_ARRAY); }
-bool isVertexClientStateEnabled() { return getState().vertexArrayEnabled; }
+void enableVertexClientState() {
+    setClientState(getState().vertexArrayEnabled, true, GL_VERTEX_ARRAY);
+}
+void disableVertexClientState() {
+    setClientState(getState().vertexArrayEnabled, false, GL_VERTEX_ARRAY);
+}
+bool isVertexClientStateEnabled() {
+    return getState().vertexArrayEnabled;
+}
 
 void enableColorClientState() {
     State& s = getState();
@@ -159,11 +165,15 @@ bool isColorClientStateEnabled() {
     return s.colorArrayEnabled[s.activeTexture];
 }
 
-void enableTextureClientState() { setClientState(activeUnit().coordArrayEnabled, true, GL_TEXTURE_COORD_ARRAY); }
+void enableTextureClientState() {
+    setClientState(activeUnit().coordArrayEnabled, true, GL_TEXTURE_COORD_ARRAY);
+}
 void disableTextureClientState() {
     setClientState(activeUnit().coordArrayEnabled, false, GL_TEXTURE_COORD_ARRAY);
 }
-bool isTextureClientStateEnabled() { return activeUnit().coordArrayEnabled; }
+bool isTextureClientStateEnabled() {
+    return activeUnit().coordArrayEnabled;
+}
 
 void setTextureEnabled(bool enabled) {
     State::Texture& unit = activeUnit();
@@ -189,7 +199,9 @@ void setActiveTexture(int unit) {
     glFunctions().clientActiveTexture(GL_TEXTURE0 + unit);
 }
 
-int getActiveTexture() { return getState().activeTexture; }
+int getActiveTexture() {
+    return getState().activeTexture;
+}
 
 void bindTexture(unsigned name) {
     State::Texture& unit = activeUnit();
@@ -261,7 +273,9 @@ void bindFramebuffer(int name) {
     glFunctions().bindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(name));
 }
 
-int getBoundFramebuffer() { return getState().boundFramebuffer; }
+int getBoundFramebuffer() {
+    return getState().boundFramebuffer;
+}
 
 void setMatrixModeAndLoadIdentity(GLenum mode) {
     glMatrixMode(mode);
@@ -378,8 +392,8 @@ void printOne(DumpedGLState const& s, char const* prefix) {
     }
     Logger::printf(kTag, Logger::Severity(1), "%s%s: %d %d %d %d", prefix, "GL_VIEWPORT", s.viewport[0],
                    s.viewport[1], s.viewport[2], s.viewport[3]);
-    Logger::printf(kTag, Logger::Severity(1), "%s%s: %f %f %f %f", prefix, "GL_CURRNET_COLOR", s.currentColor[0],
-                   s.currentColor[1], s.currentColor[2], s.currentColor[3]);
+    Logger::printf(kTag, Logger::Severity(1), "%s%s: %f %f %f %f", prefix, "GL_CURRNET_COLOR",
+                   s.currentColor[0], s.currentColor[1], s.currentColor[2], s.currentColor[3]);
     logInt(prefix, "GL_DEPTH_TEST", s.depthTest);
     logInt(prefix, "GL_DEPTH_FUNC", s.depthFunc);
     logInt(prefix, "GL_LINE_SMOOTH", s.lineSmooth);
@@ -395,7 +409,9 @@ bool differs(float const* a, float const* b, int n) {
 }
 } // namespace
 
-void DumpedGLState::print() const { printOne(*this, ""); }
+void DumpedGLState::print() const {
+    printOne(*this, "");
+}
 
 void DumpedGLState::printDiffs(DumpedGLState const& o) const {
     auto intDiff = [](char const* label, int a, int b) {

@@ -45,7 +45,9 @@ unsigned char* decodeImage(unsigned char const* data, unsigned length, int& widt
     return pixels;
 }
 
-void freeImage(unsigned char* pixels) { stbi_image_free(pixels); }
+void freeImage(unsigned char* pixels) {
+    stbi_image_free(pixels);
+}
 
 bool webpInfo(unsigned char const* data, unsigned length, int& width, int& height) {
     if (!data || length == 0)
@@ -93,7 +95,9 @@ unsigned char* decodeWebP(unsigned char const* data, unsigned length, float scal
     return pixels;
 }
 
-void freeWebP(unsigned char* pixels) { std::free(pixels); }
+void freeWebP(unsigned char* pixels) {
+    std::free(pixels);
+}
 
 } // namespace ImageDecoders
 } // namespace Vostrel

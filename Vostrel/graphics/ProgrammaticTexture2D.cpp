@@ -19,7 +19,8 @@ ProgrammaticTexture2D::~ProgrammaticTexture2D() {
 }
 
 SharedPtr<ProgrammaticTexture2D> createProgrammaticTexture2D(std::string const& name, unsigned width,
-                                                             unsigned height, TextureInMemoryColorspace colorspace) {
+                                                             unsigned height,
+                                                             TextureInMemoryColorspace colorspace) {
     TextureSettings settings(6);
     settings.mColorspace = colorspace;
     SharedPtr<ProgrammaticTexture2D> texture(new ProgrammaticTexture2D(name, settings));
@@ -28,15 +29,17 @@ SharedPtr<ProgrammaticTexture2D> createProgrammaticTexture2D(std::string const& 
 }
 
 SharedPtr<ProgrammaticTexture2D> createProgrammaticTexture2D(std::string const& name, unsigned width,
-                                                             unsigned height, TextureInMemoryColorspace colorspace,
+                                                             unsigned height,
+                                                             TextureInMemoryColorspace colorspace,
                                                              SharedPtr<std::vector<Color>> pixels) {
     SharedPtr<ProgrammaticTexture2D> texture = createProgrammaticTexture2D(name, width, height, colorspace);
     texture->setData(pixels);
     return texture;
 }
 
-SharedPtr<ProgrammaticTexture2D> createProgrammaticSolidColorTexture2D(std::string const& name, unsigned width,
-                                                                       unsigned height, Color color,
+SharedPtr<ProgrammaticTexture2D> createProgrammaticSolidColorTexture2D(std::string const& name,
+                                                                       unsigned width, unsigned height,
+                                                                       Color color,
                                                                        TextureInMemoryColorspace colorspace) {
     SharedPtr<ProgrammaticTexture2D> texture = createProgrammaticTexture2D(name, width, height, colorspace);
     SharedPtr<std::vector<Color>> pixels = texture->create_empty_buffer();
@@ -46,7 +49,8 @@ SharedPtr<ProgrammaticTexture2D> createProgrammaticSolidColorTexture2D(std::stri
     return texture;
 }
 
-void ProgrammaticTexture2D::initWithSize(unsigned width, unsigned height, TextureInMemoryColorspace colorspace) {
+void ProgrammaticTexture2D::initWithSize(unsigned width, unsigned height,
+                                         TextureInMemoryColorspace colorspace) {
     unsigned const potW = nextPOT(width);
     unsigned const potH = nextPOT(height);
     mWidth = width;
@@ -70,8 +74,10 @@ void ProgrammaticTexture2D::initWithSize(unsigned width, unsigned height, Textur
 
 void ProgrammaticTexture2D::setData(SharedPtr<std::vector<Color>> pixels) {
     if (!pixels || pixels->size() != size_t(mWidth) * size_t(mHeight)) {
-        Logger::printf(kTag, 4, "ProgrammaticTexture::setData ERROR - source data size does not match texture size %dx%d",
-                       int(mWidth), int(mHeight));
+        Logger::printf(
+            kTag, 4,
+            "ProgrammaticTexture::setData ERROR - source data size does not match texture size %dx%d",
+            int(mWidth), int(mHeight));
         return;
     }
     if (mTextureName == kNoTexture || mWidth == 0 || mHeight == 0)
@@ -90,14 +96,15 @@ void ProgrammaticTexture2D::setData(SharedPtr<std::vector<Color>> pixels) {
     GLenum const format = textureInMemoryColorspaceGLFormat(mSettings.mColorspace);
     GLenum const type = textureInMemoryColorspaceGLType(mSettings.mColorspace);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), GLsizei(nextPOT(mWidth)), GLsizei(nextPOT(mHeight)), 0, format,
-                 type, block);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), GLsizei(nextPOT(mWidth)), GLsizei(nextPOT(mHeight)), 0,
+                 format, type, block);
     if (block != buffer.pixels)
         delete[] block;
 }
 
 void ProgrammaticTexture2D::setData(SharedPtr<std::vector<Color>>, int, int, int, int, int, int, int) {
-    Logger::printf(kTag, 4, "ProgrammaticTexture::setData override for specific region not currently supported!\n");
+    Logger::printf(kTag, 4,
+                   "ProgrammaticTexture::setData override for specific region not currently supported!\n");
 }
 
 void ProgrammaticTexture2D::reload(SharedPtr<Callback> callback, FileManager::PlatformPolicy) {
@@ -114,8 +121,12 @@ void ProgrammaticTexture2D::reload(SharedPtr<Callback> callback, FileManager::Pl
     }
 }
 
-void ProgrammaticTexture2D::invalidate() { mTextureName = kNoTexture; }
+void ProgrammaticTexture2D::invalidate() {
+    mTextureName = kNoTexture;
+}
 
-void ProgrammaticTexture2D::_applySettings() { _applySamplingParameters(); }
+void ProgrammaticTexture2D::_applySettings() {
+    _applySamplingParameters();
+}
 
 } // namespace Vostrel

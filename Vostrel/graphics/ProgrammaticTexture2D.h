@@ -29,12 +29,15 @@ protected:
 };
 
 SharedPtr<ProgrammaticTexture2D> createProgrammaticTexture2D(std::string const& name, unsigned width,
-                                                             unsigned height, TextureInMemoryColorspace colorspace);
+                                                             unsigned height,
+                                                             TextureInMemoryColorspace colorspace);
 SharedPtr<ProgrammaticTexture2D> createProgrammaticTexture2D(std::string const& name, unsigned width,
-                                                             unsigned height, TextureInMemoryColorspace colorspace,
+                                                             unsigned height,
+                                                             TextureInMemoryColorspace colorspace,
                                                              SharedPtr<std::vector<Color>> pixels);
-SharedPtr<ProgrammaticTexture2D> createProgrammaticSolidColorTexture2D(std::string const& name, unsigned width,
-                                                                       unsigned height, Color color,
+SharedPtr<ProgrammaticTexture2D> createProgrammaticSolidColorTexture2D(std::string const& name,
+                                                                       unsigned width, unsigned height,
+                                                                       Color color,
                                                                        TextureInMemoryColorspace colorspace);
 
 } // namespace Vostrel

@@ -69,14 +69,18 @@ SharedPtr<RenderTexture2D> createRenderTexture2D(unsigned width, unsigned height
     return SharedPtr<RenderTexture2D>(new RenderTexture2D(width, height, TextureSettings(6), colorspace));
 }
 
-SharedPtr<RenderTexture2D> createRenderTexture2D(unsigned width, unsigned height, TextureSettings const& settings,
+SharedPtr<RenderTexture2D> createRenderTexture2D(unsigned width, unsigned height,
+                                                 TextureSettings const& settings,
                                                  TextureInMemoryColorspace colorspace) {
-    return SharedPtr<RenderTexture2D>(new RenderTexture2D(width, height, settings, colorspace, nullptr, true));
+    return SharedPtr<RenderTexture2D>(
+        new RenderTexture2D(width, height, settings, colorspace, nullptr, true));
 }
 
 SharedPtr<RenderTexture2D> createRenderTexture2D(unsigned width, unsigned height,
-                                                 TextureInMemoryColorspace colorspace, unsigned char* pixels) {
-    return SharedPtr<RenderTexture2D>(new RenderTexture2D(width, height, TextureSettings(6), colorspace, pixels));
+                                                 TextureInMemoryColorspace colorspace,
+                                                 unsigned char* pixels) {
+    return SharedPtr<RenderTexture2D>(
+        new RenderTexture2D(width, height, TextureSettings(6), colorspace, pixels));
 }
 
 void RenderTexture2D::initWithSize(unsigned width, unsigned height, TextureInMemoryColorspace colorspace) {
@@ -103,7 +107,8 @@ void RenderTexture2D::_create(unsigned width, unsigned height, TextureInMemoryCo
     mWidth = nextPOT(width);
     mHeight = nextPOT(height);
     mContentSize = Vector2(float(width), float(height));
-    mMaxUV = Vector2(mWidth ? float(width) / float(mWidth) : 0.0f, mHeight ? float(height) / float(mHeight) : 0.0f);
+    mMaxUV = Vector2(mWidth ? float(width) / float(mWidth) : 0.0f,
+                     mHeight ? float(height) / float(mHeight) : 0.0f);
     mMinUV = Vector2(0.0f, 0.0f);
     mOffset = Vector2(0.0f, 0.0f);
 
@@ -131,9 +136,10 @@ void RenderTexture2D::_create(unsigned width, unsigned height, TextureInMemoryCo
     formatAndType(colorspace, mGLFormat, mGLType);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(mGLFormat), GLsizei(mWidth), GLsizei(mHeight), 0, mGLFormat, mGLType,
-                     withPixels ? pixels : nullptr);
-        glFramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, mTextureName, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(mGLFormat), GLsizei(mWidth), GLsizei(mHeight), 0, mGLFormat,
+                     mGLType, withPixels ? pixels : nullptr);
+        glFramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, mTextureName,
+                                  0);
         GLenum const status = glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES);
         if (status == GL_FRAMEBUFFER_COMPLETE_OES)
             break;

@@ -43,8 +43,8 @@ protected:
     void _applySettings() override;
 
 private:
-    void _create(unsigned width, unsigned height, TextureInMemoryColorspace colorspace, unsigned char const* pixels,
-                 bool withPixels);
+    void _create(unsigned width, unsigned height, TextureInMemoryColorspace colorspace,
+                 unsigned char const* pixels, bool withPixels);
 
     unsigned mFramebuffer = 0;
     unsigned mPreviousFramebuffer = 0;
@@ -57,7 +57,8 @@ private:
 
 SharedPtr<RenderTexture2D> createRenderTexture2D(unsigned width, unsigned height,
                                                  TextureInMemoryColorspace colorspace);
-SharedPtr<RenderTexture2D> createRenderTexture2D(unsigned width, unsigned height, TextureSettings const& settings,
+SharedPtr<RenderTexture2D> createRenderTexture2D(unsigned width, unsigned height,
+                                                 TextureSettings const& settings,
                                                  TextureInMemoryColorspace colorspace);
 SharedPtr<RenderTexture2D> createRenderTexture2D(unsigned width, unsigned height,
                                                  TextureInMemoryColorspace colorspace, unsigned char* pixels);

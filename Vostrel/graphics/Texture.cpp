@@ -6,7 +6,8 @@ namespace Vostrel {
 
 bool Texture::keepInVram = true;
 
-Texture::Texture(std::string const& fileName, TextureType type) : Texture(fileName, TextureSettings(6), type) {}
+Texture::Texture(std::string const& fileName, TextureType type)
+    : Texture(fileName, TextureSettings(6), type) {}
 
 Texture::Texture(std::string const& fileName, TextureSettings const& settings, TextureType type)
     : mFileName(fileName), mSettings(settings), mTextureType(type), mNotKeptInVram(!keepInVram) {}
@@ -21,7 +22,9 @@ void Texture::writeToFile(std::string const&) {}
 
 void Texture::reload(SharedPtr<Callback>, FileManager::PlatformPolicy) {}
 
-void Texture::invalidate() { mTextureName = kNoTexture; }
+void Texture::invalidate() {
+    mTextureName = kNoTexture;
+}
 
 void Texture::_getData(SharedPtr<Callback> callback) {
     if (!callback)
@@ -43,7 +46,9 @@ void Texture::setSettings(TextureSettings const& settings) {
     _applySettings();
 }
 
-void Texture::getData(SharedPtr<Callback> callback) { _getData(callback); }
+void Texture::getData(SharedPtr<Callback> callback) {
+    _getData(callback);
+}
 
 SharedPtr<std::vector<Color>> Texture::create_empty_buffer() const {
     return SharedPtr<std::vector<Color>>(new std::vector<Color>(size_t(mWidth) * size_t(mHeight), Color()));

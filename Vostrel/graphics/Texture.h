@@ -28,7 +28,7 @@ enum TextureType {
 
 // One atlas image, as the texture manager reads it from an atlas file.
 struct TextureData {
-    unsigned width = 0;  // pixels after the atlas draw scale
+    unsigned width = 0; // pixels after the atlas draw scale
     unsigned height = 0;
     Vector2 maxUV;
     Vector2 minUV;
@@ -67,8 +67,8 @@ public:
     virtual ~Texture();
 
     virtual void setData(SharedPtr<std::vector<Color>> pixels);
-    virtual void setData(SharedPtr<std::vector<Color>> pixels, int srcX, int srcY, int dstX, int dstY, int width,
-                         int height, int srcStride);
+    virtual void setData(SharedPtr<std::vector<Color>> pixels, int srcX, int srcY, int dstX, int dstY,
+                         int width, int height, int srcStride);
     virtual void writeToFile(std::string const& path);
     virtual void reload(SharedPtr<Callback> callback,
                         FileManager::PlatformPolicy policy = FileManager::PP_TryPlatformTags);

@@ -1,9 +1,3 @@
-// GCC 12 reports a use-after-free inside SharedPtr's release when several owners of
-// one count die in one function; the shared count rules that path out.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wuse-after-free"
-#endif
-
 #include "Vostrel/graphics/Texture2D.h"
 
 #include "Vostrel/core/Logger.h"
@@ -56,9 +50,13 @@ Texture2D::Texture2D(std::string const& fileName) : Texture(fileName, TT_FILE) {
 Texture2D::Texture2D(std::string const& fileName, TextureSettings const& settings)
     : Texture(fileName, settings, TT_FILE) {}
 
-Texture2D::~Texture2D() { _releaseGLTexture(); }
+Texture2D::~Texture2D() {
+    _releaseGLTexture();
+}
 
-SharedPtr<Texture2D> createTexture2D(std::string const& name) { return SharedPtr<Texture2D>(new Texture2D(name)); }
+SharedPtr<Texture2D> createTexture2D(std::string const& name) {
+    return SharedPtr<Texture2D>(new Texture2D(name));
+}
 
 SharedPtr<Texture2D> createTexture2D(std::string const& name, TextureSettings const& settings) {
     return SharedPtr<Texture2D>(new Texture2D(name, settings));
@@ -84,8 +82,8 @@ void Texture2D::loadFromFile(SharedPtr<Callback> callback, FileManager::Platform
 
 void Texture2D::initFromFileName(PropertyList const& userData) {
     mReadAnswered = false;
-    FileManager::getInstancePtr()->readFile(mFileName, CreateMemberCallbackPtr(*this, &Texture2D::_fileLoaded),
-                                            userData, mPlatformPolicy);
+    FileManager::getInstancePtr()->readFile(
+        mFileName, CreateMemberCallbackPtr(*this, &Texture2D::_fileLoaded), userData, mPlatformPolicy);
     if (!mReadAnswered) {
         Logger::printf(kTag, 4, "no file handler answered for texture (%s)\n", mFileName.c_str());
         _fail(mFileName, intValue(userData, INIT_TEX_KEY, 1) == 1);
@@ -125,7 +123,8 @@ void Texture2D::_fileLoaded(void* data) {
             PropertyList retry(userData);
             retry.setValueForKey(TEXTURE_SCALE_KEY, Property(0.5f));
             std::string hd = platform->appendSpecificPlatformTagToFilename(path, PlatformManager::PSN_HD);
-            FileManager::getInstancePtr()->readFile(hd, CreateMemberCallbackPtr(*this, &Texture2D::_fileLoaded),
+            FileManager::getInstancePtr()->readFile(hd,
+                                                    CreateMemberCallbackPtr(*this, &Texture2D::_fileLoaded),
                                                     retry, FileManager::PP_ExactName);
             return;
         }
@@ -140,7 +139,8 @@ void Texture2D::_fileLoaded(void* data) {
     float const scale = scaleValue ? scaleValue->asFloat() : 0.0f;
     if (scaleValue && mSourceFormat != SF_WEBP) {
         // Only WebP can be decoded at a reduced scale.
-        Logger::printf(kTag, 4, "Texture scale should not be present for the loaded file (%s)\n", path.c_str());
+        Logger::printf(kTag, 4, "Texture scale should not be present for the loaded file (%s)\n",
+                       path.c_str());
         _fail(path, initTex);
         return;
     }
@@ -198,8 +198,8 @@ void Texture2D::_fileLoaded(void* data) {
 
     if (!pixels) {
         if (tooLarge)
-            Logger::printf(kTag, 4, "image larger than the GL maximum of %u --> filename:%s\n", maxTextureSize(),
-                           path.c_str());
+            Logger::printf(kTag, 4, "image larger than the GL maximum of %u --> filename:%s\n",
+                           maxTextureSize(), path.c_str());
         else if (mSourceFormat == SF_WEBP)
             Logger::printf(kTag, 4, "error loading webp image! --> filename:%s\n", path.c_str());
         else if (mSourceFormat == SF_CONTAINER)
@@ -311,7 +311,8 @@ void Texture2D::_answerData(SharedPtr<std::vector<Color>> pixels) {
     callback->invoke(&parameters);
 }
 
-SharedPtr<std::vector<Color>> Texture2D::bufferFromImageData(unsigned char const* bytes, int width, int height) {
+SharedPtr<std::vector<Color>> Texture2D::bufferFromImageData(unsigned char const* bytes, int width,
+                                                             int height) {
     size_t const count = width > 0 && height > 0 ? size_t(width) * size_t(height) : 0;
     SharedPtr<std::vector<Color>> pixels(new std::vector<Color>(count));
     if (count && bytes)
@@ -360,25 +361,27 @@ void Texture2D::setData(SharedPtr<std::vector<Color>> pixels) {
     }
     if (!pixels || !mBuffer || pixels->size() > mBuffer->size() ||
         mBuffer->size() < size_t(mWidth) * size_t(mHeight)) {
-        Logger::printf(kTag, 4, "setData: texture '%s' keeps no pixel buffer large enough\n", mFileName.c_str());
+        Logger::printf(kTag, 4, "setData: texture '%s' keeps no pixel buffer large enough\n",
+                       mFileName.c_str());
         return;
     }
     std::copy(pixels->begin(), pixels->end(), mBuffer->begin());
     _uploadBuffer();
 }
 
-void Texture2D::setData(SharedPtr<std::vector<Color>> pixels, int srcX, int srcY, int dstX, int dstY, int width,
-                        int height, int srcStride) {
+void Texture2D::setData(SharedPtr<std::vector<Color>> pixels, int srcX, int srcY, int dstX, int dstY,
+                        int width, int height, int srcStride) {
     if (mSourceFormat == SF_COMPRESSED) {
         Logger::printf(kTag, 4, "Cannot set data on compressed texture '%s'!\n", mFileName.c_str());
         return;
     }
     if (width <= 0 || height <= 0)
         return;
-    bool fits = pixels && mBuffer && srcX >= 0 && srcY >= 0 && dstX >= 0 && dstY >= 0 && srcStride >= 0 &&
-                size_t(dstX) + size_t(width) <= mWidth && size_t(dstY) + size_t(height) <= mHeight &&
-                mBuffer->size() >= size_t(mWidth) * size_t(mHeight) &&
-                size_t(srcX) + size_t(srcY + height - 1) * size_t(srcStride) + size_t(width) <= pixels->size();
+    bool fits =
+        pixels && mBuffer && srcX >= 0 && srcY >= 0 && dstX >= 0 && dstY >= 0 && srcStride >= 0 &&
+        size_t(dstX) + size_t(width) <= mWidth && size_t(dstY) + size_t(height) <= mHeight &&
+        mBuffer->size() >= size_t(mWidth) * size_t(mHeight) &&
+        size_t(srcX) + size_t(srcY + height - 1) * size_t(srcStride) + size_t(width) <= pixels->size();
     if (!fits) {
         Logger::printf(kTag, 4, "setData: region outside texture '%s' or its source\n", mFileName.c_str());
         return;

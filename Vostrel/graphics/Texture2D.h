@@ -43,7 +43,8 @@ public:
     int getSourceFormat() const { return mSourceFormat; }
     bool showsErrorTexture() const { return mFileName == ERROR_TEXTURE_FILE_NAME; }
 
-    static SharedPtr<std::vector<Color>> bufferFromImageData(unsigned char const* bytes, int width, int height);
+    static SharedPtr<std::vector<Color>> bufferFromImageData(unsigned char const* bytes, int width,
+                                                             int height);
 
 protected:
     void _getData(SharedPtr<Callback> callback) override;

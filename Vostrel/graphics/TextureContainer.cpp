@@ -12,7 +12,9 @@ namespace {
 unsigned const kHeaderSize = 16;
 unsigned char const kVersion = 1;
 
-uint16_t readU16(unsigned char const* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t readU16(unsigned char const* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 
 uint64_t pixelBytes(unsigned width, unsigned height, unsigned colorspace) {
     uint64_t const bytesPerPixel = colorspace == 0 ? 4 : 2;

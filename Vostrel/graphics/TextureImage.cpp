@@ -19,9 +19,13 @@ unsigned nextPOT(unsigned v) {
 
 namespace {
 
-bool isPOT(unsigned v) { return v != 0 && (v & (v - 1)) == 0; }
+bool isPOT(unsigned v) {
+    return v != 0 && (v & (v - 1)) == 0;
+}
 
-int clampChannel(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+int clampChannel(int v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
 
 struct PixelTransform {
     ProcessImageOptions image;
@@ -32,7 +36,8 @@ struct PixelTransform {
 
     void apply(int& R, int& G, int& B, int& A, bool alphaStep) const {
         if (image == PIO_GREY) {
-            float y = 0.3f * float(R) * brightness + 0.59f * float(G) * brightness + 0.11f * float(B) * brightness;
+            float y =
+                0.3f * float(R) * brightness + 0.59f * float(G) * brightness + 0.11f * float(B) * brightness;
             int grey = clampChannel(int(y));
             R = G = B = grey;
         } else if (image == PIO_TINT) {
@@ -89,8 +94,8 @@ unsigned char* processImageBufferAndMakePOT(TextureBuffer& buffer, TextureInMemo
     if (colorspace != TIMC_RGB565 && colorspace != TIMC_RGBA5551 && colorspace != TIMC_RGBA4444) {
         bool const reuse = isPOT(width) && isPOT(height) && bufferOptions == PIBO_MAY_REUSE;
         unsigned char* out = reuse ? buffer.pixels : new unsigned char[pixelCount * 4]();
-        bool const transform = (alphaOption == PIA_PREMULTIPLY && alphaOption != buffer.alpha) ||
-                               imageOptions != PIO_NONE;
+        bool const transform =
+            (alphaOption == PIA_PREMULTIPLY && alphaOption != buffer.alpha) || imageOptions != PIO_NONE;
         if (transform) {
             for (unsigned y = 0; y < height; ++y) {
                 for (unsigned x = 0; x < width; ++x) {

@@ -1,9 +1,3 @@
-// GCC 12 reports a use-after-free inside SharedPtr's release when several owners of
-// one count die in one function; the shared count rules that path out.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wuse-after-free"
-#endif
-
 #include "Vostrel/graphics/TextureManager.h"
 
 #include "Vostrel/core/Logger.h"
@@ -108,7 +102,9 @@ bool usablePageSize(xmlNodePtr page) {
     return std::isfinite(size.x) && std::isfinite(size.y) && size.x > 0.0f && size.y > 0.0f;
 }
 
-unsigned nonNegative(float v) { return v > 0.0f && std::isfinite(v) ? unsigned(v) : 0u; }
+unsigned nonNegative(float v) {
+    return v > 0.0f && std::isfinite(v) ? unsigned(v) : 0u;
+}
 
 } // namespace
 
@@ -120,7 +116,9 @@ TextureManager* TextureManager::getManager() {
 TextureManager::TextureManager() {
     _createErrorTexture();
     // The screen stack drops what nobody holds after a screen is popped or swapped out.
-    ScreenManager::hooks().textureMemoryWarning = [](bool force) { TextureManager::getManager()->memoryWarning(force); };
+    ScreenManager::hooks().textureMemoryWarning = [](bool force) {
+        TextureManager::getManager()->memoryWarning(force);
+    };
 }
 
 void TextureManager::_createErrorTexture() {
@@ -322,11 +320,13 @@ void TextureManager::_loadedTextureSettings(void* data) {
             s.mNeedsReload = true;
         }
         GLenum value = 0;
-        if (XML::attrExists(element, "minFilter") && readFilter(lowerAttr(element, "minFilter"), value, true)) {
+        if (XML::attrExists(element, "minFilter") &&
+            readFilter(lowerAttr(element, "minFilter"), value, true)) {
             s.mMinFilter = value;
             s.mParamsChanged = true;
         }
-        if (XML::attrExists(element, "magFilter") && readFilter(lowerAttr(element, "magFilter"), value, false)) {
+        if (XML::attrExists(element, "magFilter") &&
+            readFilter(lowerAttr(element, "magFilter"), value, false)) {
             s.mMagFilter = value;
             s.mParamsChanged = true;
         }
@@ -339,7 +339,8 @@ void TextureManager::_loadedTextureSettings(void* data) {
             s.mParamsChanged = true;
         }
         TextureInMemoryColorspace colorspace = TIMC_RGBA8888;
-        if (XML::attrExists(element, "colorspace") && readColorspace(lowerAttr(element, "colorspace"), colorspace)) {
+        if (XML::attrExists(element, "colorspace") &&
+            readColorspace(lowerAttr(element, "colorspace"), colorspace)) {
             if (colorspace != s.mColorspace)
                 s.mNeedsReload = true;
             s.mColorspace = colorspace;
@@ -438,7 +439,8 @@ bool TextureManager::_loadImageList(xmlDocPtr doc, xmlNodePtr root, std::string 
     }
     for (xmlNodePtr page : pages) {
         if (!usablePageSize(page)) {
-            Logger::printf(kTag, 4, "atlas page without a positive imgSize refused (%s)\n", atlasName.c_str());
+            Logger::printf(kTag, 4, "atlas page without a positive imgSize refused (%s)\n",
+                           atlasName.c_str());
             return false;
         }
     }
@@ -493,7 +495,8 @@ void TextureManager::_loadAtlasGotTexture(void* data) {
         answer.result = AtlasLoadedCallbackParameters::kNoImages;
         mSubTexInfos.erase(infos);
     } else {
-        SharedPtr<Texture> pageTexture = getTexture(page, SharedPtr<Callback>(), FileManager::PP_TryPlatformTags, true);
+        SharedPtr<Texture> pageTexture =
+            getTexture(page, SharedPtr<Callback>(), FileManager::PP_TryPlatformTags, true);
         for (SubTexInfo const& info : infos->second) {
             if (mTextures.find(info.name) != mTextures.end())
                 continue; // an image already cached keeps its texture
@@ -680,7 +683,8 @@ void TextureManager::optimize(std::string const& text) {
     _clearSubtextureParents();
     for (auto it = mTextures.begin(); it != mTextures.end();) {
         Texture const& texture = *it->second;
-        if (StringHelper::stringContains(texture.getFileName(), text) && !texture.getSettings().mAlwaysInMemory)
+        if (StringHelper::stringContains(texture.getFileName(), text) &&
+            !texture.getSettings().mAlwaysInMemory)
             it = mTextures.erase(it);
         else
             ++it;
@@ -700,7 +704,8 @@ unsigned TextureManager::getMemory() const {
 void TextureManager::dumpTextures() const {
     Logger::printf(kTag, 1, "===============[ Texture Dump ]=============================\n");
     for (auto const& entry : mTextures)
-        Logger::printf(kTag, 1, "%10u   %s\n", entry.second->getTextureName(), entry.second->getFileName().c_str());
+        Logger::printf(kTag, 1, "%10u   %s\n", entry.second->getTextureName(),
+                       entry.second->getFileName().c_str());
     Logger::printf(kTag, 1, "===============[ End of Texture Dump ]======================\n");
 }
 

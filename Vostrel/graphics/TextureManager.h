@@ -31,9 +31,9 @@ public:
     // Given to atlas callbacks.
     struct AtlasLoadedCallbackParameters {
         static int const kLoaded = 1;
-        static int const kNoImages = 2;   // the atlas named no images for the page
-        static int const kNotRead = 3;    // the atlas file could not be read
-        static int const kMalformed = 4;  // unparsable, wrong root, or no usable page
+        static int const kNoImages = 2;  // the atlas named no images for the page
+        static int const kNotRead = 3;   // the atlas file could not be read
+        static int const kMalformed = 4; // unparsable, wrong root, or no usable page
 
         int result = kLoaded;
         std::string atlasName;
@@ -50,7 +50,8 @@ public:
     // The texture for a logical name, created and loaded when new. The callback (may be
     // empty) gets a TextureLoadedCallbackParameters. With deferLoad a new texture is
     // only registered and loads on a later request.
-    SharedPtr<Texture> getTexture(std::string const& name, SharedPtr<Callback> callback = SharedPtr<Callback>(),
+    SharedPtr<Texture> getTexture(std::string const& name,
+                                  SharedPtr<Callback> callback = SharedPtr<Callback>(),
                                   FileManager::PlatformPolicy policy = FileManager::PP_TryPlatformTags,
                                   bool deferLoad = false);
     SharedPtr<Texture> getErrorTexture() const { return mErrorTexture; }

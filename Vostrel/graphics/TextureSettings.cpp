@@ -69,9 +69,9 @@ void TextureSettings::debugLog() const {
     Logger::printf("Vostrel", Logger::Severity(1),
                    "pA[%d] grey[%d] alphaClip[%f] outline[%d %d %d] greyTolerance[%d] minF[%d] magF[%d] "
                    "wrapU[%d] wrapV[%d] colorspace[%d] stayInMem[%d]",
-                   int(mPremultiplyAlpha), int(mGrey), double(mAlphaClip), int(mClipColor.r), int(mClipColor.g),
-                   int(mClipColor.b), int(mClipTolerance), int(mMinFilter), int(mMagFilter), int(mWrapU),
-                   int(mWrapV), int(mColorspace), int(mAlwaysInMemory));
+                   int(mPremultiplyAlpha), int(mGrey), double(mAlphaClip), int(mClipColor.r),
+                   int(mClipColor.g), int(mClipColor.b), int(mClipTolerance), int(mMinFilter),
+                   int(mMagFilter), int(mWrapU), int(mWrapV), int(mColorspace), int(mAlwaysInMemory));
 }
 
 } // namespace Vostrel

@@ -24,8 +24,12 @@ struct ArrayKind {
     bool (*isEnabled)();
 };
 
-void setVertexPointer(GLint size, GLenum type, GLsizei stride, void const* p) { glVertexPointer(size, type, stride, p); }
-void setColorPointer(GLint size, GLenum type, GLsizei stride, void const* p) { glColorPointer(size, type, stride, p); }
+void setVertexPointer(GLint size, GLenum type, GLsizei stride, void const* p) {
+    glVertexPointer(size, type, stride, p);
+}
+void setColorPointer(GLint size, GLenum type, GLsizei stride, void const* p) {
+    glColorPointer(size, type, stride, p);
+}
 void setTexCoordPointer(GLint size, GLenum type, GLsizei stride, void const* p) {
     glTexCoordPointer(size, type, stride, p);
 }

@@ -1,6 +1,7 @@
+#include "Vostrel/graphics/GraphicsGL.h"
+#include "Vostrel/core/Logger.h"
 #include "Vostrel/core/VostrelGame.h"
 #include "Vostrel/graphics/GLExtensions.h"
-#include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/VertexArraysObject.h"
 #include "tests/Vostrel/graphics/GraphicsTestHelpers.h"
 
@@ -9,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace Vostrel;
 using namespace TestSupport;
@@ -36,18 +38,42 @@ void count(char const* name) {
     if (gLog)
         ++gLog->counts[name];
 }
-void wEnable(GLenum c) { count("enable"), gReal.enable(c); }
-void wDisable(GLenum c) { count("disable"), gReal.disable(c); }
-void wBlendFunc(GLenum s, GLenum d) { count("blendFunc"), gReal.blendFunc(s, d); }
-void wEnableClient(GLenum a) { count("enableClientState"), gReal.enableClientState(a); }
-void wDisableClient(GLenum a) { count("disableClientState"), gReal.disableClientState(a); }
-void wActive(GLenum u) { count("activeTexture"), gReal.activeTexture(u); }
-void wClientActive(GLenum u) { count("clientActiveTexture"), gReal.clientActiveTexture(u); }
-void wBind(GLenum t, GLuint n) { count("bindTexture"), gReal.bindTexture(t, n); }
-void wTexEnv(GLenum t, GLenum p, GLint v) { count("texEnvi"), gReal.texEnvi(t, p, v); }
-void wViewport(GLint x, GLint y, GLsizei w, GLsizei h) { count("viewport"), gReal.viewport(x, y, w, h); }
-void wBindFB(GLenum t, GLuint n) { count("bindFramebufferOES"), gReal.bindFramebufferOES(t, n); }
-void wColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { count("color4f"), gReal.color4f(r, g, b, a); }
+void wEnable(GLenum c) {
+    count("enable"), gReal.enable(c);
+}
+void wDisable(GLenum c) {
+    count("disable"), gReal.disable(c);
+}
+void wBlendFunc(GLenum s, GLenum d) {
+    count("blendFunc"), gReal.blendFunc(s, d);
+}
+void wEnableClient(GLenum a) {
+    count("enableClientState"), gReal.enableClientState(a);
+}
+void wDisableClient(GLenum a) {
+    count("disableClientState"), gReal.disableClientState(a);
+}
+void wActive(GLenum u) {
+    count("activeTexture"), gReal.activeTexture(u);
+}
+void wClientActive(GLenum u) {
+    count("clientActiveTexture"), gReal.clientActiveTexture(u);
+}
+void wBind(GLenum t, GLuint n) {
+    count("bindTexture"), gReal.bindTexture(t, n);
+}
+void wTexEnv(GLenum t, GLenum p, GLint v) {
+    count("texEnvi"), gReal.texEnvi(t, p, v);
+}
+void wViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+    count("viewport"), gReal.viewport(x, y, w, h);
+}
+void wBindFB(GLenum t, GLuint n) {
+    count("bindFramebufferOES"), gReal.bindFramebufferOES(t, n);
+}
+void wColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+    count("color4f"), gReal.color4f(r, g, b, a);
+}
 
 class GraphicsGLTest : public GLTest {
 protected:
@@ -299,4 +325,29 @@ TEST_F(GraphicsGLTest, OESForwardersWorkAndSurviveMissingFunctions) {
     GLExtensions::pglGenFramebuffersOES = gen;
     GLExtensions::pglCheckFramebufferStatusOES = check;
     GLExtensions::pglMapBufferOES = map;
+}
+
+TEST_F(GraphicsGLTest, StateDumpReportsDifferences) {
+    std::vector<std::string> lines;
+    Logger::setSink(
+        [&](char const*, Logger::Severity, std::string const& message) { lines.push_back(message); });
+    GraphicsGL::setActiveTexture(1);
+    GraphicsGL::setBlending(false);
+    GraphicsGL::DumpedGLState before;
+    before.dump();
+    GraphicsGL::setBlending(true);
+    GraphicsGL::DumpedGLState after;
+    after.dump();
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(active, GL_TEXTURE1); // the dump puts the active unit back
+    lines.clear();
+    before.printDiffs(after);
+    EXPECT_EQ(lines, (std::vector<std::string>{"A GL_BLEND: 0", "B GL_BLEND: 1"}));
+    lines.clear();
+    after.print();
+    EXPECT_GT(lines.size(), 20u);
+    Logger::setSink(Logger::Sink());
+    GraphicsGL::setBlending(false);
+    GraphicsGL::setActiveTexture(0);
 }

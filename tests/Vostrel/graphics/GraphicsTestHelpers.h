@@ -71,12 +71,14 @@ inline std::vector<uint8_t> patternRGBA(int width, int height) {
     return px;
 }
 
-inline void writeImagePNG(std::string const& logical, int width, int height, std::vector<uint8_t> const& rgba) {
+inline void writeImagePNG(std::string const& logical, int width, int height,
+                          std::vector<uint8_t> const& rgba) {
     stbi_flip_vertically_on_write(0);
     stbi_write_png(realPath(logical).c_str(), width, height, 4, rgba.data(), width * 4);
 }
 
-inline void writeImageWebP(std::string const& logical, int width, int height, std::vector<uint8_t> const& rgba) {
+inline void writeImageWebP(std::string const& logical, int width, int height,
+                           std::vector<uint8_t> const& rgba) {
     uint8_t* out = nullptr;
     size_t size = WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &out);
     writeBytes(logical, std::vector<uint8_t>(out, out + size));

@@ -1,5 +1,5 @@
-#include "Vostrel/graphics/TextureContainer.h"
 #include "Vostrel/graphics/TextureImage.h"
+#include "Vostrel/graphics/TextureContainer.h"
 #include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +37,9 @@ Converted convert(std::vector<uint8_t> pixels, int width, int height, Options co
     in.pixels = pixels.data();
     in.width = width;
     in.height = height;
-    unsigned char* out = processImageBufferAndMakePOT(in, o.colorspace, o.buffer, o.image, o.alpha, o.alphaClip,
-                                                      o.clipColor, o.tolerance, o.tint[0], o.tint[1], o.tint[2],
-                                                      o.tint[3], o.brightness);
+    unsigned char* out =
+        processImageBufferAndMakePOT(in, o.colorspace, o.buffer, o.image, o.alpha, o.alphaClip, o.clipColor,
+                                     o.tolerance, o.tint[0], o.tint[1], o.tint[2], o.tint[3], o.brightness);
     Converted c;
     size_t const bpp = textureInMemoryColorspaceBytesPerPixel(o.colorspace);
     size_t const size = size_t(nextPOT(unsigned(width))) * nextPOT(unsigned(height)) * bpp;
@@ -66,7 +66,8 @@ uint16_t word(Converted const& c, size_t index) {
 TEST(NextPOT, RoundsUpToPowersOfTwo) {
     struct Case {
         unsigned in, out;
-    } const cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {60, 64}, {64, 64}, {65, 128}, {100, 128}, {1025, 2048}};
+    } const cases[] = {{0, 0},   {1, 1},    {2, 2},     {3, 4},      {60, 64},
+                       {64, 64}, {65, 128}, {100, 128}, {1025, 2048}};
     for (Case const& c : cases)
         EXPECT_EQ(nextPOT(c.in), c.out) << c.in;
 }
@@ -101,7 +102,8 @@ TEST(ProcessImage, PremultipliesAndClipsAlpha) {
     clip.tolerance = 10.0f; // tolSq 300
     EXPECT_EQ(onePixel({5, 5, 5, 64}, clip), (std::vector<uint8_t>{0, 0, 0, 0}));
     EXPECT_EQ(onePixel({5, 5, 5, 200}, clip), (std::vector<uint8_t>{3, 3, 3, 200}));
-    EXPECT_EQ(onePixel({200, 5, 5, 64}, clip), (std::vector<uint8_t>{50, 1, 1, 64})); // far from the clip colour
+    EXPECT_EQ(onePixel({200, 5, 5, 64}, clip),
+              (std::vector<uint8_t>{50, 1, 1, 64})); // far from the clip colour
 
     // With premultiplication, grey and tint all off, an 8-bit target ignores the clip.
     Options plain;

@@ -1,9 +1,9 @@
+#include "Vostrel/graphics/TextureManager.h"
 #include "Vostrel/core/ScreenManager.h"
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
 #include "Vostrel/graphics/RenderTexture2D.h"
 #include "Vostrel/graphics/Subtexture.h"
 #include "Vostrel/graphics/Texture2D.h"
-#include "Vostrel/graphics/TextureManager.h"
 #include "tests/Vostrel/graphics/GraphicsTestHelpers.h"
 
 using namespace Vostrel;
@@ -80,8 +80,8 @@ TEST_F(TextureManagerTest, SharesTexturesByNameAndAnswersCachedRequestsAtOnce) {
     // Deferred: registered without loading; the next plain request loads.
     writeImage("/Tumbel/Textures/later.png", 4, 4, Color::Blue);
     LoadRecorder deferred;
-    SharedPtr<Texture> later =
-        manager->getTexture("/Tumbel/Textures/later.png", deferred.callback(), FileManager::PP_TryPlatformTags, true);
+    SharedPtr<Texture> later = manager->getTexture("/Tumbel/Textures/later.png", deferred.callback(),
+                                                   FileManager::PP_TryPlatformTags, true);
     EXPECT_EQ(deferred.answers.at(0).second, 1);
     EXPECT_FALSE(later->hasGLTexture());
     manager->getTexture("/Tumbel/Textures/later.png");
@@ -147,8 +147,9 @@ TEST_F(TextureManagerTest, SettingsFileReachesTheGLTextures) {
     EXPECT_EQ(plain->getSettings().mColorspace, TIMC_RGBA8888);
 
     // Settings for a texture already cached: sampling changes apply at once.
-    writeText("/Tumbel/Data/magOnly.xml",
-              R"(<TextureSettings><Texture name="/Tumbel/Textures/plain.png" magFilter="nearest"/></TextureSettings>)");
+    writeText(
+        "/Tumbel/Data/magOnly.xml",
+        R"(<TextureSettings><Texture name="/Tumbel/Textures/plain.png" magFilter="nearest"/></TextureSettings>)");
     manager->loadTextureSettings("/Tumbel/Data/magOnly.xml");
     EXPECT_EQ(texParameter(*plain, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
 
@@ -220,20 +221,25 @@ TEST_F(TextureManagerTest, TwoPageAtlasAnswersOnceAfterTheSecondPage) {
 
 TEST_F(TextureManagerTest, BrokenAtlasesAreRefusedAndLeaveNothingPending) {
     writeImage("/Tumbel/Textures/pg.png", 4, 4, Color::Red);
-    writeText("/Tumbel/Textures/nopage.imagelist", R"(<ImageList><Image name="a" rect="0 0 1 1"/></ImageList>)");
-    writeText("/Tumbel/Textures/zero.imagelist",
-              R"(<ImageList imgSize="0 32" file="/Tumbel/Textures/pg.png"><Image name="z" rect="0 0 1 1"/></ImageList>)");
-    writeText("/Tumbel/Textures/negative.imagelist", R"(<ImageList><Page imgSize="4 4" file="/Tumbel/Textures/pg.png"/>
+    writeText("/Tumbel/Textures/nopage.imagelist",
+              R"(<ImageList><Image name="a" rect="0 0 1 1"/></ImageList>)");
+    writeText(
+        "/Tumbel/Textures/zero.imagelist",
+        R"(<ImageList imgSize="0 32" file="/Tumbel/Textures/pg.png"><Image name="z" rect="0 0 1 1"/></ImageList>)");
+    writeText("/Tumbel/Textures/negative.imagelist",
+              R"(<ImageList><Page imgSize="4 4" file="/Tumbel/Textures/pg.png"/>
 <Page imgSize="-4 4" file="/Tumbel/Textures/pg2.png"/></ImageList>)");
     writeText("/Tumbel/Textures/wrongroot.imagelist", R"(<Atlas imgSize="4 4"/>)");
-    writeText("/Tumbel/Textures/empty.imagelist", R"(<ImageList imgSize="4 4" file="/Tumbel/Textures/pg.png"/>)");
+    writeText("/Tumbel/Textures/empty.imagelist",
+              R"(<ImageList imgSize="4 4" file="/Tumbel/Textures/pg.png"/>)");
 
     struct Case {
         char const* name;
         int result;
-    } const cases[] = {{"/Tumbel/Textures/nopage.imagelist", 4},   {"/Tumbel/Textures/zero.imagelist", 4},
-                       {"/Tumbel/Textures/negative.imagelist", 4}, {"/Tumbel/Textures/wrongroot.imagelist", 4},
-                       {"/Tumbel/Textures/missing.imagelist", 3},  {"/Tumbel/Textures/empty.imagelist", 2}};
+    } const cases[] = {
+        {"/Tumbel/Textures/nopage.imagelist", 4},   {"/Tumbel/Textures/zero.imagelist", 4},
+        {"/Tumbel/Textures/negative.imagelist", 4}, {"/Tumbel/Textures/wrongroot.imagelist", 4},
+        {"/Tumbel/Textures/missing.imagelist", 3},  {"/Tumbel/Textures/empty.imagelist", 2}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         for (int round = 0; round < 2; ++round) { // a second request reads again: nothing stayed pending
@@ -247,6 +253,35 @@ TEST_F(TextureManagerTest, BrokenAtlasesAreRefusedAndLeaveNothingPending) {
         EXPECT_FALSE(manager->isAtlasLoaded(c.name));
     }
     EXPECT_FALSE(manager->isCached("z"));
+}
+
+TEST_F(TextureManagerTest, EpisodeAtlasesAndOptimizeDropTheirTextures) {
+    for (char const* episode : {"ep1", "ep2"}) {
+        std::string const page = std::string("/Tumbel/Textures/") + episode + "page.png";
+        writeImage(page, 8, 8, Color::Red);
+        writeText(std::string("/Tumbel/Textures/") + episode + ".imagelist",
+                  "<ImageList imgSize=\"8 8\" file=\"" + page + "\" textureBasePath=\"/" + episode +
+                      "/\"><Image name=\"i\" rect=\"0 0 4 4\"/></ImageList>");
+        manager->loadTextureAtlas(std::string("/Tumbel/Textures/") + episode + ".imagelist",
+                                  SharedPtr<Callback>());
+    }
+    manager->unloadAllEpisodeTextureAtlases("ep1");
+    EXPECT_FALSE(manager->isAtlasLoaded("/Tumbel/Textures/ep1.imagelist"));
+    EXPECT_FALSE(manager->isCached("/ep1/i"));
+    EXPECT_FALSE(manager->isCached("/Tumbel/Textures/ep1page.png"));
+    EXPECT_TRUE(manager->isCached("/ep2/i"));
+
+    // optimize drops what its text names, held or not, but never "always in memory".
+    SharedPtr<Texture> held = manager->getTexture("/Tumbel/Textures/ep2page.png");
+    writeImage("/Tumbel/Textures/ep2kept.png", 2, 2, Color::Red);
+    TextureSettings keep(6);
+    keep.mAlwaysInMemory = true;
+    manager->setTextureSettings("/Tumbel/Textures/ep2kept.png", keep);
+    manager->getTexture("/Tumbel/Textures/ep2kept.png");
+    manager->optimize("ep2");
+    EXPECT_FALSE(manager->isCached("/Tumbel/Textures/ep2page.png"));
+    EXPECT_TRUE(manager->isCached("/Tumbel/Textures/ep2kept.png"));
+    EXPECT_TRUE(held->hasGLTexture());
 }
 
 TEST_F(TextureManagerTest, MemoryWarningsDropUnheldTexturesUnlessKeptInMemory) {
@@ -282,8 +317,9 @@ TEST_F(TextureManagerTest, RestoresEveryTextureAfterALostContext) {
     writeImagePNG("/Tumbel/Textures/restore.png", 100, 60, image);
     writeImage("/Tumbel/Textures/second.png", 4, 4, Color::Red);
     writeImage("/Tumbel/Textures/rpage.png", 16, 16, Color::Blue);
-    writeText("/Tumbel/Textures/r.imagelist",
-              R"(<ImageList imgSize="16 16" file="/Tumbel/Textures/rpage.png"><Image name="/r/img" rect="0 0 8 8"/></ImageList>)");
+    writeText(
+        "/Tumbel/Textures/r.imagelist",
+        R"(<ImageList imgSize="16 16" file="/Tumbel/Textures/rpage.png"><Image name="/r/img" rect="0 0 8 8"/></ImageList>)");
     manager->loadTextureAtlas("/Tumbel/Textures/r.imagelist", SharedPtr<Callback>());
 
     SharedPtr<Texture> image1 = manager->getTexture("/Tumbel/Textures/restore.png");

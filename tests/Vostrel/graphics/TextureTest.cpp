@@ -114,8 +114,10 @@ TEST_F(TextureTest, UndecodableFilesShowTheErrorTextureAndAnswerFailure) {
     writeImageWebP("/Tumbel/Textures/whole.webp", 32, 32, image);
     std::vector<uint8_t> png = readBytes("/Tumbel/Textures/whole.png");
     std::vector<uint8_t> webp = readBytes("/Tumbel/Textures/whole.webp");
-    writeBytes("/Tumbel/Textures/cut.png", std::vector<uint8_t>(png.begin(), png.begin() + long(png.size() / 2)));
-    writeBytes("/Tumbel/Textures/cut.webp", std::vector<uint8_t>(webp.begin(), webp.begin() + long(webp.size() / 2)));
+    writeBytes("/Tumbel/Textures/cut.png",
+               std::vector<uint8_t>(png.begin(), png.begin() + long(png.size() / 2)));
+    writeBytes("/Tumbel/Textures/cut.webp",
+               std::vector<uint8_t>(webp.begin(), webp.begin() + long(webp.size() / 2)));
     // A container whose header claims more pixels than the file holds.
     std::vector<uint8_t> block(64 * 64 * 4, 0x11);
     ASSERT_TRUE(saveVOST(block.data(), 64, 64, TIMC_RGBA8888, realPath("/Tumbel/Textures/lying.vostex")));
@@ -124,8 +126,8 @@ TEST_F(TextureTest, UndecodableFilesShowTheErrorTextureAndAnswerFailure) {
     writeBytes("/Tumbel/Textures/lying.vostex", lying);
     writeText("/Tumbel/Textures/text.png", "not an image at all");
 
-    for (char const* name : {"/Tumbel/Textures/cut.png", "/Tumbel/Textures/cut.webp", "/Tumbel/Textures/lying.vostex",
-                             "/Tumbel/Textures/text.png"}) {
+    for (char const* name : {"/Tumbel/Textures/cut.png", "/Tumbel/Textures/cut.webp",
+                             "/Tumbel/Textures/lying.vostex", "/Tumbel/Textures/text.png"}) {
         SCOPED_TRACE(name);
         LoadRecorder recorder;
         SharedPtr<Texture2D> texture = load(name, recorder);
