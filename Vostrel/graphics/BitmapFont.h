@@ -47,7 +47,8 @@ public:
     };
 
     // The font's own drawing: 0 centre, 1 right, other values left.
-    enum Justification : int {
+    typedef int Justification;
+    enum : int {
         JUSTIFY_CENTER = 0,
         JUSTIFY_RIGHT = 1,
         JUSTIFY_LEFT = 2,

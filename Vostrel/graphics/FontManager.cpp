@@ -90,8 +90,9 @@ void FontManager::_fontLoaded(void* data) {
         mPageResult = TextureLoadedCallbackParameters::kLoaded;
         SharedPtr<Texture> page = TextureManager::getManager()->getTexture(
             mImageBasePath + file, pageCallback, FileManager::PP_TryPlatformTags, false);
+        // A missing page shows the error texture, an undecodable one has no GL texture.
         if (!page || mPageResult != TextureLoadedCallbackParameters::kLoaded ||
-            page->getFileName() == Texture2D::ERROR_TEXTURE_FILE_NAME) {
+            page->getFileName() == Texture2D::ERROR_TEXTURE_FILE_NAME || !page->hasGLTexture()) {
             Logger::printf(kTag, 4, "FontManager: font '%s': page '%s' could not be loaded; the font is not used\n",
                            font->getName().c_str(), file.c_str());
             font->_markFailed();

@@ -35,7 +35,8 @@ class SpriteBatch {
 public:
     // How draws are grouped and ordered. Any other value (BM_NONE after construction
     // and after every flush) makes draw calls and flush() do nothing.
-    enum BatchMode : int {
+    typedef int BatchMode;
+    enum : int {
         BM_NONE = 0,
         BM_IMMEDIATE = 1,          // one action per draw, call order; layers not used
         BM_IMMEDIATE_BY_LAYER = 2, // one action per draw; ascending layer, call order within
@@ -50,7 +51,8 @@ public:
     };
 
     // Text alignment; any other value draws left-aligned.
-    enum Justification : int {
+    typedef int Justification;
+    enum : int {
         JUSTIFY_CENTER = 0,
         JUSTIFY_RIGHT = 1,
         JUSTIFY_LEFT = 2,
@@ -208,7 +210,9 @@ private:
         MS_1_TO_4 = 0x1E, // bits 1..4
         MS_1_TO_5 = 0x3E,
     };
-    bool _serves(unsigned modeSet) const { return (modeSet >> int(mBatchMode)) & 1u; }
+    bool _serves(unsigned modeSet) const {
+        return mBatchMode >= BM_IMMEDIATE && mBatchMode <= BM_DEPTH && ((modeSet >> mBatchMode) & 1u);
+    }
     void _autoLayer();
     void _explicitLayer(int layer);
     // The action of a quad-like primitive on the current layer (depth 100 in mode 5).

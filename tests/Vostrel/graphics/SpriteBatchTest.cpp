@@ -1,9 +1,11 @@
 #include "Vostrel/graphics/SpriteBatch.h"
 
 #include "Vostrel/core/Logger.h"
+#include "Vostrel/graphics/BitmapFont.h"
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
 #include "Vostrel/graphics/ScreenCoord.h"
+#include "tests/Vostrel/graphics/TestFont.h"
 #include "tests/support/GLTestContext.h"
 
 #include <GLES/gl.h>
@@ -225,7 +227,10 @@ TEST(SpriteBatchLayers, AutomaticLayersFollowCallOrderAndExplicitOnes) {
 
 TEST(SpriteBatchLayers, CallsOutsideTheirModesAddNothing) {
     SpriteBatch batch;
-    // Not started: nothing at all.
+    // Not started, or started in a mode that does not exist: nothing at all.
+    batch.drawQuadColored(Vector2(), 0, Vector2(1, 1), Color::Red);
+    EXPECT_TRUE(actionsOf(batch).empty());
+    batch.start(99);
     batch.drawQuadColored(Vector2(), 0, Vector2(1, 1), Color::Red);
     EXPECT_TRUE(actionsOf(batch).empty());
 
@@ -392,4 +397,140 @@ TEST_F(SpriteBatchGL, PoolReusesActionsAcrossFrames) {
         }
         batch.flush();
     }
+}
+
+// ---- Text ------------------------------------------------------------------------------------
+
+TEST_F(SpriteBatchGL, HelloWorldIsReadable) {
+    BitmapFont* font = TestFont::normal();
+    ASSERT_TRUE(font && font->isLoaded());
+    GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // the page is premultiplied
+    SpriteBatch batch;
+    batch.start();
+    std::string const text = "Hello, World!";
+    Vector2 const origin(100, 100);
+    batch.drawString(font, text, origin, 0.0f, 2.0f, Color::White, SpriteBatch::JUSTIFY_LEFT);
+    batch.flush();
+    EXPECT_EQ(batch.getLastFlushStats().drawCalls, 1u) << "one page, one strip";
+    TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/SpriteBatch-HelloWorld.png");
+
+    // Ink only inside the measured box; enough of it to be text.
+    Vector2 size = font->measureString(text, 2.0f);
+    int inside = 0, outside = 0;
+    auto px = gl->readPixels(0, 720 - 300, 600, 300); // screen rows 0..299, bottom first
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 600; ++x) {
+            uint8_t r = px[(size_t(299 - y) * 600 + size_t(x)) * 4];
+            if (r < 128) {
+                continue;
+            }
+            bool in = x >= origin.x && x < origin.x + size.x && y >= origin.y && y < origin.y + size.y;
+            (in ? inside : outside)++;
+        }
+    }
+    EXPECT_GT(inside, 1000);
+    EXPECT_EQ(outside, 0);
+
+    // The 'H': two stems joined by a bar, open above and below the bar.
+    BitmapFont::GlyphInfo const* h = font->findGlyph('H');
+    ASSERT_NE(h, nullptr);
+    int left = int(origin.x + 2 * h->xOffset), top = int(origin.y + 2 * h->yOffset);
+    int w = int(2 * h->width), hh = int(2 * h->height);
+    auto bright = [&](int x, int y) { return (at(x, y) & 0xFF) > 200; };
+    EXPECT_TRUE(bright(left + 3, top + hh / 4)) << "left stem";
+    EXPECT_TRUE(bright(left + w - 4, top + hh / 4)) << "right stem";
+    EXPECT_FALSE(bright(left + w / 2, top + hh / 4)) << "open above the bar";
+    EXPECT_FALSE(bright(left + w / 2, top + 3 * hh / 4)) << "open below the bar";
+    int bar = 0;
+    for (int y = top; y < top + hh; ++y) {
+        bar += bright(left + w / 2, y);
+    }
+    EXPECT_GE(bar, 2) << "the bar";
+}
+
+TEST_F(SpriteBatchGL, TextLayoutFollowsJustification) {
+    BitmapFont* font = TestFont::normal();
+    ASSERT_TRUE(font && font->isLoaded());
+    auto firstVert = [&](SpriteBatch::Justification j, std::string const& text) {
+        SpriteBatch batch;
+        batch.start(SpriteBatch::BM_IMMEDIATE);
+        batch.drawString(font, text, Vector2(300, 100), 0.0f, 1.0f, Color::White, j);
+        std::vector<PositionTextureColorVert> verts;
+        for (auto const* a : actionsOf(batch)) {
+            verts.insert(verts.end(), a->verts.begin(), a->verts.end());
+        }
+        return verts;
+    };
+    auto left = firstVert(SpriteBatch::JUSTIFY_LEFT, "ab");
+    auto seven = firstVert(SpriteBatch::Justification(7), "ab");
+    ASSERT_EQ(left.size(), 12u);
+    ASSERT_EQ(seven.size(), left.size());
+    for (size_t i = 0; i < left.size(); ++i) {
+        EXPECT_EQ(seven[i].x, left[i].x);
+    }
+    auto right = firstVert(SpriteBatch::JUSTIFY_RIGHT, "ab");
+    EXPECT_FLOAT_EQ(right[0].x, left[0].x - 25.0f);
+
+    // Two centred lines: each centred on x, the second lower by the first's height.
+    auto centred = firstVert(SpriteBatch::JUSTIFY_CENTER, "aa\nb");
+    ASSERT_EQ(centred.size(), 18u);
+    BitmapFont::GlyphInfo const* a = font->findGlyph('a');
+    BitmapFont::GlyphInfo const* b = font->findGlyph('b');
+    EXPECT_FLOAT_EQ(centred[0].x, 300 - 12 + a->xOffset);
+    EXPECT_FLOAT_EQ(centred[12].x, 300 - 6.5f + b->xOffset);
+    EXPECT_FLOAT_EQ(centred[12].y, 100 + 23 + b->yOffset + b->height);
+
+    // Text in the depth mode draws nothing.
+    SpriteBatch depth;
+    depth.start(SpriteBatch::BM_DEPTH);
+    depth.drawString(font, "ab", Vector2(), 0, 1, Color::White, SpriteBatch::JUSTIFY_LEFT);
+    EXPECT_TRUE(actionsOf(depth).empty());
+}
+
+TEST_F(SpriteBatchGL, ClippedTextKeepsTheVisiblePartOfEachGlyph) {
+    BitmapFont* font = TestFont::normal();
+    ASSERT_TRUE(font && font->isLoaded());
+    BitmapFont::GlyphInfo const* l = font->findGlyph('l'); // 3 x 15 at offset (1, 4)
+    ASSERT_NE(l, nullptr);
+    SpriteBatch batch;
+    batch.start(SpriteBatch::BM_IMMEDIATE);
+    // The glyph spans y 104..119; the clip starts at 110, so 9 of 15 rows show.
+    Rect const clip(0, 110, 1000, 1000);
+    batch.drawStringClipped(font, "l", Vector2(100, 100), clip, 0.0f, 1.0f, Color::White,
+                            SpriteBatch::JUSTIFY_LEFT);
+    // A glyph wholly above the clip is not drawn.
+    batch.drawStringClipped(font, "l", Vector2(100, 50), clip, 0.0f, 1.0f, Color::White,
+                            SpriteBatch::JUSTIFY_LEFT);
+    auto actions = actionsOf(batch);
+    ASSERT_EQ(actions.size(), 1u);
+    auto const& v = actions[0]->verts;
+    ASSERT_EQ(v.size(), 6u);
+    // Corners 2 and 3 (indices 3, 4) are the top edge, 0 and 1 the bottom.
+    EXPECT_FLOAT_EQ(v[3].y, 110.0f);
+    EXPECT_FLOAT_EQ(v[0].y, 119.0f);
+    Rect const& r = l->textureRect;
+    EXPECT_FLOAT_EQ(v[3].v, r.mPosition.y + r.mSize.y * 6.0f / 15.0f);
+    EXPECT_FLOAT_EQ(v[0].v, r.mPosition.y + r.mSize.y);
+    EXPECT_FLOAT_EQ(v[3].x, 101.0f);
+    EXPECT_FLOAT_EQ(v[4].x, 104.0f);
+}
+
+TEST_F(SpriteBatchGL, MissingFontsDrawNothingAndLogOnce) {
+    int lines = 0;
+    Logger::setSink([&](char const*, Logger::Severity, std::string const& message) {
+        if (message.find("not shown") != std::string::npos) {
+            ++lines;
+        }
+    });
+    BitmapFont unloaded;
+    SpriteBatch batch;
+    for (int frame = 0; frame < 3; ++frame) {
+        batch.start();
+        batch.drawString(nullptr, "abc", Vector2(), 0, 1, Color::White, SpriteBatch::JUSTIFY_LEFT);
+        batch.drawString(&unloaded, "abc", Vector2(), 0, 1, Color::White, SpriteBatch::JUSTIFY_CENTER);
+        EXPECT_TRUE(actionsOf(batch).empty());
+        batch.flush();
+    }
+    Logger::setSink(Logger::Sink());
+    EXPECT_EQ(lines, 2);
 }
