@@ -153,8 +153,11 @@ void Node::_markSubtree(unsigned selfBits, unsigned belowBits, bool dirty) {
     if (!mFirstChild) {
         return;
     }
-    // Iterative: deep trees and long child lists cost no stack.
-    std::vector<PCSNode*> stack;
+    // Iterative: deep trees and long child lists cost no stack. The walk calls no
+    // other code, so one scratch stack per thread serves every call without
+    // allocating once it has grown.
+    static thread_local std::vector<PCSNode*> stack;
+    stack.clear();
     stack.push_back(mFirstChild);
     while (!stack.empty()) {
         PCSNode* n = stack.back();

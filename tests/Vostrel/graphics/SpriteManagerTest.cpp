@@ -1,5 +1,6 @@
 #include "Vostrel/graphics/SpriteManager.h"
 
+#include "Vostrel/core/BasicBinaryWriter.h"
 #include "tests/Vostrel/graphics/ContentFixtures.h"
 #include "tests/support/GLTestContext.h"
 #include "tools/spritepack/SpriteCollectionWriter.h"
@@ -252,4 +253,45 @@ TEST_F(SpriteManagerTest, SpriteFilesLoadOnTheFirstRequest) {
     manager->optimize("/Tumbel/Sprites/");
     EXPECT_EQ(manager->mSprites.count("/Tumbel/Sprites/hero.xml"), 0u);
     EXPECT_EQ(manager->mSprites.count("/Tumbel/Sprites/none.xml"), 0u);
+}
+
+TEST_F(SpriteManagerTest, SpriteFilesPackIntoACollectionAndRecordsRoundTrip) {
+    // The content tool's path: a folder of sprite files becomes one collection.
+    SpritePack::Directory folder;
+    ASSERT_TRUE(SpritePack::readFolder(GraphicsTest::fixturesDir() + "/sprites", folder));
+    EXPECT_EQ(folder.name, "sprites");
+    ASSERT_EQ(folder.sprites.size(), 1u); // hero; the broken and foreign files are skipped
+    std::vector<char> bytes = SpritePack::collectionBytes(folder);
+    std::vector<SpriteManager::ParsedSprite> parsed;
+    ASSERT_TRUE(SpriteManager::parseCollection(bytes.data(), bytes.size(), parsed));
+    ASSERT_EQ(parsed.size(), 1u);
+    EXPECT_EQ(parsed[0].mPath, "sprites/hero");
+    SharedPtr<SpriteAnimation> walk = parsed[0].mSprite->getAnimation("walk");
+    ASSERT_TRUE(walk);
+    EXPECT_EQ(walk->mFrames.size(), 4u);
+    EXPECT_EQ(parsed[0].mSprite->getAnimation("idle")->mFrames.size(), 4u);
+
+    // A record read for tools keeps every field and writes back byte for byte.
+    SpritePack::AnimationRecord record = walkRecord("round");
+    record.frames[0].mOffset = Vector2(1.5f, -2);
+    record.frames[0].mAngle = 0.25f;
+    record.frames[0].mColor = Color(1, 2, 3, 4);
+    SpritePack::Directory one{"d", {SpritePack::SpriteRecord{"s", {record}}}, {}};
+    std::vector<char> file = SpritePack::collectionBytes(one);
+    // Header, directory "d" (8 + 12 bytes), sprite name "s" (8) and animation count (4).
+    size_t const recordStart = 16 + 8 + 12 + 8 + 4;
+    BasicBinaryReader reader(file.data(), file.size(), recordStart);
+    SpriteAnimation munged;
+    ASSERT_TRUE(munged.readMunger(reader));
+    EXPECT_EQ(reader.bytesLeft(), 0u);
+    EXPECT_EQ(munged.mName, "round");
+    EXPECT_EQ(munged.mTextureName, record.atlas);
+    ASSERT_EQ(munged.mFrameImports.size(), 3u);
+    EXPECT_EQ(munged.mFrameImports[0].mOffset, Vector2(1.5f, -2));
+    EXPECT_EQ(munged.mFrameImports[0].mColor, Color(1, 2, 3, 4));
+    EXPECT_EQ(munged.mFrameImports[2].mCount, 2u);
+    BasicBinaryWriter again;
+    munged.write(again);
+    EXPECT_EQ(std::vector<char>(again.getBuffer(), again.getBuffer() + again.getSize()),
+              std::vector<char>(file.begin() + long(recordStart), file.end()));
 }
