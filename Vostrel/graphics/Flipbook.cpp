@@ -35,9 +35,10 @@ Flipbook::Flipbook(std::string const& path) {
     FileManager::getInstancePtr()->readFile(path, CreateMemberCallbackPtr(file, &ReadResult::onRead),
                                             PropertyList(), FileManager::PP_TryPlatformTags);
     xmlDocPtr doc = nullptr;
-    xmlNodePtr root = file.read ? XML::loadDocMemory(file.bytes.data(), static_cast<unsigned>(file.bytes.size()),
-                                                     "Flipbook", doc)
-                                : nullptr;
+    xmlNodePtr root =
+        file.read
+            ? XML::loadDocMemory(file.bytes.data(), static_cast<unsigned>(file.bytes.size()), "Flipbook", doc)
+            : nullptr;
     if (!root) {
         Logger::printf("Vostrel", 3, "Flipbook [%s] did not load\n", path.c_str());
         return;
@@ -46,21 +47,24 @@ Flipbook::Flipbook(std::string const& path) {
     // Cut to integers; anything below one column or row names no cell.
     float columnsF = std::trunc(tiling.x), rowsF = std::trunc(tiling.y);
     if (!(columnsF >= 1.0f && columnsF <= 65536.0f && rowsF >= 1.0f && rowsF <= 65536.0f)) {
-        Logger::printf("Vostrel", 3, "Flipbook [%s]: tiling must give at least one column and row\n", path.c_str());
+        Logger::printf("Vostrel", 3, "Flipbook [%s]: tiling must give at least one column and row\n",
+                       path.c_str());
         XML::cleanupDoc(doc);
         return;
     }
     int columns = static_cast<int>(columnsF), rows = static_cast<int>(rowsF);
-    float defaultDuration = XML::attrExists(root, "defaultDuration") ? XML::parseFloat(root, "defaultDuration") : 0.1f;
+    float defaultDuration =
+        XML::attrExists(root, "defaultDuration") ? XML::parseFloat(root, "defaultDuration") : 0.1f;
 
     for (xmlNodePtr f = root->children; f; f = f->next) {
-        if (f->type != XML_ELEMENT_NODE || std::strcmp(reinterpret_cast<char const*>(f->name), "Frame") != 0) {
+        if (f->type != XML_ELEMENT_NODE ||
+            std::strcmp(reinterpret_cast<char const*>(f->name), "Frame") != 0) {
             continue;
         }
         int k = XML::parseInt(f, "img");
         if (k < 0 || k / columns >= rows) {
-            Logger::printf("Vostrel", 3, "Flipbook [%s]: img %d is not a cell of the grid, skipped\n", path.c_str(),
-                           k);
+            Logger::printf("Vostrel", 3, "Flipbook [%s]: img %d is not a cell of the grid, skipped\n",
+                           path.c_str(), k);
             continue;
         }
         int column = k % columns, row = k / columns;
@@ -72,14 +76,14 @@ Flipbook::Flipbook(std::string const& path) {
         }
         FlipbookFrame frame{duration,
                             Rect(static_cast<float>(column) / static_cast<float>(columns),
-                                 static_cast<float>(row) / static_cast<float>(rows), 1.0f / static_cast<float>(columns),
-                                 1.0f / static_cast<float>(rows))};
+                                 static_cast<float>(row) / static_cast<float>(rows),
+                                 1.0f / static_cast<float>(columns), 1.0f / static_cast<float>(rows))};
         mFrames.push_back(frame);
         mCycle += duration;
     }
     if (XML::attrExists(root, "texture")) {
-        mTexture = TextureManager::getManager()->getTexture(XML::parseString(root, "texture"), SharedPtr<Callback>(),
-                                                            FileManager::PP_TryPlatformTags);
+        mTexture = TextureManager::getManager()->getTexture(
+            XML::parseString(root, "texture"), SharedPtr<Callback>(), FileManager::PP_TryPlatformTags);
     }
     XML::cleanupDoc(doc);
 }

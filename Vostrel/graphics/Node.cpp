@@ -260,8 +260,8 @@ float Node::getWorldAngleZ() const {
 
 Matrix3 const& Node::getLocalTransformation() const {
     if (mTransformationDirty) {
-        mLocalTransformation =
-            Matrix3::rotationZYX(mLocalAngles) * Matrix3::skewGradient(mLocalSkew) * Matrix3::scale(mLocalScale);
+        mLocalTransformation = Matrix3::rotationZYX(mLocalAngles) * Matrix3::skewGradient(mLocalSkew) *
+                               Matrix3::scale(mLocalScale);
         mTransformationDirty = false;
     }
     return mLocalTransformation;

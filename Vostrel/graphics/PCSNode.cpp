@@ -43,8 +43,8 @@ void PCSNode::addChild(PCSNode* child) {
     // Only a node with children can be an ancestor of this one.
     for (PCSNode* n = this; n && (n == this || child->mFirstChild); n = n->mParent) {
         if (n == child) {
-            Logger::printf("Vostrel", 3, "addChild: [%s] cannot become a child of [%s] (cycle)\n", child->mName,
-                           mName);
+            Logger::printf("Vostrel", 3, "addChild: [%s] cannot become a child of [%s] (cycle)\n",
+                           child->mName, mName);
             return;
         }
     }

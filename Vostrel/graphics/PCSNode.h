@@ -32,9 +32,9 @@ public:
     PCSNode* getNextSibling() const { return mNextSibling; }
 
     // Makes child the first child of this node (its next sibling is the former first
-    // child); the moved child hears of it through _onParentChanged. A child still listed under another parent is
-    // unlinked from it first, so neither list is corrupted; a null child, this node
-    // or one of its ancestors (which would make a cycle) is refused with a log line.
+    // child); the moved child hears of it through _onParentChanged. A child still listed under another parent
+    // is unlinked from it first, so neither list is corrupted; a null child, this node or one of its
+    // ancestors (which would make a cycle) is refused with a log line.
     void addChild(PCSNode* child);
     // Unlinks a direct child and returns it with cleared parent and sibling links
     // (and calls its _onParentChanged); null (and no change) when child is not a

@@ -83,7 +83,8 @@ void ParticleEmitter::_fileRead(void* data) {
     delete[] params->mBuffer;
     params->mBuffer = nullptr;
     if (result == kResultBadDocument) {
-        Logger::printf("Vostrel", 3, "Emitter file [%s] is not an \"Emitter\" document\n", params->mPath.c_str());
+        Logger::printf("Vostrel", 3, "Emitter file [%s] is not an \"Emitter\" document\n",
+                       params->mPath.c_str());
     }
     if (mLoadCallback) {
         EmitterLoadedCallbackParameters answer{result};
@@ -270,7 +271,8 @@ void ParticleEmitter::_spawnEvent() {
         zone = &mZones[static_cast<size_t>(std::rand()) % mZones.size()];
         float r = randomRange(0.0f, zone->mRadius);
         float theta = randomRange(0.0f, kTwoPi);
-        point = worldPosition + (zone->mPosition + Vector2(std::cos(theta), std::sin(theta)) * r) * worldScale;
+        point =
+            worldPosition + (zone->mPosition + Vector2(std::cos(theta), std::sin(theta)) * r) * worldScale;
         float ox = randomRange(-zone->mRect.x / 2.0f, zone->mRect.x / 2.0f) * worldScale.x;
         float oy = randomRange(-zone->mRect.y / 2.0f, zone->mRect.y / 2.0f) * worldScale.y;
         point += Vector2(ox, oy);
@@ -288,9 +290,11 @@ void ParticleEmitter::_spawnEvent() {
         if (mParticles.mFreeIndices.empty()) {
             break; // a full pool drops the rest of the ring
         }
-        float speed = mUseScreenSpeed ? drawRange(mScreenSpeedMin, mScreenSpeedMax) : drawRange(mSpeedMin, mSpeedMax);
+        float speed =
+            mUseScreenSpeed ? drawRange(mScreenSpeedMin, mScreenSpeedMax) : drawRange(mSpeedMin, mSpeedMax);
         Vector2 size(drawRange(mSizeMin.x, mSizeMax.x), drawRange(mSizeMin.y, mSizeMax.y));
-        Vector2 growTo(drawRange(mGrowToSizeMin.x, mGrowToSizeMax.x), drawRange(mGrowToSizeMin.y, mGrowToSizeMax.y));
+        Vector2 growTo(drawRange(mGrowToSizeMin.x, mGrowToSizeMax.x),
+                       drawRange(mGrowToSizeMin.y, mGrowToSizeMax.y));
         Vector2 startSize(drawRange(mStartSizeMin.x, mStartSizeMax.x),
                           drawRange(mStartSizeMin.y, mStartSizeMax.y));
         float mass = drawRange(mMassMin, mMassMax);
@@ -299,7 +303,8 @@ void ParticleEmitter::_spawnEvent() {
         float lifetime = drawRange(mLifetimeMin, mLifetimeMax);
         float fadeOut = drawRange(mFadeOutMin, mFadeOutMax);
         // Without textures there is nothing to pick from: index 0, drawn as nothing.
-        int textureIndex = mTextures.empty() ? 0 : static_cast<int>(static_cast<size_t>(std::rand()) % mTextures.size());
+        int textureIndex =
+            mTextures.empty() ? 0 : static_cast<int>(static_cast<size_t>(std::rand()) % mTextures.size());
         size *= worldScale;
         growTo *= worldScale;
         startSize *= worldScale;
@@ -312,15 +317,16 @@ void ParticleEmitter::_spawnEvent() {
         Vector2 position = point;
         if (ringRadius > 0.0f) {
             if (ring > 1) {
-                position += Vector2(std::cos(ringAngle) * worldScale.x, std::sin(ringAngle) * worldScale.y) * ringRadius;
+                position += Vector2(std::cos(ringAngle) * worldScale.x, std::sin(ringAngle) * worldScale.y) *
+                            ringRadius;
             } else {
                 position += velocity.normalisedCopy() * ringRadius;
             }
         }
 
         int index = -1;
-        if (!mParticles.addParticle(mass, position, position - velocity, angle, size, Vector2::Zero, Vector2::Zero,
-                                    lifetime, spin, textureIndex, index)) {
+        if (!mParticles.addParticle(mass, position, position - velocity, angle, size, Vector2::Zero,
+                                    Vector2::Zero, lifetime, spin, textureIndex, index)) {
             continue;
         }
         Particle& p = mParticles.mParticles[static_cast<size_t>(index)];

@@ -23,9 +23,9 @@ void ParticleSet::initParticles(unsigned n) {
     mLiveCount = 0;
 }
 
-bool ParticleSet::addParticle(float mass, Vector2 const& position, Vector2 const& previousPosition, float angle,
-                              Vector2 const& size, Vector2 const& velocity, Vector2 const& force, float lifetime,
-                              float spin, int textureIndex, int& index) {
+bool ParticleSet::addParticle(float mass, Vector2 const& position, Vector2 const& previousPosition,
+                              float angle, Vector2 const& size, Vector2 const& velocity, Vector2 const& force,
+                              float lifetime, float spin, int textureIndex, int& index) {
     if (mParticles.empty() || mFreeIndices.empty()) {
         index = -1;
         return false;
@@ -58,8 +58,10 @@ bool ParticleSet::addParticle(float mass, Vector2 const& position, Vector2 const
     return true;
 }
 
-bool ParticleSet::addParticle(float mass, Vector2 const& position, float angle, Vector2 const& size, int& index) {
-    return addParticle(mass, position, position, angle, size, Vector2::Zero, Vector2::Zero, -1.0f, 0.0f, 0, index);
+bool ParticleSet::addParticle(float mass, Vector2 const& position, float angle, Vector2 const& size,
+                              int& index) {
+    return addParticle(mass, position, position, angle, size, Vector2::Zero, Vector2::Zero, -1.0f, 0.0f, 0,
+                       index);
 }
 
 void ParticleSet::removeParticle(int index) {
@@ -159,8 +161,9 @@ namespace {
 constexpr float kDegToRad = 0.017453292f;
 }
 
-void ParticleSet::_drawOne(SpriteBatch& batch, Particle const& p, int index, SharedPtr<Texture> const& texture,
-                           Color const& color, int layer, float sizeScale, bool fade) const {
+void ParticleSet::_drawOne(SpriteBatch& batch, Particle const& p, int index,
+                           SharedPtr<Texture> const& texture, Color const& color, int layer, float sizeScale,
+                           bool fade) const {
     float radians = p.mAngle * kDegToRad;
     Vector2 centre = p.mPosition + VectorTools::rotateVector(p.mDrawOffset, radians);
     Vector2 size;
@@ -192,7 +195,8 @@ void ParticleSet::drawParticles(SpriteBatch& batch, std::vector<SharedPtr<Textur
     }
 }
 
-void ParticleSet::drawParticles(SpriteBatch& batch, SharedPtr<Texture> texture, Color const& color, int layer) {
+void ParticleSet::drawParticles(SpriteBatch& batch, SharedPtr<Texture> texture, Color const& color,
+                                int layer) {
     drawParticles(batch, texture, color, layer, 1.0f, true);
 }
 

@@ -35,8 +35,8 @@ public:
 
     // Takes the first free slot; false with index -1 when the pool is full.
     bool addParticle(float mass, Vector2 const& position, Vector2 const& previousPosition, float angle,
-                     Vector2 const& size, Vector2 const& velocity, Vector2 const& force, float lifetime, float spin,
-                     int textureIndex, int& index);
+                     Vector2 const& size, Vector2 const& velocity, Vector2 const& force, float lifetime,
+                     float spin, int textureIndex, int& index);
     // A particle at rest that never expires.
     bool addParticle(float mass, Vector2 const& position, float angle, Vector2 const& size, int& index);
     // Frees a live slot (it is reused first); anything else is ignored.
@@ -60,8 +60,8 @@ public:
     // draw offset rotated by the angle, the particle's angle, its size and colour
     // over life (plain size and colour scale for a particle that never expires,
     // lifetime <= 0).
-    void drawParticles(SpriteBatch& batch, std::vector<SharedPtr<Texture>> const& textures, Color const& color,
-                       int layer);
+    void drawParticles(SpriteBatch& batch, std::vector<SharedPtr<Texture>> const& textures,
+                       Color const& color, int layer);
     void drawParticles(SpriteBatch& batch, SharedPtr<Texture> texture, Color const& color, int layer);
     // Sizes multiplied by sizeScale; without fade the plain colour for all.
     void drawParticles(SpriteBatch& batch, SharedPtr<Texture> texture, Color const& color, int layer,

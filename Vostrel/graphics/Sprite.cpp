@@ -16,24 +16,26 @@ namespace {
 char const* const kPathKey = "path";
 }
 
-Sprite::Sprite(std::string const& name, Vector2 const& position, float angle, Vector2 const& scale, int groupID)
+Sprite::Sprite(std::string const& name, Vector2 const& position, float angle, Vector2 const& scale,
+               int groupID)
     : DrawableNode(name, groupID) {
     setLocalPosition2D(position);
     setLocalScale2D(scale);
     setLocalAngleZ(angle);
 }
 
-Sprite::Sprite(std::string const& name, SharedPtr<Texture> texture, Vector2 const& position, Vector2 const& size,
-               float angle, std::string const& animationName, int groupID)
+Sprite::Sprite(std::string const& name, SharedPtr<Texture> texture, Vector2 const& position,
+               Vector2 const& size, float angle, std::string const& animationName, int groupID)
     : Sprite(name, texture, position, size, angle, Vector2::Zero, Vector2::Zero, animationName, groupID) {}
 
-Sprite::Sprite(std::string const& name, SharedPtr<Texture> texture, Vector2 const& position, Vector2 const& size,
-               float angle, Vector2 const& unused1, Vector2 const& unused2, std::string const& animationName,
-               int groupID)
+Sprite::Sprite(std::string const& name, SharedPtr<Texture> texture, Vector2 const& position,
+               Vector2 const& size, float angle, Vector2 const& unused1, Vector2 const& unused2,
+               std::string const& animationName, int groupID)
     : DrawableNode(name, groupID) {
     setLocalPosition2D(position);
     setLocalAngleZ(angle);
-    addAnimation(SharedPtr<SpriteAnimation>(new SpriteAnimation(animationName, texture, unused1, unused2, size)));
+    addAnimation(
+        SharedPtr<SpriteAnimation>(new SpriteAnimation(animationName, texture, unused1, unused2, size)));
 }
 
 Sprite::Sprite(Sprite const& other)
@@ -60,8 +62,8 @@ void Sprite::loadFromXML(std::string const& path, SharedPtr<Callback> loaded) {
 void Sprite::loadAnimationsFromXML(std::string const& path) {
     PropertyList userData;
     userData.setValueForKey(kPathKey, Property(path));
-    FileManager::getInstancePtr()->readFile(path, CreateMemberCallbackPtr(*this, &Sprite::_fileRead), userData,
-                                            FileManager::PP_ExactName);
+    FileManager::getInstancePtr()->readFile(path, CreateMemberCallbackPtr(*this, &Sprite::_fileRead),
+                                            userData, FileManager::PP_ExactName);
 }
 
 void Sprite::_fileRead(void* data) {
@@ -89,7 +91,8 @@ void Sprite::_fileRead(void* data) {
     }
     std::vector<xmlNodePtr> animations;
     for (xmlNodePtr child = root->children; child; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<char const*>(child->name), "Animation") == 0) {
+        if (child->type == XML_ELEMENT_NODE &&
+            std::strcmp(reinterpret_cast<char const*>(child->name), "Animation") == 0) {
             animations.push_back(child);
         }
     }
@@ -218,7 +221,8 @@ void Sprite::draw(SpriteBatch* batch) {
         transformPoint(Vector3(offset.x - hw, offset.y - hh, 0.0f)),
         transformPoint(Vector3(offset.x + hw, offset.y - hh, 0.0f)),
     };
-    Vector2 const uvs[4] = {Vector2(uMin, vMax), Vector2(uMax, vMax), Vector2(uMin, vMin), Vector2(uMax, vMin)};
+    Vector2 const uvs[4] = {Vector2(uMin, vMax), Vector2(uMax, vMax), Vector2(uMin, vMin),
+                            Vector2(uMax, vMin)};
     Color const colors[4] = {color, color, color, color};
     batch->drawVertsWithDepth(getWorldPosition().z, mLayer, anim.getTexture(), 4, true, corners, uvs, colors,
                               VCBM_MODULATE);

@@ -69,8 +69,8 @@ public:
     // Makes the animation current, plays it and reports AET_BEGAN (every time).
     SharedPtr<SpriteAnimation> playAnimation(std::string const& name);
     SharedPtr<SpriteAnimation> playAnimation(std::string const& name, float startTime);
-    SharedPtr<SpriteAnimation> playAnimation(std::string const& name, float startTime, AnimationPlaybackMode mode,
-                                             int loops);
+    SharedPtr<SpriteAnimation> playAnimation(std::string const& name, float startTime,
+                                             AnimationPlaybackMode mode, int loops);
 
     SharedPtr<SpriteAnimation> getCurrentAnimation() const { return mCurrentAnimation; }
     Vector2 getCurrentSize() const;

@@ -206,8 +206,8 @@ void SpriteAnimation::setCurrentFrameOffset(Vector2 const& offset) {
 }
 
 void SpriteAnimation::projectCurrentFrame(Vector2 const& position, float angle, Vector2 const& scale,
-                                          Vector2& outPosition, float& outAngle, Vector2& outSize, Rect& outUVs,
-                                          bool flipped) const {
+                                          Vector2& outPosition, float& outAngle, Vector2& outSize,
+                                          Rect& outUVs, bool flipped) const {
     if (mFrames.empty()) {
         return;
     }
@@ -299,7 +299,8 @@ void SpriteAnimation::loadFromXML(xmlNodePtr element, SharedPtr<Callback> loaded
     bool hasTexture = !mIsAtlas && XML::attrExists(element, "texture");
     TextureManager* textures = TextureManager::getManager();
     if (hasAtlas) {
-        textures->loadTextureAtlas(mTextureName, CreateMemberCallbackPtr(*this, &SpriteAnimation::_atlasLoaded));
+        textures->loadTextureAtlas(mTextureName,
+                                   CreateMemberCallbackPtr(*this, &SpriteAnimation::_atlasLoaded));
     } else if (hasTexture) {
         textures->getTexture(mTextureName, CreateMemberCallbackPtr(*this, &SpriteAnimation::_textureLoaded),
                              FileManager::PP_TryPlatformTags, false);
@@ -348,8 +349,8 @@ void SpriteAnimation::_answerLoaded(int result) {
 void SpriteAnimation::_appendFrames(AnimationFrame const& frame, uint32_t count) {
     uint32_t room = kMaxFrames - static_cast<uint32_t>(std::min<size_t>(mFrames.size(), kMaxFrames));
     if (count > room) {
-        Logger::printf("Vostrel", 3, "Animation [%s]: more than %u frames, the rest is dropped\n", mName.c_str(),
-                       static_cast<unsigned>(kMaxFrames));
+        Logger::printf("Vostrel", 3, "Animation [%s]: more than %u frames, the rest is dropped\n",
+                       mName.c_str(), static_cast<unsigned>(kMaxFrames));
         count = room;
     }
     mFrames.insert(mFrames.end(), count, frame);
@@ -365,8 +366,8 @@ SpriteAnimation::AnimationFrame blankFrame() {
 
 SpriteAnimation::AnimationFrame frameFor(SpriteAnimation::FrameImport const& import) {
     SpriteAnimation::AnimationFrame frame;
-    SharedPtr<Texture> texture = TextureManager::getManager()->getTexture(import.mTextureName, SharedPtr<Callback>(),
-                                                                          FileManager::PP_TryPlatformTags);
+    SharedPtr<Texture> texture = TextureManager::getManager()->getTexture(
+        import.mTextureName, SharedPtr<Callback>(), FileManager::PP_TryPlatformTags);
     frame.mOffset = import.mOffset;
     frame.mAngle = import.mAngle;
     if (texture) {

@@ -13,7 +13,7 @@ namespace {
 char const* const kPathKey = "path";
 
 // Smallest records, to refuse counts the bytes left cannot hold before any work.
-constexpr uint64_t kMinSpriteRecord = 4 + 4;                 // empty name, animation count
+constexpr uint64_t kMinSpriteRecord = 4 + 4;                    // empty name, animation count
 constexpr uint64_t kMinAnimationRecord = 4 + 4 + 4 + 2 + 2 + 4; // two empty strings, fps, loops, mode, count
 // Frames a whole collection may expand to (each animation is also limited).
 constexpr uint64_t kMaxCollectionFrames = 1u << 20;
@@ -123,8 +123,9 @@ void SpriteManager::loadSpriteCollection(std::string const& path, SharedPtr<Call
     if (!reading) {
         PropertyList userData;
         userData.setValueForKey(kPathKey, Property(path));
-        FileManager::getInstancePtr()->readFile(path, CreateMemberCallbackPtr(*this, &SpriteManager::_collectionRead),
-                                                userData, FileManager::PP_ExactName);
+        FileManager::getInstancePtr()->readFile(
+            path, CreateMemberCallbackPtr(*this, &SpriteManager::_collectionRead), userData,
+            FileManager::PP_ExactName);
     }
 }
 
@@ -167,7 +168,8 @@ bool SpriteManager::parseCollection(char const* buffer, uint64_t length, std::ve
     BasicBinaryReader reader(buffer, length);
     uint32_t magic = 0;
     uint16_t version = 0;
-    if (!reader.read(magic) || !reader.read(version) || magic != kCollectionMagic || version != kCollectionVersion) {
+    if (!reader.read(magic) || !reader.read(version) || magic != kCollectionMagic ||
+        version != kCollectionVersion) {
         return false;
     }
     reader.mPosition = kHeaderSize;

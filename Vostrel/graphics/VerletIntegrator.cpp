@@ -29,8 +29,8 @@ void VerletIntegrator::integrateParticles(Vector2* positions, Vector2* previousP
     integrateVelocities(positions, previousPositions, velocities, dt, count);
 }
 
-void VerletIntegrator::integrateVelocities(Vector2* positions, Vector2* previousPositions, Vector2* velocities,
-                                           float dt, int count) const {
+void VerletIntegrator::integrateVelocities(Vector2* positions, Vector2* previousPositions,
+                                           Vector2* velocities, float dt, int count) const {
     if (!(dt > 0.0f)) {
         return;
     }

@@ -41,7 +41,8 @@ void writeDirectory(Vostrel::BasicBinaryWriter& writer, Directory const& dir) {
 
 } // namespace
 
-void writeCollection(Vostrel::BasicBinaryWriter& writer, Directory const& root, uint16_t version, uint32_t magic) {
+void writeCollection(Vostrel::BasicBinaryWriter& writer, Directory const& root, uint16_t version,
+                     uint32_t magic) {
     writer.write(magic);
     writer.write(version);
     for (int i = 0; i < 5; ++i) {
@@ -65,7 +66,8 @@ bool readSpriteFile(std::string const& path, std::string const& name, SpriteReco
     out.name = name;
     out.animations.clear();
     for (xmlNodePtr e = root->children; e; e = e->next) {
-        if (e->type != XML_ELEMENT_NODE || std::strcmp(reinterpret_cast<char const*>(e->name), "Animation") != 0) {
+        if (e->type != XML_ELEMENT_NODE ||
+            std::strcmp(reinterpret_cast<char const*>(e->name), "Animation") != 0) {
             continue;
         }
         Vostrel::SpriteAnimation animation;
@@ -110,7 +112,8 @@ bool readFolder(std::string const& folder, Directory& out) {
             if (readSpriteFile(entry.string(), entry.stem().string(), sprite)) {
                 out.sprites.push_back(sprite);
             } else {
-                std::fprintf(stderr, "spritepack: %s is not a sprite file, skipped\n", entry.string().c_str());
+                std::fprintf(stderr, "spritepack: %s is not a sprite file, skipped\n",
+                             entry.string().c_str());
             }
         }
     }

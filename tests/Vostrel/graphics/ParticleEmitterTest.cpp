@@ -211,7 +211,8 @@ TEST_F(EmitterDrawTest, ParticlesRenderAsTexturedQuads) {
     // texture's colour; the centre stays clear.
     for (int i = 0; i < 8; ++i) {
         Particle const& p = emitter.mParticles.mParticles[size_t(i)];
-        uint32_t expected = p.mTextureIndex == 0 ? TestSupport::rgba(255, 0, 0) : TestSupport::rgba(0, 255, 0);
+        uint32_t expected =
+            p.mTextureIndex == 0 ? TestSupport::rgba(255, 0, 0) : TestSupport::rgba(0, 255, 0);
         EXPECT_EQ(at(int(std::lround(p.mPosition.x)), int(std::lround(p.mPosition.y))), expected) << i;
     }
     EXPECT_EQ(at(640, 360), TestSupport::rgba(0, 0, 64));

@@ -1,4 +1,6 @@
 #include "Vostrel/graphics/ParticleSet.h"
+#include "Vostrel/graphics/SpriteBatch.h"
+#include "Vostrel/graphics/Texture.h"
 #include "Vostrel/graphics/VerletIntegrator.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +12,8 @@ using namespace Vostrel;
 namespace {
 int addAt(ParticleSet& set, Vector2 const& position, float lifetime = -1.0f) {
     int index = -2;
-    set.addParticle(1.0f, position, position, 0.0f, Vector2(1, 1), Vector2::Zero, Vector2::Zero, lifetime, 0.0f, 0,
-                    index);
+    set.addParticle(1.0f, position, position, 0.0f, Vector2(1, 1), Vector2::Zero, Vector2::Zero, lifetime,
+                    0.0f, 0, index);
     return index;
 }
 } // namespace
@@ -87,11 +89,11 @@ TEST(ParticleSetTest, VerletMotionForcesAndSpin) {
     ParticleSet set(2);
     int moving = -1, still = -1;
     // Trails its previous position by (1, 0): moves about that far per step.
-    set.addParticle(1.0f, Vector2(1, 0), Vector2(0, 0), 0.0f, Vector2(1, 1), Vector2::Zero, Vector2::Zero, -1.0f,
-                    10.0f, 0, moving);
+    set.addParticle(1.0f, Vector2(1, 0), Vector2(0, 0), 0.0f, Vector2(1, 1), Vector2::Zero, Vector2::Zero,
+                    -1.0f, 10.0f, 0, moving);
     // Mass 0: the force does nothing.
-    set.addParticle(0.0f, Vector2(0, 0), Vector2(0, 0), 0.0f, Vector2(1, 1), Vector2::Zero, Vector2::Zero, -1.0f,
-                    0.0f, 0, still);
+    set.addParticle(0.0f, Vector2(0, 0), Vector2(0, 0), 0.0f, Vector2(1, 1), Vector2::Zero, Vector2::Zero,
+                    -1.0f, 0.0f, 0, still);
     set.mSpinDamping = 0.9f;
     set.mParticles[moving].mForce = Vector2(0, 2);
     set.mParticles[still].mForce = Vector2(5, 5);
@@ -170,4 +172,51 @@ TEST(ParticleSetTest, SizeAndColourOverLife) {
     Vector2 size = set.getParticleSize(i);
     EXPECT_TRUE(std::isfinite(size.x));
     EXPECT_EQ(set.getParticleColor(i, Color::White), Color(127, 127, 127, 127));
+}
+
+namespace {
+// Corner distance from the centre of the first quad of an action, per axis.
+Vector2 halfSizeOfQuad(SpriteBatch::DrawAction const& action, size_t quad) {
+    PositionTextureColorVert const& bottomLeft = action.verts[quad * 6];
+    PositionTextureColorVert const& topRight = action.verts[quad * 6 + 4];
+    return Vector2(std::fabs(topRight.x - bottomLeft.x) / 2, std::fabs(topRight.y - bottomLeft.y) / 2);
+}
+} // namespace
+
+TEST(ParticleSetTest, DrawingPicksTexturesSizesAndColours) {
+    // Plain textures without GL objects: the batch only collects vertices here.
+    SharedPtr<Texture> a(new Texture("a")), b(new Texture("b"));
+    ParticleSet set(4);
+    int dying = addAt(set, Vector2(10, 0), 2.0f);   // fading: lifetime 2
+    int forever = addAt(set, Vector2(20, 0), 0.0f); // lifetime 0: never expires
+    int other = addAt(set, Vector2(30, 0), -1.0f);
+    set.mParticles[dying].mLifetime = 0.25f; // half of its fade-out time left
+    set.mParticles[dying].mSize = Vector2(4, 4);
+    set.mParticles[dying].mEndSize = Vector2(4, 4);
+    set.mParticles[forever].mStartSize = Vector2(0, 0);
+    set.mParticles[forever].mGrowTime = 1.0f; // no growth without a life to grow over
+    set.mParticles[forever].mColorScale = 0.5f;
+    set.mParticles[other].mTextureIndex = 5; // no such texture: not drawn
+
+    SpriteBatch batch;
+    batch.start(SpriteBatch::BM_OPTIMAL_BY_LAYER);
+    set.drawParticles(batch, std::vector<SharedPtr<Texture>>{a, b}, Color::White, 3);
+    ASSERT_EQ(batch.getLayers().count(3), 1u);
+    SpriteBatch::DrawAction const& action = *batch.getLayers().at(3).front();
+    ASSERT_EQ(action.verts.size(), 12u);
+    EXPECT_EQ(action.verts[0].color, packColor(Color(127, 127, 127, 127)));
+    EXPECT_EQ(halfSizeOfQuad(action, 0), Vector2(2, 2));
+    EXPECT_EQ(action.verts[6].color, packColor(Color(127, 127, 127, 127)));
+    EXPECT_EQ(halfSizeOfQuad(action, 1), Vector2(0.5f, 0.5f));
+
+    // One texture for all, sizes doubled, fading off: the plain colour.
+    SpriteBatch single;
+    single.start(SpriteBatch::BM_OPTIMAL_BY_LAYER);
+    set.drawParticles(single, a, Color::White, 1, 2.0f, false);
+    SpriteBatch::DrawAction const& all = *single.getLayers().at(1).front();
+    ASSERT_EQ(all.verts.size(), 18u);
+    EXPECT_EQ(all.verts[0].color, packColor(Color::White));
+    EXPECT_EQ(halfSizeOfQuad(all, 0), Vector2(4, 4));
+    set.drawParticles(single, SharedPtr<Texture>(), Color::White, 1);
+    EXPECT_EQ(all.verts.size(), 18u);
 }

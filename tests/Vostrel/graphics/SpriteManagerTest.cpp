@@ -167,7 +167,8 @@ TEST_F(SpriteManagerTest, UnloadingOneCollectionNeverTakesAnothersSprites) {
 
     // Unloading the first keeps every sprite of the collections loaded after it.
     manager->unloadSpriteCollection("/Tumbel/Sprites/first.bin");
-    EXPECT_EQ(registeredUnder("/Tumbel/Sprites/second.bin"), (std::set<std::string>{"shared/two", "shared/both"}));
+    EXPECT_EQ(registeredUnder("/Tumbel/Sprites/second.bin"),
+              (std::set<std::string>{"shared/two", "shared/both"}));
     EXPECT_EQ(registeredUnder("/Tumbel/Sprites/third.bin"), (std::set<std::string>{"third/three"}));
     EXPECT_EQ(manager->mSprites.count("shared/one"), 0u);
 

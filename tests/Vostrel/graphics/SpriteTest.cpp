@@ -173,8 +173,8 @@ TEST_F(SpriteTest, FrameTimingOfTheThreePlaybackModes) {
     walk->stop();
 
     // One texture, duration 0: every looping update wraps.
-    SharedPtr<SpriteAnimation> single(new SpriteAnimation("one", SharedPtr<Texture>(), Vector2(), Vector2(),
-                                                          Vector2(5, 5)));
+    SharedPtr<SpriteAnimation> single(
+        new SpriteAnimation("one", SharedPtr<Texture>(), Vector2(), Vector2(), Vector2(5, 5)));
     EXPECT_EQ(single->mDuration, 0.0f);
     single->play(0.0f, APM_LOOP, 0);
     for (int i = 0; i < 3; ++i) {
@@ -213,9 +213,9 @@ TEST_F(SpriteTest, SpriteReportsItsAnimationsEventsInOrder) {
     EXPECT_FALSE(sprite->playAnimation("missing"));
 
     std::vector<std::pair<int, int>> const expected = {
-        {AET_BEGAN, -1}, {AET_MARKER, 5}, {AET_STOPPED, -1}, // walk, once
-        {AET_BEGAN, -1}, {AET_LOOPED, -1}, {AET_LOOPED, -1},                // idle, ping-pong
-        {AET_BEGAN, -1},                                                    // played again: reported again
+        {AET_BEGAN, -1}, {AET_MARKER, 5},  {AET_STOPPED, -1}, // walk, once
+        {AET_BEGAN, -1}, {AET_LOOPED, -1}, {AET_LOOPED, -1},  // idle, ping-pong
+        {AET_BEGAN, -1},                                      // played again: reported again
     };
     EXPECT_EQ(events.events, expected);
     EXPECT_EQ(events.animations.front(), "walk");
@@ -243,9 +243,14 @@ TEST_F(SpriteTest, PlaybackWordsParseWithoutRegardToCase) {
         char const* word;
         AnimationPlaybackMode mode;
     };
-    Case const cases[] = {{"loop", APM_LOOP},         {"LOOPS", APM_LOOP},        {"PingPong", APM_PING_PONG},
-                          {"pingPONGs", APM_PING_PONG}, {"pinpong", APM_PING_PONG}, {"ping-pong", APM_ONCE},
-                          {"", APM_ONCE},              {"once", APM_ONCE}};
+    Case const cases[] = {{"loop", APM_LOOP},
+                          {"LOOPS", APM_LOOP},
+                          {"PingPong", APM_PING_PONG},
+                          {"pingPONGs", APM_PING_PONG},
+                          {"pinpong", APM_PING_PONG},
+                          {"ping-pong", APM_ONCE},
+                          {"", APM_ONCE},
+                          {"once", APM_ONCE}};
     for (Case const& c : cases) {
         EXPECT_EQ(SpriteAnimation::_parsePlaybackMode(c.word), c.mode) << c.word;
     }
@@ -256,8 +261,10 @@ TEST_F(SpriteTest, MissingAndBrokenFilesStillAnswer) {
         char const* path;
         size_t animations;
     };
-    Case const cases[] = {{"/Tumbel/Sprites/missing.xml", 0}, {"/Tumbel/Sprites/broken.xml", 0},
-                          {"/Tumbel/Sprites/wrongroot.xml", 0}, {"/Tumbel/Sprites/../Sprites/hero.xml", 0}};
+    Case const cases[] = {{"/Tumbel/Sprites/missing.xml", 0},
+                          {"/Tumbel/Sprites/broken.xml", 0},
+                          {"/Tumbel/Sprites/wrongroot.xml", 0},
+                          {"/Tumbel/Sprites/../Sprites/hero.xml", 0}};
     for (Case const& c : cases) {
         Loaded loaded;
         Sprite sprite("s", Vector2(), 0.0f, Vector2(1, 1), 0);
