@@ -208,6 +208,7 @@ bool SoundManager::_parseSoundList(char const* data, unsigned int length, std::s
                     PropertyList userData;
                     userData.setValueForKey("group", Property(id));
                     userData.setValueForKey("is_stream", Property(1));
+                    userData.setValueForKey("filename", Property(filename));
                     FileManager::getInstancePtr()->fileExists(
                         filename, CreateMemberCallbackPtr(*this, &SoundManager::_loadSoundFileExists), userData,
                         FileManager::PP_TryPlatformTags);
@@ -271,7 +272,10 @@ void SoundManager::_loadSoundFileExists(void* data) {
         if (params->mExists) {
             music.mTracks.push_back(params->mActualPath);
         } else {
-            music.mMissingTracks.push_back(params->mActualPath);
+            // Nothing was resolved: the name as listed (the file manager answers with the
+            // last platform variant it tried).
+            std::string listed = stringValue(userData, "filename");
+            music.mMissingTracks.push_back(listed.empty() ? params->mActualPath : listed);
         }
         return;
     }
