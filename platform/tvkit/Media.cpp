@@ -337,8 +337,6 @@ void MediaLayer::serviceFiles(std::unique_lock<std::mutex>& lock) {
                 continue;
             }
             mFiles[ch].decoder = decoder;
-            mMixer->fileOpened(ch);
-            collectEvents();
         }
         // Decode ahead of the mix, outside the lock.
         while (mRunning && mFiles[ch].session == session && mMixer->session(ch) == session &&
@@ -376,6 +374,7 @@ void MediaLayer::serviceFiles(std::unique_lock<std::mutex>& lock) {
                 current.finished = true;
                 mMixer->endOfInput(ch);
             }
+            collectEvents();
         }
     }
 }

@@ -144,25 +144,26 @@ uint64_t Mixer::startFile(int channel) {
     return c.session;
 }
 
-void Mixer::fileOpened(int channel) {
-    Channel& c = mChannels[channel];
-    if (c.source != Source::File || c.opened)
-        return;
-    c.opened = true;
-    emit(channel, TVKIT_CB_MSG_STARTED);
-}
-
 void Mixer::appendAudio(int channel, std::vector<float>&& stereo, int rate) {
     Channel& c = mChannels[channel];
     if (c.source != Source::File || stereo.size() < 2 || rate <= 0)
         return;
     c.queue.push_back(Segment{std::move(stereo), rate});
+    if (!c.opened) {
+        c.opened = true;
+        emit(channel, TVKIT_CB_MSG_STARTED);
+    }
 }
 
 void Mixer::endOfInput(int channel) {
     Channel& c = mChannels[channel];
-    if (c.source == Source::File)
-        c.inputDone = true;
+    if (c.source != Source::File)
+        return;
+    c.inputDone = true;
+    if (!c.opened) { // a file without audio starts and ends at once
+        c.opened = true;
+        emit(channel, TVKIT_CB_MSG_STARTED);
+    }
 }
 
 void Mixer::fail(int channel) {

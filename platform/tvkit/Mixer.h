@@ -47,9 +47,9 @@ public:
     // Queues WAV bytes (with or without a header, see tvkit.h). 0, or -1 with the reason.
     int playBuffer(int channel, uint8_t const* data, size_t size, std::string& why);
 
-    // A file channel: opening, then started once the decoder is open, then fed by the decoder.
+    // A file channel: opening until the decoder hands over its first audio (then it has
+    // started), fed by the decoder until the end of its input.
     uint64_t startFile(int channel);
-    void fileOpened(int channel);
     void appendAudio(int channel, std::vector<float>&& stereo, int rate);
     void endOfInput(int channel);
     void fail(int channel);
@@ -79,7 +79,7 @@ private:
     struct Channel {
         Source source = Source::Idle;
         bool paused = false;
-        bool opened = false;     // file channels: the decoder is open
+        bool opened = false;     // file channels: audio has started to arrive
         bool inputDone = false;  // file channels: nothing more will come
         bool lowWaterArmed = false;
         uint64_t session = 0;

@@ -255,6 +255,15 @@ bool XSystem::createWindow(char const* title) {
         pollfd fd{ConnectionNumber(mDisplay), POLLIN, 0};
         poll(&fd, 1, 20);
     }
+    // The program owns the keyboard, as on the TV. Without a window manager the focus may
+    // still name a window of an earlier client that is gone (an X server that does not
+    // reset between clients), and key events would go nowhere. Reverting to the pointer
+    // root hands the keyboard back to whoever comes next once this window is destroyed.
+    XWindowAttributes mapped{};
+    if (XGetWindowAttributes(mDisplay, mWindow, &mapped) && mapped.map_state == IsViewable) {
+        XSetInputFocus(mDisplay, mWindow, RevertToPointerRoot, CurrentTime);
+        XFlush(mDisplay);
+    }
     return true;
 }
 
@@ -558,6 +567,14 @@ void XSystem::handleEvent(XEvent& event) {
     case FocusIn:
     case FocusOut: {
         int focus = event.type == FocusIn ? 1 : 0;
+        if (!focus) {
+            // Keys released elsewhere never report back: forget them, and let go of a held OK key.
+            mKeysDown.clear();
+            if (mOkDown) {
+                mOkDown = false;
+                sendPointer(mPointerX, mPointerY, TVKIT_KEY_OK, TVKIT_KEY_COND_RELEASED, nullptr);
+            }
+        }
         if (focus != mFocus) {
             mFocus = focus;
             sendSystemMessage(focus ? TVKIT_MSG_FOCUS_IN : TVKIT_MSG_FOCUS_OUT);

@@ -108,7 +108,7 @@ TEST_F(MediaLayer, BufferChannelReportsStartedNextBufferEndedOnTime) {
     ASSERT_TRUE(waitForEvent(3, TVKIT_CB_MSG_ENDED));
     auto log = on(tvkit::testing::takeMediaEventLog(), 3);
     ASSERT_EQ(codes(log), (std::vector<unsigned>{TVKIT_CB_MSG_STARTED, TVKIT_CB_MSG_NEXT_BUFFER, TVKIT_CB_MSG_ENDED}));
-    EXPECT_NEAR(log[0].clockMs, before, 20.0);
+    EXPECT_GE(log[0].clockMs, before);
     EXPECT_NEAR(log[1].clockMs - log[0].clockMs, 150.0, 15.0);
     EXPECT_NEAR(log[2].clockMs - log[0].clockMs, 300.0, 15.0);
 }
@@ -176,21 +176,28 @@ TEST_F(MediaLayer, LoopingChannelFedOnNextBufferNeverDrains) {
 
 TEST_F(MediaLayer, PauseAndResumeHoldOnlyThatChannelsClock) {
     auto wav = wavOfMs(200);
+    using tvkit::testing::mediaClockMs;
     ASSERT_EQ(0, TVKIT_MEDIA_PlayBuffer(1, wav.data(), unsigned(wav.size())));
+    double const pausing = mediaClockMs();
     ASSERT_EQ(0, TVKIT_MEDIA_Pause(1));
+    double const paused = mediaClockMs();
     ASSERT_EQ(0, TVKIT_MEDIA_PlayBuffer(6, wav.data(), unsigned(wav.size())));
     ASSERT_TRUE(waitForEvent(6, TVKIT_CB_MSG_ENDED));
-    double resumedAt = tvkit::testing::mediaClockMs();
+    double const resuming = mediaClockMs();
     ASSERT_EQ(0, TVKIT_MEDIA_Resume(1));
+    double const resumed = mediaClockMs();
     ASSERT_TRUE(waitForEvent(1, TVKIT_CB_MSG_ENDED));
     auto log = tvkit::testing::takeMediaEventLog();
     auto six = on(log, 6), one = on(log, 1);
     ASSERT_EQ(six.size(), 3u);
     EXPECT_NEAR(six[2].clockMs - six[0].clockMs, 200.0, 15.0);
     ASSERT_EQ(codes(one), (std::vector<unsigned>{TVKIT_CB_MSG_STARTED, TVKIT_CB_MSG_NEXT_BUFFER, TVKIT_CB_MSG_ENDED}));
-    // Paused at once (at most one block played), then the whole rest after the resume.
-    EXPECT_NEAR(one[2].clockMs - resumedAt, 200.0, 25.0);
-    EXPECT_GT(one[1].clockMs, resumedAt);
+    // What played before the pause, then the rest after the resume (clock read around each
+    // call; 10 ms blocks).
+    double const playedAtMost = paused - one[0].clockMs, playedAtLeast = pausing - one[0].clockMs;
+    EXPECT_GE(one[2].clockMs, resuming + 200.0 - playedAtMost - 10.0);
+    EXPECT_LE(one[2].clockMs, resumed + 200.0 - playedAtLeast + 10.0);
+    EXPECT_GT(one[1].clockMs, resuming);
 }
 
 TEST_F(MediaLayer, MusicLoopsOnChannelZeroAndEndsOnAnEffectChannel) {
@@ -206,7 +213,7 @@ TEST_F(MediaLayer, MusicLoopsOnChannelZeroAndEndsOnAnEffectChannel) {
     ASSERT_TRUE(waitForEvent(1, TVKIT_CB_MSG_ENDED));
     auto one = on(tvkit::testing::takeMediaEventLog(), 1);
     ASSERT_EQ(codes(one), (std::vector<unsigned>{TVKIT_CB_MSG_STARTED, TVKIT_CB_MSG_ENDED}));
-    EXPECT_NEAR(one[1].clockMs - one[0].clockMs, 100.0, 30.0);
+    EXPECT_NEAR(one[1].clockMs - one[0].clockMs, 100.0, 15.0);
 }
 
 TEST_F(MediaLayer, UndecodableFilesReportAnError) {

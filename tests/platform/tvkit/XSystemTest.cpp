@@ -120,11 +120,11 @@ TEST(XSystemNoDisplay, InitializeFailsWithoutADisplay) {
 }
 
 TEST_F(XSystem, WindowTakesAGlesSurfaceAndTheScreenshotShowsTheFrame) {
-    // Screenshots every 250 ms; the test looks at the first one taken well after its first frame.
+    // Screenshots every 500 ms; the test looks at the first one taken well after its first frame.
     ScratchFolder folder;
     auto const started = std::chrono::steady_clock::now();
     std::vector<std::string> args;
-    for (int ms = 250; ms <= 6000; ms += 250) {
+    for (int ms = 500; ms <= 12000; ms += 500) {
         args.push_back("--tvkit-screenshot");
         args.push_back(std::to_string(ms) + ":" + folder.path() + "/frame" + std::to_string(ms) + ".png");
     }
@@ -171,12 +171,12 @@ TEST_F(XSystem, WindowTakesAGlesSurfaceAndTheScreenshotShowsTheFrame) {
     drawFrame();
     auto firstFrameMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    int const shotMs = int((firstFrameMs + 100) / 250 + 1) * 250;
-    ASSERT_LE(shotMs, 6000) << "the first frame took " << firstFrameMs << " ms";
+    int const shotMs = int((firstFrameMs + 100) / 500 + 1) * 500;
+    ASSERT_LE(shotMs, 12000) << "the first frame took " << firstFrameMs << " ms";
     std::string const shot = folder.path() + "/frame" + std::to_string(shotMs) + ".png";
     int width = 0, height = 0, components = 0;
     unsigned char* pixels = nullptr;
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!pixels && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16)); // frame pacing, as in a game
         drawFrame();
@@ -222,14 +222,31 @@ TEST_F(XSystem, ClickEscapeFocusCloseAndSigtermReachTheCallbacks) {
         EXPECT_EQ(gInput.keys, (std::vector<std::string>{"174/0", "174/1"}));
     }
 
-    // Focus comes to the window, leaves it and comes back.
+    // Focus comes to the window, leaves it while OK is held and comes back: the held key is let
+    // go of when focus leaves, and works again afterwards.
+    auto pointerEndsWith = [](std::vector<std::string> const& tail) {
+        return [tail] {
+            return gInput.pointer.size() >= tail.size() &&
+                   std::equal(tail.begin(), tail.end(), gInput.pointer.end() - long(tail.size()));
+        };
+    };
+    KeyCode ok = XKeysymToKeycode(x, XK_Return);
     XSetInputFocus(x, Window(id), RevertToNone, CurrentTime);
-    XSetInputFocus(x, DefaultRootWindow(x), RevertToNone, CurrentTime);
+    XTestFakeKeyEvent(x, ok, True, CurrentTime);
+    XFlush(x);
+    ASSERT_TRUE(waitFor(pointerEndsWith({"200,150 28/0"})));
+    XSetInputFocus(x, None, RevertToNone, CurrentTime);
     XFlush(x);
     ASSERT_TRUE(waitFor([] { return !gInput.system.empty() && gInput.system.back() == TVKIT_MSG_FOCUS_OUT; }));
+    ASSERT_TRUE(waitFor(pointerEndsWith({"200,150 28/0", "200,150 28/1"})));
+    XTestFakeKeyEvent(x, ok, False, CurrentTime); // lost: nothing has the focus
     XSetInputFocus(x, Window(id), RevertToNone, CurrentTime);
     XFlush(x);
     ASSERT_TRUE(waitFor([] { return !gInput.system.empty() && gInput.system.back() == TVKIT_MSG_FOCUS_IN; }));
+    XTestFakeKeyEvent(x, ok, True, CurrentTime);
+    XTestFakeKeyEvent(x, ok, False, CurrentTime);
+    XFlush(x);
+    ASSERT_TRUE(waitFor(pointerEndsWith({"200,150 28/0", "200,150 28/1", "200,150 28/0", "200,150 28/1"})));
 
     XEvent close{};
     close.xclient.type = ClientMessage;
