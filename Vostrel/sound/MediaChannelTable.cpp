@@ -121,7 +121,8 @@ TVKIT_CHANNEL _getFreeChannel() {
         if (state == ChannelState_Free) {
             return ch;
         }
-        if ((state == ChannelState_Paused || state == ChannelState_Invalid) && _channelSoundBufferSize[ch] == 0) {
+        if ((state == ChannelState_Paused || state == ChannelState_Invalid) &&
+            _channelSoundBufferSize[ch] == 0) {
             // A paused one-shot: its sound is given up for the new one.
             TVKIT_MEDIA_Stop(_channels[ch]);
             _channelStatus[ch] = ChannelState_Free;

@@ -1,5 +1,6 @@
 #include "Vostrel/sound/SoundEffectInstance.h"
 
+#include "Vostrel/core/Logger.h"
 #include "Vostrel/sound/MediaChannelTable.h"
 #include "Vostrel/sound/SoundManager.h"
 
@@ -78,6 +79,8 @@ void SoundEffectInstance::_initChannel() {
     if (mResource->isLooped()) {
         _setChannelSoundResource(channel, mResource);
         if (playBufferOnChannel(channel) != 0) {
+            Logger::printf("Vostrel-Sound", 4, "the platform refused the looping sound on channel %d\n",
+                           channel);
             _setChannelStatus(channel, ChannelState_Free);
             _clearChannelSoundResource(channel);
             mChannel = -1;
@@ -86,6 +89,7 @@ void SoundEffectInstance::_initChannel() {
     }
     _holdChannelSoundResource(channel, mResource);
     if (TVKIT_MEDIA_PlayBuffer(channel, mResource->getData(), mResource->getSize()) != 0) {
+        Logger::printf("Vostrel-Sound", 4, "the platform refused the sound on channel %d\n", channel);
         _setChannelStatus(channel, ChannelState_Free);
         _clearChannelSoundResource(channel);
         mChannel = -1;

@@ -127,8 +127,9 @@ bool SoundManager::init(std::string const& path, unsigned int bytesPerSecond) {
     mSoundListRead = false;
     PropertyList userData;
     userData.setValueForKey("filename", Property(path));
-    FileManager::getInstancePtr()->readFile(path, CreateMemberCallbackPtr(*this, &SoundManager::_initConfigFileRead),
-                                            userData, FileManager::PP_TryPlatformTags);
+    FileManager::getInstancePtr()->readFile(
+        path, CreateMemberCallbackPtr(*this, &SoundManager::_initConfigFileRead), userData,
+        FileManager::PP_TryPlatformTags);
     return mSoundListRead;
 }
 
@@ -201,7 +202,8 @@ bool SoundManager::_parseSoundList(char const* data, unsigned int length, std::s
                     }
                     std::string filename = XML::parseString(track, "filename");
                     if (!_isLocalPath(filename)) {
-                        Logger::printf(kTag, 4, "SoundManager::init - music track '%s' skipped: not a local file\n",
+                        Logger::printf(kTag, 4,
+                                       "SoundManager::init - music track '%s' skipped: not a local file\n",
                                        filename.c_str());
                         continue;
                     }
@@ -210,8 +212,8 @@ bool SoundManager::_parseSoundList(char const* data, unsigned int length, std::s
                     userData.setValueForKey("is_stream", Property(1));
                     userData.setValueForKey("filename", Property(filename));
                     FileManager::getInstancePtr()->fileExists(
-                        filename, CreateMemberCallbackPtr(*this, &SoundManager::_loadSoundFileExists), userData,
-                        FileManager::PP_TryPlatformTags);
+                        filename, CreateMemberCallbackPtr(*this, &SoundManager::_loadSoundFileExists),
+                        userData, FileManager::PP_TryPlatformTags);
                 }
             }
         } else if (isElement(child, "FolderMappings")) {
@@ -225,11 +227,13 @@ bool SoundManager::_parseSoundList(char const* data, unsigned int length, std::s
                 }
                 std::string folder = XML::parseString(mapping, "folder");
                 if (!folder.empty() && !_isLocalPath(folder)) {
-                    Logger::printf(kTag, 4, "SoundManager::init - language folder '%s' skipped\n", folder.c_str());
+                    Logger::printf(kTag, 4, "SoundManager::init - language folder '%s' skipped\n",
+                                   folder.c_str());
                     continue;
                 }
                 mLanguageFolders[language] = folder;
-                Logger::printf(kTag, 1, "SoundManager::init - found mapping for language '%s' is folder '%s'\n",
+                Logger::printf(kTag, 1,
+                               "SoundManager::init - found mapping for language '%s' is folder '%s'\n",
                                TextManager::languageToString(language).c_str(), folder.c_str());
             }
         }
@@ -244,7 +248,8 @@ void SoundManager::addSound(unsigned int group, std::string const& filename, boo
     Logger::printf(kTag, 1, "SoundManager::addSound( %d, %s )\n", static_cast<int>(group), filename.c_str());
     mSoundGroups[group];
     if (!_isLocalPath(filename)) {
-        Logger::printf(kTag, 4, "SoundManager::addSound - '%s' skipped: not a local file\n", filename.c_str());
+        Logger::printf(kTag, 4, "SoundManager::addSound - '%s' skipped: not a local file\n",
+                       filename.c_str());
         return;
     }
     PropertyList userData;
@@ -255,9 +260,9 @@ void SoundManager::addSound(unsigned int group, std::string const& filename, boo
     userData.setValueForKey("is_music", Property(isMusic ? 1 : 0));
     userData.setValueForKey("is_vo", Property(isVoice ? 1 : 0));
     userData.setValueForKey("filename", Property(filename));
-    FileManager::getInstancePtr()->fileExists(filename,
-                                              CreateMemberCallbackPtr(*this, &SoundManager::_loadSoundFileExists),
-                                              userData, FileManager::PP_TryPlatformTags);
+    FileManager::getInstancePtr()->fileExists(
+        filename, CreateMemberCallbackPtr(*this, &SoundManager::_loadSoundFileExists), userData,
+        FileManager::PP_TryPlatformTags);
 }
 
 void SoundManager::_loadSoundFileExists(void* data) {
@@ -364,7 +369,8 @@ int SoundManager::newSoundFromGroup(int group, SharedPtr<Callback> callback, Pro
     return index;
 }
 
-void SoundManager::_loadSound(int group, int index, SharedPtr<Callback> callback, PropertyList const& userData) {
+void SoundManager::_loadSound(int group, int index, SharedPtr<Callback> callback,
+                              PropertyList const& userData) {
     std::map<unsigned int, SoundGroup>::iterator it = mSoundGroups.find(static_cast<unsigned int>(group));
     if (it == mSoundGroups.end()) {
         Logger::printf(kTag, 4, "_loadSound ERROR - no such group: %d\n", group);
@@ -397,7 +403,8 @@ void SoundManager::_loadSound(int group, int index, SharedPtr<Callback> callback
         readPath = localized;
         readData.setValueForKey("is_loc_test", Property(1));
     }
-    FileManager::getInstancePtr()->readFile(readPath, CreateMemberCallbackPtr(*this, &SoundManager::_loadSoundFileRead),
+    FileManager::getInstancePtr()->readFile(readPath,
+                                            CreateMemberCallbackPtr(*this, &SoundManager::_loadSoundFileRead),
                                             readData, FileManager::PP_TryPlatformTags);
 }
 
@@ -422,9 +429,9 @@ void SoundManager::_loadSoundFileRead(void* data) {
     if (!read && intValue(userData, "is_loc_test", 0) == 1) {
         // No localised version: the plain file.
         userData.removeValueForKey("is_loc_test");
-        FileManager::getInstancePtr()->readFile(filename,
-                                                CreateMemberCallbackPtr(*this, &SoundManager::_loadSoundFileRead),
-                                                userData, FileManager::PP_TryPlatformTags);
+        FileManager::getInstancePtr()->readFile(
+            filename, CreateMemberCallbackPtr(*this, &SoundManager::_loadSoundFileRead), userData,
+            FileManager::PP_TryPlatformTags);
         return;
     }
     std::map<unsigned int, SoundGroup>::iterator it = mSoundGroups.find(static_cast<unsigned int>(group));
@@ -436,7 +443,8 @@ void SoundManager::_loadSoundFileRead(void* data) {
     }
     int count = static_cast<int>(it->second.mSounds.size());
     if (index < 0 || index >= count) {
-        Logger::printf(kTag, 4, "_addSoundFileRead ERROR - assetID %d not within range [0,%d]\n", index, count);
+        Logger::printf(kTag, 4, "_addSoundFileRead ERROR - assetID %d not within range [0,%d]\n", index,
+                       count);
         delete[] buffer;
         _answerGroupRequests(group, index, nullptr);
         return;
@@ -465,8 +473,9 @@ void SoundManager::_answerGroupRequests(int group, int index, SoundInfo const* i
         }
         SharedPtr<SoundEffectInstance> instance =
             info ? _makeInstance(*info, info->mLoop)
-                 : SharedPtr<SoundEffectInstance>(new SoundEffectInstance(
-                       SharedPtr<SoundResource>(), SoundEffectInstance::CGT_Sound, 1.0f, std::string(), false));
+                 : SharedPtr<SoundEffectInstance>(new SoundEffectInstance(SharedPtr<SoundResource>(),
+                                                                          SoundEffectInstance::CGT_Sound,
+                                                                          1.0f, std::string(), false));
         SoundEffectInstanceLoadedParameters record{group, index, instance, request.mUserData};
         request.mCallback->invoke(&record);
     }
@@ -536,7 +545,8 @@ void SoundManager::preloadSoundGroup(int group) {
     int count = static_cast<int>(it->second.mSounds.size());
     for (int i = 0; i < count; ++i) {
         // Looked up again each time: a load's callbacks may change the groups.
-        std::map<unsigned int, SoundGroup>::iterator again = mSoundGroups.find(static_cast<unsigned int>(group));
+        std::map<unsigned int, SoundGroup>::iterator again =
+            mSoundGroups.find(static_cast<unsigned int>(group));
         if (again == mSoundGroups.end() || i >= static_cast<int>(again->second.mSounds.size())) {
             return;
         }
@@ -568,9 +578,9 @@ void SoundManager::getSoundFile(std::string const& path, SharedPtr<Callback> cal
     if (waiting) {
         return;
     }
-    FileManager::getInstancePtr()->readFile(readPath,
-                                            CreateMemberCallbackPtr(*this, &SoundManager::_loadSoundFileDirectRead),
-                                            readData, FileManager::PP_TryPlatformTags);
+    FileManager::getInstancePtr()->readFile(
+        readPath, CreateMemberCallbackPtr(*this, &SoundManager::_loadSoundFileDirectRead), readData,
+        FileManager::PP_TryPlatformTags);
 }
 
 void SoundManager::_loadSoundFileDirectRead(void* data) {
@@ -637,8 +647,8 @@ void SoundManager::_loadSoundFileDirectRead(void* data) {
             continue;
         }
         SharedPtr<SoundEffectInstance> instance(new SoundEffectInstance(
-            resource, isVoice ? SoundEffectInstance::CGT_Voice : SoundEffectInstance::CGT_Sound, 1.0f, subtitleKey,
-            false));
+            resource, isVoice ? SoundEffectInstance::CGT_Voice : SoundEffectInstance::CGT_Sound, 1.0f,
+            subtitleKey, false));
         SoundFileInstanceLoadedParameters record{1, filename, instance, request.mUserData};
         request.mCallback->invoke(&record);
     }
@@ -654,12 +664,14 @@ void SoundManager::playSoundFile(std::string const& path, float volume, float pi
 // ---- listing, freeing ----
 
 int SoundManager::soundCountForGroup(int group) const {
-    std::map<unsigned int, SoundGroup>::const_iterator it = mSoundGroups.find(static_cast<unsigned int>(group));
+    std::map<unsigned int, SoundGroup>::const_iterator it =
+        mSoundGroups.find(static_cast<unsigned int>(group));
     return it == mSoundGroups.end() ? 0 : static_cast<int>(it->second.mSounds.size());
 }
 
 std::string SoundManager::getFilenameForSoundInGroup(int group, int index) const {
-    std::map<unsigned int, SoundGroup>::const_iterator it = mSoundGroups.find(static_cast<unsigned int>(group));
+    std::map<unsigned int, SoundGroup>::const_iterator it =
+        mSoundGroups.find(static_cast<unsigned int>(group));
     if (it == mSoundGroups.end() || index < 0 || index >= static_cast<int>(it->second.mSounds.size())) {
         return std::string();
     }
@@ -675,10 +687,11 @@ void SoundManager::freeGroup(int group, bool force) {
     std::vector<SoundInfo>& sounds = it->second.mSounds;
     if (!force) {
         if (mAlwaysInMemoryGroups.count(static_cast<unsigned int>(group)) != 0) {
-            Logger::printf(kTag, 1,
-                           "SoundManager::freeGroup() -- sound group %d is set to always stay in memory, skipping "
-                           "it!\n",
-                           group);
+            Logger::printf(
+                kTag, 1,
+                "SoundManager::freeGroup() -- sound group %d is set to always stay in memory, skipping "
+                "it!\n",
+                group);
             return;
         }
         for (SoundInfo const& sound : sounds) {
@@ -696,8 +709,8 @@ void SoundManager::freeGroup(int group, bool force) {
 
 void SoundManager::optimize(bool force) {
     std::vector<unsigned int> ids;
-    for (std::map<unsigned int, SoundGroup>::const_iterator it = mSoundGroups.begin(); it != mSoundGroups.end();
-         ++it) {
+    for (std::map<unsigned int, SoundGroup>::const_iterator it = mSoundGroups.begin();
+         it != mSoundGroups.end(); ++it) {
         ids.push_back(it->first);
     }
     for (unsigned int id : ids) {
@@ -775,7 +788,8 @@ bool SoundManager::canPlaySound() {
 // ---- subtitles ----
 
 void SoundManager::initDefaultSubtitleText() {
-    for (std::map<unsigned int, SoundGroup>::iterator it = mSoundGroups.begin(); it != mSoundGroups.end(); ++it) {
+    for (std::map<unsigned int, SoundGroup>::iterator it = mSoundGroups.begin(); it != mSoundGroups.end();
+         ++it) {
         for (SoundInfo& sound : it->second.mSounds) {
             if (!sound.mVoice) {
                 continue;

@@ -214,7 +214,8 @@ int SoundManager::getCurrentMusicTrack() const {
 
 void SoundManager::refreshStreamedTrack(std::string const& path, int group) {
     if (!_isLocalPath(path) || !underContentOrStore(path)) {
-        Logger::printf(kTag, 4, "refreshStreamedTrack - '%s' refused: not a local content file\n", path.c_str());
+        Logger::printf(kTag, 4, "refreshStreamedTrack - '%s' refused: not a local content file\n",
+                       path.c_str());
         return;
     }
     std::string name = StringHelper::removePath(path);
@@ -238,7 +239,8 @@ void SoundManager::refreshStreamedTrack(std::string const& path, int group) {
         return false;
     };
     if (group == -1) {
-        for (std::map<unsigned int, MusicGroup>::iterator it = mMusicGroups.begin(); it != mMusicGroups.end(); ++it) {
+        for (std::map<unsigned int, MusicGroup>::iterator it = mMusicGroups.begin(); it != mMusicGroups.end();
+             ++it) {
             if (refreshIn(it->second)) {
                 return;
             }

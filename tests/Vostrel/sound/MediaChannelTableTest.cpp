@@ -45,7 +45,8 @@ TEST_F(MediaChannelTableTest, FreeChannelSearchTakesTheFirstFreeOrPausedOneShot)
         {"all playing", ChannelState_Playing, false, ChannelState_Playing, ChannelState_Playing, -1, 0},
         {"paused one-shot wins over a later free channel", ChannelState_Paused, false, ChannelState_Playing,
          ChannelState_Free, 1, 1},
-        {"paused loop is never taken", ChannelState_Paused, true, ChannelState_Playing, ChannelState_Playing, -1, 0},
+        {"paused loop is never taken", ChannelState_Paused, true, ChannelState_Playing, ChannelState_Playing,
+         -1, 0},
         {"first free channel", ChannelState_Playing, false, ChannelState_Playing, ChannelState_Free, 5, 0},
     };
     for (Case const& c : cases) {

@@ -189,8 +189,9 @@ TEST_F(MusicTest, DownloadedTracksReplaceByWholeFileName) {
 
 TEST_F(MusicTest, UpdateKeepsEffectsPausedAtSoundVolumeZero) {
     char* data = new char[64]();
-    SharedPtr<SoundEffectInstance> effect(new SoundEffectInstance(
-        SharedPtr<SoundResource>(new SoundResource(data, 64)), SoundEffectInstance::CGT_Sound, 1.0f, "", false));
+    SharedPtr<SoundEffectInstance> effect(
+        new SoundEffectInstance(SharedPtr<SoundResource>(new SoundResource(data, 64)),
+                                SoundEffectInstance::CGT_Sound, 1.0f, "", false));
     effect->play(1.0f);
     sm()->setSoundVolume(0.0f);
     updates(1);

@@ -49,9 +49,9 @@ protected:
         TVKIT_MEDIA_CONFIG_T config{0, 0, 0, 20}; // always the null sink
         ASSERT_EQ(TVKIT_MEDIA_Initialize(&onPlatformEvent, &config), 0);
         writeFile("Tumbel/Audio/sounds.xml", kList);
-        writeFile("Tumbel/Audio/blip.wav", makeWav(16000, 1600));  // 0.1 s
-        writeFile("Tumbel/Audio/hum.wav", makeWav(16000, 4800));   // 0.3 s, 9644 bytes
-        writeFile("Tumbel/Audio/m0.wav", makeWav(16000, 8000));    // 0.5 s
+        writeFile("Tumbel/Audio/blip.wav", makeWav(16000, 1600)); // 0.1 s
+        writeFile("Tumbel/Audio/hum.wav", makeWav(16000, 4800));  // 0.3 s, 9644 bytes
+        writeFile("Tumbel/Audio/m0.wav", makeWav(16000, 8000));   // 0.5 s
         writeFile("Tumbel/Audio/m1a.wav", makeWav(16000, 8000));
         writeFile("Tumbel/Audio/m1b.wav", makeWav(16000, 8000));
         SoundManager::teardown();
@@ -114,7 +114,8 @@ TEST_F(RealMediaTest, AOneShotFromAGroupPlaysToItsEnd) {
     ASSERT_EQ(sm()->playSoundFromGroup(140, 1.0f, 1.0f), 0);
     ASSERT_EQ(_getChannelStatus(1), ChannelState_Playing);
     ASSERT_TRUE(pump([] { return _getChannelStatus(1) == ChannelState_Free; }, 3000));
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(elapsed.count(), 60); // the 0.1 s sound was really played out
     EXPECT_EQ(seen(1, TVKIT_CB_MSG_STARTED), 1);
     EXPECT_EQ(seen(1, TVKIT_CB_MSG_ENDED), 1);
@@ -163,8 +164,8 @@ TEST_F(RealMediaTest, MusicFollowsTheRequestAndPausesWhenMuted) {
 
     sm()->mRequestedMusicGroup = 1;
     sm()->mRequestedMusicTrack = 1;
-    ASSERT_TRUE(pump([&] { return sm()->getCurrentMusicGroup() == 1 && sm()->getCurrentMusicTrack() == 1; }, 3000,
-                     true));
+    ASSERT_TRUE(pump([&] { return sm()->getCurrentMusicGroup() == 1 && sm()->getCurrentMusicTrack() == 1; },
+                     3000, true));
     EXPECT_EQ(_getCurrentMusicTrack(), "Tumbel/Audio/m1b.wav");
     ASSERT_TRUE(pump([&] { return seen(0, TVKIT_CB_MSG_STARTED) >= 2; }, 3000, true));
     EXPECT_EQ(seen(0, TVKIT_CB_MSG_ERROR), 0);

@@ -5,8 +5,8 @@
 using namespace Vostrel;
 using SoundTest::FakeSoundTest;
 using SoundTest::InstanceCatcher;
-using SoundTest::RecordingHandler;
 using SoundTest::makeWav;
+using SoundTest::RecordingHandler;
 using SoundTest::writeFile;
 
 namespace {
@@ -64,7 +64,9 @@ protected:
     bool init() { return sm()->init("/Tumbel/Audio/sounds.xml", 16000); }
 
     SoundManager::SoundGroup const& group(unsigned int id) { return sm()->getSoundGroups().at(id); }
-    SoundManager::SoundInfo const& sound(unsigned int id, size_t index) { return group(id).mSounds.at(index); }
+    SoundManager::SoundInfo const& sound(unsigned int id, size_t index) {
+        return group(id).mSounds.at(index);
+    }
     std::string dataOf(SharedPtr<SoundResource> const& r) {
         return r && r->hasData() ? std::string(r->mData, r->mSize) : std::string();
     }
@@ -125,11 +127,13 @@ TEST_F(SoundManagerTest, ReadsTheSoundList) {
 }
 
 TEST_F(SoundManagerTest, InitReportsAListItCannotUse) {
-    writeFile("Tumbel/Audio/other.xml", "<Sounds><Group id=\"1\"><Sound filename=\"/Tumbel/Audio/a.wav\"/></Group></Sounds>");
+    writeFile("Tumbel/Audio/other.xml",
+              "<Sounds><Group id=\"1\"><Sound filename=\"/Tumbel/Audio/a.wav\"/></Group></Sounds>");
     writeFile("Tumbel/Audio/broken.xml", "<SoundList><Group id=\"1\">");
     writeFile("Tumbel/Audio/empty.xml", "");
-    for (char const* path : {"/Tumbel/Audio/nothing.xml", "/Tumbel/Audio/other.xml", "/Tumbel/Audio/broken.xml",
-                             "/Tumbel/Audio/empty.xml", "/Tumbel/../sounds.xml"}) {
+    for (char const* path :
+         {"/Tumbel/Audio/nothing.xml", "/Tumbel/Audio/other.xml", "/Tumbel/Audio/broken.xml",
+          "/Tumbel/Audio/empty.xml", "/Tumbel/../sounds.xml"}) {
         SCOPED_TRACE(path);
         SoundManager::teardown();
         EXPECT_FALSE(sm()->init(path, 16000));
@@ -243,8 +247,8 @@ TEST_F(SoundManagerTest, OneShotsPlayAndLoopingGroupsBehaveAlike) {
     int index = sm()->playSoundFromGroup(140, 1.0f, 1.0f);
     EXPECT_TRUE(index == 0 || index == 1);
     std::string const& expected = index == 0 ? kA : kB;
-    EXPECT_EQ(calls(), std::vector<std::string>{"TVKIT_MEDIA_PlayBuffer(1, " + std::to_string(expected.size()) +
-                                                " bytes)"});
+    EXPECT_EQ(calls(), std::vector<std::string>{"TVKIT_MEDIA_PlayBuffer(1, " +
+                                                std::to_string(expected.size()) + " bytes)"});
     EXPECT_EQ(_getChannelStatus(1), ChannelState_Playing);
     sm()->playSoundSpecific(140, 1, 0.7f);
     EXPECT_EQ(_getChannelStatus(2), ChannelState_Playing);

@@ -142,7 +142,9 @@ struct InstanceCatcher {
     std::vector<Vostrel::SharedPtr<Vostrel::SoundEffectInstance>> instances;
     std::vector<std::string> userTags;
 
-    Vostrel::SharedPtr<Vostrel::Callback> callback() { return Vostrel::CreateMemberCallbackPtr(*this, &InstanceCatcher::got); }
+    Vostrel::SharedPtr<Vostrel::Callback> callback() {
+        return Vostrel::CreateMemberCallbackPtr(*this, &InstanceCatcher::got);
+    }
     Vostrel::SharedPtr<Vostrel::Callback> fileCallback() {
         return Vostrel::CreateMemberCallbackPtr(*this, &InstanceCatcher::gotFile);
     }
