@@ -750,6 +750,10 @@ void SoundManager::setVoiceVolume(float volume) {
 
 void SoundManager::setMusicVolume(float volume) {
     mMusicVolume = clampVolume(volume);
+    // Muted music stops being heard now, not at the next update.
+    if (mMusicVolume == 0.0f) {
+        pauseMusic();
+    }
 }
 
 void SoundManager::pushVolumeSettings() {

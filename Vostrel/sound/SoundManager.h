@@ -134,7 +134,8 @@ public:
     std::map<Language, std::string> const& getLanguageFolders() const { return mLanguageFolders; }
 
     // Volumes are limited to 0..1. The channels have no volume control: a sound volume of
-    // 0 keeps effects from starting and pauses them, a music volume of 0 pauses the music.
+    // 0 keeps effects from starting and pauses them (at every update), a music volume of 0
+    // pauses the music at once and keeps it paused; raising it again does not resume it.
     void setSoundVolume(float volume);
     void setVoiceVolume(float volume);
     void setMusicVolume(float volume);

@@ -110,7 +110,7 @@ TEST_F(MusicTest, MutedMusicIsNeverHeard) {
     EXPECT_EQ(countCalls("TVKIT_MEDIA_Resume"), 0);
     EXPECT_TRUE(sm()->isMusicPaused());
 
-    // Muted while playing: the next update pauses; raising the volume does not resume it.
+    // Muted while playing: paused at once; raising the volume does not resume it.
     SoundManager::teardown();
     ASSERT_TRUE(sm()->init("/Tumbel/Audio/sounds.xml", 16000));
     sm()->setMusicVolume(0.5f);
@@ -118,6 +118,7 @@ TEST_F(MusicTest, MutedMusicIsNeverHeard) {
     updates(1);
     mFake.clearCalls();
     sm()->setMusicVolume(0.0f);
+    EXPECT_EQ(calls(), std::vector<std::string>{"TVKIT_MEDIA_Pause(0)"});
     updates(1);
     EXPECT_EQ(calls(), std::vector<std::string>{"TVKIT_MEDIA_Pause(0)"});
     sm()->setMusicVolume(0.5f);
