@@ -58,6 +58,9 @@ void SoundEffectInstance::play(float volume) {
 }
 
 void SoundEffectInstance::_initChannel() {
+    if (!mResource || !mResource->hasData()) {
+        return;
+    }
     if (mChannel != -1) {
         stop();
     }
