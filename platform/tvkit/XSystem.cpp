@@ -255,6 +255,15 @@ bool XSystem::createWindow(char const* title) {
         pollfd fd{ConnectionNumber(mDisplay), POLLIN, 0};
         poll(&fd, 1, 20);
     }
+    // The program owns the keyboard, as on the TV. Without a window manager the focus may
+    // still name a window of an earlier client that is gone (an X server that does not
+    // reset between clients), and key events would go nowhere. Reverting to the pointer
+    // root hands the keyboard back to whoever comes next once this window is destroyed.
+    XWindowAttributes mapped{};
+    if (XGetWindowAttributes(mDisplay, mWindow, &mapped) && mapped.map_state == IsViewable) {
+        XSetInputFocus(mDisplay, mWindow, RevertToPointerRoot, CurrentTime);
+        XFlush(mDisplay);
+    }
     return true;
 }
 
