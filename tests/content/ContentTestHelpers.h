@@ -2,6 +2,8 @@
 // and a reader for the tab-separated text tables.
 #pragma once
 
+#include "Vostrel/core/FileManager.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +23,16 @@ inline std::string contentDir() {
 // A content file by its logical name, such as "/Tumbel/Data/tobbs.db".
 inline std::string contentPath(const std::string& logicalName) {
     return contentDir() + logicalName;
+}
+
+// Lets the file manager find "/Tumbel/..." names in the built content folder, as the
+// game does when it runs inside that folder.
+inline void mountContentFolder() {
+    static bool mounted = false;
+    if (!mounted) {
+        mounted = true;
+        Vostrel::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(contentDir(), 1);
+    }
 }
 
 inline bool readFile(const std::string& path, std::string& out) {

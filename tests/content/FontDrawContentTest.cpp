@@ -8,6 +8,7 @@
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/ScreenCoord.h"
 #include "Vostrel/graphics/SpriteBatch.h"
+#include "Vostrel/graphics/TextureManager.h"
 #include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,11 @@ class BakedFontDrawing : public TestSupport::GLTest {
 protected:
     void SetUp() override {
         TestSupport::GLTest::SetUp();
-        static bool mounted = false;
-        if (!mounted) {
-            mounted = true;
-            GLExtensions::fetchOESFunctions();
-            FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(ContentTest::contentDir(), 1);
+        if (!gl) {
+            return;
         }
+        GLExtensions::fetchOESFunctions();
+        ContentTest::mountContentFolder();
         FontManager::getInstancePtr()->setImageBasePath("/Tumbel/Fonts/");
     }
     void TearDown() override { FontManager::getInstancePtr()->removeAllFonts(); }
@@ -106,6 +106,16 @@ TEST_F(BakedFontDrawing, EveryFontLoadsMeasuresAndDrawsItsLanguage) {
         FontManager::getInstancePtr()->removeAllFonts();
     }
     TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/content-fonts.png");
+}
+
+TEST_F(BakedFontDrawing, TextureSettingsApplyToTheirTextures) {
+    TextureManager* textures = TextureManager::getManager();
+    textures->loadTextureSettings("/Tumbel/Data/textureSettings.xml");
+    for (const char* name : {"/Tumbel/Textures/water_cloud.webp", "/Tumbel/Textures/water_alpha.webp",
+                             "/Tumbel/Fonts/Headline_0.png", "/Tumbel/Fonts/russian_0.png"}) {
+        EXPECT_TRUE(textures->getTextureSettings(name).mAlwaysInMemory) << name;
+    }
+    EXPECT_FALSE(textures->getTextureSettings("/Tumbel/Textures/loading_logo.png").mAlwaysInMemory);
 }
 
 } // namespace
