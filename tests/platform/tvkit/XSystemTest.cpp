@@ -1,0 +1,355 @@
+// The system layer on a real X server (Xvfb in the test run): the window takes an EGL window
+// surface and a GLES 1.1 context, screenshots show what was drawn, input from the X server
+// reaches the callbacks, and the cursor record is checked. Skipped without a display.
+#include "platform/tvkit/tvkit.h"
+#include "tests/platform/tvkit/TestSounds.h"
+#include "tests/support/GLTestContext.h"
+
+#include <EGL/egl.h>
+#include <GLES/gl.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+using TvkitTest::ScratchFolder;
+
+namespace {
+
+struct InputRecorder {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::string> pointer;
+    std::vector<std::string> keys;
+    std::vector<int> system;
+} gInput;
+
+int onSystem(TVKIT_MSG_TYPE_T type, unsigned int, unsigned char*, unsigned short) {
+    std::lock_guard<std::mutex> guard(gInput.lock);
+    gInput.system.push_back(type);
+    gInput.changed.notify_all();
+    return 0;
+}
+
+int onKey(unsigned int key, TVKIT_KEY_COND_T condition, TVKIT_ADDITIONAL_INPUT_INFO_T*) {
+    std::lock_guard<std::mutex> guard(gInput.lock);
+    gInput.keys.push_back(std::to_string(key) + "/" + std::to_string(condition));
+    gInput.changed.notify_all();
+    return 1;
+}
+
+int onPointer(int x, int y, unsigned int key, TVKIT_KEY_COND_T condition, TVKIT_ADDITIONAL_INPUT_INFO_T* info) {
+    std::string text = std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(key) + "/" +
+                       std::to_string(condition);
+    if (info && info->eventType == TVKIT_INPUT_EVENT_WHEEL)
+        text += " wheel " + std::to_string(info->value);
+    std::lock_guard<std::mutex> guard(gInput.lock);
+    gInput.pointer.push_back(text);
+    gInput.changed.notify_all();
+    return 1;
+}
+
+template <typename Predicate> bool waitFor(Predicate predicate, int timeoutMs = 3000) {
+    std::unique_lock<std::mutex> lock(gInput.lock);
+    return gInput.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), predicate);
+}
+
+class XSystem : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char const* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "no X display (DISPLAY is not set); these tests run under xvfb-run";
+        std::lock_guard<std::mutex> guard(gInput.lock);
+        gInput.pointer.clear();
+        gInput.keys.clear();
+        gInput.system.clear();
+    }
+    void TearDown() override { EXPECT_EQ(0, TVKIT_SYSTEM_Finalize()); }
+
+    int start(std::vector<std::string> args) {
+        args.insert(args.begin(), "tvkit_test");
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        mArgs = std::move(args);
+        TVKIT_SYSTEM_CALLBACKS_T callbacks{&onSystem, &onKey, &onPointer};
+        return TVKIT_SYSTEM_Initialize(int(argv.size()), argv.data(), &callbacks);
+    }
+
+    std::vector<std::string> mArgs;
+};
+
+} // namespace
+
+TEST(XSystemNoDisplay, InitializeFailsWithoutADisplay) {
+    char const* display = std::getenv("DISPLAY");
+    std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    TVKIT_SYSTEM_CALLBACKS_T callbacks{&onSystem, &onKey, &onPointer};
+    EXPECT_NE(0, TVKIT_SYSTEM_Initialize(0, nullptr, &callbacks));
+    TVKIT_DISPLAY_ID_T id = 0;
+    EXPECT_NE(0, TVKIT_SYSTEM_GetDisplayId(&id));
+    if (display)
+        setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST_F(XSystem, WindowTakesAGlesSurfaceAndTheScreenshotShowsTheFrame) {
+    // Screenshots every 500 ms; the test looks at the first one taken well after its first frame.
+    ScratchFolder folder;
+    auto const started = std::chrono::steady_clock::now();
+    std::vector<std::string> args;
+    for (int ms = 500; ms <= 12000; ms += 500) {
+        args.push_back("--tvkit-screenshot");
+        args.push_back(std::to_string(ms) + ":" + folder.path() + "/frame" + std::to_string(ms) + ".png");
+    }
+    ASSERT_EQ(0, start(args));
+    TVKIT_DISPLAY_ID_T id = 0;
+    ASSERT_EQ(0, TVKIT_SYSTEM_GetDisplayId(&id));
+    ASSERT_EQ(0, TVKIT_SYSTEM_SetResolution(1280, 720));
+
+    // As the port does: the default display, the first exact RGBA8888 configuration.
+    EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    ASSERT_NE(display, EGL_NO_DISPLAY);
+    ASSERT_TRUE(eglInitialize(display, nullptr, nullptr));
+    EGLint count = 0;
+    eglGetConfigs(display, nullptr, 0, &count);
+    std::vector<EGLConfig> configs(static_cast<size_t>(count));
+    EGLint const attributes[] = {EGL_RED_SIZE,   4, EGL_GREEN_SIZE, 4,  EGL_BLUE_SIZE, 4,
+                                 EGL_ALPHA_SIZE, 4, EGL_DEPTH_SIZE, 24, EGL_NONE};
+    EGLint found = 0;
+    ASSERT_TRUE(eglChooseConfig(display, attributes, configs.data(), count, &found));
+    EGLConfig config = nullptr;
+    for (EGLint i = 0; i < found && !config; ++i) {
+        EGLint r, g, b, a;
+        eglGetConfigAttrib(display, configs[size_t(i)], EGL_RED_SIZE, &r);
+        eglGetConfigAttrib(display, configs[size_t(i)], EGL_GREEN_SIZE, &g);
+        eglGetConfigAttrib(display, configs[size_t(i)], EGL_BLUE_SIZE, &b);
+        eglGetConfigAttrib(display, configs[size_t(i)], EGL_ALPHA_SIZE, &a);
+        if (r == 8 && g == 8 && b == 8 && a == 8)
+            config = configs[size_t(i)];
+    }
+    ASSERT_NE(config, nullptr);
+    EGLSurface surface = eglCreateWindowSurface(display, config, EGLNativeWindowType(id), nullptr);
+    ASSERT_NE(surface, EGL_NO_SURFACE) << "EGL error " << eglGetError();
+    EGLint const contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    ASSERT_NE(context, EGL_NO_CONTEXT);
+    ASSERT_TRUE(eglMakeCurrent(display, surface, surface, context));
+
+    // Draw frames, as a game does, until that screenshot has been written.
+    auto drawFrame = [&] {
+        glClearColor(0.2f, 0.6f, 0.4f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        eglSwapBuffers(display, surface);
+    };
+    drawFrame();
+    auto firstFrameMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    int const shotMs = int((firstFrameMs + 100) / 500 + 1) * 500;
+    ASSERT_LE(shotMs, 12000) << "the first frame took " << firstFrameMs << " ms";
+    std::string const shot = folder.path() + "/frame" + std::to_string(shotMs) + ".png";
+    int width = 0, height = 0, components = 0;
+    unsigned char* pixels = nullptr;
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!pixels && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(16)); // frame pacing, as in a game
+        drawFrame();
+        pixels = stbi_load(shot.c_str(), &width, &height, &components, 3);
+    }
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroySurface(display, surface);
+    eglDestroyContext(display, context);
+    eglTerminate(display);
+
+    ASSERT_NE(pixels, nullptr) << "no screenshot at " << shot;
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 720);
+    for (auto [x, y] : {std::pair{640, 360}, std::pair{0, 0}, std::pair{1279, 719}}) {
+        unsigned char const* p = pixels + (size_t(y) * size_t(width) + size_t(x)) * 3;
+        EXPECT_NEAR(p[0], 51, 2) << x << "," << y;
+        EXPECT_NEAR(p[1], 153, 2) << x << "," << y;
+        EXPECT_NEAR(p[2], 102, 2) << x << "," << y;
+    }
+    stbi_image_free(pixels);
+}
+
+TEST_F(XSystem, ClickEscapeFocusCloseAndSigtermReachTheCallbacks) {
+    ASSERT_EQ(0, start({}));
+    TVKIT_DISPLAY_ID_T id = 0;
+    ASSERT_EQ(0, TVKIT_SYSTEM_GetDisplayId(&id));
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    int rootX = 0, rootY = 0;
+    Window child;
+    XTranslateCoordinates(x, Window(id), DefaultRootWindow(x), 200, 150, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(x, DefaultScreen(x), rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    KeyCode escape = XKeysymToKeycode(x, XK_Escape);
+    XTestFakeKeyEvent(x, escape, True, CurrentTime);
+    XTestFakeKeyEvent(x, escape, False, CurrentTime);
+    XFlush(x);
+    ASSERT_TRUE(waitFor([] { return gInput.keys.size() >= 2 && gInput.pointer.size() >= 2; }));
+    {
+        std::lock_guard<std::mutex> guard(gInput.lock);
+        EXPECT_EQ(gInput.pointer, (std::vector<std::string>{"200,150 272/0", "200,150 272/1"}));
+        EXPECT_EQ(gInput.keys, (std::vector<std::string>{"174/0", "174/1"}));
+    }
+
+    // Focus comes to the window, leaves it while OK is held and comes back: the held key is let
+    // go of when focus leaves, and works again afterwards.
+    auto pointerEndsWith = [](std::vector<std::string> const& tail) {
+        return [tail] {
+            return gInput.pointer.size() >= tail.size() &&
+                   std::equal(tail.begin(), tail.end(), gInput.pointer.end() - long(tail.size()));
+        };
+    };
+    KeyCode ok = XKeysymToKeycode(x, XK_Return);
+    XSetInputFocus(x, Window(id), RevertToNone, CurrentTime);
+    XTestFakeKeyEvent(x, ok, True, CurrentTime);
+    XFlush(x);
+    ASSERT_TRUE(waitFor(pointerEndsWith({"200,150 28/0"})));
+    XSetInputFocus(x, None, RevertToNone, CurrentTime);
+    XFlush(x);
+    ASSERT_TRUE(waitFor([] { return !gInput.system.empty() && gInput.system.back() == TVKIT_MSG_FOCUS_OUT; }));
+    ASSERT_TRUE(waitFor(pointerEndsWith({"200,150 28/0", "200,150 28/1"})));
+    XTestFakeKeyEvent(x, ok, False, CurrentTime); // lost: nothing has the focus
+    XSetInputFocus(x, Window(id), RevertToNone, CurrentTime);
+    XFlush(x);
+    ASSERT_TRUE(waitFor([] { return !gInput.system.empty() && gInput.system.back() == TVKIT_MSG_FOCUS_IN; }));
+    XTestFakeKeyEvent(x, ok, True, CurrentTime);
+    XTestFakeKeyEvent(x, ok, False, CurrentTime);
+    XFlush(x);
+    ASSERT_TRUE(waitFor(pointerEndsWith({"200,150 28/0", "200,150 28/1", "200,150 28/0", "200,150 28/1"})));
+
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = Window(id);
+    close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    XSendEvent(x, Window(id), False, NoEventMask, &close);
+    XFlush(x);
+    XCloseDisplay(x);
+    auto terminations = [] { return std::count(gInput.system.begin(), gInput.system.end(), TVKIT_MSG_TERMINATE); };
+    ASSERT_TRUE(waitFor([&] { return terminations() == 1; }));
+    std::raise(SIGTERM);
+    ASSERT_TRUE(waitFor([&] { return terminations() == 2; }));
+}
+
+TEST_F(XSystem, InputScriptAndExitTimerPlayThroughTheXServer) {
+    ScratchFolder folder;
+    std::string const script = "50 press 100 100\n"
+                               "60 move 120 110\n"
+                               "70 release 120 110\n"
+                               "80 key BackSpace\n"
+                               "90 key F12\n"
+                               "100 wheel up\n"
+                               "110 wheel down\n"
+                               "120 key Return\n"
+                               "130 keydown Escape\n"
+                               "140 keyup Escape\n"
+                               "150 key NoSuchKey\n";
+    std::string path = folder.write("input.txt", std::vector<uint8_t>(script.begin(), script.end()));
+    ASSERT_EQ(0, start({"--tvkit-input-script", path, "--tvkit-exit-after", "0.3"}));
+    ASSERT_TRUE(waitFor([] { return !gInput.system.empty() && gInput.system.back() == TVKIT_MSG_TERMINATE; }));
+    std::lock_guard<std::mutex> guard(gInput.lock);
+    EXPECT_EQ(gInput.pointer, (std::vector<std::string>{
+                                  "100,100 272/0",
+                                  "120,110 272/2",
+                                  "120,110 272/1",
+                                  "120,110 139/0",
+                                  "120,110 139/1",
+                                  "120,110 0/3 wheel 1",
+                                  "120,110 0/3 wheel -1",
+                                  "120,110 28/0",
+                                  "120,110 28/1",
+                              }));
+    EXPECT_EQ(gInput.keys, (std::vector<std::string>{"412/0", "412/1", "174/0", "174/1"}));
+}
+
+TEST_F(XSystem, CustomCursorRecordIsChecked) {
+    ASSERT_EQ(0, start({}));
+    EXPECT_NE(0, TVKIT_SYSTEM_SetCursorShape(9, 0, 0)); // none installed yet
+    ScratchFolder folder;
+    std::vector<uint8_t> image(16 * 16 * 4, 0);
+    for (size_t i = 0; i < 8 * 16 * 4; ++i)
+        image[i] = 255; // half opaque white, half transparent
+    std::string const png = folder.path() + "/cursor.png";
+    ASSERT_TRUE(TestSupport::writePNG(png, 16, 16, image));
+    std::string const text = folder.write("cursor.txt", std::vector<uint8_t>(100, 'x'));
+
+    auto record = [](std::string const& path, int shape = 9, int width = 36, int height = 36) {
+        TVKIT_CURSOR_T cursor{};
+        std::strncpy(cursor.imagePath, path.c_str(), sizeof cursor.imagePath - 1);
+        cursor.shape = shape;
+        cursor.visible = 1;
+        cursor.width = int16_t(width);
+        cursor.height = int16_t(height);
+        return cursor;
+    };
+    TVKIT_CURSOR_T good = record(png);
+    ASSERT_EQ(0, TVKIT_SYSTEM_SetCustomCursor(&good));
+    EXPECT_EQ(0, TVKIT_SYSTEM_SetCursorShape(9, 0, 0));
+    EXPECT_EQ(0, TVKIT_SYSTEM_SetCursorShape(0, 0, 0));
+    EXPECT_NE(0, TVKIT_SYSTEM_SetCursorShape(4, 0, 0));
+
+    TVKIT_CURSOR_T unterminated = record(png);
+    std::memset(unterminated.imagePath, 'a', sizeof unterminated.imagePath);
+    std::vector<std::pair<char const*, TVKIT_CURSOR_T>> const bad = {
+        {"unterminated path", unterminated},
+        {"outside the working folder", record("/etc/hostname")},
+        {"missing file", record(folder.path() + "/none.png")},
+        {"not a PNG", record(text)},
+        {"a folder", record(folder.path())},
+        {"shape 3", record(png, 3)},
+        {"width 0", record(png, 9, 0, 36)},
+        {"height 300", record(png, 9, 36, 300)},
+    };
+    for (auto const& [name, cursor] : bad)
+        EXPECT_NE(0, TVKIT_SYSTEM_SetCustomCursor(&cursor)) << name;
+    EXPECT_NE(0, TVKIT_SYSTEM_SetCustomCursor(nullptr));
+    EXPECT_EQ(0, TVKIT_SYSTEM_SetCursorShape(9, 0, 0)); // the good one is still installed
+}
+
+TEST(TvkitSystemInfo, ModelAndVolumesAreKept) {
+    TVKIT_SYSTEM_INFO_T info;
+    ASSERT_EQ(0, TVKIT_SYSTEM_GetSystemInfo(&info));
+    EXPECT_STRNE(info.modelName, "");
+    EXPECT_EQ(nullptr, std::strstr(info.modelName, "oska804n"));
+    unsigned char volume = 0, result = 0;
+    ASSERT_EQ(0, TVKIT_SYSTEM_SetVolume(0, 2, 0, 57, &result));
+    EXPECT_EQ(result, 57);
+    ASSERT_EQ(0, TVKIT_SYSTEM_GetVolume(2, &volume));
+    EXPECT_EQ(volume, 57);
+    EXPECT_NE(0, TVKIT_SYSTEM_SetVolume(0, 2, 0, 101, &result));
+    EXPECT_NE(0, TVKIT_SYSTEM_GetVolume(4, &volume));
+    EXPECT_NE(0, TVKIT_SYSTEM_GetVolume(-1, &volume));
+    EXPECT_NE(0, TVKIT_SYSTEM_GetVolume(2, nullptr));
+}
