@@ -1,6 +1,12 @@
 #include "Vostrel/core/TransitionLoader.h"
 
 #include "Vostrel/core/Transition.h"
+#include "Vostrel/core/Transition_Block.h"
+#include "Vostrel/core/Transition_Fade.h"
+#include "Vostrel/core/Transition_Iris.h"
+#include "Vostrel/core/Transition_Slide.h"
+#include "Vostrel/core/Transition_Widget_Slide.h"
+#include "Vostrel/core/Transition_Wipe.h"
 
 namespace Vostrel {
 
@@ -33,9 +39,16 @@ void TransitionLoader::transitionFromNameDefault(void* request) {
     if (!record) {
         return;
     }
-    // The drawn engine kinds register their ids here; no kind is built in yet, so every
-    // id is left to the factories that follow.
-    record->transition = nullptr;
+    switch (record->id) {
+    case 0: record->transition = new Transition_Wipe(); break;
+    case 1: record->transition = new Transition_Fade(); break;
+    case 2: record->transition = new Transition_Block(); break;
+    case 3: record->transition = new Transition_Slide(); break;
+    case 4: record->transition = new Transition_Iris(); break;
+    case 5: record->transition = new Transition_Widget_Slide(); break;
+    // Other ids are left to the factories that follow.
+    default: break;
+    }
 }
 
 } // namespace Vostrel
