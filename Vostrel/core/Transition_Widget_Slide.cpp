@@ -162,6 +162,25 @@ void Transition_Widget_Slide::_updateWidgetManagers(float dt) {
     }
 }
 
+void Transition_Widget_Slide::_landWidgets() {
+    // A widget caught late (or, without stagger, in the first frame after the cover) has
+    // not finished its path when the time is up; one the box never reached is still
+    // outside. The slide ends with every widget back in its own place.
+    WidgetSlideHooks const& hooks = widgetHooks();
+    if (!hooks.applyPositionOffset2D) {
+        return;
+    }
+    float const total = mStagger ? mDuration * 0.25f : mDuration * 0.5f;
+    for (std::map<Widget*, float>::iterator it = mWidgetTimes.begin(); it != mWidgetTimes.end(); ++it) {
+        if (it->second == kNotReached) {
+            hooks.applyPositionOffset2D(*it->first, mMiddlePosition - mEndPosition);
+        } else if (it->second > 0.0f) {
+            hooks.applyPositionOffset2D(*it->first, _pathPoint(0.0f, total) - _pathPoint(it->second, total));
+        }
+        it->second = 0.0f;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Frames
 
@@ -230,6 +249,7 @@ unsigned int Transition_Widget_Slide::update(float dt) {
         _moveBoxTo(mEndPosition);
         _findWidgetsInAABB();
         _updateWidgetManagers(dt);
+        _landWidgets();
     }
     return Phase_Finished;
 }

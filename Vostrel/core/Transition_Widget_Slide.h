@@ -61,6 +61,7 @@ private:
     void _moveBoxTo(Vector2 const& centre);
     void _findWidgetsInAABB();
     void _updateWidgetManagers(float dt);
+    void _landWidgets();
     Vector2 _pathPoint(float time, float total) const;
 
     bool mSlidingIn;
