@@ -42,9 +42,12 @@ Scene makeScene() {
         s.dropPositions.push_back(p);
         s.dropTails.push_back(p + Vector2(jitter(rng), jitter(rng)));
     }
-    s.a = SharedPtr<Texture>(createProgrammaticSolidColorTexture2D("bench-a", 32, 32, Color::Red, TIMC_RGBA8888));
-    s.b = SharedPtr<Texture>(createProgrammaticSolidColorTexture2D("bench-b", 32, 32, Color::Green, TIMC_RGBA8888));
-    s.drop = SharedPtr<Texture>(createProgrammaticSolidColorTexture2D("bench-drop", 16, 16, Color::Blue, TIMC_RGBA8888));
+    s.a = SharedPtr<Texture>(
+        createProgrammaticSolidColorTexture2D("bench-a", 32, 32, Color::Red, TIMC_RGBA8888));
+    s.b = SharedPtr<Texture>(
+        createProgrammaticSolidColorTexture2D("bench-b", 32, 32, Color::Green, TIMC_RGBA8888));
+    s.drop = SharedPtr<Texture>(
+        createProgrammaticSolidColorTexture2D("bench-drop", 16, 16, Color::Blue, TIMC_RGBA8888));
     return s;
 }
 
@@ -69,7 +72,8 @@ void BM_SpriteBatchFrame(benchmark::State& state) {
         for (size_t i = 0; i < scene.quadCentres.size(); ++i) {
             SharedPtr<Texture> const& t = (i & 1) ? scene.b : scene.a;
             if (explicitLayer) {
-                batch.drawQuad(0, t, scene.quadCentres[i], scene.quadAngles[i], Vector2(24, 24), Color::White);
+                batch.drawQuad(0, t, scene.quadCentres[i], scene.quadAngles[i], Vector2(24, 24),
+                               Color::White);
             } else {
                 batch.drawQuad(t, scene.quadCentres[i], scene.quadAngles[i], Vector2(24, 24), Color::White);
             }

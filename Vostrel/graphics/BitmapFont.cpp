@@ -112,11 +112,13 @@ void BitmapFont::load(std::string const& file, SharedPtr<Callback> loaded) {
 }
 
 void BitmapFont::_fileLoaded(void* data) {
-    FileManager::ReadFileCallbackParameters* read = static_cast<FileManager::ReadFileCallbackParameters*>(data);
+    FileManager::ReadFileCallbackParameters* read =
+        static_cast<FileManager::ReadFileCallbackParameters*>(data);
     FontLoadedCallbackParameters answer;
     answer.font = this;
     if (!read || read->mResult != FileManager::kResultRead || !read->mBuffer) {
-        Logger::printf(kTag, 4, "BitmapFont: font file '%s' could not be read\n", read ? read->mPath.c_str() : "");
+        Logger::printf(kTag, 4, "BitmapFont: font file '%s' could not be read\n",
+                       read ? read->mPath.c_str() : "");
         if (read) {
             delete[] read->mBuffer;
             read->mBuffer = nullptr;
@@ -168,7 +170,8 @@ bool BitmapFont::_loadFromBuffer(char const* buffer, unsigned length) {
             scaleW = XML::parseFloat(n, "scaleW");
             scaleH = XML::parseFloat(n, "scaleH");
             if (!(scaleW > 0.0f) || !(scaleH > 0.0f)) {
-                Logger::printf(kTag, 4, "BitmapFont: font '%s' has no page size; glyph rectangles use 1 x 1\n",
+                Logger::printf(kTag, 4,
+                               "BitmapFont: font '%s' has no page size; glyph rectangles use 1 x 1\n",
                                mName.c_str());
                 scaleW = scaleW > 0.0f ? scaleW : 1.0f;
                 scaleH = scaleH > 0.0f ? scaleH : 1.0f;
@@ -235,8 +238,8 @@ bool BitmapFont::_loadFromBuffer(char const* buffer, unsigned length) {
                                    id, double(g.width), double(g.height), double(g.textureRect.mPosition.x),
                                    double(g.textureRect.mPosition.y),
                                    double(g.textureRect.mPosition.x + g.textureRect.mSize.x),
-                                   double(g.textureRect.mPosition.y + g.textureRect.mSize.y), double(g.xOffset),
-                                   double(g.yOffset), double(g.xAdvance), g.page);
+                                   double(g.textureRect.mPosition.y + g.textureRect.mSize.y),
+                                   double(g.xOffset), double(g.yOffset), double(g.xAdvance), g.page);
                 }
             }
         } else if (isElement(n, "kernings")) {
@@ -252,8 +255,8 @@ bool BitmapFont::_loadFromBuffer(char const* buffer, unsigned length) {
                 }
                 mKerning[_kerningKey(unsigned(first), unsigned(second))] = float(amount) * mDrawScale;
                 if (logWanted(1)) {
-                    Logger::printf(kTag, 1, "got kerning first(%d) second(%d) amt(%d) key(%d_%d)\n", first, second,
-                                   amount, first, second);
+                    Logger::printf(kTag, 1, "got kerning first(%d) second(%d) amt(%d) key(%d_%d)\n", first,
+                                   second, amount, first, second);
                 }
             }
         }
@@ -271,7 +274,8 @@ bool BitmapFont::_loadFromBuffer(char const* buffer, unsigned length) {
         }
     }
     if (droppedGlyphs > 0) {
-        Logger::printf(kTag, 4, "BitmapFont: font '%s': %d glyphs name a page the file does not list; skipped\n",
+        Logger::printf(kTag, 4,
+                       "BitmapFont: font '%s': %d glyphs name a page the file does not list; skipped\n",
                        mName.c_str(), droppedGlyphs);
     }
 
@@ -686,8 +690,9 @@ void BitmapFont::drawStringWrap(char const* text, Vector2 const& position, float
     _drawText(_wrapPlain(text, scale, width), position, angleDegrees, scale, color, justification);
 }
 
-void BitmapFont::drawStringWrapScale(char const* text, Vector2 const& position, float angleDegrees, float maxScale,
-                                     Vector2 const& box, Color const& color, Justification justification) {
+void BitmapFont::drawStringWrapScale(char const* text, Vector2 const& position, float angleDegrees,
+                                     float maxScale, Vector2 const& box, Color const& color,
+                                     Justification justification) {
     if (!text) {
         return;
     }
@@ -711,7 +716,8 @@ void BitmapFont::_drawText(std::string const& text, Vector2 const& position, flo
                            Color const& color, Justification justification) {
     if (!mLoaded) {
         if (_firstUnusableReport()) {
-            Logger::printf(kTag, 4, "BitmapFont: font '%s' is not loaded; its text is not shown\n", mName.c_str());
+            Logger::printf(kTag, 4, "BitmapFont: font '%s' is not loaded; its text is not shown\n",
+                           mName.c_str());
         }
         return;
     }
@@ -754,8 +760,10 @@ void BitmapFont::_drawText(std::string const& text, Vector2 const& position, flo
             float const cx[4] = {x0, x1, x0, x1};
             float const cy[4] = {y1, y1, y0, y0};
             Rect const& r = g->textureRect;
-            float const tu[4] = {r.mPosition.x, r.mPosition.x + r.mSize.x, r.mPosition.x, r.mPosition.x + r.mSize.x};
-            float const tv[4] = {r.mPosition.y + r.mSize.y, r.mPosition.y + r.mSize.y, r.mPosition.y, r.mPosition.y};
+            float const tu[4] = {r.mPosition.x, r.mPosition.x + r.mSize.x, r.mPosition.x,
+                                 r.mPosition.x + r.mSize.x};
+            float const tv[4] = {r.mPosition.y + r.mSize.y, r.mPosition.y + r.mSize.y, r.mPosition.y,
+                                 r.mPosition.y};
             for (int k = 0; k < 4; ++k) {
                 mVerts[k].position = Vector2(pen.x + c * cx[k] - s * cy[k], pen.y + s * cx[k] + c * cy[k]);
                 mVerts[k].texCoord = Vector2(tu[k], tv[k]);

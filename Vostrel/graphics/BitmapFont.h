@@ -99,7 +99,8 @@ public:
     std::string wrapString(std::string const& text, float scale, float width) const;
     std::string wrapString(int& lines, std::string const& text, float scale, float width) const;
     // Fits the text into box, shrinking from maxScale by bisection; scale receives the scale used.
-    std::string wrapStringInSize(float& scale, std::string const& text, float maxScale, Vector2 const& box) const;
+    std::string wrapStringInSize(float& scale, std::string const& text, float maxScale,
+                                 Vector2 const& box) const;
     std::string wrapStringInSize(int& unused, float& scale, std::string const& text, float maxScale,
                                  Vector2 const& box) const;
 
@@ -108,14 +109,14 @@ public:
     void addGlyphKey(unsigned code, Rect const& pixelRect, Vector2 const& size, Vector2 const& offset,
                      float xAdvance, SharedPtr<Texture> const& texture);
     // The same, the code taken from the first character of a UTF-8 string.
-    void addGlyph(std::string const& character, Rect const& pixelRect, Vector2 const& size, Vector2 const& offset,
-                  float xAdvance, SharedPtr<Texture> const& texture);
+    void addGlyph(std::string const& character, Rect const& pixelRect, Vector2 const& size,
+                  Vector2 const& offset, float xAdvance, SharedPtr<Texture> const& texture);
 
     // The font's own drawing (angle in degrees), one strip per page.
-    void drawString(char const* text, Vector2 const& position, float angleDegrees, float scale, Color const& color,
-                    Justification justification);
-    void drawStringWrap(char const* text, Vector2 const& position, float angleDegrees, float scale, float width,
-                        Color const& color, Justification justification);
+    void drawString(char const* text, Vector2 const& position, float angleDegrees, float scale,
+                    Color const& color, Justification justification);
+    void drawStringWrap(char const* text, Vector2 const& position, float angleDegrees, float scale,
+                        float width, Color const& color, Justification justification);
     void drawStringWrapScale(char const* text, Vector2 const& position, float angleDegrees, float maxScale,
                              Vector2 const& box, Color const& color, Justification justification);
 

@@ -73,7 +73,8 @@ void FontManager::_pageLoaded(void* data) {
 }
 
 void FontManager::_fontLoaded(void* data) {
-    BitmapFont::FontLoadedCallbackParameters* p = static_cast<BitmapFont::FontLoadedCallbackParameters*>(data);
+    BitmapFont::FontLoadedCallbackParameters* p =
+        static_cast<BitmapFont::FontLoadedCallbackParameters*>(data);
     if (!p || !p->font || p->result != BitmapFont::FontLoadedCallbackParameters::kLoaded) {
         return;
     }
@@ -82,7 +83,8 @@ void FontManager::_fontLoaded(void* data) {
     for (size_t i = 0; i < font->getNumTextureFilenames(); ++i) {
         std::string file = font->getTextureFilename(int(i));
         if (!isConfinedName(file)) {
-            Logger::printf(kTag, 4, "FontManager: font '%s' names the page '%s' outside its folder; not loaded\n",
+            Logger::printf(kTag, 4,
+                           "FontManager: font '%s' names the page '%s' outside its folder; not loaded\n",
                            font->getName().c_str(), file.c_str());
             font->_markFailed();
             return;
@@ -93,7 +95,8 @@ void FontManager::_fontLoaded(void* data) {
         // A missing page shows the error texture, an undecodable one has no GL texture.
         if (!page || mPageResult != TextureLoadedCallbackParameters::kLoaded ||
             page->getFileName() == Texture2D::ERROR_TEXTURE_FILE_NAME || !page->hasGLTexture()) {
-            Logger::printf(kTag, 4, "FontManager: font '%s': page '%s' could not be loaded; the font is not used\n",
+            Logger::printf(kTag, 4,
+                           "FontManager: font '%s': page '%s' could not be loaded; the font is not used\n",
                            font->getName().c_str(), file.c_str());
             font->_markFailed();
             return;

@@ -55,18 +55,19 @@ void drawTextured(Vector2 const* texCoords, Vector2 const& position, float angle
 
 } // namespace
 
-void drawQuad(unsigned texture, Vector2 const& position, float angle, Vector2 const& size, Color const& color) {
+void drawQuad(unsigned texture, Vector2 const& position, float angle, Vector2 const& size,
+              Color const& color) {
     GraphicsGL::bindTexture(texture);
     drawTextured(mTexCoords, position, angle, size, color);
 }
 
-void drawQuad(unsigned texture, Vector2 const& position, float angle, Vector2 const& size, Rect const& texRect,
-              Color const& color) {
+void drawQuad(unsigned texture, Vector2 const& position, float angle, Vector2 const& size,
+              Rect const& texRect, Color const& color) {
     drawQuad(texture, position, angle, size, texRect, 0x812Fu, 0x812Fu, color, false);
 }
 
-void drawQuad(unsigned texture, Vector2 const& position, float angle, Vector2 const& size, Rect const& texRect,
-              unsigned wrapS, unsigned wrapT, Color const& color, bool flag) {
+void drawQuad(unsigned texture, Vector2 const& position, float angle, Vector2 const& size,
+              Rect const& texRect, unsigned wrapS, unsigned wrapT, Color const& color, bool flag) {
     (void)wrapS;
     (void)wrapT;
     (void)flag;
@@ -98,9 +99,12 @@ void drawQuadOutline(Vector2 const& position, float angle, Vector2 const& size, 
     float w = size.x, h = size.y, t = thickness;
     Vector2 horizontal(w - t, t);
     Vector2 vertical(t, h + t);
-    drawQuadColored(position + VectorTools::rotateVector(Vector2(0.0f, h * 0.5f), a), angle, horizontal, color);
-    drawQuadColored(position + VectorTools::rotateVector(Vector2(0.0f, -h * 0.5f), a), angle, horizontal, color);
-    drawQuadColored(position + VectorTools::rotateVector(Vector2(-w * 0.5f, 0.0f), a), angle, vertical, color);
+    drawQuadColored(position + VectorTools::rotateVector(Vector2(0.0f, h * 0.5f), a), angle, horizontal,
+                    color);
+    drawQuadColored(position + VectorTools::rotateVector(Vector2(0.0f, -h * 0.5f), a), angle, horizontal,
+                    color);
+    drawQuadColored(position + VectorTools::rotateVector(Vector2(-w * 0.5f, 0.0f), a), angle, vertical,
+                    color);
     drawQuadColored(position + VectorTools::rotateVector(Vector2(w * 0.5f, 0.0f), a), angle, vertical, color);
 }
 

@@ -20,13 +20,14 @@ extern Vector2 mCustomTexCoords[4];
 extern Color mColors[4];
 
 // The whole texture (a GL texture name).
-void drawQuad(unsigned texture, Vector2 const& position, float angle, Vector2 const& size, Color const& color);
-// A rectangle of the texture, in texture coordinates.
-void drawQuad(unsigned texture, Vector2 const& position, float angle, Vector2 const& size, Rect const& texRect,
+void drawQuad(unsigned texture, Vector2 const& position, float angle, Vector2 const& size,
               Color const& color);
+// A rectangle of the texture, in texture coordinates.
+void drawQuad(unsigned texture, Vector2 const& position, float angle, Vector2 const& size,
+              Rect const& texRect, Color const& color);
 // The wrap modes and the flag are accepted and not applied.
-void drawQuad(unsigned texture, Vector2 const& position, float angle, Vector2 const& size, Rect const& texRect,
-              unsigned wrapS, unsigned wrapT, Color const& color, bool flag);
+void drawQuad(unsigned texture, Vector2 const& position, float angle, Vector2 const& size,
+              Rect const& texRect, unsigned wrapS, unsigned wrapT, Color const& color, bool flag);
 // The texture bound now.
 void drawQuad(Vector2 const& position, float angle, Vector2 const& size, Color const& color);
 // Untextured.

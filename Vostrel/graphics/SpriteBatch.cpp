@@ -26,9 +26,14 @@ constexpr float kPi = 3.14159265f;
 } // namespace
 
 const Vector2 SpriteBatch::mTeardropOffsets[8] = {
-    Vector2(0.0f, 1.0f),          Vector2(-kHalfSqrt2, kHalfSqrt2), Vector2(kHalfSqrt2, kHalfSqrt2),
-    Vector2(-1.0f, 0.0f),         Vector2(1.0f, 0.0f),              Vector2(-kHalfSqrt2, -kHalfSqrt2),
-    Vector2(kHalfSqrt2, -kHalfSqrt2), Vector2(0.0f, -1.0f),
+    Vector2(0.0f, 1.0f),
+    Vector2(-kHalfSqrt2, kHalfSqrt2),
+    Vector2(kHalfSqrt2, kHalfSqrt2),
+    Vector2(-1.0f, 0.0f),
+    Vector2(1.0f, 0.0f),
+    Vector2(-kHalfSqrt2, -kHalfSqrt2),
+    Vector2(kHalfSqrt2, -kHalfSqrt2),
+    Vector2(0.0f, -1.0f),
 };
 
 const Vector2 SpriteBatch::mTeardropUVs[8] = {
@@ -47,8 +52,8 @@ const float SpriteBatch::mTeardropAngles[8] = {
 };
 
 SpriteBatch::SpriteBatch()
-    : mBatchMode(BM_NONE), mNextLayer(0), mCurrentLayer(0), mLastLayer(-1), mLastTexture(~0u), mLastDepth(0.0f),
-      mLastAction(nullptr), mLoggedMissingFont(false) {}
+    : mBatchMode(BM_NONE), mNextLayer(0), mCurrentLayer(0), mLastLayer(-1), mLastTexture(~0u),
+      mLastDepth(0.0f), mLastAction(nullptr), mLoggedMissingFont(false) {}
 
 SpriteBatch::~SpriteBatch() {
     for (DrawAction* a : mPool) {
@@ -128,7 +133,8 @@ SpriteBatch::DrawAction* SpriteBatch::_freshActionOnLayer(int layer, unsigned te
     return a;
 }
 
-SpriteBatch::DrawAction* SpriteBatch::_getDrawActionForTextureOnLayer(int layer, unsigned texture, DrawMode mode) {
+SpriteBatch::DrawAction* SpriteBatch::_getDrawActionForTextureOnLayer(int layer, unsigned texture,
+                                                                      DrawMode mode) {
     if (mLastAction && mLastTexture == texture && mLastLayer == layer && mLastAction->drawMode == mode) {
         return mLastAction;
     }
@@ -153,12 +159,13 @@ SpriteBatch::DrawAction* SpriteBatch::_getDrawActionForTextureOnLayer(int layer,
     return found;
 }
 
-SpriteBatch::DrawAction* SpriteBatch::_getDrawActionForTextureAtDepth(float depth, unsigned texture, DrawMode mode) {
+SpriteBatch::DrawAction* SpriteBatch::_getDrawActionForTextureAtDepth(float depth, unsigned texture,
+                                                                      DrawMode mode) {
     if (std::isnan(depth)) {
         depth = 100.0f; // keeps the flush's ordering well defined
     }
-    if (mLastAction && mLastTexture == texture && mLastLayer == mCurrentLayer && mLastAction->drawMode == mode &&
-        std::fabs(depth - mLastDepth) < 0.00001f) {
+    if (mLastAction && mLastTexture == texture && mLastLayer == mCurrentLayer &&
+        mLastAction->drawMode == mode && std::fabs(depth - mLastDepth) < 0.00001f) {
         return mLastAction;
     }
     DrawAction* a = _getDrawAction();
@@ -337,12 +344,13 @@ void SpriteBatch::_flushImmediate() {
 
 void SpriteBatch::_flushDepth() {
     // Exact depth, then layer; equal keys keep call order.
-    std::stable_sort(mDepthActions.begin(), mDepthActions.end(), [](DrawAction const* a, DrawAction const* b) {
-        if (a->depth != b->depth) {
-            return a->depth < b->depth;
-        }
-        return a->layer < b->layer;
-    });
+    std::stable_sort(mDepthActions.begin(), mDepthActions.end(),
+                     [](DrawAction const* a, DrawAction const* b) {
+                         if (a->depth != b->depth) {
+                             return a->depth < b->depth;
+                         }
+                         return a->layer < b->layer;
+                     });
     DrawAction* run = nullptr;
     for (DrawAction* a : mDepthActions) {
         if (run && run->texture == a->texture && run->drawMode == a->drawMode) {

@@ -134,7 +134,8 @@ public:
 
     // Untextured. Modes 1 to 5.
     void drawQuadColored(Vector2 const& centre, float angle, Vector2 const& size, Color const& color);
-    void drawQuadColored(int layer, Vector2 const& centre, float angle, Vector2 const& size, Color const& color);
+    void drawQuadColored(int layer, Vector2 const& centre, float angle, Vector2 const& size,
+                         Color const& color);
     // An untextured bar of the given width from one point to another. Modes 1 to 5.
     void drawLineColored(int layer, Vector2 const& from, Vector2 const& to, float width, Color const& color);
 
@@ -153,8 +154,8 @@ public:
                  Color const* colors, VertexColorBlendMode blend = VCBM_MODULATE);
     // A strip at a depth (mode 5) or on the given layer (other modes); always makes
     // layer the current layer. Every mode.
-    void drawVertsWithDepth(float depth, int layer, SharedPtr<Texture> const& texture, unsigned count, bool join,
-                            Vector3 const* positions, Vector2 const* uvs, Color const* colors,
+    void drawVertsWithDepth(float depth, int layer, SharedPtr<Texture> const& texture, unsigned count,
+                            bool join, Vector3 const* positions, Vector2 const* uvs, Color const* colors,
                             VertexColorBlendMode blend = VCBM_MODULATE);
 
     // An untextured disc of 8 segments. Modes 1 to 4.
@@ -162,27 +163,31 @@ public:
     // A textured disc; uvCircle is a circle in texture space (centre x, y; radii w, h).
     // The strip starts at the top point and zig-zags down to the bottom point.
     // Modes 1 to 4.
-    void drawCircle(SharedPtr<Texture> const& texture, Vector2 const& centre, float radius, Rect const& uvCircle,
-                    Color const& color, int segments, VertexColorBlendMode blend = VCBM_MODULATE);
+    void drawCircle(SharedPtr<Texture> const& texture, Vector2 const& centre, float radius,
+                    Rect const& uvCircle, Color const& color, int segments,
+                    VertexColorBlendMode blend = VCBM_MODULATE);
     void drawCircle(int layer, SharedPtr<Texture> const& texture, Vector2 const& centre, float radius,
                     Rect const& uvCircle, Color const& color, int segments,
                     VertexColorBlendMode blend = VCBM_MODULATE);
     // A fan covering sweep (0..1) of the full turn from the top towards +x. Modes 1 to 4.
-    void drawSweptCircle(SharedPtr<Texture> const& texture, Vector2 const& centre, float radius, Rect const& uv,
-                         Color const& color, int segments, float sweep, VertexColorBlendMode blend = VCBM_MODULATE);
+    void drawSweptCircle(SharedPtr<Texture> const& texture, Vector2 const& centre, float radius,
+                         Rect const& uv, Color const& color, int segments, float sweep,
+                         VertexColorBlendMode blend = VCBM_MODULATE);
     // A drop at position stretched towards tail when the tail lies outside the
     // radius (fluid particles). Modes 1 to 4.
-    void drawTeardrop(int layer, SharedPtr<Texture> const& texture, Vector2 const& position, Vector2 const& tail,
-                      float radius, Color const& color, VertexColorBlendMode blend, bool fadeTail);
+    void drawTeardrop(int layer, SharedPtr<Texture> const& texture, Vector2 const& position,
+                      Vector2 const& tail, float radius, Color const& color, VertexColorBlendMode blend,
+                      bool fadeTail);
 
     // Text in the font's blend mode. Modes 1 to 4.
-    void drawString(BitmapFont* font, std::string const& text, Vector2 const& position, float angle, float scale,
-                    Color const& color, Justification justification);
-    void drawString(int layer, BitmapFont* font, std::string const& text, Vector2 const& position, float angle,
+    void drawString(BitmapFont* font, std::string const& text, Vector2 const& position, float angle,
                     float scale, Color const& color, Justification justification);
+    void drawString(int layer, BitmapFont* font, std::string const& text, Vector2 const& position,
+                    float angle, float scale, Color const& color, Justification justification);
     // Text cut to a clip rectangle (tests on unrotated screen axes). Modes 1 to 4.
-    void drawStringClipped(BitmapFont* font, std::string const& text, Vector2 const& position, Rect const& clip,
-                           float angle, float scale, Color const& color, Justification justification);
+    void drawStringClipped(BitmapFont* font, std::string const& text, Vector2 const& position,
+                           Rect const& clip, float angle, float scale, Color const& color,
+                           Justification justification);
     void drawStringClipped(int layer, BitmapFont* font, std::string const& text, Vector2 const& position,
                            Rect const& clip, float angle, float scale, Color const& color,
                            Justification justification);
@@ -196,13 +201,13 @@ public:
     static void _updateBlendSectionList(std::vector<BlendSection>& sections, unsigned count,
                                         VertexColorBlendMode mode, bool separate = false);
     static void _addQuadToBatchUVRect(std::vector<PositionTextureColorVert>& verts,
-                                      std::vector<BlendSection>& sections, Rect const& uv, Vector2 const& centre,
-                                      float cosA, float sinA, Vector2 const& size, Color const* colors,
-                                      VertexColorBlendMode blend);
+                                      std::vector<BlendSection>& sections, Rect const& uv,
+                                      Vector2 const& centre, float cosA, float sinA, Vector2 const& size,
+                                      Color const* colors, VertexColorBlendMode blend);
     static void _addQuadToBatchUVRect(std::vector<PositionTextureColorVert>& verts,
-                                      std::vector<BlendSection>& sections, Rect const& uv, Vector2 const& centre,
-                                      float cosA, float sinA, Vector2 const& size, uint32_t packedColor,
-                                      VertexColorBlendMode blend);
+                                      std::vector<BlendSection>& sections, Rect const& uv,
+                                      Vector2 const& centre, float cosA, float sinA, Vector2 const& size,
+                                      uint32_t packedColor, VertexColorBlendMode blend);
     static void _mergeDrawActions(DrawAction* a, DrawAction const* b);
 
 private:

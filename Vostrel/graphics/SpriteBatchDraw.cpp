@@ -24,8 +24,8 @@ inline Rect rectOf(SharedPtr<Texture> const& texture) {
     return texture ? texture->getTextureRect() : Rect::UnitRect;
 }
 
-inline void pushVert(std::vector<PositionTextureColorVert>& verts, float x, float y, float z, float u, float v,
-                     uint32_t color) {
+inline void pushVert(std::vector<PositionTextureColorVert>& verts, float x, float y, float z, float u,
+                     float v, uint32_t color) {
     PositionTextureColorVert p;
     p.x = x;
     p.y = y;
@@ -49,8 +49,8 @@ inline Vector3 pos3(Vector3 const* p, unsigned i) {
 }
 
 template <class P>
-void appendStrip(SpriteBatch::DrawAction* a, unsigned count, bool join, P const* positions, Vector2 const* uvs,
-                 Color const* colors, VertexColorBlendMode blend) {
+void appendStrip(SpriteBatch::DrawAction* a, unsigned count, bool join, P const* positions,
+                 Vector2 const* uvs, Color const* colors, VertexColorBlendMode blend) {
     SpriteBatch::_updateBlendSectionList(a->blendSections, join ? count + 2 : count, blend);
     std::vector<PositionTextureColorVert>& verts = a->verts;
     verts.reserve(verts.size() + count + 2);
@@ -69,8 +69,9 @@ void appendStrip(SpriteBatch::DrawAction* a, unsigned count, bool join, P const*
 
 // ---- Quads -----------------------------------------------------------------------------
 
-void SpriteBatch::_quad(SharedPtr<Texture> const& texture, Vector2 const& centre, float angle, Vector2 const& size,
-                        Rect const* uv, Color const* colors, Color const& color, VertexColorBlendMode blend) {
+void SpriteBatch::_quad(SharedPtr<Texture> const& texture, Vector2 const& centre, float angle,
+                        Vector2 const& size, Rect const* uv, Color const* colors, Color const& color,
+                        VertexColorBlendMode blend) {
     unsigned name = glNameOf(texture);
     Rect rect = uv ? *uv : rectOf(texture);
     float c = std::cos(angle);
@@ -87,7 +88,8 @@ void SpriteBatch::_quad(SharedPtr<Texture> const& texture, Vector2 const& centre
 }
 
 void SpriteBatch::drawQuad(SharedPtr<Texture> const& texture, Vector2 const& centre, float angle,
-                           Vector2 const& size, Rect const& uv, Color const* colors, VertexColorBlendMode blend) {
+                           Vector2 const& size, Rect const& uv, Color const* colors,
+                           VertexColorBlendMode blend) {
     if (!_serves(MS_1_TO_4)) {
         return;
     }
@@ -96,7 +98,8 @@ void SpriteBatch::drawQuad(SharedPtr<Texture> const& texture, Vector2 const& cen
 }
 
 void SpriteBatch::drawQuad(int layer, SharedPtr<Texture> const& texture, Vector2 const& centre, float angle,
-                           Vector2 const& size, Rect const& uv, Color const* colors, VertexColorBlendMode blend) {
+                           Vector2 const& size, Rect const& uv, Color const* colors,
+                           VertexColorBlendMode blend) {
     if (!_serves(MS_1_TO_4)) {
         return;
     }
@@ -105,7 +108,8 @@ void SpriteBatch::drawQuad(int layer, SharedPtr<Texture> const& texture, Vector2
 }
 
 void SpriteBatch::drawQuad(SharedPtr<Texture> const& texture, Vector2 const& centre, float angle,
-                           Vector2 const& size, Rect const& uv, Color const& color, VertexColorBlendMode blend) {
+                           Vector2 const& size, Rect const& uv, Color const& color,
+                           VertexColorBlendMode blend) {
     if (!_serves(MS_1_TO_5)) {
         return;
     }
@@ -114,7 +118,8 @@ void SpriteBatch::drawQuad(SharedPtr<Texture> const& texture, Vector2 const& cen
 }
 
 void SpriteBatch::drawQuad(int layer, SharedPtr<Texture> const& texture, Vector2 const& centre, float angle,
-                           Vector2 const& size, Rect const& uv, Color const& color, VertexColorBlendMode blend) {
+                           Vector2 const& size, Rect const& uv, Color const& color,
+                           VertexColorBlendMode blend) {
     if (!_serves(MS_1_TO_5)) {
         return;
     }
@@ -140,7 +145,8 @@ void SpriteBatch::drawQuad(int layer, SharedPtr<Texture> const& texture, Vector2
     _quad(texture, centre, angle, size, nullptr, nullptr, color, blend);
 }
 
-void SpriteBatch::drawQuadColored(Vector2 const& centre, float angle, Vector2 const& size, Color const& color) {
+void SpriteBatch::drawQuadColored(Vector2 const& centre, float angle, Vector2 const& size,
+                                  Color const& color) {
     if (!_serves(MS_1_TO_5)) {
         return;
     }
@@ -165,8 +171,9 @@ void SpriteBatch::drawLineColored(int layer, Vector2 const& from, Vector2 const&
 
 // ---- Vertex strips -----------------------------------------------------------------------
 
-void SpriteBatch::_verts(SharedPtr<Texture> const& texture, unsigned count, bool join, Vector2 const* positions,
-                         Vector2 const* uvs, Color const* colors, VertexColorBlendMode blend) {
+void SpriteBatch::_verts(SharedPtr<Texture> const& texture, unsigned count, bool join,
+                         Vector2 const* positions, Vector2 const* uvs, Color const* colors,
+                         VertexColorBlendMode blend) {
     if (count == 0 || !positions) {
         return;
     }
@@ -177,8 +184,9 @@ void SpriteBatch::_verts(SharedPtr<Texture> const& texture, unsigned count, bool
     appendStrip(a, count, join, positions, uvs, colors, blend);
 }
 
-void SpriteBatch::drawVerts(SharedPtr<Texture> const& texture, unsigned count, bool join, Vector2 const* positions,
-                            Vector2 const* uvs, Color const* colors, VertexColorBlendMode blend) {
+void SpriteBatch::drawVerts(SharedPtr<Texture> const& texture, unsigned count, bool join,
+                            Vector2 const* positions, Vector2 const* uvs, Color const* colors,
+                            VertexColorBlendMode blend) {
     if (!_serves(MS_1_TO_4)) {
         return;
     }
@@ -206,9 +214,9 @@ void SpriteBatch::drawTri(int layer, SharedPtr<Texture> const& texture, Vector2 
     drawVerts(layer, texture, 3, true, positions, uvs, colors, blend);
 }
 
-void SpriteBatch::drawVertsWithDepth(float depth, int layer, SharedPtr<Texture> const& texture, unsigned count,
-                                     bool join, Vector3 const* positions, Vector2 const* uvs, Color const* colors,
-                                     VertexColorBlendMode blend) {
+void SpriteBatch::drawVertsWithDepth(float depth, int layer, SharedPtr<Texture> const& texture,
+                                     unsigned count, bool join, Vector3 const* positions, Vector2 const* uvs,
+                                     Color const* colors, VertexColorBlendMode blend) {
     if (!_serves(MS_1_TO_5)) {
         return;
     }
@@ -267,7 +275,8 @@ void SpriteBatch::drawCircleColored(Vector2 const& centre, float radius, Color c
 }
 
 void SpriteBatch::drawCircle(SharedPtr<Texture> const& texture, Vector2 const& centre, float radius,
-                             Rect const& uvCircle, Color const& color, int segments, VertexColorBlendMode blend) {
+                             Rect const& uvCircle, Color const& color, int segments,
+                             VertexColorBlendMode blend) {
     if (!_serves(MS_1_TO_4)) {
         return;
     }
@@ -275,8 +284,9 @@ void SpriteBatch::drawCircle(SharedPtr<Texture> const& texture, Vector2 const& c
     _circle(glNameOf(texture), centre, radius, uvCircle, color, segments, blend);
 }
 
-void SpriteBatch::drawCircle(int layer, SharedPtr<Texture> const& texture, Vector2 const& centre, float radius,
-                             Rect const& uvCircle, Color const& color, int segments, VertexColorBlendMode blend) {
+void SpriteBatch::drawCircle(int layer, SharedPtr<Texture> const& texture, Vector2 const& centre,
+                             float radius, Rect const& uvCircle, Color const& color, int segments,
+                             VertexColorBlendMode blend) {
     if (!_serves(MS_1_TO_4)) {
         return;
     }
@@ -317,8 +327,8 @@ void SpriteBatch::drawSweptCircle(SharedPtr<Texture> const& texture, Vector2 con
 }
 
 void SpriteBatch::drawTeardrop(int layer, SharedPtr<Texture> const& texture, Vector2 const& position,
-                               Vector2 const& tail, float radius, Color const& color, VertexColorBlendMode blend,
-                               bool fadeTail) {
+                               Vector2 const& tail, float radius, Color const& color,
+                               VertexColorBlendMode blend, bool fadeTail) {
     if (!_serves(MS_1_TO_4)) {
         return;
     }
@@ -416,9 +426,9 @@ void SpriteBatch::drawStringClipped(BitmapFont* font, std::string const& text, V
     _string(font, text, position, &clip, angle, scale, color, justification);
 }
 
-void SpriteBatch::drawStringClipped(int layer, BitmapFont* font, std::string const& text, Vector2 const& position,
-                                    Rect const& clip, float angle, float scale, Color const& color,
-                                    Justification justification) {
+void SpriteBatch::drawStringClipped(int layer, BitmapFont* font, std::string const& text,
+                                    Vector2 const& position, Rect const& clip, float angle, float scale,
+                                    Color const& color, Justification justification) {
     if (!_serves(MS_1_TO_4)) {
         return;
     }
@@ -426,8 +436,9 @@ void SpriteBatch::drawStringClipped(int layer, BitmapFont* font, std::string con
     _string(font, text, position, &clip, angle, scale, color, justification);
 }
 
-void SpriteBatch::_string(BitmapFont* font, std::string const& text, Vector2 const& position, Rect const* clip,
-                          float angle, float scale, Color const& color, Justification justification) {
+void SpriteBatch::_string(BitmapFont* font, std::string const& text, Vector2 const& position,
+                          Rect const* clip, float angle, float scale, Color const& color,
+                          Justification justification) {
     if (!_fontUsable(font) || text.empty()) {
         return;
     }
@@ -444,7 +455,8 @@ void SpriteBatch::_string(BitmapFont* font, std::string const& text, Vector2 con
     }
     if (justification == JUSTIFY_RIGHT) {
         float w = font->measureString(text, scale).x;
-        _drawStringLeft(font, text, 0, text.size(), Vector2(position.x - w, position.y), angle, scale, packed);
+        _drawStringLeft(font, text, 0, text.size(), Vector2(position.x - w, position.y), angle, scale,
+                        packed);
         return;
     }
     if (justification == JUSTIFY_CENTER) {
@@ -457,7 +469,8 @@ void SpriteBatch::_string(BitmapFont* font, std::string const& text, Vector2 con
                 end = text.size();
             }
             Vector2 m = font->_measure(text.data() + start, end - start, scale);
-            _drawStringLeft(font, text, start, end, Vector2(position.x - m.x * 0.5f, y), angle, scale, packed);
+            _drawStringLeft(font, text, start, end, Vector2(position.x - m.x * 0.5f, y), angle, scale,
+                            packed);
             // An empty line still takes the room of one line.
             y += end > start ? m.y : font->getLineHeight() * scale;
             start = end + 1;

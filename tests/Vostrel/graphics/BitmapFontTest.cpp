@@ -121,12 +121,16 @@ TEST_F(BitmapFontText, MeasuresLinesAndAdvances) {
     Case const cases[] = {
         {"", 1, 0, 0},
         {"A", 1, 14, 23},
-        {"AV", 1, 26, 23},           // kerning
-        {"a\r\nbb", 1, 26, 69},      // "\r\n" ends two lines
-        {"a\xE2\x80\xA8" "b", 1, 13, 46}, // U+2028
-        {"a\x01" "b", 1, 25, 23},    // a character without a glyph adds nothing
+        {"AV", 1, 26, 23},      // kerning
+        {"a\r\nbb", 1, 26, 69}, // "\r\n" ends two lines
+        {"a\xE2\x80\xA8"
+         "b",
+         1, 13, 46}, // U+2028
+        {"a\x01"
+         "b",
+         1, 25, 23}, // a character without a glyph adds nothing
         {"ab", 2, 50, 46},
-        {"a\xE2\x82", 1, 12, 23},    // truncated sequence
+        {"a\xE2\x82", 1, 12, 23}, // truncated sequence
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.text);
@@ -148,13 +152,12 @@ TEST_F(BitmapFontText, WrapsAtWordsAndAtCharacters) {
         int lines; // starting from 1
     };
     Case const cases[] = {
-        {1, "ab ab\ncd", 1000, "ab ab\ncd", 2},     // fits: unchanged, its breaks counted
-        {1, "aaa bbb", 50, "aaa \nbbb ", 2},        // a space after the last word
-        {1, "aaaaa", 30, "\naaaaa ", 2},            // a first word too wide is moved down
-        {1, "aa\nbb aa", 40, "aa\nbb \naa ", 3},    // pieces ending in their line breaks
-        {1, "a\nb\n", 1000, "a\nb\n", 3},
-        {2, "aaaa", 30, "aa\naa", 2},
-        {2, "aa\r\naa", 20, "a\na\n\na\na", 5},    // every '\r' is a break of its own
+        {1, "ab ab\ncd", 1000, "ab ab\ncd", 2},  // fits: unchanged, its breaks counted
+        {1, "aaa bbb", 50, "aaa \nbbb ", 2},     // a space after the last word
+        {1, "aaaaa", 30, "\naaaaa ", 2},         // a first word too wide is moved down
+        {1, "aa\nbb aa", 40, "aa\nbb \naa ", 3}, // pieces ending in their line breaks
+        {1, "a\nb\n", 1000, "a\nb\n", 3},        {2, "aaaa", 30, "aa\naa", 2},
+        {2, "aa\r\naa", 20, "a\na\n\na\na", 5}, // every '\r' is a break of its own
         {2, "aa\nb", 1000, "aa\nb", 2},
     };
     for (Case const& c : cases) {
@@ -245,7 +248,7 @@ TEST_F(BitmapFontLoading, BrokenFontFilesAnswerAsFailedLoads) {
         {"/Tumbel/Fonts/no-such-font.fnt", 3},
         {"/Tumbel/Fonts/broken.fnt", 3},
         {"/Tumbel/Fonts/wrongroot.fnt", 3},
-        {"/Tumbel/Fonts/missingpage.fnt", 1},  // the file itself is fine
+        {"/Tumbel/Fonts/missingpage.fnt", 1}, // the file itself is fine
         {"/Tumbel/Fonts/garbagepage.fnt", 1},
         {"/Tumbel/Fonts/escaping.fnt", 1},
     };
@@ -268,7 +271,8 @@ TEST_F(BitmapFontLoading, ImageGlyphsShrinkToTheLineHeight) {
     FontManager::getInstancePtr()->addFont("normal", "/Tumbel/Fonts/test.fnt");
     BitmapFont* font = FontManager::getInstancePtr()->getFont("normal");
     ASSERT_TRUE(font && font->isLoaded());
-    SharedPtr<Texture> icons(createProgrammaticSolidColorTexture2D("icons", 64, 64, Color::White, TIMC_RGBA8888));
+    SharedPtr<Texture> icons(
+        createProgrammaticSolidColorTexture2D("icons", 64, 64, Color::White, TIMC_RGBA8888));
     font->addGlyphKey(0xE000, Rect(0, 0, 32, 46), Vector2(32, 46), Vector2(1, 2), 40.0f, icons);
     font->addGlyph("\xE2\x98\x85", Rect(32, 0, 16, 16), Vector2(16, 16), Vector2(0, 0), 18.0f, icons);
 

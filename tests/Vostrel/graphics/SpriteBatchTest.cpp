@@ -113,10 +113,10 @@ TEST(SpriteBatchPrimitives, TeardropIsAnOctagonUntilItsTailLeavesTheRadius) {
     SpriteBatch batch;
     batch.start(SpriteBatch::BM_IMMEDIATE_BY_LAYER);
     Color const body(10, 20, 30, 200);
-    batch.drawTeardrop(0, SharedPtr<Texture>(), Vector2(100, 100), Vector2(102, 100), 8.0f, body, VCBM_MODULATE,
-                       true);
-    batch.drawTeardrop(1, SharedPtr<Texture>(), Vector2(100, 100), Vector2(100, 140), 8.0f, body, VCBM_MODULATE,
-                       true);
+    batch.drawTeardrop(0, SharedPtr<Texture>(), Vector2(100, 100), Vector2(102, 100), 8.0f, body,
+                       VCBM_MODULATE, true);
+    batch.drawTeardrop(1, SharedPtr<Texture>(), Vector2(100, 100), Vector2(100, 140), 8.0f, body,
+                       VCBM_MODULATE, true);
     auto actions = actionsOf(batch);
     ASSERT_EQ(actions.size(), 2u);
 
@@ -154,7 +154,8 @@ TEST(SpriteBatchPrimitives, CirclesStartAtTheTopAndCoverTheDisc) {
     SpriteBatch batch;
     batch.start(SpriteBatch::BM_IMMEDIATE_BY_LAYER);
     Rect const uv(0.5f, 0.5f, 0.5f, 0.5f);
-    batch.drawSweptCircle(SharedPtr<Texture>(), Vector2(0, 0), 10.0f, Rect(0, 0, 1, 1), Color::White, 4, 1.0f);
+    batch.drawSweptCircle(SharedPtr<Texture>(), Vector2(0, 0), 10.0f, Rect(0, 0, 1, 1), Color::White, 4,
+                          1.0f);
     batch.drawCircle(SharedPtr<Texture>(), Vector2(0, 0), 10.0f, uv, Color::White, 8);
     batch.drawCircle(SharedPtr<Texture>(), Vector2(0, 0), 10.0f, uv, Color::White, 5);
     auto actions = actionsOf(batch);
@@ -320,7 +321,8 @@ TEST_F(SpriteBatchGL, DepthModeDrawsByDepthThenLayer) {
     SpriteBatch batch;
     batch.start(SpriteBatch::BM_DEPTH);
     // Three overlapping shapes in call order 150 (blue), 100 (green quad), 50 (red).
-    Vector3 const far[4] = {Vector3(100, 100, 0), Vector3(200, 100, 0), Vector3(100, 200, 0), Vector3(200, 200, 0)};
+    Vector3 const far[4] = {Vector3(100, 100, 0), Vector3(200, 100, 0), Vector3(100, 200, 0),
+                            Vector3(200, 200, 0)};
     Vector3 const near[4] = {Vector3(150, 150, 0), Vector3(300, 150, 0), Vector3(150, 300, 0),
                              Vector3(300, 300, 0)};
     Vector2 const uvs[4] = {Vector2(0, 0), Vector2(1, 0), Vector2(0, 1), Vector2(1, 1)};
