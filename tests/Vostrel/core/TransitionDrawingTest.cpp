@@ -91,6 +91,10 @@ protected:
     }
     void TearDown() override {
         if (gl) {
+            // A transition left running would hold the next test's screen changes.
+            for (int i = 0; i < 1000 && ScreenManager::isTransitioning(); ++i) {
+                ScreenManager::update(1.0f / 64.0f);
+            }
             TestScreens::resetScreenManager(loaderCallback);
             FontManager::getInstancePtr()->removeAllFonts();
         }
