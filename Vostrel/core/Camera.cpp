@@ -74,7 +74,8 @@ bool Camera::setHeight(float height, float aspect) {
 // ---------------------------------------------------------------------------------------
 // Movements
 
-void Camera::animate(CameraMovement type, Vector2 const& start, Vector2 const& end, float duration, float elapsed) {
+void Camera::animate(CameraMovement type, Vector2 const& start, Vector2 const& end, float duration,
+                     float elapsed) {
     mMovementTypes.push_back(type);
     mMovementStarts.push_back(start);
     mMovementEnds.push_back(end);
@@ -124,7 +125,8 @@ void Camera::halfShake(float amplitude, float swings, float duration) {
 double Camera::_shakeOffset(float amplitude, int swings, float duration, float time) {
     double const pi = 3.14159265358979323846;
     double const phase = 2.0 * double(time) / double(duration) + 0.5;
-    return double(amplitude) * (std::sin(double(swings) * pi * phase) + std::cos(double(swings + 1) * pi * phase));
+    return double(amplitude) *
+           (std::sin(double(swings) * pi * phase) + std::cos(double(swings + 1) * pi * phase));
 }
 
 void Camera::_removeMovement(size_t index) {
@@ -151,9 +153,15 @@ void Camera::update(float dt) {
         float const t = duration > 0.0f ? elapsed / duration : 1.0f;
 
         switch (mMovementTypes[i]) {
-        case CM_EasedZoom: mSize = mMovementStarts[i].slerp(mMovementEnds[i], t); break;
-        case CM_EasedMove: mPosition = mMovementStarts[i].slerp(mMovementEnds[i], t); break;
-        case CM_LinearMove: mPosition = mMovementStarts[i].lerp(mMovementEnds[i], t); break;
+        case CM_EasedZoom:
+            mSize = mMovementStarts[i].slerp(mMovementEnds[i], t);
+            break;
+        case CM_EasedMove:
+            mPosition = mMovementStarts[i].slerp(mMovementEnds[i], t);
+            break;
+        case CM_LinearMove:
+            mPosition = mMovementStarts[i].lerp(mMovementEnds[i], t);
+            break;
         case CM_Shake: {
             float const amplitude = mMovementStarts[i].x;
             int const swings = static_cast<int>(mMovementStarts[i].y);
@@ -196,11 +204,17 @@ void Camera::endAnimations(bool jump) {
     }
     for (size_t i = 0; i < mMovementTypes.size(); ++i) {
         switch (mMovementTypes[i]) {
-        case CM_EasedZoom: mSize = mMovementEnds[i]; break;
+        case CM_EasedZoom:
+            mSize = mMovementEnds[i];
+            break;
         // A jump ends a linear move at its end as well, as it does an eased one.
         case CM_EasedMove:
-        case CM_LinearMove: mPosition = mMovementEnds[i]; break;
-        case CM_Shake: mPosition = mShakeOrigin; break;
+        case CM_LinearMove:
+            mPosition = mMovementEnds[i];
+            break;
+        case CM_Shake:
+            mPosition = mShakeOrigin;
+            break;
         }
     }
     clearAnimations();

@@ -15,12 +15,7 @@ namespace Vostrel {
 // takes the queue with it.
 class Camera {
 public:
-    enum CameraMovement {
-        CM_EasedMove = 0,
-        CM_LinearMove = 1,
-        CM_EasedZoom = 2,
-        CM_Shake = 3
-    };
+    enum CameraMovement { CM_EasedMove = 0, CM_LinearMove = 1, CM_EasedZoom = 2, CM_Shake = 3 };
 
     Camera();
     Camera(Vector2 const& position, Vector2 const& size);
@@ -34,7 +29,8 @@ public:
     bool setHeight(float height, float aspect = -1.0f);
 
     // Movements: each is appended to the queue.
-    void animate(CameraMovement type, Vector2 const& start, Vector2 const& end, float duration, float elapsed);
+    void animate(CameraMovement type, Vector2 const& start, Vector2 const& end, float duration,
+                 float elapsed);
     void animate(CameraMovement type, Vector2 const& start, Vector2 const& end, float duration);
     void dollyToPosition(Vector2 const& target, float duration);
     void linearDollyToPosition(Vector2 const& target, float duration);

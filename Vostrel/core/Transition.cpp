@@ -10,22 +10,10 @@
 namespace Vostrel {
 
 Transition::Transition()
-    : mSpriteBatch(new SpriteBatch()),
-      mElapsed(0.0f),
-      mDuration(0.0f),
-      mPauseLength(0.0f),
-      mCoveredOnce(false),
-      mColor(0, 0, 0, 255),
-      mIn(true),
-      mOut(true),
-      mCaptionColorStart(0, 0, 0, 255),
-      mCaptionColorEnd(0, 0, 0, 255),
-      mFont(nullptr),
-      mCaptionPosition(0.0f, 0.0f),
-      mCaptionScale(1.0f),
-      mCaptionJustification(Justify_Centre),
-      mCaptionColor(0, 0, 0, 255),
-      mUncovering(false) {}
+    : mSpriteBatch(new SpriteBatch()), mElapsed(0.0f), mDuration(0.0f), mPauseLength(0.0f),
+      mCoveredOnce(false), mColor(0, 0, 0, 255), mIn(true), mOut(true), mCaptionColorStart(0, 0, 0, 255),
+      mCaptionColorEnd(0, 0, 0, 255), mFont(nullptr), mCaptionPosition(0.0f, 0.0f), mCaptionScale(1.0f),
+      mCaptionJustification(Justify_Centre), mCaptionColor(0, 0, 0, 255), mUncovering(false) {}
 
 Transition::~Transition() {
     delete mSpriteBatch;

@@ -11,7 +11,8 @@
 namespace Vostrel {
 
 std::vector<SharedPtr<Callback>>& TransitionLoader::_transitionFunctions() {
-    static std::vector<SharedPtr<Callback>> sFunctions(1, CreateCallbackPtr(&TransitionLoader::transitionFromNameDefault));
+    static std::vector<SharedPtr<Callback>> sFunctions(
+        1, CreateCallbackPtr(&TransitionLoader::transitionFromNameDefault));
     return sFunctions;
 }
 
@@ -40,14 +41,27 @@ void TransitionLoader::transitionFromNameDefault(void* request) {
         return;
     }
     switch (record->id) {
-    case 0: record->transition = new Transition_Wipe(); break;
-    case 1: record->transition = new Transition_Fade(); break;
-    case 2: record->transition = new Transition_Block(); break;
-    case 3: record->transition = new Transition_Slide(); break;
-    case 4: record->transition = new Transition_Iris(); break;
-    case 5: record->transition = new Transition_Widget_Slide(); break;
+    case 0:
+        record->transition = new Transition_Wipe();
+        break;
+    case 1:
+        record->transition = new Transition_Fade();
+        break;
+    case 2:
+        record->transition = new Transition_Block();
+        break;
+    case 3:
+        record->transition = new Transition_Slide();
+        break;
+    case 4:
+        record->transition = new Transition_Iris();
+        break;
+    case 5:
+        record->transition = new Transition_Widget_Slide();
+        break;
     // Other ids are left to the factories that follow.
-    default: break;
+    default:
+        break;
     }
 }
 

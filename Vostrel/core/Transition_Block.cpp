@@ -133,7 +133,8 @@ void Transition_Block::draw() {
         }
         int const column = index % mColumns;
         int const row = index / mColumns;
-        mBlockCentre = Vector2((float(column) + 0.5f) / float(mColumns), (float(row) + 0.5f) / float(mRows)) * screen;
+        mBlockCentre =
+            Vector2((float(column) + 0.5f) / float(mColumns), (float(row) + 0.5f) / float(mRows)) * screen;
         mSpriteBatch->drawQuadColored(mBlockCentre, mAngle, mBlockSize, mColor);
     }
     _drawFont();

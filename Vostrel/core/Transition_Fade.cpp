@@ -52,7 +52,9 @@ unsigned int Transition_Fade::update(float dt) {
         mCurrentColor = mEndColor.lerp(mStartColor, step.fraction);
         mCaptionColor = mCaptionColorEnd.lerp(mStartColor, step.fraction);
         break;
-    case CS_Finished: mCurrentColor = mStartColor; break;
+    case CS_Finished:
+        mCurrentColor = mStartColor;
+        break;
     }
     return step.phase;
 }

@@ -27,14 +27,8 @@ float limit(float x) {
 } // namespace
 
 Transition_Iris::Transition_Iris()
-    : mBladeCount(8),
-      mCurrentAngle(0.0f),
-      mMaxAngle(90.0f),
-      mScaleStart(1.8f),
-      mScaleEnd(1.0f),
-      mCurrentScale(1.0f),
-      mBladeColor(Color::White),
-      mTextureRect(0.0f, 0.0f, 1.0f, 1.0f) {}
+    : mBladeCount(8), mCurrentAngle(0.0f), mMaxAngle(90.0f), mScaleStart(1.8f), mScaleEnd(1.0f),
+      mCurrentScale(1.0f), mBladeColor(Color::White), mTextureRect(0.0f, 0.0f, 1.0f, 1.0f) {}
 
 Transition_Iris::~Transition_Iris() {}
 
@@ -124,8 +118,8 @@ void Transition_Iris::draw() {
     for (size_t k = 0; k < mBlades.size(); ++k) {
         BladeInfo const& blade = mBlades[k];
         float const a = blade.angle + mCurrentAngle * kPi / 180.0f;
-        Vector2 const position =
-            Vector2(blade.anchorX, blade.anchorY) + VectorTools::rotateVector(Vector2(side * 0.5f, side * 0.5f), a);
+        Vector2 const position = Vector2(blade.anchorX, blade.anchorY) +
+                                 VectorTools::rotateVector(Vector2(side * 0.5f, side * 0.5f), a);
         if (mBladeTexture) {
             mSpriteBatch->drawQuad(mBladeTexture, position, a + kPi * 0.5f, size, mTextureRect, mBladeColor);
         } else {

@@ -14,17 +14,9 @@
 namespace Vostrel {
 
 Transition_Slide::Transition_Slide()
-    : mFramebuffer(0),
-      mTexture(0),
-      mTargetWidth(0),
-      mTargetHeight(0),
-      mTargetPixelType(GL_UNSIGNED_SHORT_4_4_4_4),
-      mU(1.0f),
-      mV(1.0f),
-      mDirection(2),
-      mRendering(false),
-      mMaskColor(0, 0, 0, 255),
-      mStage(0) {
+    : mFramebuffer(0), mTexture(0), mTargetWidth(0), mTargetHeight(0),
+      mTargetPixelType(GL_UNSIGNED_SHORT_4_4_4_4), mU(1.0f), mV(1.0f), mDirection(2), mRendering(false),
+      mMaskColor(0, 0, 0, 255), mStage(0) {
     _createRenderTarget();
 }
 
@@ -78,8 +70,8 @@ void Transition_Slide::_createRenderTarget() {
     mTargetWidth = static_cast<int>(screen.x * scale);
     mTargetHeight = static_cast<int>(screen.y * scale);
     if (mTargetWidth <= 0 || mTargetHeight <= 0) {
-        Logger::printf("KPX", 5, "Transition_Slide: no render target for a screen of %d by %d\n", mTargetWidth,
-                       mTargetHeight);
+        Logger::printf("KPX", 5, "Transition_Slide: no render target for a screen of %d by %d\n",
+                       mTargetWidth, mTargetHeight);
         return;
     }
     unsigned const textureWidth = nextPOT(unsigned(mTargetWidth));
@@ -92,7 +84,8 @@ void Transition_Slide::_createRenderTarget() {
     glGenFramebuffersOES(1, &framebuffer);
     mFramebuffer = framebuffer;
     if (mFramebuffer == 0) {
-        Logger::printf("KPX", 5, "Transition_Slide: no framebuffer object; the screens are not shown sliding\n");
+        Logger::printf("KPX", 5,
+                       "Transition_Slide: no framebuffer object; the screens are not shown sliding\n");
         return;
     }
     GraphicsGL::bindFramebuffer(int(mFramebuffer));
@@ -218,7 +211,9 @@ unsigned int Transition_Slide::update(float dt) {
         return Phase_Covering;
     }
     switch (mStage) {
-    case 0: mStage = 1; return Phase_Covered;
+    case 0:
+        mStage = 1;
+        return Phase_Covered;
     case 1:
         // The screen stack has applied the queued changes: the image shows the new screens.
         mStage = 2;
@@ -254,7 +249,8 @@ void Transition_Slide::draw() {
     }
     if (mMaskTexture && mMaskTexture->hasGLTexture()) {
         QuadHelper::drawQuad(mMaskTexture->getTextureName(), maskPosition, 0.0f,
-                             Vector2(mMaskSize.x, -mMaskSize.y), mMaskTexture->getTextureRect(), Color::White);
+                             Vector2(mMaskSize.x, -mMaskSize.y), mMaskTexture->getTextureRect(),
+                             Color::White);
     } else {
         QuadHelper::drawQuadColored(maskPosition, 0.0f, mMaskSize, mMaskColor);
     }

@@ -26,14 +26,8 @@ WidgetSlideHooks& Transition_Widget_Slide::widgetHooks() {
 }
 
 Transition_Widget_Slide::Transition_Widget_Slide()
-    : mSlidingIn(true),
-      mCovered(false),
-      mOutOffsetApplied(false),
-      mDirectionIn(0.0f, 1.0f),
-      mDirectionOut(0.0f, -1.0f),
-      mHighestWidgetIndex(-1),
-      mScreensToInclude(-1),
-      mStagger(true) {}
+    : mSlidingIn(true), mCovered(false), mOutOffsetApplied(false), mDirectionIn(0.0f, 1.0f),
+      mDirectionOut(0.0f, -1.0f), mHighestWidgetIndex(-1), mScreensToInclude(-1), mStagger(true) {}
 
 Transition_Widget_Slide::~Transition_Widget_Slide() {}
 
@@ -192,7 +186,8 @@ unsigned int Transition_Widget_Slide::update(float dt) {
     if (!mUncovering) {
         if (mElapsed < half) {
             if (mIn) {
-                _moveBoxTo(mStartPosition.slerp(mMiddlePosition, quarter > 0.0f ? limit(mElapsed / quarter) : 1.0f));
+                _moveBoxTo(
+                    mStartPosition.slerp(mMiddlePosition, quarter > 0.0f ? limit(mElapsed / quarter) : 1.0f));
             }
             mCaptionColor = mCaptionColorStart.lerp(
                 mCaptionColorEnd, quarter > 0.0f ? limit((mElapsed - quarter) / quarter) : 1.0f);
@@ -229,7 +224,8 @@ unsigned int Transition_Widget_Slide::update(float dt) {
                 }
                 WidgetSlideHooks const& hooks = widgetHooks();
                 if (hooks.applyPositionOffset2D) {
-                    for (std::map<Widget*, float>::iterator it = mWidgetTimes.begin(); it != mWidgetTimes.end(); ++it) {
+                    for (std::map<Widget*, float>::iterator it = mWidgetTimes.begin();
+                         it != mWidgetTimes.end(); ++it) {
                         hooks.applyPositionOffset2D(*it->first, mEndPosition - mMiddlePosition);
                     }
                 }

@@ -58,7 +58,8 @@ struct Probe {
 };
 
 bool near(Color const& a, Color const& b, int tolerance = 6) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
 std::function<bool(Color const&)> is(Color const& expected, int tolerance = 6) {
@@ -150,29 +151,39 @@ struct KindCase {
 TEST_F(TransitionDrawingTest, RedSwitchesToBlueUnderEveryEngineKind) {
     std::vector<KindCase> const cases = {
         // The cover comes up from below and leaves through the top.
-        {0, "wipe",
+        {0,
+         "wipe",
          {{640, 100, is(kRed), "red above the cover"}, {640, 650, is(kBlack), "the cover"}},
-         {{640, 360, is(kBlack), "the cover"}, {5, 5, is(kBlack), "the cover"}, {1275, 715, is(kBlack), "the cover"}},
+         {{640, 360, is(kBlack), "the cover"},
+          {5, 5, is(kBlack), "the cover"},
+          {1275, 715, is(kBlack), "the cover"}},
          {{640, 100, is(kBlue), "blue"}, {640, 650, is(kBlue), "blue"}}},
         // Half-way dark red, black, half-way dark blue.
-        {1, "fade",
-         {{640, 360, is(Color(127, 0, 0, 255), 3), "dimmed red"}, {10, 700, is(Color(127, 0, 0, 255), 3), "dimmed red"}},
+        {1,
+         "fade",
+         {{640, 360, is(Color(127, 0, 0, 255), 3), "dimmed red"},
+          {10, 700, is(Color(127, 0, 0, 255), 3), "dimmed red"}},
          {{640, 360, is(kBlack), "black"}, {10, 10, is(kBlack), "black"}},
          {{640, 360, is(Color(0, 0, 127, 255), 3), "dimmed blue"}}},
         // Checked block by block below.
         {2, "block", {}, {{640, 360, is(kBlack), "a block"}, {64, 24, is(kBlack), "a block"}}, {}},
         // The image of the red screen is pushed up by a black mask; the blue one follows it.
-        {3, "slide",
+        {3,
+         "slide",
          {{640, 100, is(kRed), "the red image"}, {640, 650, is(kBlack), "the mask"}},
          {{640, 100, is(kBlack), "the mask"}, {640, 650, is(kBlack), "the mask"}},
          {{640, 100, is(kBlack), "the mask"}, {640, 650, is(kBlue), "the blue image"}}},
         // The blades close over the corners first and meet in the middle.
-        {4, "iris",
-         {{640, 360, is(kRed), "red in the opening"}, {3, 3, isBlade, "a blade"}, {1276, 716, isBlade, "a blade"}},
+        {4,
+         "iris",
+         {{640, 360, is(kRed), "red in the opening"},
+          {3, 3, isBlade, "a blade"},
+          {1276, 716, isBlade, "a blade"}},
          {{640, 360, isBlade, "a blade"}, {300, 200, isBlade, "a blade"}, {1000, 600, isBlade, "a blade"}},
          {{640, 360, is(kBlue), "blue in the opening"}, {3, 716, isBlade, "a blade"}}},
         // Nothing covers the screens: they change at the covered phase.
-        {5, "widget-slide",
+        {5,
+         "widget-slide",
          {{640, 360, is(kRed), "red"}},
          {{640, 360, is(kRed), "red (not yet swapped)"}},
          {{640, 360, is(kBlue), "blue"}}},
@@ -215,9 +226,8 @@ TEST_F(TransitionDrawingTest, RedSwitchesToBlueUnderEveryEngineKind) {
         EXPECT_GT(frames, 60);
         // Once finished nothing of the transition is left.
         frame(dt);
-        check(std::string(c.name) + "-after", {{640, 360, is(kBlue), "blue"},
-                                               {2, 2, is(kBlue), "blue"},
-                                               {1277, 717, is(kBlue), "blue"}});
+        check(std::string(c.name) + "-after",
+              {{640, 360, is(kBlue), "blue"}, {2, 2, is(kBlue), "blue"}, {1277, 717, is(kBlue), "blue"}});
         TestScreens::resetScreenManager(loaderCallback);
         ScreenManager::addScreenLoader(loaderCallback, 50);
     }

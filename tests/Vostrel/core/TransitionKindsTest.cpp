@@ -119,7 +119,8 @@ TEST_F(TransitionKindsTest, WipeDirectionsSetWhereTheCoverEntersAndLeaves) {
         {{{Transition::tk_wipeDirection, Property(1)}}, Vector2(-640, 360), Vector2(1920, 360)},
         {{{Transition::tk_wipeDirection, Property(0)}}, Vector2(1920, 360), Vector2(-640, 360)},
         {{{Transition::tk_wipeDirection, Property(3)}, {Transition::tk_wipeDirectionOut, Property(1)}},
-         Vector2(640, -360), Vector2(1920, 360)},
+         Vector2(640, -360),
+         Vector2(1920, 360)},
         {{{Transition::tk_wipeDirectionIn, Property(2)}}, Vector2(640, 1080), Vector2(640, -1080)},
         {{{Transition::tk_wipeDirection, Property(9)}}, Vector2(640, 1080), Vector2(640, -1080)},
     };
@@ -157,8 +158,11 @@ TEST_F(TransitionKindsTest, BlocksAppearOneByOneAndGridsAreKeptInRange) {
         Vector2 dimensions;
         int columns, rows;
     };
-    Case const cases[] = {{Vector2(0, 0), 1, 1},      {Vector2(-3, 2.9f), 1, 2},      {Vector2(4, 3), 4, 3},
-                          {Vector2(1e30f, 5), 1280, 5}, {Vector2(0.5f, 1e9f), 1, 720}};
+    Case const cases[] = {{Vector2(0, 0), 1, 1},
+                          {Vector2(-3, 2.9f), 1, 2},
+                          {Vector2(4, 3), 4, 3},
+                          {Vector2(1e30f, 5), 1280, 5},
+                          {Vector2(0.5f, 1e9f), 1, 720}};
     for (Case const& c : cases) {
         Transition_Block clamped;
         clamped.setup(1.0f, params({{Transition::tk_blockDimensions, Property(c.dimensions)}}));
@@ -215,7 +219,8 @@ void installFakeWidgetHooks() {
     };
     hooks.getWidget = [](WidgetManager& m, int id) -> Widget* {
         FakeManager* manager = reinterpret_cast<FakeManager*>(&m);
-        return id < int(manager->widgets.size()) ? reinterpret_cast<Widget*>(manager->widgets[size_t(id)]) : nullptr;
+        return id < int(manager->widgets.size()) ? reinterpret_cast<Widget*>(manager->widgets[size_t(id)])
+                                                 : nullptr;
     };
     hooks.widgetType = [](Widget& w) { return fake(w)->type; };
     hooks.getAABB = [](Widget& w) {

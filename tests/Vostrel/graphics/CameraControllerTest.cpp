@@ -1,5 +1,5 @@
-#include "Vostrel/core/Camera.h"
 #include "Vostrel/graphics/CameraController.h"
+#include "Vostrel/core/Camera.h"
 #include "Vostrel/graphics/ScreenCoord.h"
 
 #include <gtest/gtest.h>
