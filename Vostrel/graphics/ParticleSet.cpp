@@ -1,0 +1,216 @@
+#include "Vostrel/graphics/ParticleSet.h"
+
+#include "Vostrel/core/VectorTools.h"
+#include "Vostrel/graphics/SpriteBatch.h"
+#include "Vostrel/graphics/Texture.h"
+
+namespace Vostrel {
+
+ParticleSet::ParticleSet() {}
+
+ParticleSet::ParticleSet(unsigned capacity) {
+    initParticles(capacity);
+}
+
+void ParticleSet::initParticles(unsigned n) {
+    mParticles.assign(n, Particle());
+    mFreeIndices.clear();
+    for (unsigned i = 0; i < n; ++i) {
+        mFreeIndices.push_back(static_cast<int>(i));
+    }
+    mCapacity = n;
+    mHighestIndex = -1;
+    mLiveCount = 0;
+}
+
+bool ParticleSet::addParticle(float mass, Vector2 const& position, Vector2 const& previousPosition,
+                              float angle, Vector2 const& size, Vector2 const& velocity, Vector2 const& force,
+                              float lifetime, float spin, int textureIndex, int& index) {
+    if (mParticles.empty() || mFreeIndices.empty()) {
+        index = -1;
+        return false;
+    }
+    int i = mFreeIndices.front();
+    mFreeIndices.pop_front();
+    Particle& p = mParticles[static_cast<size_t>(i)];
+    p.mMass = mass;
+    p.mInvMass = mass != 0.0f ? 1.0f / mass : 0.0f;
+    p.mPosition = position;
+    p.mPrevPosition = previousPosition;
+    p.mVelocity = velocity;
+    p.mForce = force;
+    p.mSize = size;
+    p.mEndSize = size;
+    p.mAngle = angle;
+    p.mLifetime = lifetime;
+    p.mTotalLifetime = lifetime;
+    p.mSpin = spin;
+    p.mTextureIndex = textureIndex;
+    p.mAlive = true;
+    p.mGravityAffected = true;
+    p.mUserFlag = true;
+    p.mFadeOutTime = 0.5f;
+    ++mLiveCount;
+    if (i > mHighestIndex) {
+        mHighestIndex = i;
+    }
+    index = i;
+    return true;
+}
+
+bool ParticleSet::addParticle(float mass, Vector2 const& position, float angle, Vector2 const& size,
+                              int& index) {
+    return addParticle(mass, position, position, angle, size, Vector2::Zero, Vector2::Zero, -1.0f, 0.0f, 0,
+                       index);
+}
+
+void ParticleSet::removeParticle(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= mParticles.size() ||
+        !mParticles[static_cast<size_t>(index)].mAlive) {
+        return;
+    }
+    mParticles[static_cast<size_t>(index)].mAlive = false;
+    --mLiveCount;
+    mFreeIndices.push_front(index);
+    if (index == mHighestIndex && index != 0) {
+        int h = index - 1;
+        while (h > 0 && !mParticles[static_cast<size_t>(h)].mAlive) {
+            --h;
+        }
+        mHighestIndex = h;
+    }
+}
+
+void ParticleSet::updateParticles(float dt) {
+    for (int i = 0; i <= mHighestIndex; ++i) {
+        Particle& p = mParticles[static_cast<size_t>(i)];
+        if (!p.mAlive) {
+            continue;
+        }
+        if (p.mLifetime > 0.0f) {
+            p.mLifetime -= dt;
+            if (p.mLifetime <= 0.0f) {
+                removeParticle(i);
+                continue;
+            }
+        }
+        if (p.mSpin != 0.0f) {
+            p.mSpin *= mSpinDamping;
+            p.mAngle += p.mSpin;
+        }
+        p.mForce *= p.mInvMass;
+        mIntegrator.integrateParticle(p.mPosition, p.mPrevPosition, p.mVelocity, p.mForce, dt);
+        p.mForce = Vector2::Zero;
+    }
+    if (mUpdateCallback) {
+        UpdateCallbackParameters params{this};
+        mUpdateCallback->invoke(&params);
+    }
+}
+
+Vector2 ParticleSet::getParticleSize(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= mParticles.size()) {
+        return Vector2::Zero;
+    }
+    Particle const& p = mParticles[static_cast<size_t>(index)];
+    float elapsed = p.mTotalLifetime - p.mLifetime;
+    if (elapsed < p.mGrowTime && p.mGrowTime > 0.0f) {
+        float t = elapsed / p.mGrowTime;
+        return p.mEaseGrowth ? p.mStartSize.slerpout(p.mSize, t) : p.mStartSize.lerp(p.mSize, t);
+    }
+    if (elapsed < p.mShrinkStart) {
+        return p.mSize;
+    }
+    float span = p.mTotalLifetime - p.mShrinkStart;
+    if (!(span > 0.0f)) {
+        // No life left to shrink over (a particle that never expires).
+        return p.mSize;
+    }
+    float t = (elapsed - p.mShrinkStart) / span;
+    return p.mEaseShrink ? p.mSize.slerpin(p.mEndSize, t) : p.mSize.lerp(p.mEndSize, t);
+}
+
+Color ParticleSet::getParticleColor(int index, Color const& color) const {
+    if (index < 0 || static_cast<size_t>(index) >= mParticles.size()) {
+        return color;
+    }
+    Particle const& p = mParticles[static_cast<size_t>(index)];
+    if (p.mLifetime <= 0.0f) {
+        // Never expires: no fading, only the colour scale.
+        return color * p.mColorScale;
+    }
+    float t = 1.0f;
+    if (p.mFadeInTime > 0.0f) {
+        t = (p.mTotalLifetime - p.mLifetime) / p.mFadeInTime;
+        if (!(t > 0.0f)) {
+            t = 0.0f;
+        } else if (t > 1.0f) {
+            t = 1.0f;
+        }
+    }
+    if (t < 1.0f) {
+        return (color * t) * p.mColorScale;
+    }
+    if (p.mFadeOutTime == 0.0f) {
+        return color;
+    }
+    return (color * p.mColorScale) * (p.mLifetime / p.mFadeOutTime);
+}
+
+namespace {
+constexpr float kDegToRad = 0.017453292f;
+}
+
+void ParticleSet::_drawOne(SpriteBatch& batch, Particle const& p, int index,
+                           SharedPtr<Texture> const& texture, Color const& color, int layer, float sizeScale,
+                           bool fade) const {
+    float radians = p.mAngle * kDegToRad;
+    Vector2 centre = p.mPosition + VectorTools::rotateVector(p.mDrawOffset, radians);
+    Vector2 size;
+    Color c = color;
+    if (p.mLifetime <= 0.0f) {
+        // Never expires (-1, or 0 as given at creation): full size, scaled colour.
+        size = p.mSize * sizeScale;
+        c *= p.mColorScale;
+    } else {
+        size = getParticleSize(index) * sizeScale;
+        if (fade) {
+            c = getParticleColor(index, color);
+        }
+    }
+    batch.drawQuad(layer, texture, centre, radians, size, c, VCBM_MODULATE);
+}
+
+void ParticleSet::drawParticles(SpriteBatch& batch, std::vector<SharedPtr<Texture>> const& textures,
+                                Color const& color, int layer) {
+    for (int i = 0; i <= mHighestIndex; ++i) {
+        Particle const& p = mParticles[static_cast<size_t>(i)];
+        if (!p.mAlive || p.mTextureIndex < 0 || static_cast<size_t>(p.mTextureIndex) >= textures.size()) {
+            continue;
+        }
+        SharedPtr<Texture> const& texture = textures[static_cast<size_t>(p.mTextureIndex)];
+        if (texture) {
+            _drawOne(batch, p, i, texture, color, layer, 1.0f, true);
+        }
+    }
+}
+
+void ParticleSet::drawParticles(SpriteBatch& batch, SharedPtr<Texture> texture, Color const& color,
+                                int layer) {
+    drawParticles(batch, texture, color, layer, 1.0f, true);
+}
+
+void ParticleSet::drawParticles(SpriteBatch& batch, SharedPtr<Texture> texture, Color const& color, int layer,
+                                float sizeScale, bool fade) {
+    if (!texture) {
+        return;
+    }
+    for (int i = 0; i <= mHighestIndex; ++i) {
+        Particle const& p = mParticles[static_cast<size_t>(i)];
+        if (p.mAlive) {
+            _drawOne(batch, p, i, texture, color, layer, sizeScale, fade);
+        }
+    }
+}
+
+} // namespace Vostrel

@@ -1,0 +1,139 @@
+// Shorthands for writing the game's statements: the table names, the column indexes
+// of the TumbelConstants name arrays, and small joiners. Only names go into SQL text;
+// values are always bound through '?'.
+#pragma once
+
+#include "Vostrel/core/DatabaseIterator.h"
+#include "Vostrel/core/DatabaseManager.h"
+#include "game/settings/TumbelConstants.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace Tumbel {
+namespace GameDatabase {
+
+inline constexpr int kKey = Vostrel::DatabaseManager::kDatabaseKey;
+
+inline constexpr char const* kLevelInfo = "LevelInfo";
+inline constexpr char const* kLevelPackInfo = "LevelPackInfo";
+inline constexpr char const* kSettings = "Settings";
+inline constexpr char const* kLOWInfo = "LOWInfo";
+inline constexpr char const* kZelkChallengeInfo = "ZelkChallengeInfo";
+inline constexpr char const* kSnorleChallengeInfo = "SnorleChallengeInfo";
+inline std::string const& userDataTable() {
+    return TumbelConstants::PlayerDataFieldNames[0];
+}
+
+enum LevelInfoColumn {
+    LI_ID = 0,
+    LI_Name = 1,
+    LI_Filename = 2,
+    LI_PackName = 3,
+    LI_Stars = 4,
+    LI_Unlocked = 5,
+    LI_IgnoreInStarCount = 13,
+    LI_Type = 14,
+    LI_Available = 17,
+    LI_IsBonus = 18,
+};
+
+enum LevelPackInfoColumn {
+    LP_ID = 0,
+    LP_Storyline = 1,
+    LP_PackName = 2,
+    LP_Unlocked = 4,
+    LP_StarsRequired = 5,
+    LP_TitleText = 6,
+    LP_SubtitleText = 7,
+    LP_IsLevelPack = 12,
+};
+
+enum SettingsColumn { ST_Name = 0, ST_Value = 1 };
+
+enum PlayerDataColumn { UD_ID = 1, UD_EventName = 2, UD_EventValue = 3, UD_EventStringValue = 4 };
+
+enum PlayerDataEvent { UDE_CloudSyncPrompted = 5, UDE_PreferredLanguage = 6 };
+
+enum LOWInfoColumn {
+    LOW_ID = 0,
+    LOW_Storyline = 1,
+    LOW_PackName = 2,
+    LOW_LevelName = 4,
+    LOW_levelStoryline = 9
+};
+
+enum ChallengeColumn {
+    CH_ID = 0,
+    CH_Available = 1,
+    CH_LevelName = 3,
+    CH_LevelRequirements = 4,
+    CH_Desc = 7,
+};
+
+inline std::string const& li(LevelInfoColumn c) {
+    return TumbelConstants::LevelInfoFieldNames[c];
+}
+inline std::string const& lp(LevelPackInfoColumn c) {
+    return TumbelConstants::LevelPackInfoFieldNames[c];
+}
+inline std::string const& st(SettingsColumn c) {
+    return TumbelConstants::SettingsFieldNames[c];
+}
+inline std::string const& ud(PlayerDataColumn c) {
+    return TumbelConstants::PlayerDataFieldNames[c];
+}
+inline std::string const& udEvent(PlayerDataEvent e) {
+    return TumbelConstants::PlayerDataEventNames[e];
+}
+inline std::string const& low(LOWInfoColumn c) {
+    return TumbelConstants::LOWInfoFieldNames[c];
+}
+inline std::string const& ch(ChallengeColumn c) {
+    return TumbelConstants::ZelkChallengeInfoFieldNames[c];
+}
+
+// "a, b, c"
+inline std::string columns(std::initializer_list<std::string> names) {
+    std::string joined;
+    for (std::string const& name : names) {
+        if (!joined.empty()) {
+            joined += ", ";
+        }
+        joined += name;
+    }
+    return joined;
+}
+
+// "column = ?"
+inline std::string eq(std::string const& column) {
+    return column + " = ?";
+}
+
+// "a = ? AND b = ? ..."
+inline std::string allEq(std::initializer_list<std::string> names) {
+    std::string joined;
+    for (std::string const& name : names) {
+        if (!joined.empty()) {
+            joined += " AND ";
+        }
+        joined += eq(name);
+    }
+    return joined;
+}
+
+// Ascending by the ID column of any of the game's tables.
+inline std::string byId() {
+    return TumbelConstants::LevelInfoFieldNames[LI_ID] + " ASC";
+}
+
+// Runs an update and answers whether it changed a row: a statement that failed and
+// one that matched nothing both count as not done.
+inline bool updateRows(std::string const& table, std::string const& assignments, std::string const& condition,
+                       Vostrel::SqlValues const& values) {
+    return Vostrel::DatabaseManager::updateEntry(table, assignments, condition, values) &&
+           Vostrel::DatabaseManager::_changes() > 0;
+}
+
+} // namespace GameDatabase
+} // namespace Tumbel

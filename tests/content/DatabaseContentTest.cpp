@@ -1,0 +1,216 @@
+// The template database as built: every name the game joins into SQL exists, and
+// every row the game reads or updates is there (the game never inserts rows).
+#include "ContentTestHelpers.h"
+#include "game/settings/TumbelConstantsHeader.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace TumbelConstants;
+
+class TemplateDatabase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string path = ContentTest::contentPath("/Tumbel/Data/tobbs.db");
+        ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(path.c_str(), &mDb, SQLITE_OPEN_READONLY, nullptr))
+            << path << ": " << sqlite3_errmsg(mDb);
+    }
+    void TearDown() override { sqlite3_close(mDb); }
+
+    // Empty when the statement prepares, else SQLite's reason.
+    std::string prepareError(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        const int rc = sqlite3_prepare_v2(mDb, sql.c_str(), -1, &statement, nullptr);
+        const std::string error = rc == SQLITE_OK ? "" : sql + ": " + sqlite3_errmsg(mDb);
+        sqlite3_finalize(statement);
+        return error;
+    }
+
+    // The first column of every row, as text.
+    std::vector<std::string> texts(const std::string& sql) {
+        std::vector<std::string> out;
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(mDb, sql.c_str(), -1, &statement, nullptr)) << sql;
+        while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            out.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+        }
+        sqlite3_finalize(statement);
+        return out;
+    }
+
+    sqlite3* mDb = nullptr;
+};
+
+struct NamedColumns {
+    const char* table;
+    const std::string* begin;
+    const std::string* end;
+};
+
+template <size_t N>
+NamedColumns columns(const char* table, const std::string (&names)[N], size_t first = 0) {
+    return {table, names + first, names + N};
+}
+
+TEST_F(TemplateDatabase, EveryColumnOfEveryNameArrayCanBeSelected) {
+    const NamedColumns tables[] = {
+        columns("LevelInfo", LevelInfoFieldNames),
+        columns("LevelPackInfo", LevelPackInfoFieldNames),
+        columns("Settings", SettingsFieldNames),
+        columns(PlayerDataFieldNames[0].c_str(), PlayerDataFieldNames, 1),
+        columns("LOWInfo", LOWInfoFieldNames),
+        columns("TimebasedEventInfo", TimebasedEventInfoFieldNames),
+        columns("HubInfo", HubInfoFieldNames),
+        columns("CollectibleInfo", CollectibleInfoFieldNames),
+        columns("CollectionInfo", CollectionInfoFieldNames),
+        columns("ZelkChallengeInfo", ZelkChallengeInfoFieldNames),
+        columns("SnorleChallengeInfo", ZelkChallengeInfoFieldNames),
+        columns("Achievements", AchievementsFieldNames),
+        columns("VoiceInfo", VoiceInfoFieldNames),
+    };
+    for (const NamedColumns& t : tables) {
+        std::string all;
+        for (const std::string* c = t.begin; c != t.end; ++c) {
+            ASSERT_FALSE(c->empty()) << t.table;
+            EXPECT_EQ("", prepareError("SELECT " + *c + " FROM " + t.table));
+            all += (all.empty() ? "" : ",") + *c;
+        }
+        EXPECT_EQ("", prepareError("SELECT " + all + " FROM " + t.table));
+    }
+    // The columns the achievement manager loads besides the game's own.
+    EXPECT_EQ("", prepareError("SELECT ID, Hidden, PreEarnedDescription, EarnedDescription, FacebookDescription, "
+                               "Image, Points, PercentComplete FROM Achievements ORDER BY SortingGroup"));
+    for (const std::string& condition : LOWInfoStorylineNameSQL) {
+        EXPECT_EQ("", prepareError("SELECT " + LOWInfoFieldNames[0] + " FROM LOWInfo WHERE " + condition));
+    }
+}
+
+TEST_F(TemplateDatabase, EveryRowTheGameReadsOrUpdatesExistsOnce) {
+    const char* settings[] = {"DatabaseVersion", "AudioOn", "MusicOn", "VoiceOn", "SubtitlesOn", "CloudSync",
+                              "AllowFacebookPublishing", "RateAppAvailable", "Graphics", "TargetFramerate"};
+    for (const char* name : settings) {
+        EXPECT_EQ(1u, texts(std::string("SELECT Value FROM Settings WHERE Name='") + name + "'").size()) << name;
+    }
+    const std::vector<std::string> version = texts("SELECT Value FROM Settings WHERE Name='DatabaseVersion'");
+    ASSERT_EQ(1u, version.size());
+    EXPECT_GT(std::stoi(version[0]), 0);
+
+    std::vector<std::string> events(std::begin(PlayerDataEventNames), std::end(PlayerDataEventNames));
+    for (const char* literal : {"SpeedDemon_PreviousLevelPack", "SpeedDemon_TimeStamp", "SpeedDemon_LevelsCompleted",
+                                "PromotionSuffix", "ThemeSuffix", "RateMePromptEligible", "RateMePromptNumToPrompt",
+                                "DateOfNextTELDCheck", "Player_Seen_Bramp"}) {
+        events.emplace_back(literal);
+    }
+    for (const std::string& event : events) {
+        EXPECT_EQ(1u, texts("SELECT EventValue FROM UserData WHERE EventName='" + event + "'").size()) << event;
+    }
+    // No language is stored until the player picks one.
+    EXPECT_EQ(std::vector<std::string>{"-1"},
+              texts("SELECT EventValue FROM UserData WHERE EventName='PreferredLanguage'"));
+}
+
+TEST_F(TemplateDatabase, EveryReportedAchievementHasARow) {
+    std::vector<std::string> ids = {
+        "ACH_ACID_RAIN",    "ACH_ACID_WASH",       "ACH_BONUS_TIME",    "ACH_CIRCUIT_BREAKER",
+        "ACH_CLEANLINESS",  "ACH_CONFIDENCE",      "ACH_DAILY_DOSE",    "ACH_DEFORESTATION",
+        "ACH_EFFICIENT_CUT", "ACH_GREEN_THUMBS",   "ACH_HOWD_THAT_GET_THERE", "ACH_MINING_LASER",
+        "ACH_MUSHROOM_SOUP", "ACH_NOTIFIED",       "ACH_NOT_A_DROP",    "ACH_NOT_A_QUITTER",
+        "ACH_QUICK_FINISH", "ACH_SANDBOX",         "ACH_SPEED_DEMON",   "ACH_STARTLED",
+        "ACH_TREASURE_HUNTER", "ACH_WATER_U_DOING", "ACH_WATER_WISE"};
+    // Finishing a pack and earning all its stars report an achievement each.
+    for (const std::string& pack : texts("SELECT PackName FROM LevelPackInfo WHERE IsLevelPack=1")) {
+        ids.push_back("ACH_" + pack);
+        ids.push_back("ACH_TRISTAR_" + pack);
+    }
+    for (const std::string& id : ids) {
+        EXPECT_EQ(1u, texts("SELECT Rowid FROM Achievements WHERE ID='" + id + "'").size()) << id;
+    }
+    // Progress starts at nothing.
+    EXPECT_EQ(std::vector<std::string>{"0"},
+              texts("SELECT COUNT(*) FROM Achievements WHERE Progress<>0 OR PercentComplete<>0 OR HasViewed<>0"));
+}
+
+TEST_F(TemplateDatabase, PacksAndLevelsScanInIdOrderAndFitTogether) {
+    // No index may change the order in which plain scans return rows.
+    EXPECT_EQ(std::vector<std::string>{}, texts("SELECT name FROM sqlite_master WHERE type='index'"));
+    for (const char* table : {"LevelInfo", "LevelPackInfo", "UserData", "Achievements"}) {
+        const std::string key = std::string(table) == "Achievements" ? "Rowid" : "ID";
+        EXPECT_EQ(texts("SELECT " + key + " FROM " + table + " ORDER BY " + key),
+                  texts("SELECT " + key + " FROM " + table))
+            << table;
+    }
+    const std::vector<std::string> packs =
+        texts("SELECT PackName FROM LevelPackInfo WHERE Storyline=1000 AND IsLevelPack=1 AND ID>=0");
+    EXPECT_GE(packs.size(), 2u);
+    for (const std::string& pack : packs) {
+        const std::vector<std::string> levels = texts("SELECT Filename FROM LevelInfo WHERE PackName='" + pack + "'");
+        EXPECT_GE(levels.size(), 2u) << pack;
+        // The first level of every pack is open; the first pack is open.
+        EXPECT_EQ(std::vector<std::string>{"1"},
+                  texts("SELECT Unlocked FROM LevelInfo WHERE PackName='" + pack + "' LIMIT 1"))
+            << pack;
+    }
+    ASSERT_FALSE(packs.empty());
+    EXPECT_EQ(std::vector<std::string>{"1"},
+              texts("SELECT Unlocked FROM LevelPackInfo WHERE PackName='" + packs[0] + "'"));
+    // Every level belongs to a pack, and level names and files are unique.
+    EXPECT_EQ(std::vector<std::string>{"0"},
+              texts("SELECT COUNT(*) FROM LevelInfo WHERE PackName NOT IN (SELECT PackName FROM LevelPackInfo)"));
+    EXPECT_EQ(texts("SELECT COUNT(*) FROM LevelInfo"), texts("SELECT COUNT(DISTINCT Name) FROM LevelInfo"));
+    EXPECT_EQ(texts("SELECT COUNT(*) FROM LevelInfo"), texts("SELECT COUNT(DISTINCT Filename) FROM LevelInfo"));
+}
+
+TEST_F(TemplateDatabase, EveryTextKeyHasAnEnglishText) {
+    std::string bytes;
+    ASSERT_TRUE(ContentTest::readFile(ContentTest::contentPath("/Tumbel/Script/TQ.txt"), bytes));
+    const ContentTest::TextTable table = ContentTest::parseTextTable(bytes);
+    const int english = table.column("english");
+    ASSERT_GT(english, 0);
+    std::set<std::string> keys;
+    for (const auto& row : table.rows) {
+        if (int(row.size()) > english && !row[english].empty()) {
+            keys.insert(row[0]);
+        }
+    }
+    const char* keyQueries[] = {
+        "SELECT Name FROM LevelInfo",
+        "SELECT TitleText FROM LevelPackInfo",
+        "SELECT SubtitleText FROM LevelPackInfo",
+        "SELECT LockedText FROM LevelPackInfo",
+        "SELECT ID FROM Achievements",
+        "SELECT ID || '_HOWTO' FROM Achievements",
+        "SELECT PreEarnedDescription FROM Achievements",
+        "SELECT EarnedDescription FROM Achievements",
+        "SELECT FacebookDescription FROM Achievements",
+        "SELECT Desc FROM ZelkChallengeInfo",
+        "SELECT Desc FROM SnorleChallengeInfo",
+        "SELECT EventName FROM TimebasedEventInfo",
+        "SELECT GroupTitle FROM CollectibleInfo",
+        "SELECT TextLine1 FROM HubInfo",
+        "SELECT TextLine2 FROM HubInfo",
+        "SELECT TextButton FROM HubInfo",
+        "SELECT AlertText FROM HubInfo",
+    };
+    for (const char* sql : keyQueries) {
+        for (const std::string& key : texts(sql)) {
+            if (!key.empty()) {
+                EXPECT_TRUE(keys.count(key)) << "no English text for " << key << " (" << sql << ")";
+            }
+        }
+    }
+    // Keys the engine and the screens built so far ask for.
+    for (const char* key : {"ACHIEVEMENT_UNLOCKED_PREFIX", "LOADING", "LEVEL", "DASH", "XL", "CHARACTER_TUMBEL",
+                            "CHARACTER_BRAMP", "BONUS_LEVEL_ABR", "LANGUAGE_NAME"}) {
+        EXPECT_TRUE(keys.count(key)) << key;
+    }
+}
+
+} // namespace

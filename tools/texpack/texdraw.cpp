@@ -1,0 +1,294 @@
+// texdraw: draws a texture from a small text description and writes it as PNG or WebP.
+//
+//   texdraw <description.tex> <out.png|out.webp>
+//
+// The description is a list of lines ('#' starts a comment). Coordinates are pixels
+// with the origin at the top left; colours are r g b a from 0 to 255. Shapes are
+// drawn in order, each over the ones before (straight alpha), with 4x4 supersampling
+// for smooth edges.
+//
+//   size W H                                  image size (first, required)
+//   clear r g b a                             fill the whole image
+//   rect X Y W H RADIUS r g b a               rectangle, corners rounded by RADIUS
+//   vgradient X Y W H r g b a r g b a         rectangle, top colour to bottom colour
+//   circle CX CY R r g b a                    disc
+//   ring CX CY R WIDTH r g b a                circle line of WIDTH centred on R
+//   blob CX CY R r g b a                      soft disc fading out towards R
+//   star CX CY OUTER INNER POINTS r g b a     star with POINTS tips
+//   polygon r g b a X Y X Y X Y ...           filled polygon (even-odd rule)
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#include <webp/encode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+struct Color {
+    float r = 0, g = 0, b = 0, a = 0; // 0..1
+};
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<Color> pixels;
+
+    void blend(int x, int y, Color c, float coverage) {
+        const float a = c.a * coverage;
+        if (a <= 0.0f) {
+            return;
+        }
+        Color& d = pixels[static_cast<size_t>(y) * width + x];
+        const float outA = a + d.a * (1.0f - a);
+        if (outA <= 0.0f) {
+            return;
+        }
+        d.r = (c.r * a + d.r * d.a * (1.0f - a)) / outA;
+        d.g = (c.g * a + d.g * d.a * (1.0f - a)) / outA;
+        d.b = (c.b * a + d.b * d.a * (1.0f - a)) / outA;
+        d.a = outA;
+    }
+
+    // Draws a shape given by an inside test with 4x4 samples per pixel, over the
+    // pixels of the bounding box only.
+    void fill(float x0, float y0, float x1, float y1, Color c, const std::function<bool(float, float)>& inside) {
+        const int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
+        const int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
+        const int ix1 = std::min(width - 1, static_cast<int>(std::ceil(x1)));
+        const int iy1 = std::min(height - 1, static_cast<int>(std::ceil(y1)));
+        for (int y = iy0; y <= iy1; ++y) {
+            for (int x = ix0; x <= ix1; ++x) {
+                int hits = 0;
+                for (int sy = 0; sy < 4; ++sy) {
+                    for (int sx = 0; sx < 4; ++sx) {
+                        if (inside(x + (sx + 0.5f) / 4.0f, y + (sy + 0.5f) / 4.0f)) {
+                            ++hits;
+                        }
+                    }
+                }
+                blend(x, y, c, hits / 16.0f);
+            }
+        }
+    }
+};
+
+bool fail(const std::string& message) {
+    std::fprintf(stderr, "texdraw: %s\n", message.c_str());
+    return false;
+}
+
+bool readColor(std::istream& in, Color& c) {
+    float r, g, b, a;
+    if (!(in >> r >> g >> b >> a)) {
+        return false;
+    }
+    auto unit = [](float v) { return std::min(1.0f, std::max(0.0f, v / 255.0f)); };
+    c = {unit(r), unit(g), unit(b), unit(a)};
+    return true;
+}
+
+bool insidePolygon(const std::vector<float>& pts, float x, float y) {
+    bool inside = false;
+    const size_t n = pts.size() / 2;
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        const float xi = pts[2 * i], yi = pts[2 * i + 1], xj = pts[2 * j], yj = pts[2 * j + 1];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) {
+            inside = !inside;
+        }
+    }
+    return inside;
+}
+
+bool drawCommand(Image& img, const std::string& command, std::istringstream& args) {
+    Color c, c2;
+    if (command == "clear") {
+        if (!readColor(args, c)) {
+            return false;
+        }
+        std::fill(img.pixels.begin(), img.pixels.end(), c);
+    } else if (command == "rect") {
+        float x, y, w, h, radius;
+        if (!(args >> x >> y >> w >> h >> radius) || !readColor(args, c)) {
+            return false;
+        }
+        radius = std::min(radius, std::min(w, h) * 0.5f);
+        img.fill(x, y, x + w, y + h, c, [=](float px, float py) {
+            if (px < x || py < y || px > x + w || py > y + h) {
+                return false;
+            }
+            const float dx = std::max(0.0f, std::max(x + radius - px, px - (x + w - radius)));
+            const float dy = std::max(0.0f, std::max(y + radius - py, py - (y + h - radius)));
+            return dx * dx + dy * dy <= radius * radius;
+        });
+    } else if (command == "vgradient") {
+        float x, y, w, h;
+        if (!(args >> x >> y >> w >> h) || !readColor(args, c) || !readColor(args, c2) || h <= 0) {
+            return false;
+        }
+        for (int py = std::max(0, static_cast<int>(y)); py < std::min(img.height, static_cast<int>(y + h)); ++py) {
+            const float t = (py + 0.5f - y) / h;
+            const Color row{c.r + (c2.r - c.r) * t, c.g + (c2.g - c.g) * t, c.b + (c2.b - c.b) * t,
+                            c.a + (c2.a - c.a) * t};
+            for (int px = std::max(0, static_cast<int>(x)); px < std::min(img.width, static_cast<int>(x + w)); ++px) {
+                img.blend(px, py, row, 1.0f);
+            }
+        }
+    } else if (command == "circle" || command == "ring" || command == "blob") {
+        float cx, cy, r, width = 0;
+        if (!(args >> cx >> cy >> r) || (command == "ring" && !(args >> width)) || !readColor(args, c)) {
+            return false;
+        }
+        if (command == "blob") {
+            // A soft particle: full in the middle, easing to nothing at the radius.
+            for (int py = 0; py < img.height; ++py) {
+                for (int px = 0; px < img.width; ++px) {
+                    const float d = std::hypot(px + 0.5f - cx, py + 0.5f - cy) / r;
+                    if (d < 1.0f) {
+                        const float k = 1.0f - d * d;
+                        img.blend(px, py, c, k * k);
+                    }
+                }
+            }
+        } else {
+            const float outer = command == "ring" ? r + width * 0.5f : r;
+            const float inner = command == "ring" ? r - width * 0.5f : -1.0f;
+            img.fill(cx - outer, cy - outer, cx + outer, cy + outer, c, [=](float px, float py) {
+                const float d = std::hypot(px - cx, py - cy);
+                return d <= outer && d >= inner;
+            });
+        }
+    } else if (command == "star") {
+        float cx, cy, outer, inner;
+        int points;
+        if (!(args >> cx >> cy >> outer >> inner >> points) || points < 2 || !readColor(args, c)) {
+            return false;
+        }
+        std::vector<float> pts;
+        for (int i = 0; i < points * 2; ++i) {
+            const float angle = kPi * i / points - kPi * 0.5f;
+            const float radius = (i % 2 == 0) ? outer : inner;
+            pts.push_back(cx + radius * std::cos(angle));
+            pts.push_back(cy + radius * std::sin(angle));
+        }
+        img.fill(cx - outer, cy - outer, cx + outer, cy + outer, c,
+                 [&](float px, float py) { return insidePolygon(pts, px, py); });
+    } else if (command == "polygon") {
+        if (!readColor(args, c)) {
+            return false;
+        }
+        std::vector<float> pts;
+        float v;
+        while (args >> v) {
+            pts.push_back(v);
+        }
+        if (pts.size() < 6 || pts.size() % 2 != 0) {
+            return false;
+        }
+        float x0 = pts[0], x1 = pts[0], y0 = pts[1], y1 = pts[1];
+        for (size_t i = 0; i < pts.size(); i += 2) {
+            x0 = std::min(x0, pts[i]);
+            x1 = std::max(x1, pts[i]);
+            y0 = std::min(y0, pts[i + 1]);
+            y1 = std::max(y1, pts[i + 1]);
+        }
+        img.fill(x0, y0, x1, y1, c, [&](float px, float py) { return insidePolygon(pts, px, py); });
+        return true;
+    } else {
+        return false;
+    }
+    std::string extra;
+    return !(args >> extra);
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool write(const Image& img, const std::string& path) {
+    std::vector<uint8_t> rgba(img.pixels.size() * 4);
+    for (size_t i = 0; i < img.pixels.size(); ++i) {
+        const Color& p = img.pixels[i];
+        rgba[i * 4 + 0] = static_cast<uint8_t>(std::lround(p.r * 255.0f));
+        rgba[i * 4 + 1] = static_cast<uint8_t>(std::lround(p.g * 255.0f));
+        rgba[i * 4 + 2] = static_cast<uint8_t>(std::lround(p.b * 255.0f));
+        rgba[i * 4 + 3] = static_cast<uint8_t>(std::lround(p.a * 255.0f));
+    }
+    const std::string tmp = path + ".tmp";
+    bool ok = false;
+    if (endsWith(path, ".png")) {
+        ok = stbi_write_png(tmp.c_str(), img.width, img.height, 4, rgba.data(), img.width * 4) != 0;
+    } else if (endsWith(path, ".webp")) {
+        uint8_t* out = nullptr;
+        const size_t size = WebPEncodeLosslessRGBA(rgba.data(), img.width, img.height, img.width * 4, &out);
+        if (size > 0) {
+            std::FILE* f = std::fopen(tmp.c_str(), "wb");
+            ok = f && std::fwrite(out, 1, size, f) == size;
+            if (f) {
+                ok = std::fclose(f) == 0 && ok;
+            }
+        }
+        WebPFree(out);
+    } else {
+        return fail("unknown image type of " + path + " (.png or .webp)");
+    }
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return fail("cannot write " + path);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: texdraw <description.tex> <out.png|out.webp>\n");
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    if (!in) {
+        fail(std::string("cannot read ") + argv[1]);
+        return 1;
+    }
+    Image img;
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        line = line.substr(0, line.find('#'));
+        std::istringstream args(line);
+        std::string command;
+        if (!(args >> command)) {
+            continue;
+        }
+        const std::string where = std::string(argv[1]) + ":" + std::to_string(lineNumber) + ": ";
+        if (command == "size") {
+            if (!(args >> img.width >> img.height) || img.width <= 0 || img.height <= 0 ||
+                img.width > 4096 || img.height > 4096) {
+                fail(where + "bad size");
+                return 1;
+            }
+            img.pixels.assign(static_cast<size_t>(img.width) * img.height, Color{});
+        } else if (img.pixels.empty()) {
+            fail(where + "'size' must come first");
+            return 1;
+        } else if (!drawCommand(img, command, args)) {
+            fail(where + "bad command: " + line);
+            return 1;
+        }
+    }
+    if (img.pixels.empty()) {
+        fail(std::string(argv[1]) + ": no 'size'");
+        return 1;
+    }
+    return write(img, argv[2]) ? 0 : 1;
+}
