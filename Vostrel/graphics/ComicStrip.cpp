@@ -9,6 +9,7 @@
 #include "Vostrel/graphics/ScreenCoord.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/Texture.h"
+#include "Vostrel/sound/SoundManager.h"
 
 #include <string>
 
@@ -29,11 +30,6 @@ int intOr(PropertyList const& properties, char const* key, int fallback) {
 }
 
 } // namespace
-
-ComicStripHooks& ComicStrip::hooks() {
-    static ComicStripHooks sHooks;
-    return sHooks;
-}
 
 ComicStrip::ComicStrip()
     : mShownCount(0), mPanelCount(0), mPanelTimer(0.0f), mSoundCursor(0), mSoundOffset(0),
@@ -176,12 +172,7 @@ bool ComicStrip::update(float dt) {
     if (mSoundCursor < mSoundCounts[panel]) {
         size_t const sound = static_cast<size_t>(mSoundOffset + mSoundCursor);
         if (mPanelTimer >= mSoundDelays[sound]) {
-            if (hooks().playSoundFromGroup) {
-                hooks().playSoundFromGroup(mSoundGroups[sound], 1.0f, 1.0f);
-            } else {
-                Logger::printf(kTag, 4, "ComicStrip: no sound manager; sound group %d not played\n",
-                               mSoundGroups[sound]);
-            }
+            SoundManager::getInstancePtr()->playSoundFromGroup(mSoundGroups[sound], 1.0f, 1.0f);
             ++mSoundCursor;
         }
     }

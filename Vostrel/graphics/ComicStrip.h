@@ -6,7 +6,6 @@
 #include "Vostrel/core/Vector2.h"
 #include "Vostrel/graphics/Rect.h"
 
-#include <functional>
 #include <vector>
 
 namespace Vostrel {
@@ -16,13 +15,6 @@ class CameraController;
 class SpriteBatch;
 class Texture;
 class Transition;
-
-// Calls from the comic strip into the sound subsystem, installed by it.
-struct ComicStripHooks {
-    // SoundManager::playSoundFromGroup(group, volume, pitch): the index of the sound picked
-    // in the group, or -1 when nothing plays.
-    std::function<int(int group, float volume, float pitch)> playSoundFromGroup;
-};
 
 // A cutscene of full-screen panel pictures laid side by side. For each panel the camera
 // starts at a start framing, travels (eased) to an end framing with a wait before and a
@@ -34,7 +26,7 @@ struct ComicStripHooks {
 // centre and visible size; "PrePause", "PostPause", "Duration", "TransitionLength",
 // "CameraShakeDelay" seconds; "Transition" engine transition id or -1; "CameraShake" 1 or
 // 2 for a shake; "SoundIndex0", "SoundDelay0", "SoundIndex1", ... sound groups and their
-// delays from the start of the panel).
+// delays from the start of the panel; the sounds play through the sound manager).
 class ComicStrip {
 public:
     ComicStrip();
@@ -55,8 +47,6 @@ public:
     // Draws the panels under the strip's camera and a running transition over them. The
     // batch must be started; the caller flushes it afterwards.
     void draw(SpriteBatch& batch);
-
-    static ComicStripHooks& hooks();
 
     Camera& getCamera() const { return *mCamera; }
     CameraController& getCameraController() const { return *mCameraController; }

@@ -7,6 +7,7 @@
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
 #include "Vostrel/graphics/ScreenCoord.h"
 #include "Vostrel/graphics/SpriteBatch.h"
+#include "tests/Vostrel/sound/SoundTestSupport.h"
 #include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,22 @@ using namespace Vostrel;
 
 namespace {
 
+// The strip's sounds, one WAV each; the platform's play calls tell them apart by size.
+int const kGroups[] = {10, 11, 20, 21, 30, 31};
+
+std::string soundList() {
+    std::string list = "<?xml version=\"1.0\"?>\n<SoundList>\n";
+    for (int group : kGroups) {
+        list += "  <Group id=\"" + std::to_string(group) + "\"><Sound filename=\"/Tumbel/Audio/comic" +
+                std::to_string(group) + ".wav\"/></Group>\n";
+    }
+    return list + "</SoundList>\n";
+}
+
+std::string wavOf(int group) {
+    return SoundTest::makeWav(16000, 100 + unsigned(group));
+}
+
 struct PlayedSound {
     int group;
     int panel;
@@ -27,35 +44,39 @@ struct PlayedSound {
     int frame;
 };
 
-std::vector<PlayedSound> gPlayed;
-ComicStrip* gStrip = nullptr;
-int gFrame = 0;
-
-class ComicStripTest : public ::testing::Test {
+class ComicStripTest : public SoundTest::FakeSoundTest {
 protected:
     void SetUp() override {
+        SoundTest::FakeSoundTest::SetUp();
         ScreenCoord::sScreenSize = Vector2(1280.0f, 720.0f);
-        gPlayed.clear();
-        gFrame = 0;
-        gStrip = &strip;
-        ComicStrip::hooks().playSoundFromGroup = [](int group, float volume, float pitch) {
-            EXPECT_FLOAT_EQ(1.0f, volume);
-            EXPECT_FLOAT_EQ(1.0f, pitch);
-            gPlayed.push_back({group, gStrip->getShownCount() - 1, gStrip->getPanelTimer(), gFrame});
-            return 0;
-        };
-    }
-    void TearDown() override {
-        ComicStrip::hooks() = ComicStripHooks();
-        gStrip = nullptr;
+        SoundTest::writeFile("Tumbel/Audio/comic.xml", soundList());
+        for (int group : kGroups) {
+            SoundTest::writeFile("Tumbel/Audio/comic" + std::to_string(group) + ".wav", wavOf(group));
+        }
+        ASSERT_TRUE(sm()->init("/Tumbel/Audio/comic.xml", 16000));
+        mFake.clearCalls();
     }
 
+    // One frame; the sounds it started are added to played.
     bool frame(float dt = 1.0f / 32.0f) {
-        ++gFrame;
-        return strip.update(dt);
+        ++mFrame;
+        size_t const before = calls().size();
+        bool const finished = strip.update(dt);
+        std::vector<std::string> const log = calls();
+        for (size_t i = before; i < log.size(); ++i) {
+            for (int group : kGroups) {
+                if (log[i].find(", " + std::to_string(wavOf(group).size()) + " bytes)") !=
+                    std::string::npos) {
+                    played.push_back({group, strip.getShownCount() - 1, strip.getPanelTimer(), mFrame});
+                }
+            }
+        }
+        return finished;
     }
 
     ComicStrip strip;
+    std::vector<PlayedSound> played;
+    int mFrame = 0;
 };
 
 PropertyList panel(std::vector<std::pair<std::string, Property>> const& entries) {
@@ -149,23 +170,23 @@ TEST_F(ComicStripTest, ThreePanelsAdvanceOnTapsAndPlayEachCueOnce) {
     EXPECT_FALSE(strip.handleTouch());
 
     std::vector<int> groups;
-    for (PlayedSound const& s : gPlayed) {
+    for (PlayedSound const& s : played) {
         groups.push_back(s.group);
     }
     ASSERT_EQ(std::vector<int>({10, 11, 20, 21, 30, 31}), groups);
     float const delays[] = {0.2f, 0.25f, 0.0f, 0.5f, 0.1f, 0.0f};
     int const panels[] = {0, 0, 1, 1, 2, 2};
-    for (size_t i = 0; i < gPlayed.size(); ++i) {
-        EXPECT_EQ(panels[i], gPlayed[i].panel) << i;
-        EXPECT_GE(gPlayed[i].panelTimer, delays[i]) << i;
+    for (size_t i = 0; i < played.size(); ++i) {
+        EXPECT_EQ(panels[i], played[i].panel) << i;
+        EXPECT_GE(played[i].panelTimer, delays[i]) << i;
         // Played as soon as its delay has passed and the one before it has played.
         float ready = delays[i];
-        if (i > 0 && gPlayed[i - 1].panel == gPlayed[i].panel) {
-            ready = std::max(ready, gPlayed[i - 1].panelTimer);
+        if (i > 0 && played[i - 1].panel == played[i].panel) {
+            ready = std::max(ready, played[i - 1].panelTimer);
         }
-        EXPECT_LT(gPlayed[i].panelTimer, ready + 0.1f) << i;
+        EXPECT_LT(played[i].panelTimer, ready + 0.1f) << i;
         if (i > 0) {
-            EXPECT_GT(gPlayed[i].frame, gPlayed[i - 1].frame) << "one sound per frame";
+            EXPECT_GT(played[i].frame, played[i - 1].frame) << "one sound per frame";
         }
     }
 }
