@@ -47,6 +47,9 @@ struct PlayedSound {
 class ComicStripTest : public SoundTest::FakeSoundTest {
 protected:
     void SetUp() override {
+        // The sound fixture clears the screen stack's hooks; the other graphics tests
+        // need the texture manager's back.
+        mScreenHooks = ScreenManager::hooks();
         SoundTest::FakeSoundTest::SetUp();
         ScreenCoord::sScreenSize = Vector2(1280.0f, 720.0f);
         SoundTest::writeFile("Tumbel/Audio/comic.xml", soundList());
@@ -55,6 +58,11 @@ protected:
         }
         ASSERT_TRUE(sm()->init("/Tumbel/Audio/comic.xml", 16000));
         mFake.clearCalls();
+    }
+
+    void TearDown() override {
+        SoundTest::FakeSoundTest::TearDown();
+        ScreenManager::hooks() = mScreenHooks;
     }
 
     // One frame; the sounds it started are added to played.
@@ -77,6 +85,7 @@ protected:
     ComicStrip strip;
     std::vector<PlayedSound> played;
     int mFrame = 0;
+    ScreenManagerHooks mScreenHooks;
 };
 
 PropertyList panel(std::vector<std::pair<std::string, Property>> const& entries) {
