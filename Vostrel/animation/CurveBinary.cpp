@@ -500,31 +500,25 @@ bool TweenedLinearCurve::_loadCompressedTweened(BasicBinaryReader& in, unsigned 
     return !in.hasError();
 }
 
-Curve* Curve::createCurveForTypeFromBuffer(CurveType type, BasicBinaryReader& in) {
-    Curve* curve = nullptr;
-    bool ok = false;
+namespace {
+
+Curve* newCurveOfType(CurveType type) {
     switch (type) {
     case CT_HERMITE:
-        curve = new HermiteCurve();
-        ok = curve->_loadRawRecord(in);
-        break;
+        return new HermiteCurve();
     case CT_BEZIER:
-        curve = new BezierCurve();
-        ok = curve->_loadRawRecord(in);
-        break;
+        return new BezierCurve();
     case CT_LINEAR:
-        curve = new LinearCurve();
-        ok = curve->_loadRawRecord(in);
-        break;
-    case CT_TWEENED_LINEAR: {
-        TweenedLinearCurve* tweened = new TweenedLinearCurve();
-        curve = tweened;
-        ok = curve->_loadRawRecord(in) && tweened->_loadRawTweenData(in);
-        break;
-    }
+        return new LinearCurve();
+    case CT_TWEENED_LINEAR:
+        return new TweenedLinearCurve();
     default:
         return nullptr;
     }
+}
+
+// The curve when its record was read whole; otherwise it is deleted.
+Curve* keepIfRead(Curve* curve, bool ok, const BasicBinaryReader& in) {
     if (!ok || in.hasError()) {
         delete curve;
         return nullptr;
@@ -532,41 +526,35 @@ Curve* Curve::createCurveForTypeFromBuffer(CurveType type, BasicBinaryReader& in
     return curve;
 }
 
+} // namespace
+
+Curve* Curve::createCurveForTypeFromBuffer(CurveType type, BasicBinaryReader& in) {
+    Curve* curve = newCurveOfType(type);
+    if (!curve)
+        return nullptr;
+    bool ok = curve->_loadRawRecord(in);
+    if (ok && type == CT_TWEENED_LINEAR)
+        ok = static_cast<TweenedLinearCurve*>(curve)->_loadRawTweenData(in);
+    return keepIfRead(curve, ok, in);
+}
+
 Curve* Curve::createCurveForTypeFromBuffer(CurveType type, unsigned flags, BasicBinaryReader& in,
                                            const CompressionRecord& time, const CompressionRecord& value,
                                            float threshold) {
     if (flags == CCF_RAW)
         return createCurveForTypeFromBuffer(type, in);
-    Curve* curve = nullptr;
+    Curve* curve = newCurveOfType(type);
+    if (!curve)
+        return nullptr;
     bool ok = false;
-    std::vector<int> dropped;
-    switch (type) {
-    case CT_HERMITE:
-        curve = new HermiteCurve();
+    if (type == CT_TWEENED_LINEAR) {
+        ok = static_cast<TweenedLinearCurve*>(curve)->_loadCompressedTweened(in, flags, time, value,
+                                                                             threshold);
+    } else {
+        std::vector<int> dropped;
         ok = curve->_loadCompressedKeys(in, flags, time, value, threshold, dropped);
-        break;
-    case CT_BEZIER:
-        curve = new BezierCurve();
-        ok = curve->_loadCompressedKeys(in, flags, time, value, threshold, dropped);
-        break;
-    case CT_LINEAR:
-        curve = new LinearCurve();
-        ok = curve->_loadCompressedKeys(in, flags, time, value, threshold, dropped);
-        break;
-    case CT_TWEENED_LINEAR: {
-        TweenedLinearCurve* tweened = new TweenedLinearCurve();
-        curve = tweened;
-        ok = tweened->_loadCompressedTweened(in, flags, time, value, threshold);
-        break;
     }
-    default:
-        return nullptr;
-    }
-    if (!ok || in.hasError()) {
-        delete curve;
-        return nullptr;
-    }
-    return curve;
+    return keepIfRead(curve, ok, in);
 }
 
 } // namespace Vostrel
