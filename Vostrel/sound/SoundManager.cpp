@@ -343,13 +343,13 @@ void SoundManager::_loadSoundFileExists(void* data) {
 
 // ---- group sounds ----
 
-bool SoundManager::_localizedPath(std::string const& path, std::string& out) const {
+std::string SoundManager::_firstReadPath(std::string const& path, PropertyList& readData) const {
     std::map<Language, std::string>::const_iterator it = mLanguageFolders.find(TextManager::mCurrentLanguage);
     if (it == mLanguageFolders.end()) {
-        return false;
+        return path;
     }
-    out = StringHelper::getPath(path) + it->second + "/" + StringHelper::removePath(path);
-    return true;
+    readData.setValueForKey("is_loc_test", Property(1));
+    return StringHelper::getPath(path) + it->second + "/" + StringHelper::removePath(path);
 }
 
 SharedPtr<SoundEffectInstance> SoundManager::_makeInstance(SoundInfo const& info, bool stopOnDestroy) const {
@@ -427,12 +427,7 @@ void SoundManager::_loadSound(int group, int index, SharedPtr<Callback> callback
     readData.setValueForKey("id", Property(index));
     readData.setValueForKey("loop", Property(info.mLoop ? 1 : 0));
     readData.setValueForKey("filename", Property(filename));
-    std::string readPath = filename;
-    std::string localized;
-    if (_localizedPath(filename, localized)) {
-        readPath = localized;
-        readData.setValueForKey("is_loc_test", Property(1));
-    }
+    std::string readPath = _firstReadPath(filename, readData);
     FileManager::getInstancePtr()->readFile(readPath,
                                             CreateMemberCallbackPtr(*this, &SoundManager::_loadSoundFileRead),
                                             readData, FileManager::PP_TryPlatformTags);
@@ -580,12 +575,7 @@ void SoundManager::getSoundFile(std::string const& path, SharedPtr<Callback> cal
     PropertyList readData;
     readData.setValueForKey("is_vo", Property(isVoice ? 1 : 0));
     readData.setValueForKey("filename", Property(path));
-    std::string readPath = path;
-    std::string localized;
-    if (_localizedPath(path, localized)) {
-        readPath = localized;
-        readData.setValueForKey("is_loc_test", Property(1));
-    }
+    std::string readPath = _firstReadPath(path, readData);
     readData.setValueForKey("read_path", Property(readPath));
     if (!queueRequest(mPendingFileLoads, path, callback, userData)) {
         return;
