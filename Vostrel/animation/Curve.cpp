@@ -262,6 +262,20 @@ bool Curve::_appendXmlKey(const CurveKey& key, Tweens::EasingFunction /*easing*/
     return addCurveKey(key);
 }
 
+void Curve::_setLoopFromText(bool pre, const std::string& text, bool log, Logger::Severity severity) {
+    const CurveLoopType loop = curveLoopTypeFromString(text);
+    if (pre)
+        mPreLoop = loop;
+    else
+        mPostLoop = loop;
+    if (log) {
+        Logger::printf("Vostrel", severity,
+                       pre ? "PreLoop -> got content! [%s] = preLoop[%d]\n"
+                           : "PostLoop -> got content! [%s] = postLoop[%d]\n",
+                       text.c_str(), static_cast<int>(loop));
+    }
+}
+
 void Curve::_loadCurveElement(xmlNode* root, float threshold, XmlKeyKind kind, Logger::Severity severity) {
     float lastValue = 0.0f;
     bool pending = false;
@@ -270,19 +284,8 @@ void Curve::_loadCurveElement(xmlNode* root, float threshold, XmlKeyKind kind, L
 
     for (xmlNode* child = root ? root->children : nullptr; child; child = child->next) {
         if (isElement(child, "PreLoop") || isElement(child, "PostLoop")) {
-            const bool pre = isElement(child, "PreLoop");
-            const std::string text = XML::parseString(child, "value");
-            const CurveLoopType loop = curveLoopTypeFromString(text);
-            if (pre)
-                mPreLoop = loop;
-            else
-                mPostLoop = loop;
-            if (kind != XKK_TWEENED) {
-                Logger::printf("Vostrel", severity,
-                               pre ? "PreLoop -> got content! [%s] = preLoop[%d]\n"
-                                   : "PostLoop -> got content! [%s] = postLoop[%d]\n",
-                               text.c_str(), static_cast<int>(loop));
-            }
+            _setLoopFromText(isElement(child, "PreLoop"), XML::parseString(child, "value"),
+                             kind != XKK_TWEENED, severity);
             continue;
         }
         if (!isElement(child, "Keys"))

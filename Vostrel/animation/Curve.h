@@ -185,6 +185,13 @@ protected:
     virtual bool _loadCompressedKeys(BasicBinaryReader& in, unsigned flags, const CompressionRecord& time,
                                      const CompressionRecord& value, float threshold,
                                      std::vector<int>& droppedIndices);
+    // The shape of CurveKey's compressed-key readers.
+    typedef bool (*CompressedKeyReader)(float timeStep, float timeMin, float valueStep, float valueMin,
+                                        BasicBinaryReader& in, CurveKey& out);
+    // Reads n keys with `read` and appends them, thinning all but the last by threshold.
+    bool _addCompressedKeys(BasicBinaryReader& in, uint32_t n, CompressedKeyReader read, int codeBytes,
+                            const CompressionRecord& time, const CompressionRecord& value, float threshold,
+                            std::vector<int>& droppedIndices);
     // Reads a raw record: keys, loop types and the stored range.
     bool _loadRawRecord(BasicBinaryReader& in);
     // Writes the compressed standard or position-value record; returns the bytes written.
@@ -197,6 +204,8 @@ protected:
     // thinning. Bezier keys read their handles, tweened keys their easing.
     enum XmlKeyKind { XKK_LINEAR, XKK_TWEENED, XKK_BEZIER };
     void _loadCurveElement(xmlNode* root, float threshold, XmlKeyKind kind, Logger::Severity severity);
+    // Sets the pre- or post-loop from a loop element's text, logging what it read when asked.
+    void _setLoopFromText(bool pre, const std::string& text, bool log, Logger::Severity severity);
     // Appends one key read from a curve file (tweened curves keep its easing function too).
     virtual bool _appendXmlKey(const CurveKey& key, Tweens::EasingFunction easing);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "Vostrel/animation/BezierCurve.h"
 #include "Vostrel/animation/Curve.h"
@@ -63,6 +64,71 @@ uint8_t readByte(BasicBinaryReader& in) {
     return b;
 }
 
+// The value fields each kind of compressed key stores after its position, in file order.
+typedef std::initializer_list<float CurveKey::*> KeyFields;
+const KeyFields kStandardFields = {&CurveKey::internalValue, &CurveKey::tangentIn, &CurveKey::tangentOut};
+const KeyFields kPositionValueFields = {&CurveKey::internalValue};
+const KeyFields kBezierFields = {&CurveKey::internalValue, &CurveKey::handleLeftPosition,
+                                 &CurveKey::handleLeftValue, &CurveKey::handleRightPosition,
+                                 &CurveKey::handleRightValue};
+
+template <typename Code>
+bool fillCodedKey(float timeStep, float timeMin, float valueStep, float valueMin, BasicBinaryReader& in,
+                  CurveKey& out, KeyFields fields, bool withContinuity) {
+    out = CurveKey();
+    out.position = decompressValueFromBuffer<Code>(in, timeMin, timeStep);
+    for (float CurveKey::*field : fields)
+        out.*field = decompressValueFromBuffer<Code>(in, valueMin, valueStep);
+    if (withContinuity)
+        out.continuity = readByte(in);
+    return !in.hasError();
+}
+
+template <typename Code>
+char* putCodedKey(char* p, const CurveKey& k, KeyFields fields, float timeMin, float timeStep, float valueMin,
+                  float valueStep) {
+    p = putCode<Code>(p, k.position, timeMin, timeStep);
+    for (float CurveKey::*field : fields)
+        p = putCode<Code>(p, k.*field, valueMin, valueStep);
+    return p;
+}
+
+// Position-value keys stored without codes: two plain floats.
+bool fillPositionValueFloats(float, float, float, float, BasicBinaryReader& in, CurveKey& out) {
+    out = CurveKey();
+    in.read(out.position);
+    in.read(out.internalValue);
+    return !in.hasError();
+}
+
+// The key count that opens a compressed record; a record asking for both code widths is refused.
+bool readKeyCount(BasicBinaryReader& in, int codeBytes, uint32_t& n) {
+    if (!in.read(n))
+        return false;
+    if (codeBytes < 0) {
+        Logger::printf(kTag, 4, "ERROR!  curve record asks for one-byte and two-byte codes at once\n");
+        in.mError = true;
+        return false;
+    }
+    return true;
+}
+
+bool keysFit(BasicBinaryReader& in, uint32_t n, unsigned perKey, const char* kind) {
+    if (static_cast<uint64_t>(n) * perKey > in.bytesLeft()) {
+        Logger::printf(kTag, 4, "ERROR!  compressed %s record of %u keys does not fit\n", kind, n);
+        in.mError = true;
+        return false;
+    }
+    return true;
+}
+
+char* putCodedKey(char* p, int codeBytes, const CurveKey& k, KeyFields fields, float timeMin, float timeStep,
+                  float valueMin, float valueStep) {
+    if (codeBytes == 1)
+        return putCodedKey<unsigned char>(p, k, fields, timeMin, timeStep, valueMin, valueStep);
+    return putCodedKey<unsigned short>(p, k, fields, timeMin, timeStep, valueMin, valueStep);
+}
+
 } // namespace
 
 // ---- quantisation ------------------------------------------------------------------
@@ -106,64 +172,37 @@ bool readStringFromBuffer(BasicBinaryReader& in, std::string& out) {
 
 bool CurveKey::fillStandardOneByteCompression(float timeStep, float timeMin, float valueStep, float valueMin,
                                               BasicBinaryReader& in, CurveKey& out) {
-    out = CurveKey();
-    out.position = decompressValueFromBuffer<unsigned char>(in, timeMin, timeStep);
-    out.internalValue = decompressValueFromBuffer<unsigned char>(in, valueMin, valueStep);
-    out.tangentIn = decompressValueFromBuffer<unsigned char>(in, valueMin, valueStep);
-    out.tangentOut = decompressValueFromBuffer<unsigned char>(in, valueMin, valueStep);
-    out.continuity = readByte(in);
-    return !in.hasError();
+    return fillCodedKey<unsigned char>(timeStep, timeMin, valueStep, valueMin, in, out, kStandardFields,
+                                       true);
 }
 
 bool CurveKey::fillStandardTwoByteCompression(float timeStep, float timeMin, float valueStep, float valueMin,
                                               BasicBinaryReader& in, CurveKey& out) {
-    out = CurveKey();
-    out.position = decompressValueFromBuffer<unsigned short>(in, timeMin, timeStep);
-    out.internalValue = decompressValueFromBuffer<unsigned short>(in, valueMin, valueStep);
-    out.tangentIn = decompressValueFromBuffer<unsigned short>(in, valueMin, valueStep);
-    out.tangentOut = decompressValueFromBuffer<unsigned short>(in, valueMin, valueStep);
-    out.continuity = readByte(in);
-    return !in.hasError();
+    return fillCodedKey<unsigned short>(timeStep, timeMin, valueStep, valueMin, in, out, kStandardFields,
+                                        true);
 }
 
 bool CurveKey::fillPositionValueOneByteCompression(float timeStep, float timeMin, float valueStep,
                                                    float valueMin, BasicBinaryReader& in, CurveKey& out) {
-    out = CurveKey();
-    out.position = decompressValueFromBuffer<unsigned char>(in, timeMin, timeStep);
-    out.internalValue = decompressValueFromBuffer<unsigned char>(in, valueMin, valueStep);
-    return !in.hasError();
+    return fillCodedKey<unsigned char>(timeStep, timeMin, valueStep, valueMin, in, out, kPositionValueFields,
+                                       false);
 }
 
 bool CurveKey::fillPositionValueTwoByteCompression(float timeStep, float timeMin, float valueStep,
                                                    float valueMin, BasicBinaryReader& in, CurveKey& out) {
-    out = CurveKey();
-    out.position = decompressValueFromBuffer<unsigned short>(in, timeMin, timeStep);
-    out.internalValue = decompressValueFromBuffer<unsigned short>(in, valueMin, valueStep);
-    return !in.hasError();
+    return fillCodedKey<unsigned short>(timeStep, timeMin, valueStep, valueMin, in, out, kPositionValueFields,
+                                        false);
 }
 
 bool CurveKey::fillBezierOneByteCompression(float timeStep, float timeMin, float valueStep, float valueMin,
                                             BasicBinaryReader& in, CurveKey& out) {
-    out = CurveKey();
-    out.position = decompressValueFromBuffer<unsigned char>(in, timeMin, timeStep);
-    out.internalValue = decompressValueFromBuffer<unsigned char>(in, valueMin, valueStep);
-    out.handleLeftPosition = decompressValueFromBuffer<unsigned char>(in, valueMin, valueStep);
-    out.handleLeftValue = decompressValueFromBuffer<unsigned char>(in, valueMin, valueStep);
-    out.handleRightPosition = decompressValueFromBuffer<unsigned char>(in, valueMin, valueStep);
-    out.handleRightValue = decompressValueFromBuffer<unsigned char>(in, valueMin, valueStep);
-    return !in.hasError();
+    return fillCodedKey<unsigned char>(timeStep, timeMin, valueStep, valueMin, in, out, kBezierFields, false);
 }
 
 bool CurveKey::fillBezierTwoByteCompression(float timeStep, float timeMin, float valueStep, float valueMin,
                                             BasicBinaryReader& in, CurveKey& out) {
-    out = CurveKey();
-    out.position = decompressValueFromBuffer<unsigned short>(in, timeMin, timeStep);
-    out.internalValue = decompressValueFromBuffer<unsigned short>(in, valueMin, valueStep);
-    out.handleLeftPosition = decompressValueFromBuffer<unsigned short>(in, valueMin, valueStep);
-    out.handleLeftValue = decompressValueFromBuffer<unsigned short>(in, valueMin, valueStep);
-    out.handleRightPosition = decompressValueFromBuffer<unsigned short>(in, valueMin, valueStep);
-    out.handleRightValue = decompressValueFromBuffer<unsigned short>(in, valueMin, valueStep);
-    return !in.hasError();
+    return fillCodedKey<unsigned short>(timeStep, timeMin, valueStep, valueMin, in, out, kBezierFields,
+                                        false);
 }
 
 // ---- sizes -------------------------------------------------------------------------
@@ -250,21 +289,7 @@ int Curve::_writeStandardCompressed(char* out, unsigned flags, const Compression
             p = put<float>(p, k.internalValue);
             continue;
         }
-        if (cb == 1) {
-            p = putCode<unsigned char>(p, k.position, tm, ts);
-            p = putCode<unsigned char>(p, k.internalValue, vm, vs);
-            if (!positionValue) {
-                p = putCode<unsigned char>(p, k.tangentIn, vm, vs);
-                p = putCode<unsigned char>(p, k.tangentOut, vm, vs);
-            }
-        } else {
-            p = putCode<unsigned short>(p, k.position, tm, ts);
-            p = putCode<unsigned short>(p, k.internalValue, vm, vs);
-            if (!positionValue) {
-                p = putCode<unsigned short>(p, k.tangentIn, vm, vs);
-                p = putCode<unsigned short>(p, k.tangentOut, vm, vs);
-            }
-        }
+        p = putCodedKey(p, cb, k, positionValue ? kPositionValueFields : kStandardFields, tm, ts, vm, vs);
         if (!positionValue)
             p = put<uint8_t>(p, static_cast<uint8_t>(k.continuity & 0xFF));
     }
@@ -317,20 +342,8 @@ int BezierCurve::writeToBuffer(char* out, unsigned flags, const CompressionRecor
     const float tm = time.minimum;
     const float vm = value.minimum;
     char* p = put<uint32_t>(out, mKeys.size());
-    for (unsigned i = 0; i < mKeys.size(); ++i) {
-        const CurveKey& k = mKeys[i];
-        const float values[5] = {k.internalValue, k.handleLeftPosition, k.handleLeftValue,
-                                 k.handleRightPosition, k.handleRightValue};
-        if (cb == 1) {
-            p = putCode<unsigned char>(p, k.position, tm, ts);
-            for (float v : values)
-                p = putCode<unsigned char>(p, v, vm, vs);
-        } else {
-            p = putCode<unsigned short>(p, k.position, tm, ts);
-            for (float v : values)
-                p = putCode<unsigned short>(p, v, vm, vs);
-        }
-    }
+    for (unsigned i = 0; i < mKeys.size(); ++i)
+        p = putCodedKey(p, cb, mKeys[i], kBezierFields, tm, ts, vm, vs);
     return static_cast<int>(p - out);
 }
 
@@ -384,49 +397,17 @@ bool TweenedLinearCurve::_loadRawTweenData(BasicBinaryReader& in) {
     return !in.hasError();
 }
 
-bool Curve::_loadCompressedKeys(BasicBinaryReader& in, unsigned flags, const CompressionRecord& time,
-                                const CompressionRecord& value, float threshold,
-                                std::vector<int>& droppedIndices) {
-    uint32_t n = 0;
-    if (!in.read(n))
-        return false;
-    const int cb = _codeBytes(flags);
-    if (cb < 0) {
-        Logger::printf(kTag, 4, "ERROR!  curve record asks for one-byte and two-byte codes at once\n");
-        in.mError = true;
-        return false;
-    }
-    const bool positionValue = (flags & CCF_POSITION_VALUE) != 0;
-    const unsigned perKey =
-        positionValue ? (cb == 1 ? 2 : (cb == 2 ? 4 : 8)) : (cb == 1 ? 5 : (cb == 2 ? 9 : 0));
-    if (perKey == 0)
-        return true;
-    if (static_cast<uint64_t>(n) * perKey > in.bytesLeft()) {
-        Logger::printf(kTag, 4, "ERROR!  compressed curve record of %u keys does not fit\n", n);
-        in.mError = true;
-        return false;
-    }
-    const float ts = stepFor(time, cb);
-    const float vs = stepFor(value, cb);
+bool Curve::_addCompressedKeys(BasicBinaryReader& in, uint32_t n, CompressedKeyReader read, int codeBytes,
+                               const CompressionRecord& time, const CompressionRecord& value, float threshold,
+                               std::vector<int>& droppedIndices) {
+    const float ts = stepFor(time, codeBytes);
+    const float vs = stepFor(value, codeBytes);
     CurveKey pendingKey;
     float lastValue = 0.0f;
     bool pendingFlag = false;
     for (uint32_t i = 0; i < n; ++i) {
         CurveKey key;
-        if (positionValue) {
-            if (cb == 1)
-                CurveKey::fillPositionValueOneByteCompression(ts, time.minimum, vs, value.minimum, in, key);
-            else if (cb == 2)
-                CurveKey::fillPositionValueTwoByteCompression(ts, time.minimum, vs, value.minimum, in, key);
-            else {
-                in.read(key.position);
-                in.read(key.internalValue);
-            }
-        } else if (cb == 1) {
-            CurveKey::fillStandardOneByteCompression(ts, time.minimum, vs, value.minimum, in, key);
-        } else {
-            CurveKey::fillStandardTwoByteCompression(ts, time.minimum, vs, value.minimum, in, key);
-        }
+        read(ts, time.minimum, vs, value.minimum, in, key);
         if (i + 1 == n)
             addCurveKey(key);
         else if (!addCurveKeyOptional(key, threshold, pendingKey, lastValue, pendingFlag, droppedIndices))
@@ -435,43 +416,46 @@ bool Curve::_loadCompressedKeys(BasicBinaryReader& in, unsigned flags, const Com
     return !in.hasError();
 }
 
+bool Curve::_loadCompressedKeys(BasicBinaryReader& in, unsigned flags, const CompressionRecord& time,
+                                const CompressionRecord& value, float threshold,
+                                std::vector<int>& droppedIndices) {
+    const int cb = _codeBytes(flags);
+    uint32_t n = 0;
+    if (!readKeyCount(in, cb, n))
+        return false;
+    const bool positionValue = (flags & CCF_POSITION_VALUE) != 0;
+    const unsigned perKey =
+        positionValue ? (cb == 1 ? 2 : (cb == 2 ? 4 : 8)) : (cb == 1 ? 5 : (cb == 2 ? 9 : 0));
+    if (perKey == 0)
+        return true;
+    if (!keysFit(in, n, perKey, "curve"))
+        return false;
+    CompressedKeyReader read = nullptr;
+    if (positionValue)
+        read = cb == 1   ? &CurveKey::fillPositionValueOneByteCompression
+               : cb == 2 ? &CurveKey::fillPositionValueTwoByteCompression
+                         : &fillPositionValueFloats;
+    else
+        read =
+            cb == 1 ? &CurveKey::fillStandardOneByteCompression : &CurveKey::fillStandardTwoByteCompression;
+    return _addCompressedKeys(in, n, read, cb, time, value, threshold, droppedIndices);
+}
+
 bool BezierCurve::_loadCompressedKeys(BasicBinaryReader& in, unsigned flags, const CompressionRecord& time,
                                       const CompressionRecord& value, float threshold,
                                       std::vector<int>& droppedIndices) {
-    uint32_t n = 0;
-    if (!in.read(n))
-        return false;
     const int cb = _codeBytes(flags);
-    if (cb < 0) {
-        Logger::printf(kTag, 4, "ERROR!  curve record asks for one-byte and two-byte codes at once\n");
-        in.mError = true;
+    uint32_t n = 0;
+    if (!readKeyCount(in, cb, n))
         return false;
-    }
     const unsigned perKey = cb == 1 ? 6 : (cb == 2 ? 12 : 0);
     if (perKey == 0)
         return true;
-    if (static_cast<uint64_t>(n) * perKey > in.bytesLeft()) {
-        Logger::printf(kTag, 4, "ERROR!  compressed bezier record of %u keys does not fit\n", n);
-        in.mError = true;
+    if (!keysFit(in, n, perKey, "bezier"))
         return false;
-    }
-    const float ts = stepFor(time, cb);
-    const float vs = stepFor(value, cb);
-    CurveKey pendingKey;
-    float lastValue = 0.0f;
-    bool pendingFlag = false;
-    for (uint32_t i = 0; i < n; ++i) {
-        CurveKey key;
-        if (cb == 1)
-            CurveKey::fillBezierOneByteCompression(ts, time.minimum, vs, value.minimum, in, key);
-        else
-            CurveKey::fillBezierTwoByteCompression(ts, time.minimum, vs, value.minimum, in, key);
-        if (i + 1 == n)
-            addCurveKey(key);
-        else if (!addCurveKeyOptional(key, threshold, pendingKey, lastValue, pendingFlag, droppedIndices))
-            droppedIndices.push_back(static_cast<int>(i));
-    }
-    return !in.hasError();
+    CompressedKeyReader read =
+        cb == 1 ? &CurveKey::fillBezierOneByteCompression : &CurveKey::fillBezierTwoByteCompression;
+    return _addCompressedKeys(in, n, read, cb, time, value, threshold, droppedIndices);
 }
 
 bool TweenedLinearCurve::_loadCompressedTweened(BasicBinaryReader& in, unsigned flags,
@@ -516,31 +500,25 @@ bool TweenedLinearCurve::_loadCompressedTweened(BasicBinaryReader& in, unsigned 
     return !in.hasError();
 }
 
-Curve* Curve::createCurveForTypeFromBuffer(CurveType type, BasicBinaryReader& in) {
-    Curve* curve = nullptr;
-    bool ok = false;
+namespace {
+
+Curve* newCurveOfType(CurveType type) {
     switch (type) {
     case CT_HERMITE:
-        curve = new HermiteCurve();
-        ok = curve->_loadRawRecord(in);
-        break;
+        return new HermiteCurve();
     case CT_BEZIER:
-        curve = new BezierCurve();
-        ok = curve->_loadRawRecord(in);
-        break;
+        return new BezierCurve();
     case CT_LINEAR:
-        curve = new LinearCurve();
-        ok = curve->_loadRawRecord(in);
-        break;
-    case CT_TWEENED_LINEAR: {
-        TweenedLinearCurve* tweened = new TweenedLinearCurve();
-        curve = tweened;
-        ok = curve->_loadRawRecord(in) && tweened->_loadRawTweenData(in);
-        break;
-    }
+        return new LinearCurve();
+    case CT_TWEENED_LINEAR:
+        return new TweenedLinearCurve();
     default:
         return nullptr;
     }
+}
+
+// The curve when its record was read whole; otherwise it is deleted.
+Curve* keepIfRead(Curve* curve, bool ok, const BasicBinaryReader& in) {
     if (!ok || in.hasError()) {
         delete curve;
         return nullptr;
@@ -548,41 +526,35 @@ Curve* Curve::createCurveForTypeFromBuffer(CurveType type, BasicBinaryReader& in
     return curve;
 }
 
+} // namespace
+
+Curve* Curve::createCurveForTypeFromBuffer(CurveType type, BasicBinaryReader& in) {
+    Curve* curve = newCurveOfType(type);
+    if (!curve)
+        return nullptr;
+    bool ok = curve->_loadRawRecord(in);
+    if (ok && type == CT_TWEENED_LINEAR)
+        ok = static_cast<TweenedLinearCurve*>(curve)->_loadRawTweenData(in);
+    return keepIfRead(curve, ok, in);
+}
+
 Curve* Curve::createCurveForTypeFromBuffer(CurveType type, unsigned flags, BasicBinaryReader& in,
                                            const CompressionRecord& time, const CompressionRecord& value,
                                            float threshold) {
     if (flags == CCF_RAW)
         return createCurveForTypeFromBuffer(type, in);
-    Curve* curve = nullptr;
+    Curve* curve = newCurveOfType(type);
+    if (!curve)
+        return nullptr;
     bool ok = false;
-    std::vector<int> dropped;
-    switch (type) {
-    case CT_HERMITE:
-        curve = new HermiteCurve();
+    if (type == CT_TWEENED_LINEAR) {
+        ok = static_cast<TweenedLinearCurve*>(curve)->_loadCompressedTweened(in, flags, time, value,
+                                                                             threshold);
+    } else {
+        std::vector<int> dropped;
         ok = curve->_loadCompressedKeys(in, flags, time, value, threshold, dropped);
-        break;
-    case CT_BEZIER:
-        curve = new BezierCurve();
-        ok = curve->_loadCompressedKeys(in, flags, time, value, threshold, dropped);
-        break;
-    case CT_LINEAR:
-        curve = new LinearCurve();
-        ok = curve->_loadCompressedKeys(in, flags, time, value, threshold, dropped);
-        break;
-    case CT_TWEENED_LINEAR: {
-        TweenedLinearCurve* tweened = new TweenedLinearCurve();
-        curve = tweened;
-        ok = tweened->_loadCompressedTweened(in, flags, time, value, threshold);
-        break;
     }
-    default:
-        return nullptr;
-    }
-    if (!ok || in.hasError()) {
-        delete curve;
-        return nullptr;
-    }
-    return curve;
+    return keepIfRead(curve, ok, in);
 }
 
 } // namespace Vostrel

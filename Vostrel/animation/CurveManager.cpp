@@ -93,6 +93,28 @@ bool selectValueRecord(const CompressionTables& tables, unsigned selector, Compr
     return true;
 }
 
+void logOverclaimed(const std::string& path) {
+    Logger::printf(kTag, 4, "ERROR!  curve collection [%s] claims more curves than it holds\n", path.c_str());
+}
+
+bool headerOk(const BasicBinaryReader& in, unsigned flags, const std::string& path) {
+    if (in.hasError() || !validFlags(flags)) {
+        Logger::printf(kTag, 4, "ERROR!  curve collection [%s] has a broken header (flags %u)\n",
+                       path.c_str(), flags);
+        return false;
+    }
+    return true;
+}
+
+bool knownCurveType(unsigned type, const std::string& name, const std::string& path) {
+    if (type > CT_TWEENED_LINEAR) {
+        Logger::printf(kTag, 4, "ERROR!  curve [%s] of unknown type [%u] in [%s]\n", name.c_str(), type,
+                       path.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 SharedPtr<Curve> CurveManager::EmptyCurve(new LinearCurve());
@@ -289,6 +311,17 @@ void CurveManager::_discard(ParsedCurves& curves) {
     curves.clear();
 }
 
+bool CurveManager::_finishCollection(const std::string& path, ParsedCurves& curves, bool broken) {
+    if (broken) {
+        Logger::printf(kTag, 4, "ERROR!  curve collection [%s] is truncated or broken; nothing loaded\n",
+                       path.c_str());
+        _discard(curves);
+        return false;
+    }
+    _commitCollection(path, curves);
+    return true;
+}
+
 void CurveManager::_commitCollection(const std::string& path, ParsedCurves& curves) {
     CurveCollection record;
     record.mName = path;
@@ -308,8 +341,7 @@ bool CurveManager::_loadV1Collection(const std::string& path, const char* buffer
     BasicBinaryReader in(buffer, length, 4);
     uint32_t count = 0;
     if (!in.read(count) || static_cast<uint64_t>(count) * kMinV1EntryBytes > in.bytesLeft()) {
-        Logger::printf(kTag, 4, "ERROR!  curve collection [%s] claims more curves than it holds\n",
-                       path.c_str());
+        logOverclaimed(path);
         return false;
     }
     ParsedCurves parsed;
@@ -318,10 +350,8 @@ bool CurveManager::_loadV1Collection(const std::string& path, const char* buffer
         uint32_t type = 0;
         if (!readStringFromBuffer(in, name) || !in.read(type))
             break;
-        if (type > CT_TWEENED_LINEAR) {
+        if (!knownCurveType(type, name, path)) {
             // An entry of unknown kind cannot be skipped: its length is not known.
-            Logger::printf(kTag, 4, "ERROR!  curve [%s] of unknown type [%u] in [%s]\n", name.c_str(), type,
-                           path.c_str());
             _discard(parsed);
             return false;
         }
@@ -334,14 +364,7 @@ bool CurveManager::_loadV1Collection(const std::string& path, const char* buffer
         else
             delete curve;
     }
-    if (in.hasError()) {
-        Logger::printf(kTag, 4, "ERROR!  curve collection [%s] is truncated or broken; nothing loaded\n",
-                       path.c_str());
-        _discard(parsed);
-        return false;
-    }
-    _commitCollection(path, parsed);
-    return true;
+    return _finishCollection(path, parsed, in.hasError());
 }
 
 bool CurveManager::_loadV2Collection(const std::string& path, const char* buffer, unsigned length,
@@ -349,17 +372,13 @@ bool CurveManager::_loadV2Collection(const std::string& path, const char* buffer
     BasicBinaryReader in(buffer, length, 8);
     const uint32_t count = in.readUInt32();
     const uint32_t flags = in.readUInt32();
-    if (in.hasError() || !validFlags(flags)) {
-        Logger::printf(kTag, 4, "ERROR!  curve collection [%s] has a broken header (flags %u)\n",
-                       path.c_str(), flags);
+    if (!headerOk(in, flags, path))
         return false;
-    }
     CompressionTables tables;
     if (!readCompressionTables(in, flags, tables))
         return false;
     if (static_cast<uint64_t>(count) * kMinEntryBytes > in.bytesLeft()) {
-        Logger::printf(kTag, 4, "ERROR!  curve collection [%s] claims more curves than it holds\n",
-                       path.c_str());
+        logOverclaimed(path);
         return false;
     }
     ParsedCurves parsed;
@@ -381,9 +400,7 @@ bool CurveManager::_loadV2Collection(const std::string& path, const char* buffer
             _discard(parsed);
             return false;
         }
-        if (type > CT_TWEENED_LINEAR) {
-            Logger::printf(kTag, 4, "ERROR!  curve [%s] of unknown type [%u] in [%s]\n", name.c_str(), type,
-                           path.c_str());
+        if (!knownCurveType(type, name, path)) {
             _discard(parsed);
             return false;
         }
@@ -396,14 +413,7 @@ bool CurveManager::_loadV2Collection(const std::string& path, const char* buffer
         else
             delete curve;
     }
-    if (in.hasError()) {
-        Logger::printf(kTag, 4, "ERROR!  curve collection [%s] is truncated or broken; nothing loaded\n",
-                       path.c_str());
-        _discard(parsed);
-        return false;
-    }
-    _commitCollection(path, parsed);
-    return true;
+    return _finishCollection(path, parsed, in.hasError());
 }
 
 bool CurveManager::_loadV3Collection(const std::string& path, const char* buffer, unsigned length,
@@ -411,11 +421,8 @@ bool CurveManager::_loadV3Collection(const std::string& path, const char* buffer
     BasicBinaryReader in(buffer, length, 12);
     const uint32_t flags = in.readUInt32();
     in.readUInt32();
-    if (in.hasError() || !validFlags(flags)) {
-        Logger::printf(kTag, 4, "ERROR!  curve collection [%s] has a broken header (flags %u)\n",
-                       path.c_str(), flags);
+    if (!headerOk(in, flags, path))
         return false;
-    }
     CompressionTables tables;
     if (!readCompressionTables(in, flags, tables))
         return false;
@@ -482,9 +489,7 @@ bool CurveManager::_loadV3Collection(const std::string& path, const char* buffer
             }
             if (flags & CCF_POSITION_VALUE)
                 selectValueRecord(tables, selector, value); // another selector keeps the previous choice
-            if (type > CT_TWEENED_LINEAR) {
-                Logger::printf(kTag, 4, "ERROR!  curve [%s%s] of unknown type [%u] in [%s]\n", prefix.c_str(),
-                               name.c_str(), type, path.c_str());
+            if (!knownCurveType(type, prefix + name, path)) {
                 broken = true;
                 break;
             }
@@ -499,14 +504,7 @@ bool CurveManager::_loadV3Collection(const std::string& path, const char* buffer
         childrenLeft.push_back(childCount);
         groupsToRead += static_cast<int64_t>(childCount) - 1;
     }
-    if (broken || in.hasError() || groupsToRead > 0) {
-        Logger::printf(kTag, 4, "ERROR!  curve collection [%s] is truncated or broken; nothing loaded\n",
-                       path.c_str());
-        _discard(parsed);
-        return false;
-    }
-    _commitCollection(path, parsed);
-    return true;
+    return _finishCollection(path, parsed, broken || in.hasError() || groupsToRead > 0);
 }
 
 void CurveManager::unloadCurveCollection(const std::string& path) {

@@ -119,6 +119,8 @@ private:
     // Registers every parsed curve under a new loaded collection record (ownership passes
     // to the table); a collection is taken whole or not at all.
     void _commitCollection(const std::string& path, ParsedCurves& curves);
+    // Commits the parsed curves, or (when the read broke) logs it and discards them all.
+    bool _finishCollection(const std::string& path, ParsedCurves& curves, bool broken);
     static void _discard(ParsedCurves& curves);
     void _finishCurveRequests(const std::string& path, SharedPtr<Curve> const& curve, ResultCode result);
 

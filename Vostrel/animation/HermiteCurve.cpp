@@ -121,17 +121,7 @@ bool HermiteCurve::loadFromXmlNode(xmlNode* root, float threshold) {
 
     for (xmlNode* child = asset->children; child; child = child->next) {
         if (isElement(child, "PreLoop") || isElement(child, "PostLoop")) {
-            const bool pre = isElement(child, "PreLoop");
-            const std::string text = elementText(child);
-            const CurveLoopType loop = curveLoopTypeFromString(text);
-            if (pre)
-                mPreLoop = loop;
-            else
-                mPostLoop = loop;
-            Logger::printf(kTag, 0,
-                           pre ? "PreLoop -> got content! [%s] = preLoop[%d]\n"
-                               : "PostLoop -> got content! [%s] = postLoop[%d]\n",
-                           text.c_str(), static_cast<int>(loop));
+            _setLoopFromText(isElement(child, "PreLoop"), elementText(child), true, 0);
             continue;
         }
         if (!isElement(child, "Keys"))

@@ -99,19 +99,7 @@ void FileManager::FH_StandardFileSystem::readFile(std::string const& name, Share
         if (!readWholeFile(candidates[i], buffer, length))
             continue;
         FileManager::getInstancePtr()->_readSuccess(name, this);
-        if (!callback.get()) {
-            delete[] buffer;
-            return;
-        }
-        ReadFileCallbackParameters params;
-        params.mResult = kResultRead;
-        params.mPath = name;
-        params.mBuffer = buffer;
-        params.mLength = length;
-        params.mActualPath = candidates[i];
-        params.mHandlerName = getName();
-        params.mUserData = &userData;
-        callback->invoke(&params);
+        _answerRead(callback, kResultRead, name, buffer, length, candidates[i], getName(), userData);
         return;
     }
     FileManager::getInstancePtr()->_readFail(name, this, callback, userData);
@@ -124,15 +112,7 @@ void FileManager::FH_StandardFileSystem::fileExists(std::string const& name, Sha
         if (!FileHelper::regularFileExists(candidates[i]))
             continue;
         FileManager::getInstancePtr()->_existSuccess(name, this);
-        if (!callback.get())
-            return;
-        FileExistsCallbackParameters params;
-        params.mPath = name;
-        params.mExists = true;
-        params.mActualPath = candidates[i];
-        params.mHandlerName = getName();
-        params.mUserData = &userData;
-        callback->invoke(&params);
+        _answerExists(callback, true, name, candidates[i], getName(), userData);
         return;
     }
     FileManager::getInstancePtr()->_existFail(name, this, callback, userData);

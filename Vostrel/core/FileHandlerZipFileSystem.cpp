@@ -65,19 +65,7 @@ void FileManager::FH_ZipFileSystem::readFileSucceeded(std::string const& name, s
         return;
     }
     FileManager::getInstancePtr()->_readSuccess(name, this);
-    if (!callback.get()) {
-        delete[] buffer;
-        return;
-    }
-    ReadFileCallbackParameters params;
-    params.mResult = kResultRead;
-    params.mPath = name;
-    params.mBuffer = buffer;
-    params.mLength = length;
-    params.mActualPath = entry;
-    params.mHandlerName = getName();
-    params.mUserData = &userData;
-    callback->invoke(&params);
+    _answerRead(callback, kResultRead, name, buffer, length, entry, getName(), userData);
 }
 
 void FileManager::FH_ZipFileSystem::fileExists(std::string const& name, SharedPtr<Callback> callback,
@@ -94,15 +82,7 @@ void FileManager::FH_ZipFileSystem::fileExistsSuceeded(std::string const& name, 
                                                        SharedPtr<Callback> callback,
                                                        PropertyList const& userData) {
     FileManager::getInstancePtr()->_existSuccess(name, this);
-    if (!callback.get())
-        return;
-    FileExistsCallbackParameters params;
-    params.mPath = name;
-    params.mExists = true;
-    params.mActualPath = entry;
-    params.mHandlerName = getName();
-    params.mUserData = &userData;
-    callback->invoke(&params);
+    _answerExists(callback, true, name, entry, getName(), userData);
 }
 
 } // namespace Vostrel

@@ -117,4 +117,16 @@ bool FileHelper::copyFile(std::string const& source, std::string const& destinat
     return ok;
 }
 
+bool FileHelper::readStream(FILE* file, std::vector<char>& out, size_t limit) {
+    char chunk[64 * 1024];
+    for (;;) {
+        size_t n = std::fread(chunk, 1, sizeof(chunk), file);
+        out.insert(out.end(), chunk, chunk + n);
+        if (n < sizeof(chunk))
+            return !std::ferror(file);
+        if (out.size() > limit)
+            return false;
+    }
+}
+
 } // namespace Vostrel

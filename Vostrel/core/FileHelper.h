@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace Vostrel {
 
@@ -20,6 +23,9 @@ public:
     // temporary file beside the destination and renamed over it, so a failure
     // never leaves a truncated destination. False on any failure.
     static bool copyFile(std::string const& source, std::string const& destination);
+    // Appends the rest of an open stream to out, in 64 KiB chunks. False on a read error,
+    // or once more than limit bytes have been read (the stream is left open either way).
+    static bool readStream(FILE* file, std::vector<char>& out, size_t limit);
 };
 
 } // namespace Vostrel

@@ -108,15 +108,7 @@ void FileManager::readFile(std::string const& name, SharedPtr<Callback> callback
     std::string first;
     FileRecord record;
     if (!_startRequest(name, policy, mReadRecords, first, record)) {
-        if (callback.get()) {
-            ReadFileCallbackParameters params;
-            params.mResult = kResultNotFound;
-            params.mPath = name;
-            params.mActualPath = name;
-            params.mHandlerName = "NOT_FOUND";
-            params.mUserData = &userData;
-            callback->invoke(&params);
-        }
+        _answerRead(callback, kResultNotFound, name, nullptr, 0, name, "NOT_FOUND", userData);
         return;
     }
     mFileHandlers.begin()->second->readFile(first, callback, userData);
@@ -129,15 +121,7 @@ void FileManager::fileExists(std::string const& name, SharedPtr<Callback> callba
     std::string first;
     FileRecord record;
     if (!_startRequest(name, policy, mExistRecords, first, record)) {
-        if (callback.get()) {
-            FileExistsCallbackParameters params;
-            params.mPath = name;
-            params.mExists = false;
-            params.mActualPath = name;
-            params.mHandlerName = "NOT_FOUND";
-            params.mUserData = &userData;
-            callback->invoke(&params);
-        }
+        _answerExists(callback, false, name, name, "NOT_FOUND", userData);
         return;
     }
     mFileHandlers.begin()->second->fileExists(first, callback, userData);
@@ -205,17 +189,7 @@ void FileManager::_readFail(std::string const& name, FileHandler* /*handler*/, S
     }
     Logger::printf("Vostrel", Logger::Severity(4), "FileManager::_readFail - complete fail [%s]\n",
                    name.c_str());
-    if (!callback.get())
-        return;
-    ReadFileCallbackParameters params;
-    params.mResult = kResultNotFound;
-    params.mPath = name;
-    params.mBuffer = nullptr;
-    params.mLength = 0;
-    params.mActualPath = name;
-    params.mHandlerName = "NOT_FOUND";
-    params.mUserData = &userData;
-    callback->invoke(&params);
+    _answerRead(callback, kResultNotFound, name, nullptr, 0, name, "NOT_FOUND", userData);
 }
 
 void FileManager::_existFail(std::string const& name, FileHandler* /*handler*/, SharedPtr<Callback> callback,
@@ -231,13 +205,37 @@ void FileManager::_existFail(std::string const& name, FileHandler* /*handler*/, 
         return;
     }
     Logger::printf("Vostrel", Logger::Severity(4), "FileManager::_existFail - total failure...\n");
+    _answerExists(callback, false, name, name, "NOT_FOUND", userData);
+}
+
+void FileManager::_answerRead(SharedPtr<Callback> const& callback, int result, std::string const& path,
+                              char* buffer, unsigned int length, std::string const& actualPath,
+                              std::string const& handlerName, PropertyList const& userData) {
+    if (!callback.get()) {
+        delete[] buffer;
+        return;
+    }
+    ReadFileCallbackParameters params;
+    params.mResult = result;
+    params.mPath = path;
+    params.mBuffer = buffer;
+    params.mLength = length;
+    params.mActualPath = actualPath;
+    params.mHandlerName = handlerName;
+    params.mUserData = &userData;
+    callback->invoke(&params);
+}
+
+void FileManager::_answerExists(SharedPtr<Callback> const& callback, bool exists, std::string const& path,
+                                std::string const& actualPath, std::string const& handlerName,
+                                PropertyList const& userData) {
     if (!callback.get())
         return;
     FileExistsCallbackParameters params;
-    params.mPath = name;
-    params.mExists = false;
-    params.mActualPath = name;
-    params.mHandlerName = "NOT_FOUND";
+    params.mPath = path;
+    params.mExists = exists;
+    params.mActualPath = actualPath;
+    params.mHandlerName = handlerName;
     params.mUserData = &userData;
     callback->invoke(&params);
 }

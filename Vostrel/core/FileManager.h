@@ -166,6 +166,13 @@ private:
     FileHandler* _nextAttempt(std::string const& name, std::map<std::string, FileRecord>& records,
                               std::string& nextName, bool& nextHandler);
     FileHandler* _handlerAt(size_t index) const;
+    // Hand one answer to the callback, when there is one; a read buffer nobody takes is freed.
+    static void _answerRead(SharedPtr<Callback> const& callback, int result, std::string const& path,
+                            char* buffer, unsigned int length, std::string const& actualPath,
+                            std::string const& handlerName, PropertyList const& userData);
+    static void _answerExists(SharedPtr<Callback> const& callback, bool exists, std::string const& path,
+                              std::string const& actualPath, std::string const& handlerName,
+                              PropertyList const& userData);
 
     HandlerChain mFileHandlers;
     std::map<std::string, FileRecord> mExistRecords;

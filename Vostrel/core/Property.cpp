@@ -1,8 +1,8 @@
 #include "Vostrel/core/Property.h"
 
 #include "Vostrel/core/Logger.h"
+#include "Vostrel/core/StringHelper.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -106,20 +106,7 @@ int Property::asInt() const {
         return 0;
     }
     // Reads like "%d" (blanks, sign, decimal digits), limited to the int range.
-    char const* s = mText.c_str();
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(s, &end, 10);
-    if (end == s) {
-        return 0;
-    }
-    if (v > INT_MAX) {
-        return INT_MAX;
-    }
-    if (v < INT_MIN) {
-        return INT_MIN;
-    }
-    return static_cast<int>(v);
+    return StringHelper::strToIntClamped(mText, 10);
 }
 
 float Property::asFloat() const {

@@ -147,11 +147,15 @@ std::string StringHelper::vector2ToStr(Vector2 const& v) {
 }
 
 int StringHelper::strToInt(std::string const& text) {
-    // strtol with base 0 reads like "%i"; out-of-range values are limited to int.
+    // Base 0 reads like "%i".
+    return strToIntClamped(text, 0);
+}
+
+int StringHelper::strToIntClamped(std::string const& text, int base) {
     char const* s = text.c_str();
     char* end = nullptr;
     errno = 0;
-    long v = std::strtol(s, &end, 0);
+    long v = std::strtol(s, &end, base);
     if (end == s) {
         return 0;
     }

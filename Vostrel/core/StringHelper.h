@@ -45,6 +45,9 @@ public:
     static std::string vector2ToStr(Vector2 const& v);
     // Decimal, "0x" hexadecimal or leading-0 octal; 0 when no number starts the text.
     static int strToInt(std::string const& text);
+    // strtol in the given base (0: decimal, "0x" hexadecimal or leading-0 octal) limited to
+    // the int range; 0 when no number starts the text.
+    static int strToIntClamped(std::string const& text, int base);
     static float strToFloat(std::string const& text);
     static Vector2 strToVector2(std::string const& text);
 

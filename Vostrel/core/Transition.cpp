@@ -1,27 +1,23 @@
 #include "Vostrel/core/Transition.h"
 
+#include "Vostrel/core/Logger.h"
 #include "Vostrel/core/StringHelper.h"
+#include "Vostrel/graphics/FontManager.h"
+#include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/ScreenCoord.h"
+#include "Vostrel/graphics/SpriteBatch.h"
 
 namespace Vostrel {
 
 Transition::Transition()
-    : mElapsed(0.0f),
-      mDuration(0.0f),
-      mPauseLength(0.0f),
-      mCoveredOnce(false),
-      mColor(0, 0, 0, 255),
-      mIn(true),
-      mOut(true),
-      mCaptionColorStart(0, 0, 0, 255),
-      mCaptionColorEnd(0, 0, 0, 255),
-      mFont(nullptr),
-      mCaptionPosition(0.0f, 0.0f),
-      mCaptionScale(1.0f),
-      mCaptionJustification(Justify_Centre),
-      mCaptionColor(0, 0, 0, 255) {}
+    : mSpriteBatch(new SpriteBatch()), mElapsed(0.0f), mDuration(0.0f), mPauseLength(0.0f),
+      mCoveredOnce(false), mColor(0, 0, 0, 255), mIn(true), mOut(true), mCaptionColorStart(0, 0, 0, 255),
+      mCaptionColorEnd(0, 0, 0, 255), mFont(nullptr), mCaptionPosition(0.0f, 0.0f), mCaptionScale(1.0f),
+      mCaptionJustification(Justify_Centre), mCaptionColor(0, 0, 0, 255), mUncovering(false) {}
 
-Transition::~Transition() {}
+Transition::~Transition() {
+    delete mSpriteBatch;
+}
 
 TransitionHooks& Transition::hooks() {
     static TransitionHooks sHooks;
@@ -46,7 +42,12 @@ void Transition::setup(float duration, PropertyList const& parameters) {
     if (!fontName) {
         return;
     }
-    mFont = hooks().getFont ? hooks().getFont(fontName->asString()) : nullptr;
+    mFont = hooks().getFont ? hooks().getFont(fontName->asString())
+                            : FontManager::getInstancePtr()->getFont(fontName->asString());
+    if (!mFont) {
+        Logger::printf("Vostrel", 4, "Transition: no font '%s'; the caption is not drawn\n",
+                       fontName->asString().c_str());
+    }
     // A caption without text shows nothing rather than failing.
     Property const* text = parameters.getValueForKey(tk_fontText);
     mCaptionText = text ? text->asString() : std::string();
@@ -82,9 +83,52 @@ unsigned int Transition::update(float dt) {
 void Transition::draw() {}
 
 void Transition::_drawFont() {
-    if (mFont && hooks().drawCaption) {
-        hooks().drawCaption(*this);
+    if (!mFont) {
+        return;
     }
+    if (hooks().drawCaption) {
+        hooks().drawCaption(*this);
+        return;
+    }
+    mSpriteBatch->drawString(mFont, mCaptionText, mCaptionPosition, 0.0f, mCaptionScale, mCaptionColor,
+                             static_cast<SpriteBatch::Justification>(mCaptionJustification));
+}
+
+Transition::CoverStep Transition::_advanceCover(float dt) {
+    mElapsed += dt;
+    float const half = mDuration * 0.5f;
+    if (!mUncovering) {
+        if (mElapsed < half) {
+            return CoverStep{CS_Covering, mElapsed / half, Phase_Covering};
+        }
+        // The full cover is shown for one frame before the screen stack hears of it.
+        if (!mCoveredOnce) {
+            mCoveredOnce = true;
+            return CoverStep{CS_Covered, 1.0f, Phase_Covering};
+        }
+        mUncovering = true;
+        return CoverStep{CS_Covered, 1.0f, Phase_Covered};
+    }
+    if (mElapsed < mDuration + mPauseLength) {
+        if (mElapsed < half + mPauseLength) {
+            return CoverStep{CS_Uncovering, 0.0f, Phase_Uncovering};
+        }
+        return CoverStep{CS_Uncovering, (mElapsed - mPauseLength - half) / half, Phase_Uncovering};
+    }
+    return CoverStep{CS_Finished, 1.0f, Phase_Finished};
+}
+
+bool Transition::_readFlag(PropertyList const& parameters, char const* key, bool current) {
+    Property const* value = parameters.getValueForKey(key);
+    return value ? value->asInt() == 1 : current;
+}
+
+void Transition::_setScreenProjection() {
+    Vector2 const screen = ScreenCoord::getScreenResolution();
+    GraphicsGL::setMatrixModeAndLoadIdentity(GL_PROJECTION);
+    glOrthof(0.0f, screen.x, screen.y, 0.0f, 0.1f, 1.0f);
+    GraphicsGL::setMatrixModeAndLoadIdentity(GL_MODELVIEW);
+    glTranslatef(0.0f, 0.0f, -0.11f);
 }
 
 } // namespace Vostrel

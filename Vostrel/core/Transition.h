@@ -11,11 +11,12 @@
 namespace Vostrel {
 
 class BitmapFont;
+class SpriteBatch;
 class Transition;
 
-// Calls from the transition base into the graphics subsystem, installed by it: the font
-// a caption is drawn in, and the drawing of the caption. Without them a caption is kept
-// (text, place, scale, colours) but has no font and is not drawn.
+// Replacements for the caption's font look-up and drawing, for tests that run without
+// fonts. An empty entry means the real one: the font comes from the FontManager and the
+// caption is drawn through the transition's own sprite batch.
 struct TransitionHooks {
     // The loaded font of that name (FontManager::getFont), or null.
     std::function<BitmapFont*(std::string const& name)> getFont;
@@ -44,7 +45,10 @@ public:
     enum CaptionJustification { Justify_Centre = 0, Justify_Right = 1, Justify_Left = 2 };
 
     Transition();
+    // Destroys the caption text and the sprite batch.
     virtual ~Transition();
+    Transition(Transition const&) = delete;
+    Transition& operator=(Transition const&) = delete;
 
     virtual void setup(float duration);
     // Calls setup(duration), then reads the pause length, the cover colour and the caption.
@@ -105,9 +109,34 @@ public:
     static constexpr char const* tk_widgetSlideOut = "widgetSlideOut";
 
 protected:
-    // Draws the caption when a font is set.
+    // Draws the caption when a font is set, through the sprite batch (the caller starts and
+    // flushes it).
     void _drawFont();
 
+    // What the common walk of the kinds shows in a frame.
+    enum CoverStage { CS_Covering, CS_Covered, CS_Uncovering, CS_Finished };
+    struct CoverStep {
+        CoverStage stage;
+        // Covering: elapsed / (duration / 2). Uncovering: the time since the pause ended
+        // over duration / 2, 0 during the pause. 1 otherwise.
+        float fraction;
+        unsigned int phase;
+    };
+    // Adds dt to elapsed and walks the phases the kinds share: covering (1) while elapsed
+    // is below half the duration; then the full cover, reported as 1 once more (covered
+    // once) and as 2 in the next frame, which starts uncovering; during the pause and
+    // the second half 3; then 4.
+    CoverStep _advanceCover(float dt);
+
+    // An in or out key: 1 sets the flag, any other value clears it, no key keeps it.
+    static bool _readFlag(PropertyList const& parameters, char const* key, bool current);
+
+    // Screen pixels, y down, near 0.1 and far 1, with the model-view matrix moved into
+    // that depth range as the screens leave it.
+    static void _setScreenProjection();
+
+    // Owned; the kinds draw through it.
+    SpriteBatch* mSpriteBatch;
     float mElapsed;
     // Covering takes half of it, uncovering the other half.
     float mDuration;
@@ -129,6 +158,8 @@ protected:
     int mCaptionJustification;
     // The caption's current colour, animated by the kinds.
     Color mCaptionColor;
+    // Set when phase 2 has been reported.
+    bool mUncovering;
 };
 
 } // namespace Vostrel

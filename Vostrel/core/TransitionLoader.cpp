@@ -1,11 +1,18 @@
 #include "Vostrel/core/TransitionLoader.h"
 
 #include "Vostrel/core/Transition.h"
+#include "Vostrel/core/Transition_Block.h"
+#include "Vostrel/core/Transition_Fade.h"
+#include "Vostrel/core/Transition_Iris.h"
+#include "Vostrel/core/Transition_Slide.h"
+#include "Vostrel/core/Transition_Widget_Slide.h"
+#include "Vostrel/core/Transition_Wipe.h"
 
 namespace Vostrel {
 
 std::vector<SharedPtr<Callback>>& TransitionLoader::_transitionFunctions() {
-    static std::vector<SharedPtr<Callback>> sFunctions(1, CreateCallbackPtr(&TransitionLoader::transitionFromNameDefault));
+    static std::vector<SharedPtr<Callback>> sFunctions(
+        1, CreateCallbackPtr(&TransitionLoader::transitionFromNameDefault));
     return sFunctions;
 }
 
@@ -33,9 +40,29 @@ void TransitionLoader::transitionFromNameDefault(void* request) {
     if (!record) {
         return;
     }
-    // The drawn engine kinds register their ids here; no kind is built in yet, so every
-    // id is left to the factories that follow.
-    record->transition = nullptr;
+    switch (record->id) {
+    case 0:
+        record->transition = new Transition_Wipe();
+        break;
+    case 1:
+        record->transition = new Transition_Fade();
+        break;
+    case 2:
+        record->transition = new Transition_Block();
+        break;
+    case 3:
+        record->transition = new Transition_Slide();
+        break;
+    case 4:
+        record->transition = new Transition_Iris();
+        break;
+    case 5:
+        record->transition = new Transition_Widget_Slide();
+        break;
+    // Other ids are left to the factories that follow.
+    default:
+        break;
+    }
 }
 
 } // namespace Vostrel

@@ -24,8 +24,8 @@ public:
     // The first transition a factory makes, or null. The caller owns it.
     static Transition* createTransition(unsigned int id);
 
-    // The engine's factory: 0 wipe, 1 fade, 2 block, 3 slide, 4 iris, 5 widget slide,
-    // as far as the drawn kinds are built in; any other id makes nothing.
+    // The engine's factory: 0 wipe, 1 fade, 2 block, 3 slide, 4 iris, 5 widget slide;
+    // any other id makes nothing.
     static void transitionFromNameDefault(void* request);
 
 private:

@@ -1,5 +1,6 @@
 #include "Vostrel/core/XML.h"
 
+#include "Vostrel/core/FileHelper.h"
 #include "Vostrel/core/Logger.h"
 
 #include <libxml/parser.h>
@@ -83,20 +84,8 @@ xmlNodePtr parseFile(std::string const& path, std::string const* rootName, xmlDo
         return nullptr;
     }
     std::vector<char> data;
-    char chunk[64 * 1024];
-    bool ok = true;
-    for (;;) {
-        size_t n = std::fread(chunk, 1, sizeof(chunk), file);
-        data.insert(data.end(), chunk, chunk + n);
-        if (n < sizeof(chunk)) {
-            ok = !std::ferror(file);
-            break;
-        }
-        if (data.size() > static_cast<size_t>(INT_MAX)) {
-            ok = false;
-            break;
-        }
-    }
+    // The parser takes an int length.
+    bool ok = FileHelper::readStream(file, data, static_cast<size_t>(INT_MAX));
     std::fclose(file);
     if (!ok) {
         Logger::printf("Vostrel", Logger::Severity(4), "XML: could not read '%s'\n", path.c_str());

@@ -1,8 +1,10 @@
 #include "Vostrel/core/ZipArchiveCreator.h"
 
+#include "Vostrel/core/FileHelper.h"
 #include "Vostrel/core/Logger.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -59,16 +61,7 @@ bool ZipArchiveCreator::addFileToZip(std::string const& sourcePath, std::string 
     if (!file)
         return false;
     std::vector<char> data;
-    char chunk[64 * 1024];
-    bool ok = true;
-    for (;;) {
-        size_t n = std::fread(chunk, 1, sizeof(chunk), file);
-        data.insert(data.end(), chunk, chunk + n);
-        if (n < sizeof(chunk)) {
-            ok = !std::ferror(file);
-            break;
-        }
-    }
+    bool ok = FileHelper::readStream(file, data, SIZE_MAX);
     std::fclose(file);
     if (!ok)
         return false;

@@ -27,6 +27,22 @@ inline bool logWanted(Logger::Severity severity) {
     return severity >= Logger::mMinimalSeverityToLog;
 }
 
+// Appends a word of width w and its space, first starting a new line when the word does not
+// fit in what is left of the current one. True when it started a line.
+bool placeWord(std::string& out, std::string const& word, float w, float width, float spaceWidth,
+               float& remaining) {
+    bool wrapped = w > remaining;
+    if (wrapped) {
+        out += '\n';
+        remaining = width - (w + spaceWidth);
+    } else {
+        remaining -= w + spaceWidth;
+    }
+    out += word;
+    out += ' ';
+    return wrapped;
+}
+
 inline bool isLineBreak(unsigned code) {
     return code == 10 || code == 13 || code == 0x2028;
 }
@@ -464,16 +480,9 @@ std::string BitmapFont::_wrapWords(int& lines, std::string const& text, float sc
     for (std::string const& word : words) {
         size_t newline = word.find('\n');
         if (newline == std::string::npos) {
-            float w = measureString(word, scale).x;
-            if (w > remaining) {
+            if (placeWord(out, word, measureString(word, scale).x, width, spaceWidth, remaining)) {
                 ++lines;
-                out += '\n';
-                remaining = width - (w + spaceWidth);
-            } else {
-                remaining -= w + spaceWidth;
             }
-            out += word;
-            out += ' ';
             continue;
         }
         // Pieces that each end with their line break.
@@ -661,15 +670,7 @@ std::string BitmapFont::_wrapPlain(std::string const& text, float scale, float w
     std::string out;
     float remaining = width;
     for (std::string const& word : words) {
-        float w = measureString(word, scale).x;
-        if (w > remaining) {
-            out += '\n';
-            remaining = width - (w + spaceWidth);
-        } else {
-            remaining -= w + spaceWidth;
-        }
-        out += word;
-        out += ' ';
+        placeWord(out, word, measureString(word, scale).x, width, spaceWidth, remaining);
     }
     return out;
 }

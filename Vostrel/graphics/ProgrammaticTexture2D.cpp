@@ -113,12 +113,7 @@ void ProgrammaticTexture2D::reload(SharedPtr<Callback> callback, FileManager::Pl
         if (mBuffer)
             setData(mBuffer);
     }
-    if (callback) {
-        TextureLoadedCallbackParameters parameters;
-        parameters.name = mFileName;
-        parameters.result = TextureLoadedCallbackParameters::kLoaded;
-        callback->invoke(&parameters);
-    }
+    TextureLoadedCallbackParameters::answer(callback, mFileName, TextureLoadedCallbackParameters::kLoaded);
 }
 
 void ProgrammaticTexture2D::invalidate() {

@@ -221,12 +221,7 @@ void RenderTexture2D::reload(SharedPtr<Callback> callback, FileManager::Platform
         initWithSize(unsigned(mContentSize.x), unsigned(mContentSize.y), mSettings.mColorspace);
         _applySettings();
     }
-    if (callback) {
-        TextureLoadedCallbackParameters parameters;
-        parameters.name = mFileName;
-        parameters.result = TextureLoadedCallbackParameters::kLoaded;
-        callback->invoke(&parameters);
-    }
+    TextureLoadedCallbackParameters::answer(callback, mFileName, TextureLoadedCallbackParameters::kLoaded);
 }
 
 void RenderTexture2D::_applySettings() {

@@ -325,20 +325,7 @@ void SpriteBatch::_flushOptimal() {
 
 void SpriteBatch::_flushImmediate() {
     for (auto& layer : mLayers) {
-        DrawAction* run = nullptr;
-        for (DrawAction* a : layer.second) {
-            if (run && run->texture == a->texture && run->drawMode == a->drawMode) {
-                _mergeDrawActions(run, a);
-                continue;
-            }
-            if (run) {
-                _flushToGL(run->texture, run->verts, run->blendSections, run->drawMode);
-            }
-            run = a;
-        }
-        if (run) {
-            _flushToGL(run->texture, run->verts, run->blendSections, run->drawMode);
-        }
+        _flushMergedRuns(layer.second);
     }
 }
 
@@ -351,8 +338,12 @@ void SpriteBatch::_flushDepth() {
                          }
                          return a->layer < b->layer;
                      });
+    _flushMergedRuns(mDepthActions);
+}
+
+void SpriteBatch::_flushMergedRuns(std::vector<DrawAction*> const& actions) {
     DrawAction* run = nullptr;
-    for (DrawAction* a : mDepthActions) {
+    for (DrawAction* a : actions) {
         if (run && run->texture == a->texture && run->drawMode == a->drawMode) {
             _mergeDrawActions(run, a);
             continue;

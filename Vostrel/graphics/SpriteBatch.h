@@ -246,6 +246,8 @@ private:
     void _flushImmediate();
     void _flushOptimal();
     void _flushDepth();
+    // Draws the actions in order, merging neighbours that share texture and draw mode.
+    void _flushMergedRuns(std::vector<DrawAction*> const& actions);
     void _reset();
 
     std::map<int, std::vector<DrawAction*>> mLayers;

@@ -26,13 +26,28 @@ void Texture::invalidate() {
     mTextureName = kNoTexture;
 }
 
-void Texture::_getData(SharedPtr<Callback> callback) {
+void TextureLoadedCallbackParameters::answer(SharedPtr<Callback> const& callback, std::string const& name,
+                                             int result) {
+    if (!callback)
+        return;
+    TextureLoadedCallbackParameters parameters;
+    parameters.name = name;
+    parameters.result = result;
+    callback->invoke(&parameters);
+}
+
+void TextureDataCallbackParameters::answer(SharedPtr<Callback> const& callback, Texture* texture,
+                                           SharedPtr<std::vector<Color>> const& pixels) {
     if (!callback)
         return;
     TextureDataCallbackParameters parameters;
-    parameters.texture = this;
-    parameters.pixels = mBuffer;
+    parameters.texture = texture;
+    parameters.pixels = pixels;
     callback->invoke(&parameters);
+}
+
+void Texture::_getData(SharedPtr<Callback> callback) {
+    TextureDataCallbackParameters::answer(callback, this, mBuffer);
 }
 
 void Texture::_applySettings() {}

@@ -43,6 +43,9 @@ struct TextureLoadedCallbackParameters {
 
     std::string name; // the texture's file name; on failure the path of the failed read
     int result = kLoaded;
+
+    // Invokes the callback (when there is one) with such a record.
+    static void answer(SharedPtr<Callback> const& callback, std::string const& name, int result);
 };
 
 // Given to the callback of Texture::getData. pixels is empty when the texture cannot
@@ -50,6 +53,10 @@ struct TextureLoadedCallbackParameters {
 struct TextureDataCallbackParameters {
     Texture* texture = nullptr;
     SharedPtr<std::vector<Color>> pixels;
+
+    // Invokes the callback (when there is one) with such a record.
+    static void answer(SharedPtr<Callback> const& callback, Texture* texture,
+                       SharedPtr<std::vector<Color>> const& pixels);
 };
 
 class Texture : private Utilities::noncopyable_::noncopyable {

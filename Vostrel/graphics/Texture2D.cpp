@@ -292,23 +292,13 @@ void Texture2D::_answerLoad(std::string const& name, int result) {
     // A load is answered once: the stored callback is dropped before it runs.
     SharedPtr<Callback> callback = mLoadCallback;
     mLoadCallback.reset();
-    if (!callback)
-        return;
-    TextureLoadedCallbackParameters parameters;
-    parameters.name = name;
-    parameters.result = result;
-    callback->invoke(&parameters);
+    TextureLoadedCallbackParameters::answer(callback, name, result);
 }
 
 void Texture2D::_answerData(SharedPtr<std::vector<Color>> pixels) {
     SharedPtr<Callback> callback = mDataCallback;
     mDataCallback.reset();
-    if (!callback)
-        return;
-    TextureDataCallbackParameters parameters;
-    parameters.texture = this;
-    parameters.pixels = pixels;
-    callback->invoke(&parameters);
+    TextureDataCallbackParameters::answer(callback, this, pixels);
 }
 
 SharedPtr<std::vector<Color>> Texture2D::bufferFromImageData(unsigned char const* bytes, int width,

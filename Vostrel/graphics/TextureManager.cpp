@@ -25,15 +25,6 @@ char const* const kTag = "Vostrel";
 // User-data key carrying the requested atlas name to the atlas read handler.
 char const* const kAtlasNameKey = "atlas_name";
 
-void answerTexture(SharedPtr<Callback> const& callback, std::string const& name, int result) {
-    if (!callback)
-        return;
-    TextureLoadedCallbackParameters parameters;
-    parameters.name = name;
-    parameters.result = result;
-    callback->invoke(&parameters);
-}
-
 // The error image: a checkerboard of 2 by 2 blocks, the upper-left block (255, 26, 85).
 SharedPtr<std::vector<Color>> errorPixels() {
     SharedPtr<std::vector<Color>> pixels(new std::vector<Color>(64));
@@ -183,7 +174,8 @@ SharedPtr<Texture> TextureManager::getTexture(std::string const& name, SharedPtr
         if (deferLoad) {
             // Registered only: the next plain request loads the file.
             mSettings[base].mNeedsReload = true;
-            answerTexture(callback, resolved, TextureLoadedCallbackParameters::kLoaded);
+            TextureLoadedCallbackParameters::answer(callback, resolved,
+                                                    TextureLoadedCallbackParameters::kLoaded);
         } else {
             texture->loadFromFile(callback, policy);
         }
@@ -223,7 +215,7 @@ SharedPtr<Texture> TextureManager::getTexture(std::string const& name, SharedPtr
                 page->setSettings(settings);
             }
         }
-        answerTexture(callback, resolved, TextureLoadedCallbackParameters::kLoaded);
+        TextureLoadedCallbackParameters::answer(callback, resolved, TextureLoadedCallbackParameters::kLoaded);
         return texture;
     }
 
@@ -241,7 +233,7 @@ SharedPtr<Texture> TextureManager::getTexture(std::string const& name, SharedPtr
             texture->setSettings(stored->second);
         }
     }
-    answerTexture(callback, resolved, TextureLoadedCallbackParameters::kLoaded);
+    TextureLoadedCallbackParameters::answer(callback, resolved, TextureLoadedCallbackParameters::kLoaded);
     return texture;
 }
 

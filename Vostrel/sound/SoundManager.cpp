@@ -46,6 +46,45 @@ bool heldByOthers(SharedPtr<SoundResource> const& resource) {
     return resource.getCount() - 1 - _countChannelsHolding(resource.get()) > 0;
 }
 
+// Queues a request for a sound being read; true when it is the first for its key (the
+// caller starts the read), false when a read is already on its way.
+template <typename Queue, typename Key>
+bool queueRequest(Queue& queue, Key const& key, SharedPtr<Callback> const& callback,
+                  PropertyList const& userData) {
+    bool waiting = queue.count(key) != 0;
+    typename Queue::mapped_type request;
+    request.mUserData = userData;
+    request.mCallback = callback;
+    queue.insert(std::make_pair(key, request));
+    return !waiting;
+}
+
+// Takes every request waiting for a key out of the queue (a callback may queue more).
+template <typename Queue, typename Key>
+std::vector<typename Queue::mapped_type> takeRequests(Queue& queue, Key const& key) {
+    std::vector<typename Queue::mapped_type> waiting;
+    auto range = queue.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+        waiting.push_back(it->second);
+    }
+    queue.erase(range.first, range.second);
+    return waiting;
+}
+
+// An instance without data: it answers a request but never plays.
+SharedPtr<SoundEffectInstance> silentInstance() {
+    return SharedPtr<SoundEffectInstance>(new SoundEffectInstance(
+        SharedPtr<SoundResource>(), SoundEffectInstance::CGT_Sound, 1.0f, std::string(), false));
+}
+
+// The user data of a fire-and-forget play.
+PropertyList oneShotData(float volume, float pitch) {
+    PropertyList userData;
+    userData.setValueForKey("vol", Property(volume));
+    userData.setValueForKey("pitch", Property(pitch));
+    return userData;
+}
+
 std::string subtitleKeyFor(std::string const& path) {
     return StringHelper::removeExtension(StringHelper::removePath(path));
 }
@@ -304,13 +343,13 @@ void SoundManager::_loadSoundFileExists(void* data) {
 
 // ---- group sounds ----
 
-bool SoundManager::_localizedPath(std::string const& path, std::string& out) const {
+std::string SoundManager::_firstReadPath(std::string const& path, PropertyList& readData) const {
     std::map<Language, std::string>::const_iterator it = mLanguageFolders.find(TextManager::mCurrentLanguage);
     if (it == mLanguageFolders.end()) {
-        return false;
+        return path;
     }
-    out = StringHelper::getPath(path) + it->second + "/" + StringHelper::removePath(path);
-    return true;
+    readData.setValueForKey("is_loc_test", Property(1));
+    return StringHelper::getPath(path) + it->second + "/" + StringHelper::removePath(path);
 }
 
 SharedPtr<SoundEffectInstance> SoundManager::_makeInstance(SoundInfo const& info, bool stopOnDestroy) const {
@@ -355,11 +394,7 @@ int SoundManager::newSoundFromGroup(int group, SharedPtr<Callback> callback, Pro
         // an instance that never plays.
         Logger::printf(kTag, 4, "newSoundFromGroup - group %d has no sound file\n", group);
         if (callback) {
-            SoundEffectInstanceLoadedParameters record{
-                group, -1,
-                SharedPtr<SoundEffectInstance>(new SoundEffectInstance(
-                    SharedPtr<SoundResource>(), SoundEffectInstance::CGT_Sound, 1.0f, std::string(), false)),
-                userData};
+            SoundEffectInstanceLoadedParameters record{group, -1, silentInstance(), userData};
             callback->invoke(&record);
         }
         return -1;
@@ -382,12 +417,7 @@ void SoundManager::_loadSound(int group, int index, SharedPtr<Callback> callback
         return;
     }
     std::pair<unsigned int, int> key(static_cast<unsigned int>(group), index);
-    bool waiting = mPendingGroupLoads.count(key) != 0;
-    GotSoundCallbackData request;
-    request.mUserData = userData;
-    request.mCallback = callback;
-    mPendingGroupLoads.insert(std::make_pair(key, request));
-    if (waiting) {
+    if (!queueRequest(mPendingGroupLoads, key, callback, userData)) {
         return;
     }
     SoundInfo const& info = it->second.mSounds[static_cast<size_t>(index)];
@@ -397,12 +427,7 @@ void SoundManager::_loadSound(int group, int index, SharedPtr<Callback> callback
     readData.setValueForKey("id", Property(index));
     readData.setValueForKey("loop", Property(info.mLoop ? 1 : 0));
     readData.setValueForKey("filename", Property(filename));
-    std::string readPath = filename;
-    std::string localized;
-    if (_localizedPath(filename, localized)) {
-        readPath = localized;
-        readData.setValueForKey("is_loc_test", Property(1));
-    }
+    std::string readPath = _firstReadPath(filename, readData);
     FileManager::getInstancePtr()->readFile(readPath,
                                             CreateMemberCallbackPtr(*this, &SoundManager::_loadSoundFileRead),
                                             readData, FileManager::PP_TryPlatformTags);
@@ -461,31 +486,20 @@ void SoundManager::_loadSoundFileRead(void* data) {
 void SoundManager::_answerGroupRequests(int group, int index, SoundInfo const* info) {
     // Taken out of the queue first: a callback may ask for more sounds.
     std::pair<unsigned int, int> key(static_cast<unsigned int>(group), index);
-    std::vector<GotSoundCallbackData> waiting;
-    auto range = mPendingGroupLoads.equal_range(key);
-    for (auto it = range.first; it != range.second; ++it) {
-        waiting.push_back(it->second);
-    }
-    mPendingGroupLoads.erase(range.first, range.second);
+    std::vector<GotSoundCallbackData> waiting = takeRequests(mPendingGroupLoads, key);
     for (GotSoundCallbackData& request : waiting) {
         if (!request.mCallback) {
             continue;
         }
-        SharedPtr<SoundEffectInstance> instance =
-            info ? _makeInstance(*info, info->mLoop)
-                 : SharedPtr<SoundEffectInstance>(new SoundEffectInstance(SharedPtr<SoundResource>(),
-                                                                          SoundEffectInstance::CGT_Sound,
-                                                                          1.0f, std::string(), false));
+        SharedPtr<SoundEffectInstance> instance = info ? _makeInstance(*info, info->mLoop) : silentInstance();
         SoundEffectInstanceLoadedParameters record{group, index, instance, request.mUserData};
         request.mCallback->invoke(&record);
     }
 }
 
 void SoundManager::playSoundSpecific(int group, int index, float volume, float pitch) {
-    PropertyList userData;
-    userData.setValueForKey("vol", Property(volume));
-    userData.setValueForKey("pitch", Property(pitch));
-    newSoundSpecific(group, index, CreateCallbackPtr(&SoundManager::_oneShotCallback), userData);
+    newSoundSpecific(group, index, CreateCallbackPtr(&SoundManager::_oneShotCallback),
+                     oneShotData(volume, pitch));
 }
 
 void SoundManager::playSoundSpecific(int group, int index, float volume) {
@@ -495,10 +509,8 @@ void SoundManager::playSoundSpecific(int group, int index, float volume) {
 }
 
 int SoundManager::playSoundFromGroup(int group, float volume, float pitch) {
-    PropertyList userData;
-    userData.setValueForKey("vol", Property(volume));
-    userData.setValueForKey("pitch", Property(pitch));
-    return newSoundFromGroup(group, CreateCallbackPtr(&SoundManager::_oneShotCallback), userData);
+    return newSoundFromGroup(group, CreateCallbackPtr(&SoundManager::_oneShotCallback),
+                             oneShotData(volume, pitch));
 }
 
 namespace {
@@ -563,19 +575,9 @@ void SoundManager::getSoundFile(std::string const& path, SharedPtr<Callback> cal
     PropertyList readData;
     readData.setValueForKey("is_vo", Property(isVoice ? 1 : 0));
     readData.setValueForKey("filename", Property(path));
-    std::string readPath = path;
-    std::string localized;
-    if (_localizedPath(path, localized)) {
-        readPath = localized;
-        readData.setValueForKey("is_loc_test", Property(1));
-    }
+    std::string readPath = _firstReadPath(path, readData);
     readData.setValueForKey("read_path", Property(readPath));
-    bool waiting = mPendingFileLoads.count(path) != 0;
-    GotSoundCallbackData request;
-    request.mUserData = userData;
-    request.mCallback = callback;
-    mPendingFileLoads.insert(std::make_pair(path, request));
-    if (waiting) {
+    if (!queueRequest(mPendingFileLoads, path, callback, userData)) {
         return;
     }
     FileManager::getInstancePtr()->readFile(
@@ -636,12 +638,7 @@ void SoundManager::_loadSoundFileDirectRead(void* data) {
         Logger::printf(kTag, 4, "sound file %s could not be read; it will not play\n", filename.c_str());
     }
 
-    std::vector<GotSoundCallbackData> waiting;
-    auto range = mPendingFileLoads.equal_range(filename);
-    for (auto it = range.first; it != range.second; ++it) {
-        waiting.push_back(it->second);
-    }
-    mPendingFileLoads.erase(range.first, range.second);
+    std::vector<GotSoundCallbackData> waiting = takeRequests(mPendingFileLoads, filename);
     for (GotSoundCallbackData& request : waiting) {
         if (!request.mCallback) {
             continue;
@@ -655,10 +652,8 @@ void SoundManager::_loadSoundFileDirectRead(void* data) {
 }
 
 void SoundManager::playSoundFile(std::string const& path, float volume, float pitch, bool isVoice) {
-    PropertyList userData;
-    userData.setValueForKey("vol", Property(volume));
-    userData.setValueForKey("pitch", Property(pitch));
-    getSoundFile(path, CreateCallbackPtr(&SoundManager::_oneShotCallbackDirectFile), userData, isVoice);
+    getSoundFile(path, CreateCallbackPtr(&SoundManager::_oneShotCallbackDirectFile),
+                 oneShotData(volume, pitch), isVoice);
 }
 
 // ---- listing, freeing ----

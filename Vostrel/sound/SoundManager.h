@@ -231,9 +231,10 @@ private:
     SoundManager(SoundManager const&) = delete;
     SoundManager& operator=(SoundManager const&) = delete;
 
-    // The path with the current language's folder put before the file name; false when
-    // the current language has no folder.
-    bool _localizedPath(std::string const& path, std::string& out) const;
+    // The path to read first: with the current language's folder put before the file name
+    // (and "is_loc_test" set in readData, so a miss falls back to the plain path), or the
+    // path itself when the current language has no folder.
+    std::string _firstReadPath(std::string const& path, PropertyList& readData) const;
     SharedPtr<SoundEffectInstance> _makeInstance(SoundInfo const& info, bool stopOnDestroy) const;
     // Answers every request waiting for (group, index) with an instance of the resource
     // (none: an instance without data).

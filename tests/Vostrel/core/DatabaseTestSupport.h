@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Vostrel/core/Logger.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -17,37 +18,13 @@
 
 namespace DbTest {
 
-// A fresh folder that is the working folder while the object lives.
-class ScratchFolder {
+// A fresh working folder while the object lives.
+class ScratchFolder : public TestSupport::ScratchFolder {
 public:
-    ScratchFolder() {
-        char pattern[] = "/tmp/vostrel_db_XXXXXX";
-        char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        mPath = made ? made : "/tmp";
-        mPrevious = std::filesystem::current_path();
-        std::filesystem::current_path(mPath);
-    }
-    ~ScratchFolder() {
-        std::filesystem::current_path(mPrevious);
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    std::string const& path() const { return mPath; }
-
-private:
-    std::string mPath;
-    std::filesystem::path mPrevious;
+    ScratchFolder() : TestSupport::ScratchFolder("vostrel_db") {}
 };
 
-inline void writeFile(std::string const& path, std::string const& content) {
-    std::filesystem::path p(path);
-    if (p.has_parent_path()) {
-        std::filesystem::create_directories(p.parent_path());
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
+using TestSupport::writeFile;
 
 inline std::string readFile(std::string const& path) {
     std::ifstream in(path, std::ios::binary);

@@ -8,6 +8,7 @@
 #include "Vostrel/graphics/ScreenCoord.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/Texture.h"
+#include "tests/Vostrel/graphics/Screen2DTest.h"
 #include "tests/Vostrel/graphics/TestFont.h"
 #include "tests/support/GLTestContext.h"
 
@@ -294,13 +295,7 @@ TEST_F(BitmapFontLoading, ImageGlyphsShrinkToTheLineHeight) {
 TEST_F(BitmapFontLoading, DrawsByItselfOneStripPerPage) {
     BitmapFont* font = TestFont::normal();
     ASSERT_TRUE(font && font->isLoaded());
-    ScreenCoord::sScreenSize = Vector2(1280, 720);
-    GraphicsGL::setViewport(0, 0, 1280, 720);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    SpriteBatch::setDefaultProjectionMatrix();
-    glTranslatef(0.0f, 0.0f, -0.5f);
-    GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    GraphicsTest::setUpScreen2D(GL_ONE);
     // Centred on x = 400: "HH" is 60 wide at scale 2, so the pen runs from 370 to 430.
     font->drawString("HH", Vector2(400, 200), 0.0f, 2.0f, Color::White, BitmapFont::JUSTIFY_CENTER);
     auto px = gl->readPixels(300, 720 - 260, 200, 80); // screen x 300..499, y 180..259

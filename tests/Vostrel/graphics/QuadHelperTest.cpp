@@ -4,6 +4,7 @@
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
 #include "Vostrel/graphics/ScreenCoord.h"
 #include "Vostrel/graphics/SpriteBatch.h"
+#include "tests/Vostrel/graphics/Screen2DTest.h"
 #include "tests/support/GLTestContext.h"
 
 #include <GLES/gl.h>
@@ -13,23 +14,7 @@ using TestSupport::rgba;
 
 namespace {
 
-class QuadHelperGL : public TestSupport::GLTest {
-protected:
-    void SetUp() override {
-        TestSupport::GLTest::SetUp();
-        if (!gl) {
-            return;
-        }
-        ScreenCoord::sScreenSize = Vector2(1280, 720);
-        GraphicsGL::setViewport(0, 0, 1280, 720);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        SpriteBatch::setDefaultProjectionMatrix();
-        glTranslatef(0.0f, 0.0f, -0.5f);
-        GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    }
-    uint32_t at(int x, int y) { return gl->pixel(x, TestSupport::GLTestContext::kHeight - 1 - y); }
-};
+class QuadHelperGL : public GraphicsTest::Screen2DTest {};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
 #include "Vostrel/graphics/ScreenCoord.h"
+#include "tests/Vostrel/graphics/Screen2DTest.h"
 #include "tests/Vostrel/graphics/TestFont.h"
 #include "tests/support/GLTestContext.h"
 
@@ -251,20 +252,13 @@ TEST(SpriteBatchLayers, CallsOutsideTheirModesAddNothing) {
 
 // ---- Flush on the headless GL fixture ----------------------------------------------------
 
-class SpriteBatchGL : public TestSupport::GLTest {
+class SpriteBatchGL : public GraphicsTest::Screen2DTest {
 protected:
     void SetUp() override {
-        TestSupport::GLTest::SetUp();
+        GraphicsTest::Screen2DTest::SetUp();
         if (!gl) {
             return;
         }
-        ScreenCoord::sScreenSize = Vector2(1280, 720);
-        GraphicsGL::setViewport(0, 0, 1280, 720);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        SpriteBatch::setDefaultProjectionMatrix();
-        glTranslatef(0.0f, 0.0f, -0.5f); // into the clip volume between near 0.1 and far 1
-        GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         if (!sRed) {
             sRed = solid("red", Color(255, 0, 0, 255));
             sGreen = solid("green", Color(0, 255, 0, 255));
@@ -276,9 +270,6 @@ protected:
     static SharedPtr<Texture> solid(char const* name, Color c) {
         return SharedPtr<Texture>(createProgrammaticSolidColorTexture2D(name, 4, 4, c, TIMC_RGBA8888));
     }
-
-    // Pixel at screen coordinates (y down).
-    uint32_t at(int x, int y) { return gl->pixel(x, TestSupport::GLTestContext::kHeight - 1 - y); }
 
     static SharedPtr<Texture> sRed, sGreen, sBlue, sDark;
 };

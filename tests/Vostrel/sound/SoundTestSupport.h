@@ -11,6 +11,7 @@
 #include "Vostrel/sound/MediaChannelTable.h"
 #include "Vostrel/sound/SoundManager.h"
 #include "platform/tvkit/TvkitTesting.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,36 +27,12 @@ namespace SoundTest {
 
 // A fresh folder that is the working folder while this lives (content paths
 // "/Tumbel/..." resolve against it).
-class ScratchFolder {
+class ScratchFolder : public TestSupport::ScratchFolder {
 public:
-    ScratchFolder() {
-        char pattern[] = "/tmp/vostrel_sound_XXXXXX";
-        char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        mPath = made ? made : "/tmp";
-        mPrevious = std::filesystem::current_path();
-        std::filesystem::current_path(mPath);
-    }
-    ~ScratchFolder() {
-        std::filesystem::current_path(mPrevious);
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    std::string const& path() const { return mPath; }
-
-private:
-    std::string mPath;
-    std::filesystem::path mPrevious;
+    ScratchFolder() : TestSupport::ScratchFolder("vostrel_sound") {}
 };
 
-inline void writeFile(std::string const& path, std::string const& content) {
-    std::filesystem::path p(path);
-    if (p.has_parent_path()) {
-        std::filesystem::create_directories(p.parent_path());
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
+using TestSupport::writeFile;
 
 // A mono 16-bit PCM WAV of `frames` frames at `rate`, every sample `value`.
 inline std::string makeWav(int rate, uint32_t frames, int16_t value = 3000) {
