@@ -126,10 +126,10 @@ inline const std::string TimebasedEventInfoFieldNames[4] = {
 
 // EventName values of "TimebasedEventInfo".
 inline const std::string TimebasedEventListNames[4] = {
-    "Invalid",    // 0
-    "Christmas",  // 1
-    "QorvelDay",  // 2
-    "Max",        // 3
+    "Invalid",   // 0
+    "Christmas", // 1
+    "QorvelDay", // 2
+    "Max",       // 3
 };
 
 // Table "HubInfo": pages of the first-generation storyline hub.

@@ -2,6 +2,8 @@
 // and a reader for the tab-separated text tables.
 #pragma once
 
+#include "Vostrel/core/FileManager.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -19,7 +21,19 @@ inline std::string contentDir() {
 }
 
 // A content file by its logical name, such as "/Tumbel/Data/tobbs.db".
-inline std::string contentPath(const std::string& logicalName) { return contentDir() + logicalName; }
+inline std::string contentPath(const std::string& logicalName) {
+    return contentDir() + logicalName;
+}
+
+// Lets the file manager find "/Tumbel/..." names in the built content folder, as the
+// game does when it runs inside that folder.
+inline void mountContentFolder() {
+    static bool mounted = false;
+    if (!mounted) {
+        mounted = true;
+        Vostrel::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(contentDir(), 1);
+    }
+}
 
 inline bool readFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -72,7 +86,8 @@ inline TextTable parseTextTable(std::string text) {
     size_t start = 0;
     while (start < header.size()) {
         const size_t tab = header.find('\t', start);
-        table.headings.push_back(header.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        table.headings.push_back(
+            header.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
         if (tab == std::string::npos) {
             break;
         }
@@ -92,7 +107,8 @@ inline TextTable parseTextTable(std::string text) {
             cell += c;
             continue;
         }
-        cell.erase(0, cell.find_first_not_of("\r\n") == std::string::npos ? cell.size() : cell.find_first_not_of("\r\n"));
+        cell.erase(0, cell.find_first_not_of("\r\n") == std::string::npos ? cell.size()
+                                                                          : cell.find_first_not_of("\r\n"));
         row.push_back(cell);
         cell.clear();
         if (row.size() == table.headings.size()) {
@@ -111,7 +127,11 @@ inline TextTable parseTextTable(std::string text) {
 inline bool decodeUTF8(const std::string& text, std::vector<uint32_t>& out) {
     for (size_t i = 0; i < text.size();) {
         const uint8_t lead = uint8_t(text[i]);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        int length = lead < 0x80         ? 1
+                     : (lead >> 5) == 6  ? 2
+                     : (lead >> 4) == 14 ? 3
+                     : (lead >> 3) == 30 ? 4
+                                         : 0;
         if (length == 0 || i + length > text.size()) {
             return false;
         }

@@ -55,8 +55,7 @@ struct NamedColumns {
     const std::string* end;
 };
 
-template <size_t N>
-NamedColumns columns(const char* table, const std::string (&names)[N], size_t first = 0) {
+template <size_t N> NamedColumns columns(const char* table, const std::string (&names)[N], size_t first = 0) {
     return {table, names + first, names + N};
 }
 
@@ -86,31 +85,43 @@ TEST_F(TemplateDatabase, EveryColumnOfEveryNameArrayCanBeSelected) {
         EXPECT_EQ("", prepareError("SELECT " + all + " FROM " + t.table));
     }
     // The columns the achievement manager loads besides the game's own.
-    EXPECT_EQ("", prepareError("SELECT ID, Hidden, PreEarnedDescription, EarnedDescription, FacebookDescription, "
-                               "Image, Points, PercentComplete FROM Achievements ORDER BY SortingGroup"));
+    EXPECT_EQ("",
+              prepareError("SELECT ID, Hidden, PreEarnedDescription, EarnedDescription, FacebookDescription, "
+                           "Image, Points, PercentComplete FROM Achievements ORDER BY SortingGroup"));
     for (const std::string& condition : LOWInfoStorylineNameSQL) {
         EXPECT_EQ("", prepareError("SELECT " + LOWInfoFieldNames[0] + " FROM LOWInfo WHERE " + condition));
     }
 }
 
 TEST_F(TemplateDatabase, EveryRowTheGameReadsOrUpdatesExistsOnce) {
-    const char* settings[] = {"DatabaseVersion", "AudioOn", "MusicOn", "VoiceOn", "SubtitlesOn", "CloudSync",
-                              "AllowFacebookPublishing", "RateAppAvailable", "Graphics", "TargetFramerate"};
+    const char* settings[] = {"DatabaseVersion",
+                              "AudioOn",
+                              "MusicOn",
+                              "VoiceOn",
+                              "SubtitlesOn",
+                              "CloudSync",
+                              "AllowFacebookPublishing",
+                              "RateAppAvailable",
+                              "Graphics",
+                              "TargetFramerate"};
     for (const char* name : settings) {
-        EXPECT_EQ(1u, texts(std::string("SELECT Value FROM Settings WHERE Name='") + name + "'").size()) << name;
+        EXPECT_EQ(1u, texts(std::string("SELECT Value FROM Settings WHERE Name='") + name + "'").size())
+            << name;
     }
     const std::vector<std::string> version = texts("SELECT Value FROM Settings WHERE Name='DatabaseVersion'");
     ASSERT_EQ(1u, version.size());
     EXPECT_GT(std::stoi(version[0]), 0);
 
     std::vector<std::string> events(std::begin(PlayerDataEventNames), std::end(PlayerDataEventNames));
-    for (const char* literal : {"SpeedDemon_PreviousLevelPack", "SpeedDemon_TimeStamp", "SpeedDemon_LevelsCompleted",
-                                "PromotionSuffix", "ThemeSuffix", "RateMePromptEligible", "RateMePromptNumToPrompt",
-                                "DateOfNextTELDCheck", "Player_Seen_Bramp"}) {
+    for (const char* literal :
+         {"SpeedDemon_PreviousLevelPack", "SpeedDemon_TimeStamp", "SpeedDemon_LevelsCompleted",
+          "PromotionSuffix", "ThemeSuffix", "RateMePromptEligible", "RateMePromptNumToPrompt",
+          "DateOfNextTELDCheck", "Player_Seen_Bramp"}) {
         events.emplace_back(literal);
     }
     for (const std::string& event : events) {
-        EXPECT_EQ(1u, texts("SELECT EventValue FROM UserData WHERE EventName='" + event + "'").size()) << event;
+        EXPECT_EQ(1u, texts("SELECT EventValue FROM UserData WHERE EventName='" + event + "'").size())
+            << event;
     }
     // No language is stored until the player picks one.
     EXPECT_EQ(std::vector<std::string>{"-1"},
@@ -119,11 +130,11 @@ TEST_F(TemplateDatabase, EveryRowTheGameReadsOrUpdatesExistsOnce) {
 
 TEST_F(TemplateDatabase, EveryReportedAchievementHasARow) {
     std::vector<std::string> ids = {
-        "ACH_ACID_RAIN",    "ACH_ACID_WASH",       "ACH_BONUS_TIME",    "ACH_CIRCUIT_BREAKER",
-        "ACH_CLEANLINESS",  "ACH_CONFIDENCE",      "ACH_DAILY_DOSE",    "ACH_DEFORESTATION",
-        "ACH_EFFICIENT_CUT", "ACH_GREEN_THUMBS",   "ACH_HOWD_THAT_GET_THERE", "ACH_MINING_LASER",
-        "ACH_MUSHROOM_SOUP", "ACH_NOTIFIED",       "ACH_NOT_A_DROP",    "ACH_NOT_A_QUITTER",
-        "ACH_QUICK_FINISH", "ACH_SANDBOX",         "ACH_SPEED_DEMON",   "ACH_STARTLED",
+        "ACH_ACID_RAIN",       "ACH_ACID_WASH",     "ACH_BONUS_TIME",          "ACH_CIRCUIT_BREAKER",
+        "ACH_CLEANLINESS",     "ACH_CONFIDENCE",    "ACH_DAILY_DOSE",          "ACH_DEFORESTATION",
+        "ACH_EFFICIENT_CUT",   "ACH_GREEN_THUMBS",  "ACH_HOWD_THAT_GET_THERE", "ACH_MINING_LASER",
+        "ACH_MUSHROOM_SOUP",   "ACH_NOTIFIED",      "ACH_NOT_A_DROP",          "ACH_NOT_A_QUITTER",
+        "ACH_QUICK_FINISH",    "ACH_SANDBOX",       "ACH_SPEED_DEMON",         "ACH_STARTLED",
         "ACH_TREASURE_HUNTER", "ACH_WATER_U_DOING", "ACH_WATER_WISE"};
     // Finishing a pack and earning all its stars report an achievement each.
     for (const std::string& pack : texts("SELECT PackName FROM LevelPackInfo WHERE IsLevelPack=1")) {
@@ -134,8 +145,9 @@ TEST_F(TemplateDatabase, EveryReportedAchievementHasARow) {
         EXPECT_EQ(1u, texts("SELECT Rowid FROM Achievements WHERE ID='" + id + "'").size()) << id;
     }
     // Progress starts at nothing.
-    EXPECT_EQ(std::vector<std::string>{"0"},
-              texts("SELECT COUNT(*) FROM Achievements WHERE Progress<>0 OR PercentComplete<>0 OR HasViewed<>0"));
+    EXPECT_EQ(
+        std::vector<std::string>{"0"},
+        texts("SELECT COUNT(*) FROM Achievements WHERE Progress<>0 OR PercentComplete<>0 OR HasViewed<>0"));
 }
 
 TEST_F(TemplateDatabase, PacksAndLevelsScanInIdOrderAndFitTogether) {
@@ -151,7 +163,8 @@ TEST_F(TemplateDatabase, PacksAndLevelsScanInIdOrderAndFitTogether) {
         texts("SELECT PackName FROM LevelPackInfo WHERE Storyline=1000 AND IsLevelPack=1 AND ID>=0");
     EXPECT_GE(packs.size(), 2u);
     for (const std::string& pack : packs) {
-        const std::vector<std::string> levels = texts("SELECT Filename FROM LevelInfo WHERE PackName='" + pack + "'");
+        const std::vector<std::string> levels =
+            texts("SELECT Filename FROM LevelInfo WHERE PackName='" + pack + "'");
         EXPECT_GE(levels.size(), 2u) << pack;
         // The first level of every pack is open; the first pack is open.
         EXPECT_EQ(std::vector<std::string>{"1"},
@@ -162,10 +175,12 @@ TEST_F(TemplateDatabase, PacksAndLevelsScanInIdOrderAndFitTogether) {
     EXPECT_EQ(std::vector<std::string>{"1"},
               texts("SELECT Unlocked FROM LevelPackInfo WHERE PackName='" + packs[0] + "'"));
     // Every level belongs to a pack, and level names and files are unique.
-    EXPECT_EQ(std::vector<std::string>{"0"},
-              texts("SELECT COUNT(*) FROM LevelInfo WHERE PackName NOT IN (SELECT PackName FROM LevelPackInfo)"));
+    EXPECT_EQ(
+        std::vector<std::string>{"0"},
+        texts("SELECT COUNT(*) FROM LevelInfo WHERE PackName NOT IN (SELECT PackName FROM LevelPackInfo)"));
     EXPECT_EQ(texts("SELECT COUNT(*) FROM LevelInfo"), texts("SELECT COUNT(DISTINCT Name) FROM LevelInfo"));
-    EXPECT_EQ(texts("SELECT COUNT(*) FROM LevelInfo"), texts("SELECT COUNT(DISTINCT Filename) FROM LevelInfo"));
+    EXPECT_EQ(texts("SELECT COUNT(*) FROM LevelInfo"),
+              texts("SELECT COUNT(DISTINCT Filename) FROM LevelInfo"));
 }
 
 TEST_F(TemplateDatabase, EveryTextKeyHasAnEnglishText) {
@@ -207,8 +222,8 @@ TEST_F(TemplateDatabase, EveryTextKeyHasAnEnglishText) {
         }
     }
     // Keys the engine and the screens built so far ask for.
-    for (const char* key : {"ACHIEVEMENT_UNLOCKED_PREFIX", "LOADING", "LEVEL", "DASH", "XL", "CHARACTER_TUMBEL",
-                            "CHARACTER_BRAMP", "BONUS_LEVEL_ABR", "LANGUAGE_NAME"}) {
+    for (const char* key : {"ACHIEVEMENT_UNLOCKED_PREFIX", "LOADING", "LEVEL", "DASH", "XL",
+                            "CHARACTER_TUMBEL", "CHARACTER_BRAMP", "BONUS_LEVEL_ABR", "LANGUAGE_NAME"}) {
         EXPECT_TRUE(keys.count(key)) << key;
     }
 }

@@ -76,7 +76,8 @@ void loadFont(const std::string& file, BakedFont& font) {
                 }
                 const int id = intProp(c, "id"), x = intProp(c, "x"), y = intProp(c, "y");
                 const int w = intProp(c, "width"), h = intProp(c, "height"), page = intProp(c, "page");
-                EXPECT_TRUE(x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= font.scaleW && y + h <= font.scaleH)
+                EXPECT_TRUE(x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= font.scaleW &&
+                            y + h <= font.scaleH)
                     << file << " glyph " << id << " leaves its page";
                 EXPECT_TRUE(page >= 0 && page < font.pages) << file << " glyph " << id;
                 EXPECT_GE(intProp(c, "xadvance"), 0) << file << " glyph " << id;
@@ -222,15 +223,17 @@ TEST(TextureArchive, ReadsThroughTheFileManagerAsTexturesFolder) {
         answer.data.assign(params->mBuffer ? params->mBuffer : "", params->mLength);
         delete[] params->mBuffer;
     };
-    FileManager::getInstancePtr()->readFile("/Tumbel/Textures/water_cloud.webp", Vostrel::CreateCallbackPtr(onRead),
-                                            Vostrel::PropertyList(), FileManager::PP_ExactName);
+    FileManager::getInstancePtr()->readFile("/Tumbel/Textures/water_cloud.webp",
+                                            Vostrel::CreateCallbackPtr(onRead), Vostrel::PropertyList(),
+                                            FileManager::PP_ExactName);
     EXPECT_EQ(FileManager::kResultRead, answer.result);
     EXPECT_EQ("ZIP", answer.handler);
     EXPECT_EQ(0u, answer.data.find("RIFF"));
 
     answer = Answer();
-    FileManager::getInstancePtr()->readFile("/Tumbel/Textures/no_such_texture.png", Vostrel::CreateCallbackPtr(onRead),
-                                            Vostrel::PropertyList(), FileManager::PP_ExactName);
+    FileManager::getInstancePtr()->readFile("/Tumbel/Textures/no_such_texture.png",
+                                            Vostrel::CreateCallbackPtr(onRead), Vostrel::PropertyList(),
+                                            FileManager::PP_ExactName);
     EXPECT_EQ(FileManager::kResultNotFound, answer.result);
 
     FileManager::getInstancePtr()->removeFileHandler(zip);

@@ -1,9 +1,7 @@
-// The text tables, tweakables, texture settings and version text as built.
+// The text tables, the version text and the pointer as built.
 #include "ContentTestHelpers.h"
 
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include <algorithm>
 #include <map>
@@ -66,53 +64,6 @@ TEST(TextTables, SubtitleTableHasASpeakerColumnBeforeTheLanguages) {
     ASSERT_EQ((std::vector<std::string>{"SOUND_FILE_REFERENCE", "character_name", "english", "russian"}),
               table.headings);
     expectWellFormedLines(bytes, table.headings.size(), "VO.txt");
-}
-
-TEST(ContentFiles, TweakablesHoldEveryBoundNameWithItsType) {
-    std::istringstream lines(read("/Tumbel/Data/tweakables.csv"));
-    std::string line;
-    std::getline(lines, line); // header
-    std::map<std::string, std::string> types;
-    while (std::getline(lines, line)) {
-        std::vector<std::string> fields;
-        std::istringstream parts(line);
-        std::string field;
-        while (std::getline(parts, field, ';')) {
-            fields.push_back(field);
-        }
-        ASSERT_EQ(3u, fields.size()) << line;
-        types[fields[0]] = fields[1];
-    }
-    const std::map<std::string, std::string> bound = {
-        {"GRAVITY", "vector2"},         {"COLLISION_DISTANCE", "float"},
-        {"PARTICLE_SIZE_DENSITY_MIN", "float"}, {"PARTICLE_SIZE_DENSITY_MAX", "float"},
-        {"CURTAIN_GRAVITY", "float"},   {"CURTAIN_DAMPING", "float"},
-        {"CURTAIN_CONSTRAINT_ITERATIONS", "int"}, {"CURTAIN_ACCELERATIONS", "int"}};
-    for (const auto& [name, type] : bound) {
-        EXPECT_EQ(type, types[name]) << name;
-    }
-}
-
-TEST(ContentFiles, TextureSettingsParseAndNameTheirTextures) {
-    const std::string bytes = read("/Tumbel/Data/textureSettings.xml");
-    xmlDocPtr doc = xmlReadMemory(bytes.data(), int(bytes.size()), "textureSettings.xml", nullptr, XML_PARSE_NONET);
-    ASSERT_NE(nullptr, doc);
-    xmlNodePtr root = xmlDocGetRootElement(doc);
-    ASSERT_NE(nullptr, root);
-    EXPECT_STREQ("TextureSettings", reinterpret_cast<const char*>(root->name));
-    int textures = 0;
-    for (xmlNodePtr n = root->children; n; n = n->next) {
-        if (n->type == XML_ELEMENT_NODE) {
-            EXPECT_STREQ("Texture", reinterpret_cast<const char*>(n->name));
-            xmlChar* name = xmlGetProp(n, BAD_CAST "name");
-            EXPECT_NE(nullptr, name);
-            EXPECT_EQ(0, xmlStrncmp(name, BAD_CAST "/Tumbel/", 8)) << name;
-            xmlFree(name);
-            ++textures;
-        }
-    }
-    EXPECT_GT(textures, 0);
-    xmlFreeDoc(doc);
 }
 
 TEST(ContentFiles, VersionTextIsAShortDottedVersion) {

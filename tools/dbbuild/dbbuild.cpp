@@ -58,8 +58,7 @@ bool runScript(sqlite3* db, const char* scriptPath, const std::string& script) {
             while (*start && std::strchr(" \t\r\n", *start)) {
                 ++start;
             }
-            std::fprintf(stderr, "%s:%d: error: %s\n", scriptPath, lineOf(script, start),
-                         sqlite3_errmsg(db));
+            std::fprintf(stderr, "%s:%d: error: %s\n", scriptPath, lineOf(script, start), sqlite3_errmsg(db));
             return false;
         }
         if (!statement) {
@@ -72,8 +71,7 @@ bool runScript(sqlite3* db, const char* scriptPath, const std::string& script) {
             while (*start && std::strchr(" \t\r\n", *start)) {
                 ++start;
             }
-            std::fprintf(stderr, "%s:%d: error: %s\n", scriptPath, lineOf(script, start),
-                         sqlite3_errmsg(db));
+            std::fprintf(stderr, "%s:%d: error: %s\n", scriptPath, lineOf(script, start), sqlite3_errmsg(db));
             sqlite3_finalize(statement);
             return false;
         }
@@ -109,8 +107,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    bool ok = exec(db, "PRAGMA foreign_keys=ON") && exec(db, "BEGIN") &&
-              runScript(db, scriptPath, script) && exec(db, "COMMIT");
+    bool ok = exec(db, "PRAGMA foreign_keys=ON") && exec(db, "BEGIN") && runScript(db, scriptPath, script) &&
+              exec(db, "COMMIT");
     if (ok) {
         // A compact file without free pages; the game copies it as it stands.
         ok = exec(db, "VACUUM");

@@ -7,7 +7,8 @@
 // Writes the XML font description <out.fnt> (root "font": info, common, pages, chars,
 // kernings) and its page images <out>_0.png, <out>_1.png, ... next to it. Glyphs are
 // white on transparent; an outlined font draws a black outline around the white fill,
-// so that a tint colours the fill and leaves the outline dark.
+// so that a tint colours the fill and leaves the outline dark. Pages are stored with
+// premultiplied alpha, as the game draws text with premultiplied blending.
 //
 // The description is a text file of "key value" lines ('#' starts a comment):
 //   face     Headline                 the face name written into the font
@@ -53,11 +54,11 @@ struct Description {
 
 struct Glyph {
     uint32_t code = 0;
-    int width = 0, height = 0;     // bitmap size in pixels
-    int left = 0, top = 0;         // bitmap origin relative to the pen (top is up)
+    int width = 0, height = 0; // bitmap size in pixels
+    int left = 0, top = 0;     // bitmap origin relative to the pen (top is up)
     int advance = 0;
-    std::vector<uint8_t> rgba;     // width * height * 4
-    int page = 0, x = 0, y = 0;    // place on its page
+    std::vector<uint8_t> rgba;  // width * height * 4
+    int page = 0, x = 0, y = 0; // place on its page
 };
 
 bool fail(const std::string& message) {
@@ -210,11 +211,11 @@ bool renderGlyph(FT_Face face, FT_Stroker stroker, int outline, uint32_t code, G
             };
             const float f = sample(fill, fw, fh, fl, ft);
             const float s = sample(stroke, sw, sh, sl, st);
-            // White fill over a black outline, straight alpha.
+            // White fill over a black outline, premultiplied: the colour is the
+            // fill's coverage, the alpha that of fill and outline together.
             const float alpha = f + s * (1.0f - f);
-            const float white = alpha > 0.0f ? f / alpha : 0.0f;
             uint8_t* p = &out.rgba[(static_cast<size_t>(y) * out.width + x) * 4];
-            const uint8_t c = static_cast<uint8_t>(white * 255.0f + 0.5f);
+            const uint8_t c = static_cast<uint8_t>(f * 255.0f + 0.5f);
             p[0] = p[1] = p[2] = c;
             p[3] = static_cast<uint8_t>(alpha * 255.0f + 0.5f);
         }
@@ -225,7 +226,7 @@ bool renderGlyph(FT_Face face, FT_Stroker stroker, int outline, uint32_t code, G
 // Places the glyphs on as few pages as possible; the page size is the smallest of a
 // short list of power-of-two sizes that holds every glyph, else several large pages.
 void packGlyphs(std::vector<Glyph>& glyphs, int spacing, int& pageW, int& pageH, int& pages) {
-    static const int kSizes[][2] = {{128, 128}, {256, 128}, {256, 256}, {512, 256},
+    static const int kSizes[][2] = {{128, 128}, {256, 128},  {256, 256},  {512, 256},
                                     {512, 512}, {1024, 512}, {1024, 1024}};
     auto tryPack = [&](int w, int h, bool allowMore) -> int {
         std::vector<stbrp_rect> rects(glyphs.size());
@@ -294,11 +295,20 @@ std::string xmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -402,13 +412,15 @@ bool bake(const Description& d, const std::string& fontDir, const std::string& o
         return fail("cannot write " + tmp);
     }
     std::fprintf(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<font>\n");
-    std::fprintf(f,
-                 "  <info face=\"%s\" size=\"%d\" bold=\"0\" italic=\"0\" charset=\"\" unicode=\"1\" "
-                 "stretchH=\"100\" smooth=\"1\" aa=\"1\" padding=\"0,0,0,0\" spacing=\"%d,%d\" outline=\"%d\"/>\n",
-                 xmlEscape(d.face).c_str(), d.size, d.spacing, d.spacing, d.outline);
-    std::fprintf(f,
-                 "  <common lineHeight=\"%d\" base=\"%d\" scaleW=\"%d\" scaleH=\"%d\" pages=\"%d\" packed=\"0\"/>\n",
-                 lineHeight, base, pageW, pageH, pages);
+    std::fprintf(
+        f,
+        "  <info face=\"%s\" size=\"%d\" bold=\"0\" italic=\"0\" charset=\"\" unicode=\"1\" "
+        "stretchH=\"100\" smooth=\"1\" aa=\"1\" padding=\"0,0,0,0\" spacing=\"%d,%d\" outline=\"%d\"/>\n",
+        xmlEscape(d.face).c_str(), d.size, d.spacing, d.spacing, d.outline);
+    std::fprintf(
+        f,
+        "  <common lineHeight=\"%d\" base=\"%d\" scaleW=\"%d\" scaleH=\"%d\" pages=\"%d\" packed=\"0\"/>\n",
+        lineHeight, base, pageW, pageH, pages);
     std::fprintf(f, "  <pages>\n");
     for (size_t p = 0; p < pageFiles.size(); ++p) {
         std::fprintf(f, "    <page id=\"%zu\" file=\"%s\"/>\n", p, xmlEscape(pageFiles[p]).c_str());
@@ -453,7 +465,8 @@ int main(int argc, char** argv) {
         }
     }
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: fontbake [--font-dir DIR] [--depfile FILE] <description.font> <out.fnt>\n");
+        std::fprintf(stderr,
+                     "usage: fontbake [--font-dir DIR] [--depfile FILE] <description.font> <out.fnt>\n");
         return 2;
     }
     Description d;
@@ -466,7 +479,7 @@ int main(int argc, char** argv) {
         auto escaped = [](const std::string& path) {
             std::string out;
             for (char c : path) {
-                out += c == '$' ? std::string("$$")
+                out += c == '$'                 ? std::string("$$")
                        : (c == ' ' || c == '#') ? std::string("\\") + c
                                                 : std::string(1, c);
             }

@@ -4,10 +4,13 @@
 //
 // The description is a list of lines ('#' starts a comment). Coordinates are pixels
 // with the origin at the top left; colours are r g b a from 0 to 255. Shapes are
-// drawn in order, each over the ones before (straight alpha), with 4x4 supersampling
-// for smooth edges.
+// drawn in order, each over the ones before, with 4x4 supersampling for smooth edges.
+// The image is written with premultiplied alpha, as the game draws with premultiplied
+// blending, unless the description says "alpha straight" (for images that other
+// programs show, such as the pointer).
 //
 //   size W H                                  image size (first, required)
+//   alpha premultiplied|straight              how the written pixels carry alpha
 //   clear r g b a                             fill the whole image
 //   rect X Y W H RADIUS r g b a               rectangle, corners rounded by RADIUS
 //   vgradient X Y W H r g b a r g b a         rectangle, top colour to bottom colour
@@ -40,6 +43,7 @@ struct Color {
 
 struct Image {
     int width = 0, height = 0;
+    bool premultiplied = true;
     std::vector<Color> pixels;
 
     void blend(int x, int y, Color c, float coverage) {
@@ -60,7 +64,8 @@ struct Image {
 
     // Draws a shape given by an inside test with 4x4 samples per pixel, over the
     // pixels of the bounding box only.
-    void fill(float x0, float y0, float x1, float y1, Color c, const std::function<bool(float, float)>& inside) {
+    void fill(float x0, float y0, float x1, float y1, Color c,
+              const std::function<bool(float, float)>& inside) {
         const int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
         const int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
         const int ix1 = std::min(width - 1, static_cast<int>(std::ceil(x1)));
@@ -134,11 +139,13 @@ bool drawCommand(Image& img, const std::string& command, std::istringstream& arg
         if (!(args >> x >> y >> w >> h) || !readColor(args, c) || !readColor(args, c2) || h <= 0) {
             return false;
         }
-        for (int py = std::max(0, static_cast<int>(y)); py < std::min(img.height, static_cast<int>(y + h)); ++py) {
+        for (int py = std::max(0, static_cast<int>(y)); py < std::min(img.height, static_cast<int>(y + h));
+             ++py) {
             const float t = (py + 0.5f - y) / h;
             const Color row{c.r + (c2.r - c.r) * t, c.g + (c2.g - c.g) * t, c.b + (c2.b - c.b) * t,
                             c.a + (c2.a - c.a) * t};
-            for (int px = std::max(0, static_cast<int>(x)); px < std::min(img.width, static_cast<int>(x + w)); ++px) {
+            for (int px = std::max(0, static_cast<int>(x)); px < std::min(img.width, static_cast<int>(x + w));
+                 ++px) {
                 img.blend(px, py, row, 1.0f);
             }
         }
@@ -217,9 +224,10 @@ bool write(const Image& img, const std::string& path) {
     std::vector<uint8_t> rgba(img.pixels.size() * 4);
     for (size_t i = 0; i < img.pixels.size(); ++i) {
         const Color& p = img.pixels[i];
-        rgba[i * 4 + 0] = static_cast<uint8_t>(std::lround(p.r * 255.0f));
-        rgba[i * 4 + 1] = static_cast<uint8_t>(std::lround(p.g * 255.0f));
-        rgba[i * 4 + 2] = static_cast<uint8_t>(std::lround(p.b * 255.0f));
+        const float k = img.premultiplied ? p.a : 1.0f;
+        rgba[i * 4 + 0] = static_cast<uint8_t>(std::lround(p.r * k * 255.0f));
+        rgba[i * 4 + 1] = static_cast<uint8_t>(std::lround(p.g * k * 255.0f));
+        rgba[i * 4 + 2] = static_cast<uint8_t>(std::lround(p.b * k * 255.0f));
         rgba[i * 4 + 3] = static_cast<uint8_t>(std::lround(p.a * 255.0f));
     }
     const std::string tmp = path + ".tmp";
@@ -272,12 +280,20 @@ int main(int argc, char** argv) {
         }
         const std::string where = std::string(argv[1]) + ":" + std::to_string(lineNumber) + ": ";
         if (command == "size") {
-            if (!(args >> img.width >> img.height) || img.width <= 0 || img.height <= 0 ||
-                img.width > 4096 || img.height > 4096) {
+            if (!(args >> img.width >> img.height) || img.width <= 0 || img.height <= 0 || img.width > 4096 ||
+                img.height > 4096) {
                 fail(where + "bad size");
                 return 1;
             }
             img.pixels.assign(static_cast<size_t>(img.width) * img.height, Color{});
+        } else if (command == "alpha") {
+            std::string mode;
+            args >> mode;
+            if (mode != "premultiplied" && mode != "straight") {
+                fail(where + "alpha is 'premultiplied' or 'straight'");
+                return 1;
+            }
+            img.premultiplied = mode == "premultiplied";
         } else if (img.pixels.empty()) {
             fail(where + "'size' must come first");
             return 1;

@@ -25,8 +25,7 @@ bool fail(const std::string& message) {
 
 // Entry names are relative paths: no leading '/', no '\\', no "." or ".." parts.
 bool validEntryName(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.back() == '/' ||
-        name.find('\\') != std::string::npos) {
+    if (name.empty() || name.front() == '/' || name.back() == '/' || name.find('\\') != std::string::npos) {
         return false;
     }
     size_t start = 0;
@@ -54,8 +53,8 @@ bool addEntry(zipFile zip, const std::string& name, const std::string& path) {
     if (zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0) != ZIP_OK) {
         return fail("cannot add " + name);
     }
-    const bool ok = data.empty() ||
-                    zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK;
+    const bool ok =
+        data.empty() || zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK;
     return (zipCloseFileInZip(zip) == ZIP_OK && ok) || fail("cannot write " + name);
 }
 

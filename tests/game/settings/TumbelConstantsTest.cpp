@@ -13,9 +13,9 @@ TEST(TumbelConstants, FluidNamesConvertInAnyCaseAndDefaultToWater) {
         const char* text;
         FluidType expected;
     } cases[] = {
-        {"water", FLUID_WATER},      {"WaTeR", FLUID_WATER},       {"steam", FLUID_STEAM},
-        {"Cloud", FLUID_CLOUD},      {"acidwater", FLUID_ACIDWATER}, {"CLOUDWATER", FLUID_CLOUDWATER},
-        {"", FLUID_WATER},           {"lava", FLUID_WATER},        {"acid water", FLUID_WATER},
+        {"water", FLUID_WATER}, {"WaTeR", FLUID_WATER},         {"steam", FLUID_STEAM},
+        {"Cloud", FLUID_CLOUD}, {"acidwater", FLUID_ACIDWATER}, {"CLOUDWATER", FLUID_CLOUDWATER},
+        {"", FLUID_WATER},      {"lava", FLUID_WATER},          {"acid water", FLUID_WATER},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.expected, stringToFluidType(c.text)) << '"' << c.text << '"';
