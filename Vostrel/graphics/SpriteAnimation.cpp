@@ -417,6 +417,11 @@ bool SpriteAnimation::_readHeader(BasicBinaryReader& reader, std::string& atlas)
     if (reader.hasError()) {
         return false;
     }
+    if (mode > APM_PING_PONG) {
+        Logger::printf("Vostrel", 4, "sprite animation \"%s\": unknown playback mode %u", name.c_str(),
+                       unsigned(mode));
+        return false;
+    }
     mName = name;
     mFPS = fps;
     mLoopCount = loops;

@@ -4,8 +4,7 @@
 #include "Vostrel/graphics/SpriteManager.h"
 #include "Vostrel/graphics/TextureManager.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "tests/fuzz/HeadlessGL.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,46 +13,8 @@
 
 using namespace Vostrel;
 
-namespace {
-// Frames ask the texture manager for their textures, which needs a current GL
-// context: a headless one on Mesa's surfaceless platform.
-bool makeHeadlessContext() {
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay)
-        return false;
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
-        return false;
-    eglBindAPI(EGL_OPENGL_ES_API);
-    EGLint const attribs[] = {EGL_SURFACE_TYPE,
-                              EGL_PBUFFER_BIT,
-                              EGL_RENDERABLE_TYPE,
-                              EGL_OPENGL_ES_BIT,
-                              EGL_RED_SIZE,
-                              8,
-                              EGL_GREEN_SIZE,
-                              8,
-                              EGL_BLUE_SIZE,
-                              8,
-                              EGL_ALPHA_SIZE,
-                              8,
-                              EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
-    if (!eglChooseConfig(display, attribs, &config, 1, &count) || count < 1)
-        return false;
-    EGLint const size[] = {EGL_WIDTH, 64, EGL_HEIGHT, 64, EGL_NONE};
-    EGLSurface surface = eglCreatePbufferSurface(display, config, size);
-    EGLint const version[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, version);
-    return surface != EGL_NO_SURFACE && context != EGL_NO_CONTEXT &&
-           eglMakeCurrent(display, surface, surface, context) == EGL_TRUE;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    makeHeadlessContext();
+    FuzzSupport::makeHeadlessContext();
     return 0;
 }
 

@@ -201,6 +201,10 @@ TEST_F(SpriteManagerTest, BrokenCollectionsAreRefusedWithoutATrace) {
     size_t spriteCountAt = 16 + 4 + 4 + 4; // header, name "a" (4 + 4), reserved
     std::memcpy(&greedy[spriteCountAt], &huge, 4);
     cases.push_back({"greedy.bin", greedy, 0});
+    // A playback mode the engine does not know.
+    SpritePack::Directory oddMode = tree;
+    oddMode.sprites[0].animations[0].mode = static_cast<AnimationPlaybackMode>(3);
+    cases.push_back({"mode.bin", SpritePack::collectionBytes(oddMode), 0});
 
     size_t spritesBefore = manager->mSprites.size();
     size_t collectionsBefore = manager->mCollections.size();
