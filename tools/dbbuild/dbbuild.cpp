@@ -6,26 +6,15 @@
 // statement stops the build with its line number, and no output file is left behind.
 // The database is written next to the output under a temporary name and renamed into
 // place only when complete, so an interrupted build never leaves a half-made file.
+#include "tools/common/ToolFiles.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
-
-bool readFile(const char* path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return true;
-}
 
 int lineOf(const std::string& text, const char* at) {
     int line = 1;
@@ -92,7 +81,7 @@ int main(int argc, char** argv) {
     const std::string tmpPath = outPath + ".tmp";
 
     std::string script;
-    if (!readFile(scriptPath, script)) {
+    if (!ToolFiles::readFile(scriptPath, script)) {
         std::fprintf(stderr, "dbbuild: cannot read %s\n", scriptPath);
         return 1;
     }

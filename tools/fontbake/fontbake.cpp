@@ -25,15 +25,14 @@
 
 #define STB_RECT_PACK_IMPLEMENTATION
 #include <stb_rect_pack.h>
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+
+#include "tools/common/ToolFiles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -81,10 +80,11 @@ bool parseCode(const std::string& text, uint32_t& out) {
 }
 
 bool readDescription(const std::string& path, Description& d) {
-    std::ifstream in(path);
-    if (!in) {
+    std::string text;
+    if (!ToolFiles::readFile(path, text)) {
         return fail("cannot read " + path);
     }
+    std::istringstream in(text);
     std::string line;
     int lineNumber = 0;
     while (std::getline(in, line)) {
@@ -399,7 +399,7 @@ bool bake(const Description& d, const std::string& fontDir, const std::string& o
             }
         }
         const std::string file = stem + "_" + std::to_string(p) + ".png";
-        if (!stbi_write_png(file.c_str(), pageW, pageH, 4, image.data(), pageW * 4)) {
+        if (!ToolFiles::writePNG(file, pageW, pageH, image.data())) {
             return fail("cannot write " + file);
         }
         pageFiles.push_back(baseName(file));
@@ -440,8 +440,8 @@ bool bake(const Description& d, const std::string& fontDir, const std::string& o
                      std::get<2>(k));
     }
     std::fprintf(f, "  </kernings>\n</font>\n");
-    const bool written = std::fflush(f) == 0 && !std::ferror(f);
-    std::fclose(f);
+    bool written = std::fflush(f) == 0 && !std::ferror(f);
+    written = std::fclose(f) == 0 && written;
     if (!written || std::rename(tmp.c_str(), outPath.c_str()) != 0) {
         std::remove(tmp.c_str());
         return fail("cannot write " + outPath);
@@ -485,10 +485,9 @@ int main(int argc, char** argv) {
             }
             return out;
         };
-        const bool ok =
-            f && std::fprintf(f, "%s: %s\n", escaped(args[1]).c_str(), escaped(source).c_str()) > 0;
+        bool ok = f && std::fprintf(f, "%s: %s\n", escaped(args[1]).c_str(), escaped(source).c_str()) > 0;
         if (f) {
-            std::fclose(f);
+            ok = std::fclose(f) == 0 && ok;
         }
         if (!ok) {
             fail("cannot write " + depfile);

@@ -1,10 +1,10 @@
 // spritepack <collection file> <folder>: packs the sprite files below a folder into
 // one binary sprite collection. The folder is the collection's first directory, so
 // a sprite "arm/hand.xml" below folder "Bones" gets the path "Bones/arm/hand".
+#include "tools/common/ToolFiles.h"
 #include "tools/spritepack/SpriteCollectionWriter.h"
 
 #include <cstdio>
-#include <fstream>
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -17,9 +17,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<char> bytes = SpritePack::collectionBytes(root);
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
+    if (!ToolFiles::writeFileAtomically(argv[1], bytes.data(), bytes.size())) {
         std::fprintf(stderr, "spritepack: could not write %s\n", argv[1]);
         return 1;
     }

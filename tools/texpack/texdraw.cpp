@@ -19,15 +19,14 @@
 //   blob CX CY R r g b a                      soft disc fading out towards R
 //   star CX CY OUTER INNER POINTS r g b a     star with POINTS tips
 //   polygon r g b a X Y X Y X Y ...           filled polygon (even-odd rule)
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include "tools/common/ToolFiles.h"
+
 #include <webp/encode.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -36,6 +35,19 @@
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+
+// A pixel coordinate as an index, clamped to [lo, hi] before the conversion, so that a
+// shape reaching far outside the image (or a coordinate that is not a number) never
+// overflows an int.
+int pixelIndex(float v, int lo, int hi) {
+    if (!(v > static_cast<float>(lo))) {
+        return lo;
+    }
+    if (!(v < static_cast<float>(hi))) {
+        return hi;
+    }
+    return static_cast<int>(v);
+}
 
 struct Color {
     float r = 0, g = 0, b = 0, a = 0; // 0..1
@@ -66,10 +78,10 @@ struct Image {
     // pixels of the bounding box only.
     void fill(float x0, float y0, float x1, float y1, Color c,
               const std::function<bool(float, float)>& inside) {
-        const int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
-        const int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
-        const int ix1 = std::min(width - 1, static_cast<int>(std::ceil(x1)));
-        const int iy1 = std::min(height - 1, static_cast<int>(std::ceil(y1)));
+        const int ix0 = pixelIndex(std::floor(x0), 0, width);
+        const int iy0 = pixelIndex(std::floor(y0), 0, height);
+        const int ix1 = pixelIndex(std::ceil(x1), -1, width - 1);
+        const int iy1 = pixelIndex(std::ceil(y1), -1, height - 1);
         for (int y = iy0; y <= iy1; ++y) {
             for (int x = ix0; x <= ix1; ++x) {
                 int hits = 0;
@@ -139,13 +151,13 @@ bool drawCommand(Image& img, const std::string& command, std::istringstream& arg
         if (!(args >> x >> y >> w >> h) || !readColor(args, c) || !readColor(args, c2) || h <= 0) {
             return false;
         }
-        for (int py = std::max(0, static_cast<int>(y)); py < std::min(img.height, static_cast<int>(y + h));
-             ++py) {
+        const int px0 = pixelIndex(x, 0, img.width), px1 = pixelIndex(x + w, 0, img.width);
+        const int py0 = pixelIndex(y, 0, img.height), py1 = pixelIndex(y + h, 0, img.height);
+        for (int py = py0; py < py1; ++py) {
             const float t = (py + 0.5f - y) / h;
             const Color row{c.r + (c2.r - c.r) * t, c.g + (c2.g - c.g) * t, c.b + (c2.b - c.b) * t,
                             c.a + (c2.a - c.a) * t};
-            for (int px = std::max(0, static_cast<int>(x)); px < std::min(img.width, static_cast<int>(x + w));
-                 ++px) {
+            for (int px = px0; px < px1; ++px) {
                 img.blend(px, py, row, 1.0f);
             }
         }
@@ -230,26 +242,18 @@ bool write(const Image& img, const std::string& path) {
         rgba[i * 4 + 2] = static_cast<uint8_t>(std::lround(p.b * k * 255.0f));
         rgba[i * 4 + 3] = static_cast<uint8_t>(std::lround(p.a * 255.0f));
     }
-    const std::string tmp = path + ".tmp";
     bool ok = false;
     if (endsWith(path, ".png")) {
-        ok = stbi_write_png(tmp.c_str(), img.width, img.height, 4, rgba.data(), img.width * 4) != 0;
+        ok = ToolFiles::writePNG(path, img.width, img.height, rgba.data());
     } else if (endsWith(path, ".webp")) {
         uint8_t* out = nullptr;
         const size_t size = WebPEncodeLosslessRGBA(rgba.data(), img.width, img.height, img.width * 4, &out);
-        if (size > 0) {
-            std::FILE* f = std::fopen(tmp.c_str(), "wb");
-            ok = f && std::fwrite(out, 1, size, f) == size;
-            if (f) {
-                ok = std::fclose(f) == 0 && ok;
-            }
-        }
+        ok = size > 0 && ToolFiles::writeFileAtomically(path, out, size);
         WebPFree(out);
     } else {
         return fail("unknown image type of " + path + " (.png or .webp)");
     }
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    if (!ok) {
         return fail("cannot write " + path);
     }
     return true;
@@ -262,11 +266,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: texdraw <description.tex> <out.png|out.webp>\n");
         return 2;
     }
-    std::ifstream in(argv[1]);
-    if (!in) {
+    std::string text;
+    if (!ToolFiles::readFile(argv[1], text)) {
         fail(std::string("cannot read ") + argv[1]);
         return 1;
     }
+    std::istringstream in(text);
     Image img;
     std::string line;
     int lineNumber = 0;

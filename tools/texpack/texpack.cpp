@@ -6,15 +6,14 @@
 // "Tumbel/Textures/water_cloud.webp". Images are already compressed,
 // so entries are stored without compression; every entry carries the same fixed
 // time stamp, so the same inputs always give the same archive.
+#include "tools/common/ToolFiles.h"
+
 #include <zip.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -41,11 +40,10 @@ bool validEntryName(const std::string& name) {
 }
 
 bool addEntry(zipFile zip, const std::string& name, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string data;
+    if (!ToolFiles::readFile(path, data)) {
         return fail("cannot read " + path);
     }
-    const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     zip_fileinfo info = {};
     info.tmz_date.tm_year = 2000;
     info.tmz_date.tm_mon = 0;
