@@ -68,19 +68,18 @@ bool MediaLayer::openDevice(int bufferMs) {
 }
 
 int MediaLayer::initialize(TVKIT_MEDIA_CALLBACK_T callback, TVKIT_MEDIA_CONFIG_T const* config) {
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        if (mRunning) {
-            logLine("TVKIT_MEDIA_Initialize: already initialised");
-            return -1;
-        }
+    // One hold of the lock from the check to the start of the threads: two racing calls
+    // cannot both start them.
+    std::lock_guard<std::mutex> guard(mLock);
+    if (mRunning) {
+        logLine("TVKIT_MEDIA_Initialize: already initialised");
+        return -1;
     }
     TVKIT_MEDIA_CONFIG_T settings{1, 0, 0, 20};
     if (config)
         settings = *config;
     int bufferMs = settings.bufferMs >= 5 && settings.bufferMs <= 500 ? settings.bufferMs : 20;
 
-    std::lock_guard<std::mutex> guard(mLock);
     mCallback = callback;
     mPending.clear();
     mLog.clear();

@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace TvkitTest {
 
@@ -124,21 +122,8 @@ std::vector<uint8_t> makeOgg(int rate, int channels, double seconds) {
     return out;
 }
 
-ScratchFolder::ScratchFolder() {
-    static int counter = 0;
-    std::filesystem::path p = std::filesystem::current_path() /
-                              ("tvkit_scratch_" + std::to_string(getpid()) + "_" + std::to_string(++counter));
-    std::filesystem::create_directories(p);
-    mPath = p.string();
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(mPath, ignored);
-}
-
 std::string ScratchFolder::write(std::string const& name, std::vector<uint8_t> const& bytes) const {
-    std::string file = mPath + "/" + name;
+    std::string file = path() + "/" + name;
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<char const*>(bytes.data()), std::streamsize(bytes.size()));
     return file;

@@ -1,6 +1,8 @@
-// Small sounds made in the tests: WAV bytes and Ogg Vorbis files, plus a scratch folder inside
+// Small sounds made in the tests: WAV bytes and Ogg Vorbis files, plus a scratch folder that is
 // the working folder (where the platform accepts files).
 #pragma once
+
+#include "tests/support/ScratchFolder.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,16 +20,13 @@ std::vector<uint8_t> makeWav(int rate, int channels, int bits, size_t frames, fl
 // An Ogg Vorbis stream of a sine tone.
 std::vector<uint8_t> makeOgg(int rate, int channels, double seconds);
 
-// A fresh folder inside the working folder, removed with its contents when this goes.
-class ScratchFolder {
+// A fresh folder that is the working folder while it lives, removed with its contents when
+// this goes. Its path is absolute.
+class ScratchFolder : public TestSupport::ScratchFolder {
 public:
-    ScratchFolder();
-    ~ScratchFolder();
-    std::string const& path() const { return mPath; } // absolute
+    ScratchFolder() : TestSupport::ScratchFolder("tvkit_scratch") {}
+    // Writes the bytes to a file of the folder; returns its absolute path.
     std::string write(std::string const& name, std::vector<uint8_t> const& bytes) const;
-
-private:
-    std::string mPath;
 };
 
 } // namespace TvkitTest
