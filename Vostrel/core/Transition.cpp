@@ -30,7 +30,10 @@ void Transition::setup(float duration) {
 
 void Transition::setup(float duration, PropertyList const& parameters) {
     setup(duration);
+    _readParameters(parameters);
+}
 
+void Transition::_readParameters(PropertyList const& parameters) {
     if (Property const* pause = parameters.getValueForKey(tk_pauseLength)) {
         mPauseLength = pause->asFloat();
     }
@@ -116,6 +119,14 @@ Transition::CoverStep Transition::_advanceCover(float dt) {
         return CoverStep{CS_Uncovering, (mElapsed - mPauseLength - half) / half, Phase_Uncovering};
     }
     return CoverStep{CS_Finished, 1.0f, Phase_Finished};
+}
+
+void Transition::_restartCover(float duration) {
+    mDuration = duration;
+    mElapsed = 0.0f;
+    mPauseLength = 0.0f;
+    mCoveredOnce = false;
+    mUncovering = false;
 }
 
 bool Transition::_readFlag(PropertyList const& parameters, char const* key, bool current) {

@@ -51,7 +51,7 @@ public:
     Transition& operator=(Transition const&) = delete;
 
     virtual void setup(float duration);
-    // Calls setup(duration), then reads the pause length, the cover colour and the caption.
+    // Calls setup(duration), then _readParameters.
     virtual void setup(float duration, PropertyList const& parameters);
     virtual unsigned int update(float dt);
     virtual void draw();
@@ -109,6 +109,9 @@ public:
     static constexpr char const* tk_widgetSlideOut = "widgetSlideOut";
 
 protected:
+    // Reads the pause length, the cover colour and the caption.
+    void _readParameters(PropertyList const& parameters);
+
     // Draws the caption when a font is set, through the sprite batch (the caller starts and
     // flushes it).
     void _drawFont();
@@ -127,6 +130,8 @@ protected:
     // once) and as 2 in the next frame, which starts uncovering; during the pause and
     // the second half 3; then 4.
     CoverStep _advanceCover(float dt);
+    // Starts the common walk over: the duration, no time elapsed, no pause, not covered.
+    void _restartCover(float duration);
 
     // An in or out key: 1 sets the flag, any other value clears it, no key keeps it.
     static bool _readFlag(PropertyList const& parameters, char const* key, bool current);

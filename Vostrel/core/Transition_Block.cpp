@@ -51,18 +51,13 @@ void Transition_Block::_setGrid(int columns, int rows) {
 }
 
 void Transition_Block::setup(float duration) {
-    mDuration = duration;
-    mElapsed = 0.0f;
-    mPauseLength = 0.0f;
-    mCoveredOnce = false;
-    mUncovering = false;
+    _restartCover(duration);
     mAngle = 0.0f;
     mColor = Color(0, 0, 0, 255);
     _setGrid(kDefaultColumns, kDefaultRows);
 }
 
 void Transition_Block::setup(float duration, PropertyList const& parameters) {
-    setup(duration);
     Transition::setup(duration, parameters);
     if (Property const* dimensions = parameters.getValueForKey(tk_blockDimensions)) {
         Vector2 const grid = dimensions->asVector2();
@@ -88,32 +83,30 @@ void Transition_Block::_flipRandomBlock(bool set) {
     }
 }
 
+void Transition_Block::_flipBlocksUpTo(float fraction, bool set) {
+    int const target = std::min(static_cast<int>(float(mBlockCount) * fraction), mBlockCount);
+    for (int i = mBlocksShown; i < target; ++i) {
+        _flipRandomBlock(set);
+    }
+    mBlocksShown = std::max(mBlocksShown, target);
+}
+
 unsigned int Transition_Block::update(float dt) {
     CoverStep const step = _advanceCover(dt);
     switch (step.stage) {
-    case CS_Covering: {
-        int const target = std::min(static_cast<int>(float(mBlockCount) * step.fraction), mBlockCount);
-        for (int i = mBlocksShown; i < target; ++i) {
-            _flipRandomBlock(true);
-        }
-        mBlocksShown = std::max(mBlocksShown, target);
+    case CS_Covering:
+        _flipBlocksUpTo(step.fraction, true);
         mCaptionColor = mCaptionColorStart.lerp(mCaptionColorEnd, step.fraction);
         break;
-    }
     case CS_Covered:
         mBlockBits.assign(mBlockBits.size(), true);
         mBlocksShown = 0;
         mCaptionColor = mCaptionColorEnd;
         break;
-    case CS_Uncovering: {
-        int const target = std::min(static_cast<int>(float(mBlockCount) * step.fraction), mBlockCount);
-        for (int i = mBlocksShown; i < target; ++i) {
-            _flipRandomBlock(false);
-        }
-        mBlocksShown = std::max(mBlocksShown, target);
+    case CS_Uncovering:
+        _flipBlocksUpTo(step.fraction, false);
         mCaptionColor = mCaptionColorEnd.lerp(mCaptionColorStart, step.fraction);
         break;
-    }
     case CS_Finished:
         mBlockBits.assign(mBlockBits.size(), false);
         mCaptionColor = mCaptionColorStart;

@@ -30,6 +30,8 @@ private:
     void _setGrid(int columns, int rows);
     // Sets (or clears) one more block picked at random among those that are not yet.
     void _flipRandomBlock(bool set);
+    // Flips blocks to the state until that fraction of all blocks has been flipped.
+    void _flipBlocksUpTo(float fraction, bool set);
 
     float mAngle;
     Vector2 mBlockSize;

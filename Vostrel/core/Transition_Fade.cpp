@@ -12,12 +12,8 @@ Transition_Fade::Transition_Fade()
 Transition_Fade::~Transition_Fade() {}
 
 void Transition_Fade::setup(float duration) {
-    mDuration = duration;
-    mElapsed = 0.0f;
-    mPauseLength = 0.0f;
+    _restartCover(duration);
     mAngle = 0.0f;
-    mUncovering = false;
-    mCoveredOnce = false;
     Vector2 const screen = ScreenCoord::getScreenResolution();
     mCoverSize = screen;
     mCoverCentre = screen * 0.5f;
@@ -28,7 +24,6 @@ void Transition_Fade::setup(float duration) {
 }
 
 void Transition_Fade::setup(float duration, PropertyList const& parameters) {
-    setup(duration);
     Transition::setup(duration, parameters);
     // The fade always goes to opaque black; "color" is not used.
     mStartColor = Color(0, 0, 0, 0);

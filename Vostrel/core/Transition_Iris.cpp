@@ -45,20 +45,12 @@ void Transition_Iris::_initBladeAnchors() {
 }
 
 void Transition_Iris::setup(float duration) {
-    mDuration = duration;
-    mElapsed = 0.0f;
-    mPauseLength = 0.0f;
-    mCoveredOnce = false;
-    mUncovering = false;
+    _restartCover(duration);
     _initBladeAnchors();
 }
 
 void Transition_Iris::setup(float duration, PropertyList const& parameters) {
-    setup(duration);
     Transition::setup(duration, parameters);
-    if (Property const* pause = parameters.getValueForKey(tk_pauseLength)) {
-        mPauseLength = pause->asFloat();
-    }
     if (Property const* count = parameters.getValueForKey(tk_irisBladeCount)) {
         int const asked = count->asInt();
         mBladeCount = std::min(std::max(asked, 0), kMaxBlades);

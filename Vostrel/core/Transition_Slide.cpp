@@ -161,21 +161,25 @@ void Transition_Slide::_outro() {
     _renderScreens();
 }
 
-void Transition_Slide::setup(float duration) {
+void Transition_Slide::_reset(float duration) {
     mDuration = duration;
     mElapsed = 0.0f;
     mStage = 0;
     mMaskSize = ScreenCoord::getScreenResolution();
     mMaskColor = Color(0, 0, 0, 255);
     mCaptionColor = Color(0, 0, 0, 0);
+}
+
+void Transition_Slide::setup(float duration) {
+    _reset(duration);
     _intro();
 }
 
 void Transition_Slide::setup(float duration, PropertyList const& parameters) {
-    Transition::setup(duration, parameters);
-    mMaskSize = ScreenCoord::getScreenResolution();
-    mMaskColor = Color(0, 0, 0, 255);
-    mCaptionColor = Color(0, 0, 0, 0);
+    // Not through setup(duration): the screens are rendered once, when the direction
+    // and mask size are known.
+    _reset(duration);
+    _readParameters(parameters);
     if (Property const* mask = parameters.getValueForKey(tk_slideMaskTexture)) {
         mMaskTexture = TextureManager::getManager()->getTexture(mask->asString());
     }
@@ -190,8 +194,6 @@ void Transition_Slide::setup(float duration, PropertyList const& parameters) {
     }
     mIn = _readFlag(parameters, tk_slideIn, mIn);
     mOut = _readFlag(parameters, tk_slideOut, mOut);
-    mElapsed = 0.0f;
-    mStage = 0;
     _intro();
 }
 

@@ -40,6 +40,8 @@ private:
     unsigned _attachTexture(unsigned width, unsigned height, unsigned pixelType);
     void _deleteTexture();
     void _offsets(Vector2& centre, Vector2& offset) const;
+    // The state of a fresh slide, without rendering the screens.
+    void _reset(float duration);
     void _intro();
     void _outro();
     void _renderScreens();

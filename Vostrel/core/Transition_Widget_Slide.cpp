@@ -32,11 +32,7 @@ Transition_Widget_Slide::Transition_Widget_Slide()
 Transition_Widget_Slide::~Transition_Widget_Slide() {}
 
 void Transition_Widget_Slide::setup(float duration) {
-    mDuration = duration;
-    mElapsed = 0.0f;
-    mPauseLength = 0.0f;
-    mCoveredOnce = false;
-    mUncovering = false;
+    _restartCover(duration);
     mDirectionIn = Vector2(0.0f, 1.0f);
     mDirectionOut = Vector2(0.0f, -1.0f);
     mHighestWidgetIndex = -1;
@@ -48,7 +44,6 @@ void Transition_Widget_Slide::setup(float duration) {
 }
 
 void Transition_Widget_Slide::setup(float duration, PropertyList const& parameters) {
-    setup(duration);
     Transition::setup(duration, parameters);
     if (Property const* highest = parameters.getValueForKey(tk_highestWidgetIndex)) {
         mHighestWidgetIndex = highest->asInt();

@@ -30,11 +30,7 @@ Transition_Wipe::Transition_Wipe() : mAngle(0.0f), mCoverColor(0, 0, 0, 255) {}
 Transition_Wipe::~Transition_Wipe() {}
 
 void Transition_Wipe::setup(float duration) {
-    mDuration = duration;
-    mElapsed = 0.0f;
-    mPauseLength = 0.0f;
-    mCoveredOnce = false;
-    mUncovering = false;
+    _restartCover(duration);
     mAngle = 0.0f;
     Vector2 const screen = ScreenCoord::getScreenResolution();
     mCoverSize = screen;
@@ -46,7 +42,6 @@ void Transition_Wipe::setup(float duration) {
 }
 
 void Transition_Wipe::setup(float duration, PropertyList const& parameters) {
-    setup(duration);
     Transition::setup(duration, parameters);
 
     Vector2 const screen = ScreenCoord::getScreenResolution();

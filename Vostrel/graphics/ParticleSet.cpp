@@ -15,8 +15,9 @@ ParticleSet::ParticleSet(unsigned capacity) {
 void ParticleSet::initParticles(unsigned n) {
     mParticles.assign(n, Particle());
     mFreeIndices.clear();
-    for (unsigned i = 0; i < n; ++i) {
-        mFreeIndices.push_back(static_cast<int>(i));
+    mFreeIndices.reserve(n);
+    for (unsigned i = n; i > 0; --i) {
+        mFreeIndices.push_back(static_cast<int>(i - 1));
     }
     mCapacity = n;
     mHighestIndex = -1;
@@ -30,8 +31,8 @@ bool ParticleSet::addParticle(float mass, Vector2 const& position, Vector2 const
         index = -1;
         return false;
     }
-    int i = mFreeIndices.front();
-    mFreeIndices.pop_front();
+    int i = mFreeIndices.back();
+    mFreeIndices.pop_back();
     Particle& p = mParticles[static_cast<size_t>(i)];
     p.mMass = mass;
     p.mInvMass = mass != 0.0f ? 1.0f / mass : 0.0f;
@@ -71,7 +72,7 @@ void ParticleSet::removeParticle(int index) {
     }
     mParticles[static_cast<size_t>(index)].mAlive = false;
     --mLiveCount;
-    mFreeIndices.push_front(index);
+    mFreeIndices.push_back(index);
     if (index == mHighestIndex && index != 0) {
         int h = index - 1;
         while (h > 0 && !mParticles[static_cast<size_t>(h)].mAlive) {

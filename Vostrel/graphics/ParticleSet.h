@@ -9,7 +9,6 @@
 #include "Vostrel/graphics/Particle.h"
 #include "Vostrel/graphics/VerletIntegrator.h"
 
-#include <list>
 #include <vector>
 
 namespace Vostrel {
@@ -26,7 +25,7 @@ public:
 
     // An empty set: no slots until initParticles.
     ParticleSet();
-    // capacity fresh slots, all free (free list 0, 1, ..., capacity - 1).
+    // capacity fresh slots, all free (taken in the order 0, 1, ..., capacity - 1).
     explicit ParticleSet(unsigned capacity);
 
     // Makes the set a pool of n fresh free slots. A set that already holds slots
@@ -70,7 +69,9 @@ public:
     unsigned getCapacity() const { return mCapacity; }
 
     std::vector<Particle> mParticles;
-    std::list<int> mFreeIndices;
+    // Free slots, the next one to take at the back: adding and removing particles
+    // never allocates.
+    std::vector<int> mFreeIndices;
     // Highest slot used since the last lowering; -1 when nothing was ever added.
     int mHighestIndex = -1;
     int mLiveCount = 0;
