@@ -122,10 +122,11 @@ bool FileHelper::readStream(FILE* file, std::vector<char>& out, size_t limit) {
     for (;;) {
         size_t n = std::fread(chunk, 1, sizeof(chunk), file);
         out.insert(out.end(), chunk, chunk + n);
-        if (n < sizeof(chunk))
-            return !std::ferror(file);
+        // Checked on every chunk, the last (short) one too.
         if (out.size() > limit)
             return false;
+        if (n < sizeof(chunk))
+            return !std::ferror(file);
     }
 }
 

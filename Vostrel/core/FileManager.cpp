@@ -2,6 +2,7 @@
 
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PlatformManager.h"
+#include "Vostrel/core/StringHelper.h"
 
 namespace Vostrel {
 
@@ -45,7 +46,7 @@ void FileManager::updatePlatformTags() {
 
 bool FileManager::normalizeName(std::string const& name, std::string& out) {
     out.clear();
-    if (name.empty() || name.find('\0') != std::string::npos)
+    if (name.empty() || StringHelper::climbsOut(name))
         return false;
     bool rooted = name[0] == '/';
     std::string joined;
@@ -58,8 +59,6 @@ bool FileManager::normalizeName(std::string const& name, std::string& out) {
         pos = slash + 1;
         if (part.empty() || part == ".")
             continue;
-        if (part == "..")
-            return false;
         if (!joined.empty())
             joined += '/';
         joined += part;

@@ -82,6 +82,24 @@ std::string StringHelper::addPathComponent(std::string const& first, std::string
     return secondBegins ? first + second : first + mPathSeparator + second;
 }
 
+bool StringHelper::climbsOut(std::string const& path, char const* separators) {
+    if (path.find('\0') != std::string::npos) {
+        return true;
+    }
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of(separators, start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        if (end - start == 2 && path.compare(start, 2, "..") == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 bool StringHelper::stringContains(std::string const& text, std::string const& part) {
     return text.find(part) != std::string::npos;
 }

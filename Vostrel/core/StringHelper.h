@@ -30,6 +30,11 @@ public:
     static std::string appendPath(std::string const& a, std::string const& b);
     // Joins with exactly one separator.
     static std::string addPathComponent(std::string const& first, std::string const& second);
+    // True when a path could reach outside the folder it is read against: it has a
+    // ".." component or an embedded NUL (which would cut it short at the OS). The
+    // characters in separators split components; content that may write '\\'
+    // passes "/\\".
+    static bool climbsOut(std::string const& path, char const* separators = "/");
     static bool stringContains(std::string const& text, std::string const& part);
     static std::string toLower(std::string const& text);
     static std::string cleanLineEnding(std::string const& text);

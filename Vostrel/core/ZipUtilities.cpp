@@ -37,18 +37,6 @@ bool _reloadSet(XMLDocument_Vostrel::Iterator const& it) {
     return _attribute(it, "reload", text) && StringHelper::strToInt(text) != 0;
 }
 
-bool _hasClimbOrNul(std::string const& path) {
-    if (path.find('\0') != std::string::npos) {
-        return true;
-    }
-    for (std::string const& part : StringHelper::split(path, '/')) {
-        if (part == "..") {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 void ZipUtilities::LoadArchiveDescription(std::string const& description, std::string const& userStoreFolder,
@@ -70,7 +58,7 @@ bool ZipUtilities::_resolveInStore(std::string const& path, bool storeRelative, 
                        path.c_str());
         return false;
     }
-    if (_hasClimbOrNul(path)) {
+    if (StringHelper::climbsOut(path)) {
         Logger::printf(kTag, 4, "archive path '%s' refused: it leaves the store folder\n", path.c_str());
         return false;
     }

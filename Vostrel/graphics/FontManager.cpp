@@ -1,6 +1,7 @@
 #include "Vostrel/graphics/FontManager.h"
 
 #include "Vostrel/core/Logger.h"
+#include "Vostrel/core/StringHelper.h"
 #include "Vostrel/graphics/Texture.h"
 #include "Vostrel/graphics/Texture2D.h"
 #include "Vostrel/graphics/TextureManager.h"
@@ -13,21 +14,7 @@ char const* const kTag = "Vostrel";
 
 // Page names come from content: they must stay inside the image folder.
 bool isConfinedName(std::string const& name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\') {
-        return false;
-    }
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) {
-            end = name.size();
-        }
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2) {
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
+    return !name.empty() && name[0] != '/' && name[0] != '\\' && !StringHelper::climbsOut(name, "/\\");
 }
 
 } // namespace

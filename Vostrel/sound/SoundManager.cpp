@@ -141,21 +141,7 @@ void SoundManager::_installHooks() {
 }
 
 bool SoundManager::_isLocalPath(std::string const& path) {
-    if (path.empty() || path.find('\0') != std::string::npos || path.find("://") != std::string::npos) {
-        return false;
-    }
-    size_t pos = 0;
-    while (pos <= path.size()) {
-        size_t slash = path.find('/', pos);
-        if (slash == std::string::npos) {
-            slash = path.size();
-        }
-        if (path.compare(pos, slash - pos, "..") == 0 && slash - pos == 2) {
-            return false;
-        }
-        pos = slash + 1;
-    }
-    return true;
+    return !path.empty() && path.find("://") == std::string::npos && !StringHelper::climbsOut(path);
 }
 
 // ---- sound list ----

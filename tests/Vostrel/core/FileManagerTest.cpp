@@ -477,6 +477,31 @@ TEST_F(FileHelperTest, CopyReplacesWholeAndNeverLeavesPartialFiles) {
     EXPECT_EQ(listDir(), (std::vector<std::string>{"dst.db", "empty", "src.db"}));
 }
 
+TEST(FileHelperReadStreamTest, LimitHoldsForShortFilesAndTheLastChunk) {
+    struct Case {
+        size_t size;
+        size_t limit;
+        bool ok;
+    };
+    // 64 KiB is the read chunk: a file may end inside the first chunk or a later one.
+    Case const cases[] = {
+        {20, 10, false}, {10, 10, true}, {0, 0, true}, {70000, 66000, false}, {70000, 70000, true},
+    };
+    for (Case const& c : cases) {
+        FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        std::string bytes(c.size, 'x');
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::rewind(file);
+        std::vector<char> out;
+        EXPECT_EQ(FileHelper::readStream(file, out, c.limit), c.ok) << c.size << " / " << c.limit;
+        if (c.ok) {
+            EXPECT_EQ(out.size(), c.size);
+        }
+        std::fclose(file);
+    }
+}
+
 TEST_F(FileHelperTest, CopyIntoAReadOnlyFolderFailsWithoutTouchingTheDestination) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind root";

@@ -36,6 +36,30 @@ TEST(StringHelperTest, PathParts) {
     EXPECT_EQ("b", SH::addPathComponent("", "/b"));
 }
 
+TEST(StringHelperTest, ClimbsOut) {
+    struct Case {
+        std::string path;
+        char const* separators;
+        bool climbs;
+    };
+    Case const cases[] = {
+        {"..", "/", true},
+        {"a/../b", "/", true},
+        {"/a/..", "/", true},
+        {"../", "/", true},
+        {std::string("a\0/b", 4), "/", true},
+        {"a/..b/c..", "/", false},
+        {"...", "/", false},
+        {"./a/.", "/", false},
+        {"", "/", false},
+        {"a\\..\\b", "/", false},
+        {"a\\..\\b", "/\\", true},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(c.climbs, SH::climbsOut(c.path, c.separators)) << c.path;
+    }
+}
+
 TEST(StringHelperTest, TextHelpers) {
     EXPECT_TRUE(SH::stringContains("abcdef", "cd"));
     EXPECT_FALSE(SH::stringContains("abc", "x"));

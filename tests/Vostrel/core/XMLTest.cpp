@@ -1,6 +1,7 @@
 #include "Vostrel/core/XML.h"
 #include "Vostrel/core/FileManager.h"
 #include "Vostrel/core/XMLDocument_Vostrel.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,6 @@ struct Doc {
     xmlDocPtr doc = nullptr;
     xmlNodePtr root = nullptr;
 };
-
-std::string tempDir() {
-    char pattern[] = "/tmp/vostrel-xml-XXXXXX";
-    char* dir = ::mkdtemp(pattern);
-    return dir ? dir : "";
-}
 
 TEST(XMLTest, AttributeReaders) {
     Doc d("<E i='42x' f='2.5e1' neg='-7' big='99999999999' v='1.5 -2' half='7' r='1 2 3 4' c='300 -5 10' "
@@ -117,8 +112,8 @@ TEST(XMLTest, PropertyListsRoundTripAsStrings) {
     XML::newVector2(root, "pos", Vector2(1.5f, -2.0f));
     XML::newString(root, "name", "level one");
 
-    std::string dir = tempDir();
-    ASSERT_FALSE(dir.empty());
+    TestSupport::ScratchFolder scratch("vostrel-xml");
+    std::string const& dir = scratch.path();
     ASSERT_TRUE(XML::saveDoc(dir + "/out.xml", out));
     XML::cleanupDoc(out);
 
@@ -136,7 +131,6 @@ TEST(XMLTest, PropertyListsRoundTripAsStrings) {
         EXPECT_EQ(read[entry.first].asString(), entry.second.asString());
     }
     XML::cleanupDoc(back);
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(XMLTest, WrongRootOrBrokenTextIsRefused) {
@@ -155,8 +149,8 @@ TEST(XMLTest, WrongRootOrBrokenTextIsRefused) {
 }
 
 TEST(XMLTest, ExternalEntitiesAndDtdsAreNeverLoaded) {
-    std::string dir = tempDir();
-    ASSERT_FALSE(dir.empty());
+    TestSupport::ScratchFolder scratch("vostrel-xml");
+    std::string const& dir = scratch.path();
     std::ofstream(dir + "/secret.txt") << "TOPSECRET";
     std::ofstream(dir + "/ext.dtd") << "<!ENTITY fromdtd 'DTDSECRET'>";
     std::string text = "<?xml version='1.0'?>\n"
@@ -187,7 +181,6 @@ TEST(XMLTest, ExternalEntitiesAndDtdsAreNeverLoaded) {
         EXPECT_EQ(value.asString().find("TOPSECRET"), std::string::npos);
         EXPECT_EQ(XML::parseString(d.getRootNode(), "a").find("DTDSECRET"), std::string::npos);
     }
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(XMLTest, SearchAndIterationFollowDocumentOrder) {

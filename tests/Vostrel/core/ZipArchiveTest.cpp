@@ -1,6 +1,7 @@
 #include "Vostrel/core/FileHelper.h"
 #include "Vostrel/core/ZipArchiveCreator.h"
 #include "Vostrel/core/ZipArchiveReader.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,7 @@ namespace {
 class ZipArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vostrel-zip-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        mDir = pattern;
+        mDir = mScratch.path();
         mPath = mDir + "/a.zip";
         mLongName = "deep/" + std::string(300, 'n') + ".png";
         ZipArchiveCreator zip(mPath);
@@ -33,7 +32,6 @@ protected:
         EXPECT_TRUE(zip.addFileToZip(mDir + "/src.txt", "disk.txt"));
         EXPECT_FALSE(zip.addFileToZip(mDir + "/missing.txt", "missing.txt"));
     }
-    void TearDown() override { std::system(("rm -rf '" + mDir + "'").c_str()); }
     static void add(ZipArchiveCreator& zip, std::string const& name, std::string const& data) {
         ASSERT_TRUE(zip.addBufferToZip(data.data(), data.size(), name));
     }
@@ -45,6 +43,7 @@ protected:
             return "<not read>";
         return data;
     }
+    TestSupport::ScratchFolder mScratch{"vostrel-zip"};
     std::string mDir, mPath, mLongName;
 };
 
