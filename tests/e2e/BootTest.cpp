@@ -4,19 +4,7 @@
 #include "Vostrel/core/DatabaseManager.h"
 #include "tests/e2e/GameProcess.h"
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +29,7 @@ struct Image {
 
 Image readPNG(std::string const& path) {
     Image image;
-    int channels = 0;
-    if (stbi_uc* pixels = stbi_load(path.c_str(), &image.width, &image.height, &channels, 3)) {
-        image.rgb.assign(pixels, pixels + size_t(image.width) * size_t(image.height) * 3);
-        stbi_image_free(pixels);
-    }
+    TestSupport::readPNG(path, image.width, image.height, image.rgb);
     return image;
 }
 
