@@ -49,8 +49,9 @@ inline std::string gameBinary() {
     return path ? path : binaryDir() + "/port/tumbel";
 }
 
-// A fresh folder below /tmp holding a copy of build/content; removed afterwards. The
-// test process's own working folder is not changed.
+// A fresh folder below /tmp holding a copy of the content the build wrote
+// (build/content/Tumbel; not what a game run left beside it there); removed afterwards.
+// The test process's own working folder is not changed.
 class ContentCopy {
 public:
     explicit ContentCopy(std::string const& source = binaryDir() + "/content") {
@@ -58,7 +59,8 @@ public:
         if (char* made = mkdtemp(&pattern[0])) {
             mPath = made;
             std::error_code error;
-            std::filesystem::copy(source, mPath, std::filesystem::copy_options::recursive, error);
+            std::filesystem::copy(source + "/Tumbel", mPath + "/Tumbel", std::filesystem::copy_options::recursive,
+                                  error);
             mOk = !error;
             if (error) {
                 mError = "copying " + source + ": " + error.message();

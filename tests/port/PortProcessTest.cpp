@@ -2,6 +2,7 @@
 // failures that end it early, the platform's system messages, the stack limit, the crash
 // handler and the system shim.
 #include "Vostrel/core/Message.h"
+#include "Vostrel/core/MessageReceiver.h"
 #include "game/settings/GameSettings.h"
 #include "port/CrashHandler.h"
 #include "port/PortMain.h"
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -78,6 +81,21 @@ TEST_F(PortProcessTest, DisplayFailureInstallsTheCursorAndRunsTheWholeShutDown) 
     EXPECT_EQ(platform.callLog(), expected);
     // The two half-second pauses of the shut-down, on the port's clock.
     EXPECT_EQ(clock.sleeps, (std::vector<int64_t>{500000, 500000}));
+}
+
+TEST_F(PortProcessTest, ACursorPathTooLongForThePlatformLeavesItsOwnCursor) {
+    std::string const deep = folder.path() + "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
+    std::filesystem::create_directories(deep);
+    ASSERT_EQ(chdir(deep.c_str()), 0);
+    platform.setResult("TVKIT_SYSTEM_GetDisplayId", -1);
+    EXPECT_EQ(run(), 1);
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    std::vector<std::string> const calls = platform.callLog();
+    for (std::string const& call : calls) {
+        EXPECT_EQ(call.find("TVKIT_SYSTEM_SetCustomCursor"), std::string::npos);
+        EXPECT_NE(call, "TVKIT_SYSTEM_SetCursorShape(9, 0, 0)");
+    }
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "TVKIT_SYSTEM_SetCursorShape(0, 0, 0)"), calls.end());
 }
 
 TEST_F(PortProcessTest, PlatformLayersThatFailToStartEndTheProcessAtOnce) {
@@ -323,6 +341,41 @@ TEST(TumbelGameOskaTest, TheAchievementLineTakesTheTitleAsTextAndIsCutAtACharact
     EXPECT_EQ(cut.size(), 253u);
     EXPECT_EQ(cut, "You unlocked " + title.substr(0, 240));
     EXPECT_EQ(TumbelGame_OSKA::achievementLine(std::string(300, 'a'), 1).size(), 255u);
+}
+
+// Collects the game's messages.
+class MessageCatcher : public Vostrel::MessageReceiver {
+public:
+    MessageCatcher() : MessageReceiver(Vostrel::MC_Game) {}
+    bool messageRx(Vostrel::Message const& message) override {
+        messages.push_back(message);
+        return false;
+    }
+    std::vector<Vostrel::Message> messages;
+};
+
+TEST(TumbelGameOskaTest, PlatformServicesAreMessagesAndAnUnlockedAchievementATile) {
+    Tumbel::TumbelGame_OSKA::installAsGameClass();
+    Tumbel::TumbelGame* game = Tumbel::TumbelGame::getInstance();
+    EXPECT_TRUE(static_cast<bool>(Tumbel::GameSettings::mAnalyticsSink));
+    MessageCatcher catcher;
+    game->authenticatePlayerWithPlatform();
+    game->showPlatformAchievementsView();
+    Vostrel::PropertyList achievement;
+    achievement.setValueForKey("ach_identifier", Vostrel::Property("ACH_WITHOUT_TEXT"));
+    game->sendAchievementToServer(achievement);
+
+    ASSERT_EQ(catcher.messages.size(), 3u);
+    EXPECT_EQ(catcher.messages[0].mID, Vostrel::MID_AuthenticatePlayerWithPlatform);
+    EXPECT_EQ(catcher.messages[1].mID, Vostrel::MID_ShowPlatformAchievements);
+    Vostrel::Message const& tile = catcher.messages[2];
+    EXPECT_EQ(tile.mID, Vostrel::MID_ShowAchievementTile);
+    EXPECT_EQ(tile.mCategory, Vostrel::MC_Game);
+    // Without a text, the title is the identifier with the text table's missing-key marker.
+    std::string const title = tile.mProperties["tiletext1"].asString();
+    EXPECT_EQ(title.rfind("ACH_WITHOUT_TEXT", 0), 0u);
+    EXPECT_GT(title.size(), std::string("ACH_WITHOUT_TEXT").size());
+    EXPECT_EQ(tile.mProperties["tiletext2"].asString().rfind("You unlocked " + title + ". You've earned ", 0), 0u);
 }
 
 } // namespace

@@ -56,12 +56,14 @@ inline std::string builtContentDir() {
     return std::string(binary ? binary : ".") + "/content";
 }
 
-// A scratch working folder with a copy of build/content in it, as the game runs.
+// A scratch working folder with a copy of the content the build wrote (build/content/Tumbel;
+// not what a game run left beside it there), as the game runs.
 class ScratchContent : public TestSupport::ScratchFolder {
 public:
     ScratchContent() : ScratchFolder("tumbel_port") {
         std::error_code error;
-        std::filesystem::copy(builtContentDir(), path(), std::filesystem::copy_options::recursive, error);
+        std::filesystem::copy(builtContentDir() + "/Tumbel", path() + "/Tumbel",
+                              std::filesystem::copy_options::recursive, error);
         EXPECT_FALSE(error) << "copying " << builtContentDir() << ": " << error.message();
     }
 };
