@@ -37,7 +37,8 @@ void writeText(int fd, char const* text) {
 char const* decimal(long value, char* out) {
     char digits[24];
     int n = 0;
-    unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    unsigned long magnitude =
+        value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
     do {
         digits[n++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
@@ -106,7 +107,8 @@ void crit_err_hdlr(int signal, siginfo_t* info, void* context) {
     writeText(STDERR_FILENO, " (");
     writeText(STDERR_FILENO, signal == SIGSEGV ? gSignalText : "?");
     writeText(STDERR_FILENO, "), address is ");
-    writeText(STDERR_FILENO, hexadecimal(reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr), address));
+    writeText(STDERR_FILENO,
+              hexadecimal(reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr), address));
     writeText(STDERR_FILENO, " from ");
     writeText(STDERR_FILENO, hexadecimal(reinterpret_cast<uintptr_t>(pc), caller));
     writeText(STDERR_FILENO, "\n");

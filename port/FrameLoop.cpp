@@ -111,7 +111,7 @@ void run_kpz() {
     using Tumbel::GameSettings;
     Port::FrameLoopState& state = Port::frameLoopState();
 
-    // 1. The step. The clock wraps, so only the signed difference of two readings counts;
+    // The step. The clock wraps, so only the signed difference of two readings counts;
     // the first frame has no previous reading and takes the longest step.
     uint32_t const now = s3eTimerGetMs();
     float step = kMaxStep;
@@ -121,7 +121,7 @@ void run_kpz() {
     state.firstFrame = false;
     state.prev = now;
 
-    // 2. Limits, the upper one first.
+    // Limits, the upper one first.
     if (step > kMaxStep) {
         step = kMaxStep;
     }
@@ -130,7 +130,7 @@ void run_kpz() {
     }
     state.secondsSinceLastUpdate = step;
 
-    // 3. The game, or only the loading overlay while the loader thread enters a screen.
+    // The game, or only the loading overlay while the loader thread enters a screen.
     if (loaderThreadRuns()) {
         state.gameHasDetectedAsyncLoad = true;
         Vostrel::ScreenManager::loadingOverlayUpdate(step);
@@ -148,25 +148,24 @@ void run_kpz() {
         }
     }
 
-    // 4. The smoothed frame time.
+    // The smoothed frame time.
     double const weight = GameSettings::weightRatio;
-    GameSettings::frameTime =
-        static_cast<float>(weight * static_cast<double>(GameSettings::frameTime) + static_cast<double>(step) * (1.0 - weight));
+    GameSettings::frameTime = static_cast<float>(weight * static_cast<double>(GameSettings::frameTime) +
+                                                 static_cast<double>(step) * (1.0 - weight));
 
-    // 5. Draw into the window even if a render target was left bound (also behind the
+    // Draw into the window even if a render target was left bound (also behind the
     // state cache's back).
     glBindFramebufferOES(GL_FRAMEBUFFER_OES, 0);
     Vostrel::GraphicsGL::getState().boundFramebuffer = 0;
 
-    // 6. A transparent clear lets a platform video show through where nothing is drawn.
+    // A transparent clear lets a platform video show through where nothing is drawn.
     glClearColor(0.0f, 0.0f, 0.0f, isVideoPlaying() ? 0.0f : 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    // 7.
+    // The whole screen.
     Vostrel::Vector2 const screen = Vostrel::ScreenCoord::getScreenResolution();
     Vostrel::GraphicsGL::setViewport(0, 0, static_cast<int>(screen.x), static_cast<int>(screen.y));
 
-    // 8.
     if (loaderThreadRuns()) {
         Vostrel::ScreenManager::loadingOverlayDraw();
     } else if (tumbel) {

@@ -31,13 +31,6 @@ char const* const kSubtitleTable = "/Tumbel/Script/VO.txt";
 char const* const kTextureArchive = "/Tumbel/vostex.bin";
 char const* const kTextureArchivePrefix = "/Tumbel/Textures/";
 
-// The game's transitions and screens, and the first screen. To be connected when the
-// game's screen classes exist: Tumbel::CustomTransitionLoader::init() (the game's
-// transition factory, after the engine's), a Tumbel::ScreenLoader kept in _screenLoader
-// whose screenFromName is registered with ScreenManager::addScreenLoader at priority 50,
-// and Tumbel::ScreenSettings::goLoadingScreen(). Until then no screen is pushed at start.
-void startGameScreens() {}
-
 } // namespace
 
 namespace Port {
@@ -101,7 +94,8 @@ void updateDatabaseAt(std::string userDatabase, std::string templateDatabase) {
                              userDatabase.c_str());
             return;
         }
-        Port::diagnostic("User DB %s is no readable database; kept as %s", userDatabase.c_str(), aside.c_str());
+        Port::diagnostic("User DB %s is no readable database; kept as %s", userDatabase.c_str(),
+                         aside.c_str());
     }
     std::string const folder = Vostrel::StringHelper::getPath(userDatabase);
     if (!folder.empty()) {
@@ -118,60 +112,65 @@ void initGame() {
     using Vostrel::FileManager;
     using Vostrel::ScreenManager;
 
-    // 1. The game object, of the platform's class.
+    // The game object, of the platform's class.
     Tumbel::TumbelGame_OSKA::installAsGameClass();
     tumbel = Tumbel::TumbelGame::getInstance();
 
-    // 2.
     Port::diagnostic("initialising the game ");
 
-    // 3.
+    // Frame-time average and logging.
     GameSettings::weightRatio = 0.4f;
     GameSettings::frameTime = 0.016f;
     Vostrel::Logger::mMinimalSeverityToLog = 4;
     Vostrel::ProfileTimer::reserve(25);
 
-    // 4. Screen geometry; the design resolution also sets the conversion factor.
+    // Screen geometry; the design resolution also sets the conversion factor.
     Vostrel::ScreenCoord::sScreenSize = Vostrel::Vector2(1280.0f, 720.0f);
     Vostrel::ScreenCoord::setDesignResolution(Vostrel::Vector2(320.0f, 480.0f));
 
-    // 5, 6, 7.
+    // The device, and the file names the file manager tries.
     GameSettings::CurrentDeviceOrientation = 2;
     setPlatformConstants();
     FileManager* files = FileManager::getInstancePtr();
     files->updatePlatformTags();
 
-    // 8, 9. The user folder "/" stands for VostrelGame::kUserDataFolder.
+    // The content folder, and the databases' folders (the user folder "/" stands for
+    // VostrelGame::kUserDataFolder).
     GameSettings::ContentBasePath = ".";
     files->getDefaultHandler()->addBasePath(".", 1);
     tumbel->setDatabasePaths("/", ".", "/Tumbel/Data/", ".");
 
-    // 10. The texture archive, asked after the folders.
-    files->addFileHandler(FileManager::DEFAULT_HANDLER_PRIORITY + 1,
-                          new FileManager::FH_ZipFileSystem(Vostrel::StringHelper::appendPath(".", kTextureArchive),
-                                                            kTextureArchivePrefix));
+    // The texture archive, asked after the folders.
+    files->addFileHandler(
+        FileManager::DEFAULT_HANDLER_PRIORITY + 1,
+        new FileManager::FH_ZipFileSystem(Vostrel::StringHelper::appendPath(".", kTextureArchive),
+                                          kTextureArchivePrefix));
 
-    // 11, 12, 13.
+    // Texts and settings.
     initLocalization();
     GameSettings::UserStoreBasePath = ".";
     Port::diagnostic("loADING GAME setting.");
     GameSettings::loadSettings();
 
-    // 14. The port's message forwarder (version, language, videos, progress reset) is
+    // The port's message forwarder (version, language, videos, progress reset) is
     // not connected yet.
 
-    // 15.
+    // The player's database.
     std::string const userDatabase = tumbel->getUserDatabasePath();
     updateDatabaseAt(userDatabase, Port::kTemplateDatabase);
     Vostrel::DatabaseManager::openDatabase(userDatabase);
 
-    // 16, 18, 19.
+    // Texture settings, tweakable values and the screen stack's layers.
     Vostrel::TextureManager::getManager()->loadTextureSettings(kTextureSettings);
     Vostrel::ValueTweaker::loadFromFile(GameSettings::ContentBasePath + kTweakables);
     ScreenManager::setLayerCount(2);
 
-    // 17, 20, 21.
-    startGameScreens();
+    // The game's transitions, its screen factory and its first screen come here
+    // once those classes exist, in this order: Tumbel::CustomTransitionLoader::init() (the
+    // game's transition factory, after the engine's); a Tumbel::ScreenLoader kept in
+    // _screenLoader, whose screenFromName is registered with ScreenManager::addScreenLoader
+    // at priority 50; Tumbel::ScreenSettings::goLoadingScreen(). Until then start-up pushes
+    // no screen and the window stays black.
     ScreenManager::commitScreenChanges();
     ScreenManager::update(0.0f);
     ScreenManager::draw(ScreenManager::DrawMode_All);

@@ -2,8 +2,8 @@
 
 #include <sys/time.h>
 
-#include <ctime>
 #include <cerrno>
+#include <ctime>
 
 namespace Port {
 

@@ -51,8 +51,9 @@ void installCursor() {
     }
     std::string const path = std::string(folder) + kCursorImage;
     if (path.size() >= sizeof cc.imagePath) {
-        Port::diagnostic("custom cursor path is %zu bytes long, more than the platform takes; no custom cursor",
-                         path.size());
+        Port::diagnostic(
+            "custom cursor path is %zu bytes long, more than the platform takes; no custom cursor",
+            path.size());
         return;
     }
     std::memset(&cc, 0, sizeof cc);
@@ -142,7 +143,8 @@ int OpenGLES_Initialize(int width, int height, int bitsPerPixel, int /*flag*/) {
         return 0;
     }
 
-    _gEglSurface = eglCreateWindowSurface(_gEglDisplay, config, static_cast<EGLNativeWindowType>(displayId), nullptr);
+    _gEglSurface =
+        eglCreateWindowSurface(_gEglDisplay, config, static_cast<EGLNativeWindowType>(displayId), nullptr);
     if (_gEglSurface == EGL_NO_SURFACE) {
         return eglFailure("eglCreateWindowSurface() failed");
     }
@@ -206,17 +208,15 @@ int MsgEventHandler(TVKIT_MSG_TYPE_T type, unsigned int, unsigned char*, unsigne
 namespace Port {
 
 int runProcess(int argc, char** argv) {
-    // 1.
     if (!installCrashHandler()) {
         std::fprintf(stderr, "error setting signal handler for %d (%s)\n", SIGSEGV, strsignal(SIGSEGV));
         return 1;
     }
-    // 2, 3.
     diagnostic("KPX main");
     StackLimit stack;
     stack.raise();
 
-    // 5. Remote keys and the pointer are not connected yet: the platform takes null callbacks.
+    // Remote keys and the pointer are not connected yet: the platform takes null callbacks.
     TVKIT_SYSTEM_CALLBACKS_T const callbacks = {&MsgEventHandler, nullptr, nullptr};
     int const systemResult = TVKIT_SYSTEM_Initialize(argc, argv, &callbacks);
     if (systemResult != 0) {
@@ -224,14 +224,14 @@ int runProcess(int argc, char** argv) {
         return 1;
     }
 
-    // 6, 7.
+    // The chip flag from the model text.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     TVKIT_SYSTEM_INFO_T info{};
     bool const haveInfo = TVKIT_SYSTEM_GetSystemInfo(&info) == 0;
     info.modelName[sizeof info.modelName - 1] = '\0';
     Tumbel::GameSettings::isK27 = haveInfo && std::strstr(info.modelName, "oska804n") != nullptr;
 
-    // 8. The media events are not connected yet: the platform takes a null callback.
+    // The media events are not connected yet: the platform takes a null callback.
     TVKIT_MEDIA_CONFIG_T const mediaConfig = {1, 5, 0, 20};
     if (TVKIT_MEDIA_Initialize(nullptr, &mediaConfig) != 0) {
         diagnostic("\n[ERROR] failed to initialize the OSKA Audio");
@@ -239,13 +239,13 @@ int runProcess(int argc, char** argv) {
         return 1;
     }
 
-    // 9, 4. The OES entry points are fetched once a context is current.
+    // The display. The OES entry points are fetched once a context is current.
     int const displayReady = OpenGLES_Initialize(kScreenWidth, kScreenHeight, 32, 1);
     if (displayReady && !Vostrel::GLExtensions::fetchOESFunctions()) {
         diagnostic("some OES extension functions are missing; render targets may not work");
     }
 
-    // 10, 11.
+    // The cursor, then the frames until the loop is stopped, then the shut-down.
     installCursor();
     if (displayReady) {
         Game_Run();

@@ -27,9 +27,10 @@ void StackLimit::raise() {
     }
     if (mOriginal.rlim_cur < kWanted) {
         if (mOriginal.rlim_max < kWanted) {
-            diagnostic("stack limit: the hard limit (%llu bytes) is below 32 MiB; the limit stays at %llu bytes",
-                       static_cast<unsigned long long>(mOriginal.rlim_max),
-                       static_cast<unsigned long long>(mOriginal.rlim_cur));
+            diagnostic(
+                "stack limit: the hard limit (%llu bytes) is below 32 MiB; the limit stays at %llu bytes",
+                static_cast<unsigned long long>(mOriginal.rlim_max),
+                static_cast<unsigned long long>(mOriginal.rlim_cur));
         } else {
             rlimit raised = mOriginal;
             raised.rlim_cur = kWanted;

@@ -19,7 +19,8 @@ TumbelGame* makeOskaGame() {
 size_t const kMaxAchievementLine = 255;
 
 void broadcast(int id, Vostrel::PropertyList const& properties = Vostrel::PropertyList()) {
-    Vostrel::BroadcastManager::getInstancePtr()->messageTx(Vostrel::Message(Vostrel::MC_Game, id, properties));
+    Vostrel::BroadcastManager::getInstancePtr()->messageTx(
+        Vostrel::Message(Vostrel::MC_Game, id, properties));
 }
 
 } // namespace
@@ -95,8 +96,9 @@ void TumbelGame_OSKA::sendAchievementToServer(Vostrel::PropertyList const& prope
     std::printf("%s\n", identifier.c_str());
     std::fflush(stdout);
     std::string const title = Vostrel::TextManager::getString(identifier);
-    std::string const line = achievementLine(
-        title, GameSettings::getTotalStarCount(static_cast<TumbelConstants::StorylineType>(GameSettings::currentStoryline)));
+    std::string const line =
+        achievementLine(title, GameSettings::getTotalStarCount(static_cast<TumbelConstants::StorylineType>(
+                                   GameSettings::currentStoryline)));
 
     Vostrel::PropertyList tile;
     tile.setValueForKey("tiletext1", Vostrel::Property(title));

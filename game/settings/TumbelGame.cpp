@@ -28,7 +28,8 @@ char const* const kDatabaseVersionRow = "DatabaseVersion";
 TumbelGame* TumbelGame::getInstance() {
     if (!mInstance) {
         if (!mInstanceMaker) {
-            Vostrel::Logger::printf("KPTumbel", 5, "TumbelGame::getInstance - no platform game class installed\n");
+            Vostrel::Logger::printf("KPTumbel", 5,
+                                    "TumbelGame::getInstance - no platform game class installed\n");
             return nullptr;
         }
         // The constructor stores the new object in mInstance.
@@ -79,7 +80,8 @@ int TumbelGame::getDatabaseVersion(int /*databaseKey*/, std::string const& path)
     Vostrel::Logger::printf("KPX_CONTEXT", 5, "select %s, where %s", column.c_str(), condition.c_str());
     int version = -1;
     std::string const sql = Vostrel::DatabaseManager::constructQuery(column, kSettings, condition, "");
-    if (!Vostrel::DatabaseManager::queryIntFromFile(path, sql, Vostrel::SqlValues{kDatabaseVersionRow}, version)) {
+    if (!Vostrel::DatabaseManager::queryIntFromFile(path, sql, Vostrel::SqlValues{kDatabaseVersionRow},
+                                                    version)) {
         return -1;
     }
     return version;

@@ -53,7 +53,8 @@ protected:
     }
 
     // Runs the game with the arguments until it ends (or the deadline kills it).
-    E2E::RunResult run(std::vector<std::string> arguments, std::function<void(E2E::GameProcess&)> during = {}) {
+    E2E::RunResult run(std::vector<std::string> arguments,
+                       std::function<void(E2E::GameProcess&)> during = {}) {
         arguments.push_back("--tvkit-exit-after");
         arguments.push_back("30"); // the backstop: a run that is never asked to end still ends
         E2E::GameProcess game(E2E::gameBinary(), arguments, content.path(),
@@ -73,7 +74,8 @@ protected:
         std::vector<std::string> const missing = E2E::missingInOrder(
             result.outLines, {"KPX main", "Selected config: R=8 G=8 B=8 A=8", "initialising the game ",
                               "[*] This application will be terminated soon."});
-        EXPECT_TRUE(missing.empty()) << "missing or out of order: " << (missing.empty() ? "" : missing[0]) << "\n"
+        EXPECT_TRUE(missing.empty()) << "missing or out of order: " << (missing.empty() ? "" : missing[0])
+                                     << "\n"
                                      << result.out << result.err;
     }
 
@@ -94,13 +96,14 @@ TEST_F(BootE2E, BootsShowsItsFirstScreenKeepsTheDatabaseAndEndsCleanly) {
 
     // Progress written between runs survives the next start.
     ASSERT_TRUE(Vostrel::DatabaseManager::openDatabase(userDatabase));
-    ASSERT_TRUE(Vostrel::DatabaseManager::insertEntry("Settings", "Name, Value", Vostrel::SqlValues{"E2EMarker", 42}));
+    ASSERT_TRUE(Vostrel::DatabaseManager::insertEntry("Settings", "Name, Value",
+                                                      Vostrel::SqlValues{"E2EMarker", 42}));
     Vostrel::DatabaseManager::closeDatabase();
     content.write("quit.txt", "500 quit\n");
     expectCleanEnd(run({"--tvkit-input-script", "quit.txt"}));
     int marker = 0;
-    EXPECT_TRUE(Vostrel::DatabaseManager::queryIntFromFile(userDatabase, "SELECT Value FROM Settings WHERE Name = ?",
-                                                           Vostrel::SqlValues{"E2EMarker"}, marker));
+    EXPECT_TRUE(Vostrel::DatabaseManager::queryIntFromFile(
+        userDatabase, "SELECT Value FROM Settings WHERE Name = ?", Vostrel::SqlValues{"E2EMarker"}, marker));
     EXPECT_EQ(marker, 42);
 
     // SIGTERM to the game ends it the same clean way.

@@ -59,8 +59,8 @@ public:
         if (char* made = mkdtemp(&pattern[0])) {
             mPath = made;
             std::error_code error;
-            std::filesystem::copy(source + "/Tumbel", mPath + "/Tumbel", std::filesystem::copy_options::recursive,
-                                  error);
+            std::filesystem::copy(source + "/Tumbel", mPath + "/Tumbel",
+                                  std::filesystem::copy_options::recursive, error);
             mOk = !error;
             if (error) {
                 mError = "copying " + source + ": " + error.message();
@@ -118,8 +118,8 @@ public:
                 dup2(null, STDERR_FILENO);
             }
             std::string const fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten",
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -275,7 +275,7 @@ public:
     // program ended or the time ran out first.
     bool waitForLine(std::string const& text, double seconds) {
         Clock::time_point const until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                            std::chrono::duration<double>(seconds));
+                                                           std::chrono::duration<double>(seconds));
         while (Clock::now() < until) {
             for (OutputLine const& line : mResult.outLines) {
                 if (line.text.find(text) != std::string::npos) {
@@ -297,8 +297,8 @@ public:
     // Waits for the end, at most until the deadline (seconds after the start); then the
     // program is killed and the result says so.
     RunResult finish(double deadlineSeconds) {
-        Clock::time_point const until =
-            mStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(deadlineSeconds));
+        Clock::time_point const until = mStart + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double>(deadlineSeconds));
         while (pump(until)) {
         }
         int status = 0;
@@ -316,7 +316,8 @@ public:
         }
         mResult.seconds = secondsSince(mStart);
         mResult.exited = WIFEXITED(status);
-        mResult.status = WIFEXITED(status) ? WEXITSTATUS(status) : (WIFSIGNALED(status) ? WTERMSIG(status) : -1);
+        mResult.status =
+            WIFEXITED(status) ? WEXITSTATUS(status) : (WIFSIGNALED(status) ? WTERMSIG(status) : -1);
         if (!mPartial.empty()) {
             mResult.outLines.push_back({mResult.seconds, mPartial});
             mPartial.clear();

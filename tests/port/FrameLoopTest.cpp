@@ -1,6 +1,7 @@
 // The frame loop and the game class on the headless GL context: the step each frame takes
 // on an injected clock, the frame pacing, the loading-overlay mode, the end of the loop on
 // a terminate message, and the game's update, draw, database version and render targets.
+#include "port/FrameLoop.h"
 #include "Vostrel/core/DatabaseManager.h"
 #include "Vostrel/core/FileHelper.h"
 #include "Vostrel/core/ScreenCoord.h"
@@ -11,10 +12,9 @@
 #include "Vostrel/sound/SoundManager.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/s3eDevice.h"
-#include "port/FrameLoop.h"
+#include "platform/tvkit/TvkitTesting.h"
 #include "port/PortMain.h"
 #include "port/TumbelGame_OSKA.h"
-#include "platform/tvkit/TvkitTesting.h"
 #include "tests/port/PortTestSupport.h"
 #include "tests/support/GLTestContext.h"
 
@@ -120,7 +120,8 @@ TEST_F(FrameLoopTest, EachFrameStepsBetweenOneSixtiethAndOneTwentyEighthOfASecon
     };
     float const longest = 1.0f / 28.0f, shortest = 1.0f / 60.0f;
     // The first frame has no previous reading: it steps 1/28 s whatever the clock says.
-    Frame const frames[] = {{0, longest}, {5, shortest}, {100, longest}, {20, 0.02f}, {16, shortest}, {30, 0.03f}};
+    Frame const frames[] = {{0, longest}, {5, shortest},  {100, longest},
+                            {20, 0.02f},  {16, shortest}, {30, 0.03f}};
     float expectedFrameTime = 0.016f;
     for (Frame const& frame : frames) {
         clock.advanceMilliseconds(frame.advanceMs);
@@ -154,7 +155,8 @@ TEST_F(FrameLoopTest, WhileAVideoPlaysTheScreensUpdateButNotTheSoundAndTheClearI
         std::vector<std::string> const calls = platform.callLog();
         bool const paused = std::find(calls.begin(), calls.end(), "TVKIT_MEDIA_Pause(1)") != calls.end();
         EXPECT_EQ(paused, !video);
-        EXPECT_EQ(gl->pixel(640, 360), video ? TestSupport::rgba(0, 0, 0, 0) : TestSupport::rgba(0, 0, 0, 255));
+        EXPECT_EQ(gl->pixel(640, 360),
+                  video ? TestSupport::rgba(0, 0, 0, 0) : TestSupport::rgba(0, 0, 0, 255));
     }
     sound->setSoundVolume(1.0f);
     Vostrel::_setChannelStatus(1, Vostrel::ChannelState_Free);
@@ -168,8 +170,8 @@ TEST_F(FrameLoopTest, TheGameLimitsItsStepToOneFifteenthOfASecond) {
 
 TEST_F(FrameLoopTest, WhileTheLoaderThreadRunsOnlyTheOverlayRunsAndRenderTargetsAreMade) {
     std::vector<std::string> overlayLog;
-    PortTest::OneScreenLoader overlays(kOverlay,
-                                       [&]() { return new PortTest::StepRecordingScreen(kOverlay, overlayLog); });
+    PortTest::OneScreenLoader overlays(
+        kOverlay, [&]() { return new PortTest::StepRecordingScreen(kOverlay, overlayLog); });
     ScreenManager::initLoadingOverlay(kOverlay);
     overlayLog.clear();
     GameSettings::RockRTTCreate = true;
@@ -264,7 +266,8 @@ protected:
     static void makeDatabase(std::string const& path, char const* sql) {
         TestSupport::writeFile(path, "");
         ASSERT_TRUE(Vostrel::DatabaseManager::openDatabase(path));
-        ASSERT_TRUE(Vostrel::DatabaseManager::queryDatabase("CREATE TABLE Settings (Name TEXT, Value INTEGER)"));
+        ASSERT_TRUE(
+            Vostrel::DatabaseManager::queryDatabase("CREATE TABLE Settings (Name TEXT, Value INTEGER)"));
         if (sql) {
             ASSERT_TRUE(Vostrel::DatabaseManager::queryDatabase(sql));
         }
@@ -289,7 +292,8 @@ TEST_F(GameDatabaseVersionTest, TheVersionIsReadBesideTheOpenDatabase) {
     };
     for (Case const& c : {Case{"seven.db", 7}, Case{"norow.db", -1}, Case{"missing.db", -1},
                           Case{"broken.db", -1}, Case{"game.db", 4}}) {
-        EXPECT_EQ(game->getDatabaseVersion(Vostrel::DatabaseManager::kDatabaseKey, c.path), c.version) << c.path;
+        EXPECT_EQ(game->getDatabaseVersion(Vostrel::DatabaseManager::kDatabaseKey, c.path), c.version)
+            << c.path;
         EXPECT_EQ(Vostrel::DatabaseManager::Database, live) << c.path;
     }
     EXPECT_FALSE(Vostrel::FileHelper::fileExists("missing.db"));

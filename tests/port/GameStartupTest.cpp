@@ -1,6 +1,7 @@
 // The game's start-up in a scratch copy of the built content folder: the first screen as
 // the screen stack's loader chain makes it, and the user database on first and later
 // starts.
+#include "port/GameStartup.h"
 #include "Vostrel/core/DatabaseManager.h"
 #include "Vostrel/core/FileHelper.h"
 #include "Vostrel/core/ScreenCoord.h"
@@ -9,7 +10,6 @@
 #include "Vostrel/screens/ScreenManager.h"
 #include "game/settings/GameSettings.h"
 #include "port/FrameLoop.h"
-#include "port/GameStartup.h"
 #include "port/TumbelGame_OSKA.h"
 #include "tests/port/PortTestSupport.h"
 #include "tests/support/GLTestContext.h"
@@ -46,7 +46,8 @@ bool hasMarker(std::string const& path) {
 
 void addMarker(std::string const& path) {
     ASSERT_TRUE(DatabaseManager::openDatabase(path));
-    ASSERT_TRUE(DatabaseManager::insertEntry("Settings", "Name, Value", Vostrel::SqlValues{"TestMarker", 42}));
+    ASSERT_TRUE(
+        DatabaseManager::insertEntry("Settings", "Name, Value", Vostrel::SqlValues{"TestMarker", 42}));
     DatabaseManager::closeDatabase();
 }
 
@@ -63,9 +64,8 @@ TEST_F(GameStartupTest, StartUpEntersUpdatesAndDrawsTheLoadingScreenOnceAndMakes
     Vostrel::GLExtensions::fetchOESFunctions();
     std::vector<std::string> log;
     // Asked before the game's own screen factory, as a test's loader may be.
-    PortTest::OneScreenLoader loadingScreens(kScreenLoading, [&]() {
-        return new PortTest::StepRecordingScreen(kScreenLoading, log);
-    });
+    PortTest::OneScreenLoader loadingScreens(
+        kScreenLoading, [&]() { return new PortTest::StepRecordingScreen(kScreenLoading, log); });
     // What the game's navigation queues for the first screen.
     ScreenManager::popAllScreens();
     ScreenManager::pushScreen(kScreenLoading);

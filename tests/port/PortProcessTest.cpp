@@ -4,12 +4,12 @@
 #include "Vostrel/core/Message.h"
 #include "Vostrel/core/MessageReceiver.h"
 #include "game/settings/GameSettings.h"
+#include "platform/tvkit/TvkitTesting.h"
 #include "port/CrashHandler.h"
 #include "port/PortMain.h"
 #include "port/StackLimit.h"
 #include "port/TumbelGame_OSKA.h"
 #include "port/s3e.h"
-#include "platform/tvkit/TvkitTesting.h"
 #include "tests/port/PortTestSupport.h"
 
 #include <sys/mman.h>
@@ -317,7 +317,8 @@ TEST(TumbelGameOskaTest, FramesPerSecondFollowTheSmoothedFrameTime) {
         float frameTime;
         int fps;
     };
-    for (Case const& c : {Case{0.0166f, 60}, Case{0.016f, 62}, Case{0.1f, 10}, Case{0.0f, 0}, Case{-0.01f, 0}}) {
+    for (Case const& c :
+         {Case{0.0166f, 60}, Case{0.016f, 62}, Case{0.1f, 10}, Case{0.0f, 0}, Case{-0.01f, 0}}) {
         Tumbel::GameSettings::frameTime = c.frameTime;
         EXPECT_EQ(game->getFPS(), c.fps) << c.frameTime;
     }
@@ -330,7 +331,8 @@ TEST(TumbelGameOskaTest, TheAchievementLineTakesTheTitleAsTextAndIsCutAtACharact
     using Tumbel::TumbelGame_OSKA;
     EXPECT_EQ(TumbelGame_OSKA::achievementLine("Deep Digger", 12),
               "You unlocked Deep Digger. You've earned 12 stars so far");
-    EXPECT_EQ(TumbelGame_OSKA::achievementLine("100%s %d %n", 3), "You unlocked 100%s %d %n. You've earned 3 stars so far");
+    EXPECT_EQ(TumbelGame_OSKA::achievementLine("100%s %d %n", 3),
+              "You unlocked 100%s %d %n. You've earned 3 stars so far");
 
     // "You unlocked " is 13 bytes; three-byte characters from there put one across byte 255.
     std::string title;
@@ -375,7 +377,8 @@ TEST(TumbelGameOskaTest, PlatformServicesAreMessagesAndAnUnlockedAchievementATil
     std::string const title = tile.mProperties["tiletext1"].asString();
     EXPECT_EQ(title.rfind("ACH_WITHOUT_TEXT", 0), 0u);
     EXPECT_GT(title.size(), std::string("ACH_WITHOUT_TEXT").size());
-    EXPECT_EQ(tile.mProperties["tiletext2"].asString().rfind("You unlocked " + title + ". You've earned ", 0), 0u);
+    EXPECT_EQ(tile.mProperties["tiletext2"].asString().rfind("You unlocked " + title + ". You've earned ", 0),
+              0u);
 }
 
 } // namespace

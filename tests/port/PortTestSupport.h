@@ -97,7 +97,8 @@ private:
 // Makes one kind of screen for one name; registered with the screen stack while it lives.
 class OneScreenLoader {
 public:
-    OneScreenLoader(unsigned int name, std::function<Vostrel::GameScreen*()> maker, unsigned int priority = 10)
+    OneScreenLoader(unsigned int name, std::function<Vostrel::GameScreen*()> maker,
+                    unsigned int priority = 10)
         : mName(name), mMaker(std::move(maker)),
           mCallback(Vostrel::CreateMemberCallbackPtr(*this, &OneScreenLoader::screenFromName)) {
         Vostrel::ScreenManager::addScreenLoader(mCallback, priority);
