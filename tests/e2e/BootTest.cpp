@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -53,12 +54,13 @@ protected:
     }
 
     // Runs the game with the arguments until it ends (or the deadline kills it).
-    E2E::RunResult run(std::vector<std::string> arguments,
-                       std::function<void(E2E::GameProcess&)> during = {}) {
+    E2E::RunResult run(std::vector<std::string> arguments, std::function<void(E2E::GameProcess&)> during = {},
+                       std::map<std::string, std::string> environment = {}) {
         arguments.push_back("--tvkit-exit-after");
         arguments.push_back("30"); // the backstop: a run that is never asked to end still ends
-        E2E::GameProcess game(E2E::gameBinary(), arguments, content.path(),
-                              {{"DISPLAY", server.display()}, {"SDL_AUDIODRIVER", "dummy"}});
+        environment["DISPLAY"] = server.display();
+        environment["SDL_AUDIODRIVER"] = "dummy";
+        E2E::GameProcess game(E2E::gameBinary(), arguments, content.path(), environment);
         EXPECT_TRUE(game.start());
         if (during) {
             during(game);
@@ -84,8 +86,9 @@ protected:
 };
 
 TEST_F(BootE2E, BootsShowsItsFirstScreenKeepsTheDatabaseAndEndsCleanly) {
-    // First run: a screenshot of the first screen, then the platform's quit.
-    content.write("boot.txt", "2000 screenshot first-screen.png\n3000 quit\n");
+    // First run: a screenshot of the first screen, then the platform's quit (late enough
+    // for a slow start to be over: a quit during start-up is honoured before the first frame).
+    content.write("boot.txt", "3000 screenshot first-screen.png\n4000 quit\n");
     E2E::RunResult const first = run({"--tvkit-input-script", "boot.txt"});
     expectCleanEnd(first);
     expectFirstScreen(readPNG(content.file("first-screen.png")));
@@ -99,8 +102,11 @@ TEST_F(BootE2E, BootsShowsItsFirstScreenKeepsTheDatabaseAndEndsCleanly) {
     ASSERT_TRUE(Vostrel::DatabaseManager::insertEntry("Settings", "Name, Value",
                                                       Vostrel::SqlValues{"E2EMarker", 42}));
     Vostrel::DatabaseManager::closeDatabase();
-    content.write("quit.txt", "500 quit\n");
-    expectCleanEnd(run({"--tvkit-input-script", "quit.txt"}));
+    E2E::RunResult const second = run({}, {}, {{"TUMBEL_EXIT_AFTER_FIRST_FRAME", "1"}});
+    EXPECT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_TRUE(
+        E2E::missingInOrder(second.outLines, {"initialising the game ", "first frame presented"}).empty())
+        << second.out;
     int marker = 0;
     EXPECT_TRUE(Vostrel::DatabaseManager::queryIntFromFile(
         userDatabase, "SELECT Value FROM Settings WHERE Name = ?", Vostrel::SqlValues{"E2EMarker"}, marker));

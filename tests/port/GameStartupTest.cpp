@@ -58,11 +58,12 @@ protected:
         DatabaseManager::closeDatabase();
     }
     PortTest::ScratchContent content;
+    // Outlives the screens, which write into it until TearDown pops them.
+    std::vector<std::string> log;
 };
 
 TEST_F(GameStartupTest, StartUpEntersUpdatesAndDrawsTheLoadingScreenOnceAndMakesTheUserDatabase) {
     Vostrel::GLExtensions::fetchOESFunctions();
-    std::vector<std::string> log;
     // Asked before the game's own screen factory, as a test's loader may be.
     PortTest::OneScreenLoader loadingScreens(
         kScreenLoading, [&]() { return new PortTest::StepRecordingScreen(kScreenLoading, log); });
