@@ -159,10 +159,17 @@ template <class Parsed> bool reportParse(Parsed const& parsed, char const* what)
     return true;
 }
 
+std::string const& keyText(std::string const& key) {
+    return key;
+}
+std::string keyText(unsigned int id) {
+    return std::to_string(id);
+}
+
 template <class Map, class Serialize> std::string serializeMap(Map const& map, Serialize value) {
     std::string text;
     for (auto const& entry : map) {
-        text += entry.first;
+        text += keyText(entry.first);
         text += ':';
         text += value(entry.second);
         text += ';';
