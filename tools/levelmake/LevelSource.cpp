@@ -36,6 +36,15 @@ std::string trimmed(const std::string& line) {
     return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
 }
 
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) {
+        words.push_back(w);
+    }
+    return words;
+}
+
 class Parser {
 public:
     Parser(const std::string& fileName, LevelSource& level) : mFileName(fileName), mLevel(level) {}
@@ -72,11 +81,7 @@ private:
         if (line.empty() || line[0] == '#') {
             return true;
         }
-        std::istringstream in(line);
-        std::vector<std::string> words;
-        for (std::string w; in >> w;) {
-            words.push_back(w);
-        }
+        const std::vector<std::string> words = wordsOf(line);
         const std::string& name = words[0];
         if (name == "size") {
             return size(words);
@@ -220,11 +225,7 @@ private:
         if (line.empty() || line[0] == '#') {
             return true;
         }
-        std::istringstream in(line);
-        std::vector<std::string> words;
-        for (std::string w; in >> w;) {
-            words.push_back(w);
-        }
+        const std::vector<std::string> words = wordsOf(line);
         SolutionStep step;
         step.line = mLine;
         if (words[0] == "wait") {

@@ -411,11 +411,23 @@ std::vector<uint8_t> wavBytes(const std::vector<int16_t>& samples) {
 }
 
 bool oggBytes(const std::vector<int16_t>& samples, std::vector<uint8_t>& out, std::string& error) {
+    std::vector<float> values(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        values[i] = samples[i] / 32768.0f;
+    }
+    if (!encodeVorbis(values.data(), values.size(), 1, kSampleRate, 0.4f, kOggStreamSerial, out)) {
+        error = "the Vorbis encoder refuses mono at 8000 Hz";
+        return false;
+    }
+    return true;
+}
+
+bool encodeVorbis(const float* interleaved, size_t frames, int channels, int rate, float quality, int serial,
+                  std::vector<uint8_t>& out) {
     vorbis_info info;
     vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 1, kSampleRate, 0.4f) != 0) {
+    if (vorbis_encode_init_vbr(&info, channels, rate, quality) != 0) {
         vorbis_info_clear(&info);
-        error = "the Vorbis encoder refuses mono at 8000 Hz";
         return false;
     }
     vorbis_comment comment;
@@ -425,7 +437,7 @@ bool oggBytes(const std::vector<int16_t>& samples, std::vector<uint8_t>& out, st
     vorbis_analysis_init(&dsp, &info);
     vorbis_block_init(&dsp, &block);
     ogg_stream_state stream;
-    ogg_stream_init(&stream, kOggStreamSerial);
+    ogg_stream_init(&stream, serial);
 
     out.clear();
     ogg_page page;
@@ -444,11 +456,13 @@ bool oggBytes(const std::vector<int16_t>& samples, std::vector<uint8_t>& out, st
 
     const size_t kChunk = 1024;
     for (size_t done = 0;;) {
-        const size_t n = std::min(kChunk, samples.size() - done);
+        const size_t n = std::min(kChunk, frames - done);
         if (n > 0) {
             float** buffer = vorbis_analysis_buffer(&dsp, int(n));
             for (size_t i = 0; i < n; ++i) {
-                buffer[0][i] = samples[done + i] / 32768.0f;
+                for (int c = 0; c < channels; ++c) {
+                    buffer[c][i] = interleaved[(done + i) * size_t(channels) + size_t(c)];
+                }
             }
         }
         vorbis_analysis_wrote(&dsp, int(n)); // 0 marks the end of the stream

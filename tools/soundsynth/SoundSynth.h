@@ -80,4 +80,10 @@ std::vector<uint8_t> wavBytes(const std::vector<int16_t>& samples);
 // the reason when the encoder refuses.
 bool oggBytes(const std::vector<int16_t>& samples, std::vector<uint8_t>& out, std::string& error);
 
+// Encodes `frames` frames of interleaved samples (-1..1, `channels` a frame) as one Ogg
+// Vorbis stream of the given serial number at a variable bit rate of `quality` (-0.1..1);
+// false when the encoder refuses the channels, rate or quality.
+bool encodeVorbis(const float* interleaved, size_t frames, int channels, int rate, float quality, int serial,
+                  std::vector<uint8_t>& out);
+
 } // namespace SoundSynth
