@@ -1,12 +1,11 @@
 // The built atlases as the game loads them: every folder under content/atlases/ is an
 // atlas whose image list the texture manager reads, each drawing becoming a sub-texture
 // of the atlas page (found in the texture archive) at the size it was drawn.
+#include "ContentGLTest.h"
 #include "ContentTestHelpers.h"
 #include "Vostrel/core/FileManager.h"
-#include "Vostrel/graphics/GLExtensions.h"
 #include "Vostrel/graphics/Subtexture.h"
 #include "Vostrel/graphics/TextureManager.h"
-#include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 
@@ -69,15 +68,12 @@ struct AtlasAnswer {
     }
 };
 
-class BuiltAtlases : public TestSupport::GLTest {
+class BuiltAtlases : public ContentTest::ContentGLTest {
 protected:
     void SetUp() override {
-        TestSupport::GLTest::SetUp();
-        if (!gl) {
+        if (!setUpContent()) {
             return;
         }
-        GLExtensions::fetchOESFunctions();
-        ContentTest::mountContentFolder();
         // Mounted as the game mounts the texture archive.
         mArchive = new FileManager::FH_ZipFileSystem(ContentTest::contentPath("/Tumbel/vostex.bin"),
                                                      "/Tumbel/Textures/");
