@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace Tumbel {
 
@@ -206,6 +207,34 @@ private:
     std::string mAssignments;
     SqlValues mValues;
 };
+
+// One flag column of a write-back and the record's value for it.
+struct FlagColumn {
+    std::string const& column;
+    bool set;
+};
+
+// Sets to 1 each flag column that the row has unset and the record has set; nothing
+// without a row.
+void writeBackFlags(char const* table, std::string const& keyColumn, SqlValue const& key,
+                    std::initializer_list<FlagColumn> flags) {
+    std::string selected;
+    for (FlagColumn const& flag : flags) {
+        selected += (selected.empty() ? "" : ", ") + flag.column;
+    }
+    DatabaseIterator it(kKey, selected, table, eq(keyColumn), SqlValues{key});
+    if (!it.next()) {
+        return;
+    }
+    ForwardUpdate update;
+    int index = 0;
+    for (FlagColumn const& flag : flags) {
+        if (!it.getBoolAtIndex(index++) && flag.set) {
+            update.set(flag.column, 1);
+        }
+    }
+    update.apply(table, keyColumn, key);
+}
 
 } // namespace
 
@@ -488,43 +517,16 @@ void PDS::_writeBackLevel(std::string const& name, LevelInfo const& info) {
 }
 
 void PDS::_writeBackLevelPack(std::string const& name, LevelPackInfo const& info) {
-    DatabaseIterator it(kKey, lp(LP_Unlocked), kLevelPackInfo, eq(lp(LP_PackName)), SqlValues{name});
-    if (!it.next()) {
-        return;
-    }
-    ForwardUpdate update;
-    if (!it.getBoolAtIndex(0) && info.unlocked) {
-        update.set(lp(LP_Unlocked), 1);
-    }
-    update.apply(kLevelPackInfo, lp(LP_PackName), name);
+    writeBackFlags(kLevelPackInfo, lp(LP_PackName), name, {{lp(LP_Unlocked), info.unlocked}});
 }
 
 void PDS::_writeBackCollectible(std::string const& name, CollectibleInfo const& info) {
-    DatabaseIterator it(kKey, columns({ci(CI_Unlocked), ci(CI_HasViewed)}), kCollectibleInfo,
-                        eq(ci(CI_BaseName)), SqlValues{name});
-    if (!it.next()) {
-        return;
-    }
-    ForwardUpdate update;
-    if (!it.getBoolAtIndex(0) && info.unlocked) {
-        update.set(ci(CI_Unlocked), 1);
-    }
-    if (!it.getBoolAtIndex(1) && info.viewed) {
-        update.set(ci(CI_HasViewed), 1);
-    }
-    update.apply(kCollectibleInfo, ci(CI_BaseName), name);
+    writeBackFlags(kCollectibleInfo, ci(CI_BaseName), name,
+                   {{ci(CI_Unlocked), info.unlocked}, {ci(CI_HasViewed), info.viewed}});
 }
 
 void PDS::_writeBackChallenge(unsigned int id, ChallengeInfo const& info) {
-    DatabaseIterator it(kKey, ch(CH_Completed), kZelkChallengeInfo, eq(ch(CH_ID)), SqlValues{id});
-    if (!it.next()) {
-        return;
-    }
-    ForwardUpdate update;
-    if (!it.getBoolAtIndex(0) && info.completed) {
-        update.set(ch(CH_Completed), 1);
-    }
-    update.apply(kZelkChallengeInfo, ch(CH_ID), id);
+    writeBackFlags(kZelkChallengeInfo, ch(CH_ID), id, {{ch(CH_Completed), info.completed}});
 }
 
 void PDS::_writeBackAchievement(std::string const& id, AchievementInfo const& info) {
