@@ -26,6 +26,7 @@ char const* const kVoiceFolder = "/Tumbel/Audio/VO/";
 char const* const kVoiceExtension = ".raw";
 char const* const kNextLineKey = "NextLine";
 char const* const kNextLineDelayKey = "NextLineDelay";
+char const* const kPlayDelayKey = "PlayDelay";
 
 // Draws that try to avoid a recently spoken line before a recent one is taken anyway.
 const int kMaxLineDraws = 10;
@@ -251,7 +252,6 @@ bool VoiceController::_trySpeaking(int location, std::string const& levelName, f
         return false;
     }
 
-    mPlayDelay = delay;
     mEventRecentLines[location].push(line.id);
     mCurrentCharacter = line.character;
     if (GameSettings::currentStoryline == TumbelConstants::STORYLINE_ZELK && line.hasAnimation) {
@@ -259,7 +259,11 @@ bool VoiceController::_trySpeaking(int location, std::string const& levelName, f
     }
     mCurrentLocation = location;
     mLastVoiceState = SoundEffectInstance::ES_Stopped;
-    _requestLine(line.filename, replyData(line.nextLine, line.nextLineDelay));
+    // The delay takes effect when the line has loaded: a file that fails to load leaves
+    // the timers alone, so the previous line is not started again in its place.
+    PropertyList userData = replyData(line.nextLine, line.nextLineDelay);
+    userData.setValueForKey(kPlayDelayKey, Property(delay));
+    _requestLine(line.filename, userData);
     return true;
 }
 
@@ -274,8 +278,12 @@ void VoiceController::_lineLoaded(void* data) {
     if (!loaded || !loaded->mInstance || !loaded->mInstance->getResource()) {
         return;
     }
+    PropertyList const& userData = loaded->mUserData;
     stopVoices();
     mVoice = loaded->mInstance;
+    if (userData.keyExists(kPlayDelayKey)) {
+        mPlayDelay = userData[kPlayDelayKey].asFloat();
+    }
 
     if (mVoiceWillPlayCallback) {
         VoiceWillPlayCallbackParameters willPlay{mCurrentLocation, mVoice, mCurrentCharacter,
@@ -287,7 +295,6 @@ void VoiceController::_lineLoaded(void* data) {
         mVoice->play(1.0f);
     }
 
-    PropertyList const& userData = loaded->mUserData;
     mNextLine = userData.keyExists(kNextLineKey) ? userData[kNextLineKey].asString() : std::string();
     if (!mNextLine.empty()) {
         float delay = userData.keyExists(kNextLineDelayKey) ? userData[kNextLineDelayKey].asFloat()

@@ -320,6 +320,20 @@ struct CallbackLog {
 };
 
 TEST_F(VoiceTest, CallbacksDelayTheStartAndHearEveryStateChange) {
+    // The delay of the event holds the line back by itself.
+    ASSERT_TRUE(vc()->notifyEvent(3, "", true, false, 0.2f));
+    EXPECT_FALSE(vc()->voiceIsPlaying());
+    for (int i = 0; i < 15; ++i) {
+        vc()->update(0.01f);
+    }
+    EXPECT_FALSE(vc()->voiceIsPlaying());
+    for (int i = 0; i < 10; ++i) {
+        vc()->update(0.01f);
+    }
+    EXPECT_TRUE(vc()->voiceIsPlaying());
+    vc()->stopVoices();
+    vc()->update(0.01f);
+
     CallbackLog log;
     vc()->setVoiceStatusCallback(Vostrel::CreateMemberCallbackPtr(log, &CallbackLog::status));
     vc()->setVoiceWillPlayCallback(Vostrel::CreateMemberCallbackPtr(log, &CallbackLog::willPlayLine));
@@ -356,10 +370,18 @@ TEST_F(VoiceTest, FileNamesThatAreNotPlainReadNothing) {
     EXPECT_FALSE(vc()->getVoice());
     EXPECT_TRUE(log.contains("not a plain file name"));
 
-    // A missing file leaves the controller as it was.
+    // A missing file leaves the controller as it was: the line before it is not started
+    // again when the new line's delay runs out.
     ASSERT_EQ(speak(3), "idle_b");
-    EXPECT_TRUE(vc()->notifyEvent(3, "MISSING", true, false, 0.0f));
+    Vostrel::MediaChannelTable::onMediaEvent(vc()->getVoice()->getChannel(), TVKIT_CB_MSG_ENDED);
+    EXPECT_TRUE(vc()->notifyEvent(3, "MISSING", true, false, 0.5f));
     EXPECT_EQ(voiceLine(), "idle_b");
+    int const started = countCalls("TVKIT_MEDIA_PlayBuffer");
+    for (int i = 0; i < 20; ++i) {
+        vc()->update(0.05f);
+    }
+    EXPECT_EQ(countCalls("TVKIT_MEDIA_PlayBuffer"), started);
+    EXPECT_FALSE(vc()->voiceIsPlaying());
 
     // A reply named by a path ends the chain without a read.
     ASSERT_EQ(speak(3, "BAD_REPLY"), "idle_a");
