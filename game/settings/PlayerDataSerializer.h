@@ -26,8 +26,8 @@ namespace Tumbel {
 
 class PlayerDataSerializer {
 public:
-    static const size_t kMaxProgressTextBytes = 1024 * 1024;
-    static const size_t kMaxKeyBytes = 256;
+    static constexpr size_t kMaxProgressTextBytes = 1024 * 1024;
+    static constexpr size_t kMaxKeyBytes = 256;
 
     struct LevelInfo {
         uint8_t stars = 0; // 0 to 3

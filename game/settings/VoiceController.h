@@ -34,10 +34,10 @@ struct VoiceControllerHooks {
 
 class VoiceController {
 public:
-    static const int kLocationCount = TumbelConstants::NUM_VOICE_LOCATION_TYPES;
-    static const int mEventRecentLineMaxHistory = 16;
+    static constexpr int kLocationCount = TumbelConstants::NUM_VOICE_LOCATION_TYPES;
+    static constexpr int mEventRecentLineMaxHistory = 16;
     // Longest file name taken from the table.
-    static const size_t kMaxFilenameBytes = 64;
+    static constexpr size_t kMaxFilenameBytes = 64;
 
     // What the status callback receives (valid only during the call).
     struct VoiceStatusCallbackParameters {
