@@ -1,0 +1,319 @@
+#include "Vostrel/animation/AnimationManager.h"
+
+#include "Vostrel/animation/CurveManager.h"
+#include "Vostrel/core/Logger.h"
+
+namespace Vostrel {
+
+namespace {
+const char* const kTag = "KPX";
+} // namespace
+
+AnimationManager::BusyScope::~BusyScope() {
+    if (--mManager.mBusyDepth == 0) {
+        std::vector<Animation*> disposed;
+        disposed.swap(mManager.mDisposed);
+        for (Animation* animation : disposed) {
+            delete animation;
+        }
+    }
+}
+
+AnimationManager::AnimationManager()
+    : mCurrentAnimation(nullptr), mOutgoingAnimation(nullptr), mFadeElapsed(0.0f), mFadeDuration(0.0f),
+      mCurrentIsPrivateCopy(false), mNegate(false), mBusyDepth(0) {}
+
+AnimationManager::~AnimationManager() {
+    clear();
+    for (Animation* animation : mDisposed) {
+        delete animation;
+    }
+}
+
+// ---- the stored animations ------------------------------------------------------------
+
+void AnimationManager::_dispose(Animation* animation) {
+    if (mBusyDepth > 0) {
+        mDisposed.push_back(animation);
+    } else {
+        delete animation;
+    }
+}
+
+void AnimationManager::_disposePrivateCopy() {
+    if (mCurrentIsPrivateCopy) {
+        _dispose(mCurrentAnimation);
+        mCurrentAnimation = nullptr;
+        mCurrentIsPrivateCopy = false;
+    }
+}
+
+void AnimationManager::_forget(Animation* animation) {
+    if (animation == mCurrentAnimation) {
+        mCurrentAnimation = nullptr;
+        mOutgoingAnimation = nullptr;
+    }
+    if (animation == mOutgoingAnimation) {
+        mOutgoingAnimation = nullptr;
+        if (mCurrentIsPrivateCopy) {
+            // The copy stood for the animation that goes.
+            _disposePrivateCopy();
+        } else if (mCurrentAnimation) {
+            mCurrentAnimation->setBlendMode(ABM_SET);
+        }
+    }
+}
+
+void AnimationManager::_store(Animation* animation) {
+    Animation*& slot = mAnimations[animation->getName()];
+    if (slot == animation) {
+        return;
+    }
+    if (slot) {
+        _forget(slot);
+        _dispose(slot);
+    }
+    slot = animation;
+}
+
+void AnimationManager::addAnimation(Animation* animation) {
+    if (!animation) {
+        return;
+    }
+    animation->setManager(this);
+    _store(animation);
+}
+
+Animation* AnimationManager::createAnimation(std::string const& name) {
+    Animation* animation = new Animation(name, this);
+    _store(animation);
+    return animation;
+}
+
+Animation* AnimationManager::getAnimation(std::string const& name) {
+    std::map<std::string, Animation*>::iterator found = mAnimations.find(name);
+    if (found == mAnimations.end()) {
+        Logger::printf(kTag, 5, "Cannot getAnimation. Animation [%s] does not exist!\n", name.c_str());
+        return nullptr;
+    }
+    return found->second;
+}
+
+void AnimationManager::addNumericTrackToAnimation(std::string const& name, NumericAnimationTrack* track) {
+    std::map<std::string, Animation*>::iterator found = mAnimations.find(name);
+    if (found == mAnimations.end()) {
+        Logger::printf(kTag, 5, "Cannot addNumericTrackToAnimation. Animation [%s] does not exist!\n", name.c_str());
+        return;
+    }
+    found->second->addNumericTrack(track);
+}
+
+void AnimationManager::addNodeTrackToAnimation(std::string const& name, NodeAnimationTrack* track) {
+    std::map<std::string, Animation*>::iterator found = mAnimations.find(name);
+    if (found == mAnimations.end()) {
+        Logger::printf(kTag, 5, "Cannot addNodeTrackToAnimation. Animation [%s] does not exist!\n", name.c_str());
+        return;
+    }
+    found->second->addNodeTrack(track);
+}
+
+void AnimationManager::clear() {
+    for (std::map<std::string, Animation*>::value_type& entry : mAnimations) {
+        _dispose(entry.second);
+    }
+    mAnimations.clear();
+    if (mCurrentIsPrivateCopy) {
+        _dispose(mCurrentAnimation);
+    }
+    mCurrentAnimation = nullptr;
+    mOutgoingAnimation = nullptr;
+    mCurrentIsPrivateCopy = false;
+    if (!mCurveCollectionName.empty()) {
+        CurveManager::getManager()->unloadCurveCollection(mCurveCollectionName);
+    }
+}
+
+// ---- events ---------------------------------------------------------------------------
+
+void AnimationManager::registerEventCallback(void* owner, SharedPtr<Callback> callback) {
+    mEventCallbacks[owner] = callback;
+}
+
+void AnimationManager::unregisterEventCallback(void* owner) {
+    mEventCallbacks.erase(owner);
+}
+
+void AnimationManager::_fireCallback(Animation* animation, AnimationEventType type, int value) {
+    AnimationCallbackParameters params{animation, value, type};
+    // The next owner is looked up after each call, so a callback that registers or
+    // unregisters owners leaves the walk valid.
+    std::map<void*, SharedPtr<Callback>>::iterator it = mEventCallbacks.begin();
+    while (it != mEventCallbacks.end()) {
+        void* owner = it->first;
+        SharedPtr<Callback> callback = it->second;
+        if (callback) {
+            callback->invoke(&params);
+        }
+        it = mEventCallbacks.upper_bound(owner);
+    }
+}
+
+void AnimationManager::_handleAnimationEventCallbackWithBitmask(unsigned bits) {
+    if (bits == 0 || mEventCallbacks.empty() || !mCurrentAnimation) {
+        return;
+    }
+    // Taken before the first call: a callback may play another animation.
+    Animation* animation = mCurrentAnimation;
+    std::vector<int> markers = animation->getMarkersHit();
+    if (bits & AET_LOOPED) {
+        _fireCallback(animation, AET_LOOPED, -1);
+    }
+    if (bits & AET_FINISHED) {
+        _fireCallback(animation, AET_FINISHED, -1);
+    }
+    if (bits & AET_MARKER) {
+        for (int id : markers) {
+            _fireCallback(animation, AET_MARKER, id);
+        }
+    }
+}
+
+// ---- playing --------------------------------------------------------------------------
+
+void AnimationManager::update(float dt) {
+    BusyScope busy(*this);
+    if (!mOutgoingAnimation) {
+        if (mCurrentAnimation) {
+            _handleAnimationEventCallbackWithBitmask(mCurrentAnimation->update(dt, 1.0f, mNegate));
+        }
+        return;
+    }
+    mFadeElapsed += dt;
+    if (mFadeElapsed <= mFadeDuration) {
+        // A fade of no length met with a zero step is complete: no 0 / 0 weight.
+        float incoming = mFadeDuration > 0.0f ? mFadeElapsed / mFadeDuration : 1.0f;
+        // The outgoing animation's events stay with the animation itself.
+        mOutgoingAnimation->update(dt, 1.0f - incoming, mNegate);
+        if (mCurrentAnimation) {
+            _handleAnimationEventCallbackWithBitmask(mCurrentAnimation->update(dt, incoming, mNegate));
+        }
+        return;
+    }
+    // The fade is over; this frame applies nothing and reports nothing.
+    if (mCurrentIsPrivateCopy) {
+        mOutgoingAnimation->copyProperties(*mCurrentAnimation);
+        _dispose(mCurrentAnimation);
+        mCurrentAnimation = mOutgoingAnimation;
+        mCurrentIsPrivateCopy = false;
+    }
+    mCurrentAnimation->setBlendMode(ABM_SET);
+    mOutgoingAnimation = nullptr;
+}
+
+void AnimationManager::playAnimation(std::string const& name, AnimationPlaybackMode mode, int loops) {
+    playAnimation(name, 0.0f, mode, loops);
+}
+
+void AnimationManager::playAnimation(std::string const& name, float startTime, AnimationPlaybackMode mode,
+                                     int loops) {
+    std::map<std::string, Animation*>::iterator found = mAnimations.find(name);
+    if (found == mAnimations.end()) {
+        Logger::printf(kTag, 5, "Cannot playAnimation. Animation [%s] does not exist!\n", name.c_str());
+        return;
+    }
+    BusyScope busy(*this);
+    _disposePrivateCopy();
+    mOutgoingAnimation = nullptr;
+    mCurrentAnimation = found->second;
+    mCurrentAnimation->setSpriteTracksSuspended(false);
+    mCurrentAnimation->play(mode, startTime, loops, ABM_SET);
+    // The start pose at once; markers at the start time fire.
+    unsigned bits = mCurrentAnimation->update(0.0f, 1.0f, mNegate);
+    _fireCallback(mCurrentAnimation, AET_BEGAN, -1);
+    _handleAnimationEventCallbackWithBitmask(bits);
+}
+
+void AnimationManager::crossFade(std::string const& name, float duration, AnimationPlaybackMode mode, int loops) {
+    crossFade(name, 0.0f, duration, mode, loops);
+}
+
+void AnimationManager::crossFade(std::string const& name, float startTime, float duration,
+                                 AnimationPlaybackMode mode, int loops) {
+    BusyScope busy(*this);
+    if (!mCurrentAnimation) {
+        playAnimation(name, mode, loops);
+        if (mCurrentAnimation) {
+            _fireCallback(mCurrentAnimation, AET_BEGAN, -1);
+        }
+        return;
+    }
+    std::map<std::string, Animation*>::iterator found = mAnimations.find(name);
+    if (found == mAnimations.end()) {
+        Logger::printf(kTag, 5, "Cannot crossFade. Animation [%s] does not exist!\n", name.c_str());
+        return;
+    }
+
+    // Outgoing: the animation playing now; for a private copy, the stored animation it was
+    // made from, which takes over the copy's state.
+    if (mCurrentIsPrivateCopy) {
+        mOutgoingAnimation->copyProperties(*mCurrentAnimation);
+    } else {
+        mOutgoingAnimation = mCurrentAnimation;
+    }
+    mOutgoingAnimation->setBlendMode(ABM_SET);
+
+    // Incoming: a fade of an animation into itself plays a private copy, so the stored
+    // animation can fade out from where it is.
+    if (mCurrentAnimation->getName() == name) {
+        if (!mCurrentIsPrivateCopy) {
+            mCurrentAnimation = new Animation(*mOutgoingAnimation);
+            mCurrentIsPrivateCopy = true;
+        }
+    } else {
+        _disposePrivateCopy();
+        mCurrentAnimation = found->second;
+    }
+
+    mOutgoingAnimation->setSpriteTracksSuspended(true);
+    mCurrentAnimation->setSpriteTracksSuspended(false);
+    mCurrentAnimation->play(mode, startTime, loops, ABM_ADD);
+    // A zero step with weight 0: positions the events and adds nothing to the targets.
+    unsigned bits = mCurrentAnimation->update(0.0f, 0.0f, false);
+    _fireCallback(mCurrentAnimation, AET_BEGAN, -1);
+    _handleAnimationEventCallbackWithBitmask(bits);
+    mFadeElapsed = 0.0f;
+    mFadeDuration = duration;
+}
+
+void AnimationManager::playCurrentAnimation() {
+    if (!mCurrentAnimation) {
+        return;
+    }
+    BusyScope busy(*this);
+    mCurrentAnimation->play();
+    _fireCallback(mCurrentAnimation, AET_BEGAN, -1);
+}
+
+void AnimationManager::stopCurrentAnimation() {
+    if (!mCurrentAnimation) {
+        return;
+    }
+    BusyScope busy(*this);
+    mCurrentAnimation->stop();
+    _fireCallback(mCurrentAnimation, AET_STOPPED, -1);
+}
+
+void AnimationManager::pauseCurrentAnimation() {
+    if (!mCurrentAnimation) {
+        return;
+    }
+    BusyScope busy(*this);
+    mCurrentAnimation->pause();
+    _fireCallback(mCurrentAnimation, AET_PAUSED, -1);
+}
+
+bool AnimationManager::isCurrentAnimationPlaying() const {
+    return mCurrentAnimation ? mCurrentAnimation->isPlaying() : false;
+}
+
+} // namespace Vostrel
