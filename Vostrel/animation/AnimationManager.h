@@ -61,8 +61,8 @@ public:
     // The stored animation, or null (logged).
     Animation* getAnimation(std::string const& name);
     // One callback per owner (a later one replaces it), invoked with
-    // AnimationCallbackParameters in ascending order of owner pointer. A callback must not
-    // register or unregister callbacks of this manager during the call.
+    // AnimationCallbackParameters in ascending order of owner pointer. A callback may
+    // register or unregister owners; the walk goes on with the next owner after its own.
     void registerEventCallback(void* owner, SharedPtr<Callback> callback);
     void unregisterEventCallback(void* owner);
     // Deletes every animation (and a private copy) and unloads the named curve collection;
