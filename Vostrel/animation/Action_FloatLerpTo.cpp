@@ -12,9 +12,6 @@ const float kPi = 3.1415927f;
 const float kInOutQuarter = 1.570796f;
 } // namespace
 
-Action_FloatLerpTo::Action_FloatLerpTo(float* target, float to, float duration)
-    : InterpolatingAction<float>(to, duration), mTarget(target) {}
-
 void Action_FloatLerpTo::executeSetup(float dt) {
     (void)dt;
     mFrom = *mTarget;

@@ -7,9 +7,9 @@ namespace Vostrel {
 
 // Moves a float linearly from its value at the first step to `to` over `duration` seconds.
 // The float must outlive the action.
-class Action_FloatLerpTo : public InterpolatingAction<float> {
+class Action_FloatLerpTo : public InterpolatingAction<float, float, float> {
 public:
-    Action_FloatLerpTo(float* target, float to, float duration);
+    using InterpolatingAction<float, float, float>::InterpolatingAction;
 
     void executeSetup(float dt) override;
     float _interpolate() const override;
@@ -18,8 +18,6 @@ protected:
     void _write(float const& value) override;
     // from + (to - from) x factor.
     float _blend(float factor) const { return mFrom + (mTo - mFrom) * factor; }
-
-    float* mTarget;
 };
 
 // Eases in: the change follows 1 - cos(t x pi/2).

@@ -2,9 +2,6 @@
 
 namespace Vostrel {
 
-Action_IntLerpTo::Action_IntLerpTo(int* target, int to, float duration)
-    : InterpolatingAction<int, float>(to, duration), mTarget(target) {}
-
 void Action_IntLerpTo::executeSetup(float dt) {
     (void)dt;
     mFrom = *mTarget;

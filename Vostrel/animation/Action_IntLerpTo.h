@@ -7,17 +7,15 @@ namespace Vostrel {
 
 // Moves an int linearly from its value at the first step to `to`; the eased value is
 // computed as a float and written truncated toward zero. The int must outlive the action.
-class Action_IntLerpTo : public InterpolatingAction<int, float> {
+class Action_IntLerpTo : public InterpolatingAction<int, float, int> {
 public:
-    Action_IntLerpTo(int* target, int to, float duration);
+    using InterpolatingAction<int, float, int>::InterpolatingAction;
 
     void executeSetup(float dt) override;
     float _interpolate() const override;
 
 protected:
     void _write(float const& value) override;
-
-    int* mTarget;
 };
 
 } // namespace Vostrel

@@ -3,12 +3,9 @@
 
 namespace Vostrel {
 
-Action_NodeLerpTo::Action_NodeLerpTo(Node* node, Vector2 const& to, float duration)
-    : InterpolatingAction<Vector2>(to, duration), mNode(node) {}
-
 void Action_NodeLerpTo::executeSetup(float dt) {
     (void)dt;
-    mFrom = mNode->getLocalPosition2D();
+    mFrom = mTarget->getLocalPosition2D();
 }
 
 Vector2 Action_NodeLerpTo::_interpolate() const {
@@ -16,7 +13,7 @@ Vector2 Action_NodeLerpTo::_interpolate() const {
 }
 
 void Action_NodeLerpTo::_write(Vector2 const& value) {
-    mNode->setLocalPosition2D(value);
+    mTarget->setLocalPosition2D(value);
 }
 
 } // namespace Vostrel

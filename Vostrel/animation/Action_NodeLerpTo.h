@@ -10,17 +10,15 @@ class Node;
 
 // Moves a node's local 2D position linearly from where it is at the first step to `to`.
 // The node must outlive the action.
-class Action_NodeLerpTo : public InterpolatingAction<Vector2> {
+class Action_NodeLerpTo : public InterpolatingAction<Vector2, Vector2, Node> {
 public:
-    Action_NodeLerpTo(Node* node, Vector2 const& to, float duration);
+    using InterpolatingAction<Vector2, Vector2, Node>::InterpolatingAction;
 
     void executeSetup(float dt) override;
     Vector2 _interpolate() const override;
 
 protected:
     void _write(Vector2 const& value) override;
-
-    Node* mNode;
 };
 
 } // namespace Vostrel

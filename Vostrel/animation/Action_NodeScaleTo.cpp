@@ -3,12 +3,9 @@
 
 namespace Vostrel {
 
-Action_NodeScaleTo::Action_NodeScaleTo(Node* node, Vector2 const& to, float duration)
-    : InterpolatingAction<Vector2>(to, duration), mNode(node) {}
-
 void Action_NodeScaleTo::executeSetup(float dt) {
     (void)dt;
-    mFrom = mNode->getLocalScale2D();
+    mFrom = mTarget->getLocalScale2D();
 }
 
 Vector2 Action_NodeScaleTo::_interpolate() const {
@@ -16,7 +13,7 @@ Vector2 Action_NodeScaleTo::_interpolate() const {
 }
 
 void Action_NodeScaleTo::_write(Vector2 const& value) {
-    mNode->setLocalScale2D(value);
+    mTarget->setLocalScale2D(value);
 }
 
 } // namespace Vostrel

@@ -10,17 +10,15 @@ class Node;
 
 // Scales a node from its local 2D scale at the first step to `to`, eased in and out
 // (Vector2::slerp). The node must outlive the action.
-class Action_NodeScaleTo : public InterpolatingAction<Vector2> {
+class Action_NodeScaleTo : public InterpolatingAction<Vector2, Vector2, Node> {
 public:
-    Action_NodeScaleTo(Node* node, Vector2 const& to, float duration);
+    using InterpolatingAction<Vector2, Vector2, Node>::InterpolatingAction;
 
     void executeSetup(float dt) override;
     Vector2 _interpolate() const override;
 
 protected:
     void _write(Vector2 const& value) override;
-
-    Node* mNode;
 };
 
 } // namespace Vostrel

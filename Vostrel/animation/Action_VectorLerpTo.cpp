@@ -2,9 +2,6 @@
 
 namespace Vostrel {
 
-Action_VectorLerpTo::Action_VectorLerpTo(Vector2* target, Vector2 const& to, float duration)
-    : InterpolatingAction<Vector2>(to, duration), mTarget(target) {}
-
 void Action_VectorLerpTo::executeSetup(float dt) {
     (void)dt;
     mFrom = *mTarget;

@@ -8,17 +8,15 @@ namespace Vostrel {
 
 // Moves a vector linearly from its value at the first step to `to`. The vector must
 // outlive the action.
-class Action_VectorLerpTo : public InterpolatingAction<Vector2> {
+class Action_VectorLerpTo : public InterpolatingAction<Vector2, Vector2, Vector2> {
 public:
-    Action_VectorLerpTo(Vector2* target, Vector2 const& to, float duration);
+    using InterpolatingAction<Vector2, Vector2, Vector2>::InterpolatingAction;
 
     void executeSetup(float dt) override;
     Vector2 _interpolate() const override;
 
 protected:
     void _write(Vector2 const& value) override;
-
-    Vector2* mTarget;
 };
 
 // The same with an ease in and out (Vector2::slerp).

@@ -21,6 +21,14 @@ void copyTracks(std::vector<std::unique_ptr<Track>> const& from, std::vector<std
     }
 }
 
+// Takes ownership of a track, makes it the owner's and appends it.
+template <class Track>
+Track* adoptTrack(std::vector<std::unique_ptr<Track>>& list, Track* track, Animation* owner) {
+    track->setAnimation(owner);
+    list.emplace_back(track);
+    return track;
+}
+
 } // namespace
 
 Animation::Animation(std::string const& name, AnimationManager* manager)
@@ -76,27 +84,19 @@ void Animation::_raiseLength(float length) {
 }
 
 void Animation::addNumericTrack(NumericAnimationTrack* track) {
-    track->setAnimation(this);
-    mNumericTracks.emplace_back(track);
-    _raiseLength(track->getEndTime());
+    _raiseLength(adoptTrack(mNumericTracks, track, this)->getEndTime());
 }
 
 void Animation::addNodeTrack(NodeAnimationTrack* track) {
-    track->setAnimation(this);
-    mNodeTracks.emplace_back(track);
-    _raiseLength(track->getTrackLength());
+    _raiseLength(adoptTrack(mNodeTracks, track, this)->getTrackLength());
 }
 
 void Animation::addSpriteTrack(SpriteAnimationTrack* track) {
-    track->setAnimation(this);
-    mSpriteTracks.emplace_back(track);
-    _raiseLength(track->getLastEventTime());
+    _raiseLength(adoptTrack(mSpriteTracks, track, this)->getLastEventTime());
 }
 
 void Animation::addAnimationCueTrack(AnimationCueAnimationTrack* track) {
-    track->setAnimation(this);
-    mAnimationCueTracks.emplace_back(track);
-    _raiseLength(track->getLastEventTime());
+    _raiseLength(adoptTrack(mAnimationCueTracks, track, this)->getLastEventTime());
 }
 
 void Animation::addMarker(float time, int id) {

@@ -90,31 +90,29 @@ Animation* AnimationManager::createAnimation(std::string const& name) {
     return animation;
 }
 
-Animation* AnimationManager::getAnimation(std::string const& name) {
-    std::map<std::string, Animation*>::iterator found = mAnimations.find(name);
+Animation* AnimationManager::_findOrLog(std::string const& name, char const* operation) const {
+    std::map<std::string, Animation*>::const_iterator found = mAnimations.find(name);
     if (found == mAnimations.end()) {
-        Logger::printf(kTag, 5, "Cannot getAnimation. Animation [%s] does not exist!\n", name.c_str());
+        Logger::printf(kTag, 5, "Cannot %s. Animation [%s] does not exist!\n", operation, name.c_str());
         return nullptr;
     }
     return found->second;
 }
 
+Animation* AnimationManager::getAnimation(std::string const& name) {
+    return _findOrLog(name, "getAnimation");
+}
+
 void AnimationManager::addNumericTrackToAnimation(std::string const& name, NumericAnimationTrack* track) {
-    std::map<std::string, Animation*>::iterator found = mAnimations.find(name);
-    if (found == mAnimations.end()) {
-        Logger::printf(kTag, 5, "Cannot addNumericTrackToAnimation. Animation [%s] does not exist!\n", name.c_str());
-        return;
+    if (Animation* animation = _findOrLog(name, "addNumericTrackToAnimation")) {
+        animation->addNumericTrack(track);
     }
-    found->second->addNumericTrack(track);
 }
 
 void AnimationManager::addNodeTrackToAnimation(std::string const& name, NodeAnimationTrack* track) {
-    std::map<std::string, Animation*>::iterator found = mAnimations.find(name);
-    if (found == mAnimations.end()) {
-        Logger::printf(kTag, 5, "Cannot addNodeTrackToAnimation. Animation [%s] does not exist!\n", name.c_str());
-        return;
+    if (Animation* animation = _findOrLog(name, "addNodeTrackToAnimation")) {
+        animation->addNodeTrack(track);
     }
-    found->second->addNodeTrack(track);
 }
 
 void AnimationManager::clear() {
@@ -216,15 +214,14 @@ void AnimationManager::playAnimation(std::string const& name, AnimationPlaybackM
 
 void AnimationManager::playAnimation(std::string const& name, float startTime, AnimationPlaybackMode mode,
                                      int loops) {
-    std::map<std::string, Animation*>::iterator found = mAnimations.find(name);
-    if (found == mAnimations.end()) {
-        Logger::printf(kTag, 5, "Cannot playAnimation. Animation [%s] does not exist!\n", name.c_str());
+    Animation* animation = _findOrLog(name, "playAnimation");
+    if (!animation) {
         return;
     }
     BusyScope busy(*this);
     _disposePrivateCopy();
     mOutgoingAnimation = nullptr;
-    mCurrentAnimation = found->second;
+    mCurrentAnimation = animation;
     mCurrentAnimation->setSpriteTracksSuspended(false);
     mCurrentAnimation->play(mode, startTime, loops, ABM_SET);
     // The start pose at once; markers at the start time fire.
@@ -247,9 +244,8 @@ void AnimationManager::crossFade(std::string const& name, float startTime, float
         }
         return;
     }
-    std::map<std::string, Animation*>::iterator found = mAnimations.find(name);
-    if (found == mAnimations.end()) {
-        Logger::printf(kTag, 5, "Cannot crossFade. Animation [%s] does not exist!\n", name.c_str());
+    Animation* incoming = _findOrLog(name, "crossFade");
+    if (!incoming) {
         return;
     }
 
@@ -271,7 +267,7 @@ void AnimationManager::crossFade(std::string const& name, float startTime, float
         }
     } else {
         _disposePrivateCopy();
-        mCurrentAnimation = found->second;
+        mCurrentAnimation = incoming;
     }
 
     mOutgoingAnimation->setSpriteTracksSuspended(true);
@@ -285,31 +281,26 @@ void AnimationManager::crossFade(std::string const& name, float startTime, float
     mFadeDuration = duration;
 }
 
-void AnimationManager::playCurrentAnimation() {
-    if (!mCurrentAnimation) {
+void AnimationManager::_runOnCurrent(void (Animation::*operation)(), AnimationEventType report) {
+    Animation* animation = mCurrentAnimation;
+    if (!animation) {
         return;
     }
     BusyScope busy(*this);
-    mCurrentAnimation->play();
-    _fireCallback(mCurrentAnimation, AET_BEGAN, -1);
+    (animation->*operation)();
+    _fireCallback(animation, report, -1);
+}
+
+void AnimationManager::playCurrentAnimation() {
+    _runOnCurrent(&Animation::play, AET_BEGAN);
 }
 
 void AnimationManager::stopCurrentAnimation() {
-    if (!mCurrentAnimation) {
-        return;
-    }
-    BusyScope busy(*this);
-    mCurrentAnimation->stop();
-    _fireCallback(mCurrentAnimation, AET_STOPPED, -1);
+    _runOnCurrent(&Animation::stop, AET_STOPPED);
 }
 
 void AnimationManager::pauseCurrentAnimation() {
-    if (!mCurrentAnimation) {
-        return;
-    }
-    BusyScope busy(*this);
-    mCurrentAnimation->pause();
-    _fireCallback(mCurrentAnimation, AET_PAUSED, -1);
+    _runOnCurrent(&Animation::pause, AET_PAUSED);
 }
 
 bool AnimationManager::isCurrentAnimationPlaying() const {

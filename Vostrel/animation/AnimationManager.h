@@ -102,9 +102,15 @@ protected:
     };
 
 private:
+    // The stored animation of that name, or null after the log line "Cannot <operation>.
+    // Animation [<name>] does not exist!".
+    Animation* _findOrLog(std::string const& name, char const* operation) const;
     // Deletes an animation the manager no longer holds, now or when it is no longer busy.
     void _dispose(Animation* animation);
     void _disposePrivateCopy();
+    // Runs a play-state operation on the current animation and reports it; nothing without
+    // a current animation.
+    void _runOnCurrent(void (Animation::*operation)(), AnimationEventType report);
     // Stores the animation under its name, dropping what was stored there.
     void _store(Animation* animation);
     // An animation about to be deleted stops being current or outgoing; a fade that loses
