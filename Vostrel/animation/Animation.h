@@ -22,8 +22,9 @@ class AnimationManager;
 class Node;
 class Sprite;
 
-// How numeric and node tracks write their targets.
-enum AnimationBlendMode {
+// How numeric and node tracks write their targets. Any other value writes nothing (the
+// underlying type is fixed, so such values are valid).
+enum AnimationBlendMode : int {
     ABM_SET = 0, // replace the target value
     ABM_ADD = 1, // add to it
 };
