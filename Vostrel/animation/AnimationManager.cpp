@@ -157,11 +157,15 @@ void AnimationManager::_fireCallback(Animation* animation, AnimationEventType ty
 }
 
 void AnimationManager::_handleAnimationEventCallbackWithBitmask(unsigned bits) {
-    if (bits == 0 || mEventCallbacks.empty() || !mCurrentAnimation) {
+    _reportEvents(mCurrentAnimation, bits);
+}
+
+void AnimationManager::_reportEvents(Animation* animation, unsigned bits) {
+    if (bits == 0 || mEventCallbacks.empty() || !animation) {
         return;
     }
-    // Taken before the first call: a callback may play another animation.
-    Animation* animation = mCurrentAnimation;
+    // Taken before the first call: a callback may play or replace animations (the manager
+    // is busy, so the animation itself stays valid).
     std::vector<int> markers = animation->getMarkersHit();
     if (bits & AET_LOOPED) {
         _fireCallback(animation, AET_LOOPED, -1);
@@ -180,9 +184,12 @@ void AnimationManager::_handleAnimationEventCallbackWithBitmask(unsigned bits) {
 
 void AnimationManager::update(float dt) {
     BusyScope busy(*this);
+    // Each report names the animation that made the events, even when one of its cues has
+    // played another animation meanwhile.
+    Animation* current = mCurrentAnimation;
     if (!mOutgoingAnimation) {
-        if (mCurrentAnimation) {
-            _handleAnimationEventCallbackWithBitmask(mCurrentAnimation->update(dt, 1.0f, mNegate));
+        if (current) {
+            _reportEvents(current, current->update(dt, 1.0f, mNegate));
         }
         return;
     }
@@ -192,9 +199,7 @@ void AnimationManager::update(float dt) {
         float incoming = mFadeDuration > 0.0f ? mFadeElapsed / mFadeDuration : 1.0f;
         // The outgoing animation's events stay with the animation itself.
         mOutgoingAnimation->update(dt, 1.0f - incoming, mNegate);
-        if (mCurrentAnimation) {
-            _handleAnimationEventCallbackWithBitmask(mCurrentAnimation->update(dt, incoming, mNegate));
-        }
+        _reportEvents(current, current->update(dt, incoming, mNegate));
         return;
     }
     // The fade is over; this frame applies nothing and reports nothing.
@@ -222,12 +227,12 @@ void AnimationManager::playAnimation(std::string const& name, float startTime, A
     _disposePrivateCopy();
     mOutgoingAnimation = nullptr;
     mCurrentAnimation = animation;
-    mCurrentAnimation->setSpriteTracksSuspended(false);
-    mCurrentAnimation->play(mode, startTime, loops, ABM_SET);
+    animation->setSpriteTracksSuspended(false);
+    animation->play(mode, startTime, loops, ABM_SET);
     // The start pose at once; markers at the start time fire.
-    unsigned bits = mCurrentAnimation->update(0.0f, 1.0f, mNegate);
-    _fireCallback(mCurrentAnimation, AET_BEGAN, -1);
-    _handleAnimationEventCallbackWithBitmask(bits);
+    unsigned bits = animation->update(0.0f, 1.0f, mNegate);
+    _fireCallback(animation, AET_BEGAN, -1);
+    _reportEvents(animation, bits);
 }
 
 void AnimationManager::crossFade(std::string const& name, float duration, AnimationPlaybackMode mode, int loops) {
@@ -272,11 +277,12 @@ void AnimationManager::crossFade(std::string const& name, float startTime, float
 
     mOutgoingAnimation->setSpriteTracksSuspended(true);
     mCurrentAnimation->setSpriteTracksSuspended(false);
-    mCurrentAnimation->play(mode, startTime, loops, ABM_ADD);
+    Animation* played = mCurrentAnimation;
+    played->play(mode, startTime, loops, ABM_ADD);
     // A zero step with weight 0: positions the events and adds nothing to the targets.
-    unsigned bits = mCurrentAnimation->update(0.0f, 0.0f, false);
-    _fireCallback(mCurrentAnimation, AET_BEGAN, -1);
-    _handleAnimationEventCallbackWithBitmask(bits);
+    unsigned bits = played->update(0.0f, 0.0f, false);
+    _fireCallback(played, AET_BEGAN, -1);
+    _reportEvents(played, bits);
     mFadeElapsed = 0.0f;
     mFadeDuration = duration;
 }

@@ -85,6 +85,8 @@ public:
     // Reports the current animation's events of one step: looped, finished, then each
     // marker hit in order.
     void _handleAnimationEventCallbackWithBitmask(unsigned bits);
+    // The same for a given animation.
+    void _reportEvents(Animation* animation, unsigned bits);
 
 protected:
     // Counts the manager operations in progress; animations dropped meanwhile are deleted
