@@ -21,6 +21,7 @@ inline constexpr char const* kSettings = "Settings";
 inline constexpr char const* kLOWInfo = "LOWInfo";
 inline constexpr char const* kZelkChallengeInfo = "ZelkChallengeInfo";
 inline constexpr char const* kSnorleChallengeInfo = "SnorleChallengeInfo";
+inline constexpr char const* kAchievements = "Achievements";
 inline std::string const& userDataTable() {
     return TumbelConstants::PlayerDataFieldNames[0];
 }
@@ -71,6 +72,8 @@ enum ChallengeColumn {
     CH_Desc = 7,
 };
 
+enum AchievementsColumn { AC_ID = 2, AC_Progress = 3 };
+
 inline std::string const& li(LevelInfoColumn c) {
     return TumbelConstants::LevelInfoFieldNames[c];
 }
@@ -91,6 +94,9 @@ inline std::string const& low(LOWInfoColumn c) {
 }
 inline std::string const& ch(ChallengeColumn c) {
     return TumbelConstants::ZelkChallengeInfoFieldNames[c];
+}
+inline std::string const& ac(AchievementsColumn c) {
+    return TumbelConstants::AchievementsFieldNames[c];
 }
 
 // "a, b, c"
