@@ -159,6 +159,40 @@ void GameState::_init(StatePreset preset, std::vector<Portal*> const& portals,
 }
 
 void GameState::setAdditionalRequirements(std::string const& requirements) {
+    // Words that take no value: the flag they set and the one they clear.
+    struct Flag {
+        char const* word;
+        bool GameState::*set;
+        bool GameState::*clear;
+    };
+    static Flag const kFlags[] = {
+        {"onlybombs", &GameState::mOnlyBombs, &GameState::mOnlyMixing},
+        {"onlymixing", &GameState::mOnlyMixing, &GameState::mOnlyBombs},
+        {"ignoremixing", &GameState::mIgnoreMixing, nullptr},
+        {"ignorebombs", &GameState::mIgnoreBombs, nullptr},
+        {"nomakeice", &GameState::mNoMakeIce, nullptr},
+        {"nosteamtouchice", &GameState::mNoSteamTouchIce, nullptr},
+    };
+    struct Number {
+        char const* word;
+        int GameState::*target;
+    };
+    static Number const kNumbers[] = {
+        {"stars", &GameState::mRequiredStars},
+        {"explosions", &GameState::mRequiredExplosions},
+        {"touches", &GameState::mMaxTouches},
+    };
+    struct Names {
+        char const* word;
+        std::vector<std::string> GameState::*target;
+    };
+    static Names const kNames[] = {
+        {"nospout", &GameState::mNoSpouts},
+        {"noswitch", &GameState::mNoSwitches},
+        {"nofingerpop", &GameState::mNoFingerPop},
+        {"nopop", &GameState::mNoPop},
+    };
+
     for (std::string const& item : Vostrel::StringHelper::split(requirements, ' ')) {
         if (item.empty()) {
             continue;
@@ -167,75 +201,54 @@ void GameState::setAdditionalRequirements(std::string const& requirements) {
         std::string const word = item.substr(0, colon);
         std::string const value = colon == std::string::npos ? std::string() : item.substr(colon + 1);
 
-        // Words that take no value.
-        if (word == "onlybombs") {
-            mOnlyBombs = true;
-            mOnlyMixing = false;
-            continue;
-        }
-        if (word == "onlymixing") {
-            mOnlyBombs = false;
-            mOnlyMixing = true;
-            continue;
-        }
-        if (word == "ignoremixing") {
-            mIgnoreMixing = true;
-            continue;
-        }
-        if (word == "ignorebombs") {
-            mIgnoreBombs = true;
-            continue;
-        }
-        if (word == "nomakeice") {
-            mNoMakeIce = true;
-            continue;
-        }
-        if (word == "nosteamtouchice") {
-            mNoSteamTouchIce = true;
-            continue;
+        bool known = false;
+        for (Flag const& s : kFlags) {
+            if (word == s.word) {
+                this->*s.set = true;
+                if (s.clear) {
+                    this->*s.clear = false;
+                }
+                known = true;
+            }
         }
         // The world reads these.
-        if (word == "steamgnomes" || word == "flippedgnomes" || word == "allowedFluids") {
-            continue;
-        }
-        if (value.empty()) {
+        known = known || word == "steamgnomes" || word == "flippedgnomes" || word == "allowedFluids";
+        if (known || value.empty()) {
             continue;
         }
 
-        bool read = true;
+        bool usable = true;
         int number = 0;
-        if (word == "stars") {
-            read = readInt(value, mRequiredStars);
-        } else if (word == "explosions") {
-            read = readInt(value, mRequiredExplosions);
-        } else if (word == "touches") {
-            read = readInt(value, mMaxTouches);
-        } else if (word == "waitforwin") {
-            read = readInt(value, number);
-            if (read) {
-                mWaitForWin = number == 1;
-            }
+        if (word == "waitforwin") {
+            usable = readInt(value, number);
+            mWaitForWin = usable ? number == 1 : mWaitForWin;
+            known = true;
         } else if (word == "winwait") {
-            read = readFloat(value, mWinWait);
-        } else if (word == "nospout") {
-            readNames(value, mNoSpouts);
-        } else if (word == "noswitch") {
-            readNames(value, mNoSwitches);
-        } else if (word == "nofingerpop") {
-            readNames(value, mNoFingerPop);
-        } else if (word == "nopop") {
-            readNames(value, mNoPop);
+            usable = readFloat(value, mWinWait);
+            known = true;
         } else if (word == "losefluid") {
             std::vector<std::string> fluids;
             readNames(value, fluids);
             for (std::string const& fluid : fluids) {
                 mLoseFluids.insert(TumbelConstants::stringToFluidType(fluid));
             }
-        } else {
-            Logger::printf(kTag, 3, "GameState - unknown requirement [%s] ignored\n", word.c_str());
-            continue;
+            known = true;
         }
-        if (!read) {
+        for (Number const& n : kNumbers) {
+            if (word == n.word) {
+                usable = readInt(value, this->*n.target);
+                known = true;
+            }
+        }
+        for (Names const& n : kNames) {
+            if (word == n.word) {
+                readNames(value, this->*n.target);
+                known = true;
+            }
+        }
+        if (!known) {
+            Logger::printf(kTag, 3, "GameState - unknown requirement [%s] ignored\n", word.c_str());
+        } else if (!usable) {
             Logger::printf(kTag, 4, "GameState - requirement [%s] has no usable value [%s]; ignored\n",
                            word.c_str(), value.c_str());
         }
