@@ -2,6 +2,9 @@
 
 #include "Vostrel/core/Vector3.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace Vostrel {
 
 class Vector2 {
@@ -76,6 +79,30 @@ public:
     Vector2 slerpin(Vector2 const& to, float t) const;
     Vector2 slerpout(Vector2 const& to, float t) const;
 };
+
+// Square root from halving the float's exponent: cheap, a few percent too long, exact
+// for powers of four. Inline, because the fluid step takes one per neighbour pair.
+inline float Vector2::fastLength() const {
+    float s = x * x + y * y;
+    int32_t i;
+    std::memcpy(&i, &s, sizeof i);
+    i = ((i - 0x3F800000) >> 1) + 0x3F800000;
+    float l;
+    std::memcpy(&l, &i, sizeof l);
+    return l;
+}
+
+// Normalises by the fast length (left as it is when that is not above 1e-8) and
+// returns the length.
+inline float Vector2::fastNormaliseLength() {
+    float l = fastLength();
+    if (l > 1e-8f) {
+        float inv = 1.0f / l;
+        x *= inv;
+        y *= inv;
+    }
+    return l;
+}
 
 inline Vector2 operator*(float s, Vector2 const& v) {
     return v * s;
