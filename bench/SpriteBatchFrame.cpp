@@ -5,9 +5,9 @@
 // the part spent making the vertices, the rest is the flush and the GL driver.
 //   arg 0: every quad on its own automatic layer (call order kept, one draw each)
 //   arg 1: the quads on one explicit layer (grouped by texture)
+#include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
-#include "Vostrel/graphics/ScreenCoord.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "tests/support/GLTestContext.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Vostrel/core/Color.h"
 #include "Vostrel/core/Vector2.h"
-#include "Vostrel/graphics/Color.h"
 
 #include <cstdint>
 #include <cstring>

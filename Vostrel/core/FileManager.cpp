@@ -6,6 +6,7 @@
 
 namespace Vostrel {
 
+std::string FileManager::mUserStoreBasePath;
 FileManager* FileManager::sInstance = nullptr;
 
 FileManager::FileManager() {

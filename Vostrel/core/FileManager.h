@@ -114,6 +114,9 @@ public:
     };
 
     static FileManager* getInstancePtr();
+    // The folder downloaded content is installed into (the archive installer sets it through
+    // ZipUtilities::mUserStoreBasePath, which names this string); empty until then.
+    static std::string mUserStoreBasePath;
 
     void addFileHandler(int priority, FileHandler* handler);
     // Removes the first entry that holds the handler (does not delete it).

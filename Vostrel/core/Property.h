@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Vostrel/core/AABB.h"
+#include "Vostrel/core/Color.h"
+#include "Vostrel/core/Rect.h"
 #include "Vostrel/core/Vector2.h"
-#include "Vostrel/graphics/Color.h"
-#include "Vostrel/graphics/Rect.h"
 
 #include <cstddef>
 #include <cstdint>

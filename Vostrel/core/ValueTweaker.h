@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Vostrel/core/Color.h"
+#include "Vostrel/core/Rect.h"
 #include "Vostrel/core/Vector2.h"
-#include "Vostrel/graphics/Color.h"
-#include "Vostrel/graphics/Rect.h"
 
 #include <map>
 #include <string>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Vostrel/core/Color.h"
 #include "Vostrel/core/PropertyList.h"
+#include "Vostrel/core/Rect.h"
+#include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/core/Vector2.h"
-#include "Vostrel/graphics/Color.h"
-#include "Vostrel/graphics/Rect.h"
-#include "Vostrel/graphics/ScreenCoord.h"
 
 #include <libxml/tree.h>
 

@@ -3,8 +3,8 @@
 // current frame's texture rectangle.
 #pragma once
 
+#include "Vostrel/core/Rect.h"
 #include "Vostrel/core/SharedPtr.h"
-#include "Vostrel/graphics/Rect.h"
 
 #include <string>
 #include <vector>

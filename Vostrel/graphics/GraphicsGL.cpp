@@ -2,12 +2,13 @@
 
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/StringHelper.h"
-#include "Vostrel/core/VostrelGame.h"
 #include "Vostrel/graphics/TextureManager.h"
 
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -282,6 +283,31 @@ void setMatrixModeAndLoadIdentity(GLenum mode) {
     glLoadIdentity();
 }
 
+namespace {
+
+std::mutex& mainThreadLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::thread::id& mainThreadId() {
+    static std::thread::id id;
+    return id;
+}
+
+} // namespace
+
+void recordMainThread() {
+    std::lock_guard<std::mutex> hold(mainThreadLock());
+    mainThreadId() = std::this_thread::get_id();
+}
+
+bool isMainThread() {
+    std::lock_guard<std::mutex> hold(mainThreadLock());
+    std::thread::id const recorded = mainThreadId();
+    return recorded == std::thread::id() || recorded == std::this_thread::get_id();
+}
+
 unsigned checkForError() {
     GLenum code = glGetError();
     if (code == GL_NO_ERROR)
@@ -309,7 +335,7 @@ unsigned checkForError() {
     default:
         break;
     }
-    bool const inThread = VostrelGame::mLoadingThreadIsRunning.load();
+    bool const inThread = !isMainThread();
 
     // One write per file and error code per second at most.
     using Clock = std::chrono::steady_clock;

@@ -107,10 +107,15 @@ State& getState();
 Extensions& getExtensions();
 
 // Reads the first pending GL error. For an error, appends "OpenGL error: <text>[<code>]"
-// to "InMainGLErr.txt" (or "InThreadGLErr.txt" while the game's loading thread runs) in
+// to "InMainGLErr.txt" (or "InThreadGLErr.txt" on any thread but the GL owner, the loader thread) in
 // the working folder. The same error goes to the same file at most once per second, so a
 // persistent error does not mean file I/O every frame. Returns the code (0 for none).
 unsigned checkForError();
+// The thread that owns the GL context. Errors raised on any other thread (the loader
+// thread) go to their own log file. Until a thread is recorded every thread counts as
+// the main thread. The game records its thread at construction.
+void recordMainThread();
+bool isMainThread();
 
 // A snapshot of GL state, for debugging.
 struct DumpedGLState {

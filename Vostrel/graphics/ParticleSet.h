@@ -3,9 +3,9 @@
 #pragma once
 
 #include "Vostrel/core/Callback.h"
+#include "Vostrel/core/Color.h"
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/core/Vector2.h"
-#include "Vostrel/graphics/Color.h"
 #include "Vostrel/graphics/Particle.h"
 #include "Vostrel/graphics/VerletIntegrator.h"
 

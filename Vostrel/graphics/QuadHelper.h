@@ -3,9 +3,9 @@
 // Main (GL) thread only; the shared arrays make the functions non-re-entrant.
 #pragma once
 
+#include "Vostrel/core/Color.h"
+#include "Vostrel/core/Rect.h"
 #include "Vostrel/core/Vector2.h"
-#include "Vostrel/graphics/Color.h"
-#include "Vostrel/graphics/Rect.h"
 
 namespace Vostrel {
 namespace QuadHelper {

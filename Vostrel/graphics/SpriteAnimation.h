@@ -5,10 +5,10 @@
 #pragma once
 
 #include "Vostrel/core/Callback.h"
+#include "Vostrel/core/Color.h"
+#include "Vostrel/core/Rect.h"
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/core/Vector2.h"
-#include "Vostrel/graphics/Color.h"
-#include "Vostrel/graphics/Rect.h"
 
 #include <libxml/tree.h>
 

@@ -1,7 +1,7 @@
 #include "Vostrel/graphics/SpriteBatch.h"
 
 #include "Vostrel/core/Logger.h"
-#include "Vostrel/graphics/ScreenCoord.h"
+#include "Vostrel/core/ScreenCoord.h"
 
 #include <GLES/gl.h>
 

@@ -5,12 +5,12 @@
 // the batch to its empty state. Main (GL) thread only; one batch per owner.
 #pragma once
 
+#include "Vostrel/core/Color.h"
+#include "Vostrel/core/Rect.h"
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/core/Vector2.h"
 #include "Vostrel/core/Vector3.h"
-#include "Vostrel/graphics/Color.h"
 #include "Vostrel/graphics/GraphicsGL.h"
-#include "Vostrel/graphics/Rect.h"
 
 #include <cstdint>
 #include <list>

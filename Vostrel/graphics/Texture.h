@@ -4,12 +4,12 @@
 #pragma once
 
 #include "Vostrel/core/Callback.h"
+#include "Vostrel/core/Color.h"
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/Rect.h"
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/core/Utilities.h"
 #include "Vostrel/core/Vector2.h"
-#include "Vostrel/graphics/Color.h"
-#include "Vostrel/graphics/Rect.h"
 #include "Vostrel/graphics/TextureSettings.h"
 
 #include <string>

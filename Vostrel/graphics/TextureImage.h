@@ -2,7 +2,7 @@
 // textures are made from.
 #pragma once
 
-#include "Vostrel/graphics/Color.h"
+#include "Vostrel/core/Color.h"
 #include "Vostrel/graphics/TextureSettings.h"
 
 namespace Vostrel {

@@ -2,7 +2,6 @@
 
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PlatformManager.h"
-#include "Vostrel/core/ScreenManager.h"
 #include "Vostrel/core/StringHelper.h"
 #include "Vostrel/core/XML.h"
 #include "Vostrel/graphics/GraphicsGL.h"
@@ -106,10 +105,6 @@ TextureManager* TextureManager::getManager() {
 
 TextureManager::TextureManager() {
     _createErrorTexture();
-    // The screen stack drops what nobody holds after a screen is popped or swapped out.
-    ScreenManager::hooks().textureMemoryWarning = [](bool force) {
-        TextureManager::getManager()->memoryWarning(force);
-    };
 }
 
 void TextureManager::_createErrorTexture() {

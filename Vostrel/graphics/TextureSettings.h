@@ -1,7 +1,7 @@
 // Per-texture settings and the in-memory pixel formats of textures.
 #pragma once
 
-#include "Vostrel/graphics/Color.h"
+#include "Vostrel/core/Color.h"
 
 #include <GLES/gl.h>
 

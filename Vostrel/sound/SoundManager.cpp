@@ -1,11 +1,9 @@
 #include "Vostrel/sound/SoundManager.h"
 
 #include "Vostrel/core/Logger.h"
-#include "Vostrel/core/ScreenManager.h"
 #include "Vostrel/core/StringHelper.h"
 #include "Vostrel/core/TextManager.h"
 #include "Vostrel/core/XML.h"
-#include "Vostrel/core/ZipUtilities.h"
 #include "Vostrel/sound/MediaChannelTable.h"
 
 #include <cstdlib>
@@ -122,24 +120,6 @@ SoundManager::~SoundManager() {
     unloadAllSounds();
 }
 
-void SoundManager::_installHooks() {
-    ScreenManager::hooks().soundOptimize = [](bool force) {
-        if (mInstancePtr) {
-            mInstancePtr->optimize(force);
-        }
-    };
-    ZipUtilities::mRefreshHooks.refreshSound = [](std::string const& path, bool reload, int group) {
-        if (mInstancePtr) {
-            mInstancePtr->refreshSound(path, reload, group);
-        }
-    };
-    ZipUtilities::mRefreshHooks.refreshStreamedTrack = [](std::string const& path, int group) {
-        if (mInstancePtr) {
-            mInstancePtr->refreshStreamedTrack(path, group);
-        }
-    };
-}
-
 bool SoundManager::_isLocalPath(std::string const& path) {
     return !path.empty() && path.find("://") == std::string::npos && !StringHelper::climbsOut(path);
 }
@@ -148,7 +128,6 @@ bool SoundManager::_isLocalPath(std::string const& path) {
 
 bool SoundManager::init(std::string const& path, unsigned int bytesPerSecond) {
     mBytesPerSecond = bytesPerSecond;
-    _installHooks();
     mSoundListRead = false;
     PropertyList userData;
     userData.setValueForKey("filename", Property(path));

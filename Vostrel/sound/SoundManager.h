@@ -88,6 +88,8 @@ public:
     };
 
     static SoundManager* getInstancePtr();
+    // True once getInstancePtr has made the manager (and until teardown).
+    static bool hasInstance() { return mInstancePtr != nullptr; }
     // Destroys the manager: stops the music and every effect channel and forgets all
     // sounds. Instances that callers still hold keep their resources.
     static void teardown();
@@ -239,7 +241,6 @@ private:
     // Answers every request waiting for (group, index) with an instance of the resource
     // (none: an instance without data).
     void _answerGroupRequests(int group, int index, SoundInfo const* info);
-    void _installHooks();
 
     static SoundManager* mInstancePtr;
 

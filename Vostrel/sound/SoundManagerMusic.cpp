@@ -1,9 +1,9 @@
 // Music: one track at a time streamed from disk on media channel 0, chosen from the music
 // groups of the sound list. The game writes mRequestedMusicGroup / mRequestedMusicTrack and
 // update() brings the channel in line with them.
+#include "Vostrel/core/FileManager.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/StringHelper.h"
-#include "Vostrel/core/ZipUtilities.h"
 #include "Vostrel/sound/MediaChannelTable.h"
 #include "Vostrel/sound/SoundManager.h"
 
@@ -21,7 +21,7 @@ bool underContentOrStore(std::string const& path) {
     if (path[0] != '/') {
         return true;
     }
-    std::string const& store = ZipUtilities::mUserStoreBasePath;
+    std::string const& store = FileManager::mUserStoreBasePath;
     if (store.empty() || store[0] != '/') {
         return false;
     }

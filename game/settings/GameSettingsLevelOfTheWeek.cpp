@@ -3,11 +3,11 @@
 #include "game/settings/GameDatabase.h"
 #include "game/settings/GameSettings.h"
 
-#include "Vostrel/core/ScreenManager.h"
+#include "Vostrel/core/Color.h"
 #include "Vostrel/core/TextManager.h"
-#include "Vostrel/core/Transition.h"
 #include "Vostrel/core/Vector2.h"
-#include "Vostrel/graphics/Color.h"
+#include "Vostrel/screens/ScreenManager.h"
+#include "Vostrel/screens/Transition.h"
 
 namespace Tumbel {
 

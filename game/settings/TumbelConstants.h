@@ -5,9 +5,9 @@
 // description, which the game fills when it loads the fluid textures.
 #pragma once
 
+#include "Vostrel/core/Color.h"
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/core/Vector2.h"
-#include "Vostrel/graphics/Color.h"
 #include "game/settings/TumbelConstantsHeader.h"
 
 #include <string>

@@ -2,11 +2,11 @@
 // built content folder, measured, and drawn by the sprite batch on the GL fixture.
 #include "ContentTestHelpers.h"
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/graphics/BitmapFont.h"
 #include "Vostrel/graphics/FontManager.h"
 #include "Vostrel/graphics/GLExtensions.h"
 #include "Vostrel/graphics/GraphicsGL.h"
-#include "Vostrel/graphics/ScreenCoord.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/TextureManager.h"
 #include "tests/support/GLTestContext.h"

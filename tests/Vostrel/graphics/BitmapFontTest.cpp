@@ -2,10 +2,10 @@
 
 #include "Vostrel/core/FileManager.h"
 #include "Vostrel/core/Logger.h"
+#include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/graphics/FontManager.h"
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
-#include "Vostrel/graphics/ScreenCoord.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/Texture.h"
 #include "tests/Vostrel/graphics/Screen2DTest.h"

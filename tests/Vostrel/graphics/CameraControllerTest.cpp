@@ -1,6 +1,6 @@
 #include "Vostrel/graphics/CameraController.h"
-#include "Vostrel/core/Camera.h"
-#include "Vostrel/graphics/ScreenCoord.h"
+#include "Vostrel/core/ScreenCoord.h"
+#include "Vostrel/graphics/Camera.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/core/Logger.h"
-#include "Vostrel/core/VostrelGame.h"
 #include "Vostrel/graphics/GLExtensions.h"
 #include "Vostrel/graphics/VertexArraysObject.h"
 #include "tests/Vostrel/graphics/GraphicsTestHelpers.h"
@@ -10,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Vostrel;
@@ -296,10 +296,10 @@ TEST_F(GraphicsGLTest, ErrorsAreLoggedToTheMainOrThreadFileAtMostOncePerSecond) 
     EXPECT_EQ(fileText("InMainGLErr.txt"), "OpenGL error: Invalid operation[1282]");
 
     // A different error is written; the loading thread has its own file.
-    VostrelGame::mLoadingThreadIsRunning = true;
+    std::thread([] { GraphicsGL::recordMainThread(); }).join(); // this thread is no longer the GL owner
     glActiveTexture(GL_TEXTURE0 + 1000);
     EXPECT_EQ(GraphicsGL::checkForError(), 1280u);
-    VostrelGame::mLoadingThreadIsRunning = false;
+    GraphicsGL::recordMainThread();
     EXPECT_EQ(fileText("InThreadGLErr.txt"), "OpenGL error: Invalid enum[1280]");
 }
 

@@ -1,7 +1,7 @@
 #include "Vostrel/graphics/ParticleEmitter.h"
 
+#include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/graphics/GraphicsGL.h"
-#include "Vostrel/graphics/ScreenCoord.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "tests/Vostrel/graphics/ContentFixtures.h"
 #include "tests/support/GLTestContext.h"

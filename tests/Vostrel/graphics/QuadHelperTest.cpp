@@ -1,8 +1,8 @@
 #include "Vostrel/graphics/QuadHelper.h"
 
+#include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
-#include "Vostrel/graphics/ScreenCoord.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "tests/Vostrel/graphics/Screen2DTest.h"
 #include "tests/support/GLTestContext.h"

@@ -1,8 +1,8 @@
 // The screen the 2D drawing code expects, on the headless GL fixture.
 #pragma once
 
+#include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/graphics/GraphicsGL.h"
-#include "Vostrel/graphics/ScreenCoord.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "tests/support/GLTestContext.h"
 

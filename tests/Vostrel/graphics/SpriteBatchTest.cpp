@@ -1,10 +1,10 @@
 #include "Vostrel/graphics/SpriteBatch.h"
 
 #include "Vostrel/core/Logger.h"
+#include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/graphics/BitmapFont.h"
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
-#include "Vostrel/graphics/ScreenCoord.h"
 #include "tests/Vostrel/graphics/Screen2DTest.h"
 #include "tests/Vostrel/graphics/TestFont.h"
 #include "tests/support/GLTestContext.h"

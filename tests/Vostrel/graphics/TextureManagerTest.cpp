@@ -1,9 +1,10 @@
 #include "Vostrel/graphics/TextureManager.h"
-#include "Vostrel/core/ScreenManager.h"
+#include "Vostrel/app/EngineHooks.h"
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
 #include "Vostrel/graphics/RenderTexture2D.h"
 #include "Vostrel/graphics/Subtexture.h"
 #include "Vostrel/graphics/Texture2D.h"
+#include "Vostrel/screens/ScreenManager.h"
 #include "tests/Vostrel/graphics/GraphicsTestHelpers.h"
 
 using namespace Vostrel;
@@ -300,7 +301,8 @@ TEST_F(TextureManagerTest, MemoryWarningsDropUnheldTexturesUnlessKeptInMemory) {
     EXPECT_EQ(manager->getCacheSize(), 3u);
     manager->setIgnoreMemoryWarnings(false);
 
-    // The screen stack's clean-up after a pop reaches the manager.
+    // The screen stack's clean-up after a pop reaches the manager once the game wires it.
+    connectEngineHooks();
     ASSERT_TRUE(ScreenManager::hooks().textureMemoryWarning);
     ScreenManager::hooks().textureMemoryWarning(false);
     EXPECT_TRUE(manager->isCached("/Tumbel/Textures/keep.png"));

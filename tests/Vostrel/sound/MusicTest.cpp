@@ -1,4 +1,5 @@
 #include "SoundTestSupport.h"
+#include "Vostrel/app/EngineHooks.h"
 
 using namespace Vostrel;
 using SoundTest::FakeSoundTest;
@@ -166,7 +167,8 @@ TEST_F(MusicTest, DirectPlayFunctionsCheckTheirTrack) {
 TEST_F(MusicTest, DownloadedTracksReplaceByWholeFileName) {
     ZipUtilities::mUserStoreBasePath = mFolder.path() + "/store";
     // Added: the missing "gone.ogg" becomes a track of group 6 under its new path.
-    ZipUtilities::mRefreshHooks.refreshStreamedTrack("dl/gone.ogg", -1); // installed by init
+    connectEngineHooks(); // as the game does at start
+    ZipUtilities::mRefreshHooks.refreshStreamedTrack("dl/gone.ogg", -1);
     EXPECT_EQ(sm()->getMusicGroups().at(6).mTracks, std::vector<std::string>{"dl/gone.ogg"});
     EXPECT_TRUE(sm()->getMusicGroups().at(6).mMissingTracks.empty());
 

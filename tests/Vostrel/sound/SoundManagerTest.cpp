@@ -1,4 +1,5 @@
 #include "SoundTestSupport.h"
+#include "Vostrel/app/EngineHooks.h"
 
 #include <cmath>
 
@@ -296,7 +297,8 @@ TEST_F(SoundManagerTest, FreeingKeepsWhatIsInUse) {
     got.instances[0]->play(1.0f);
     SoundResource const* playing = got.instances[0]->getResource().get();
     got.instances.clear();
-    ScreenManager::hooks().soundOptimize(false); // installed by init
+    connectEngineHooks(); // as the game does at start
+    ScreenManager::hooks().soundOptimize(false);
     EXPECT_FALSE(sound(140, 0).isLoaded());
     EXPECT_FALSE(sound(140, 1).isLoaded());
     EXPECT_EQ(_countChannelsHolding(playing), 1);
@@ -366,7 +368,8 @@ TEST_F(SoundManagerTest, DownloadedSoundsAreTakenIn) {
     ASSERT_TRUE(init());
     writeFile("Tumbel/Audio/missing.wav", kB);
     RecordingHandler reads;
-    ZipUtilities::mRefreshHooks.refreshSound("/Tumbel/Audio/missing.wav", true, -1); // installed by init
+    connectEngineHooks(); // as the game does at start
+    ZipUtilities::mRefreshHooks.refreshSound("/Tumbel/Audio/missing.wav", true, -1);
     ASSERT_EQ(sm()->soundCountForGroup(140), 3);
     EXPECT_EQ(sound(140, 2).mFilename, "/Tumbel/Audio/missing.wav");
     EXPECT_EQ(dataOf(sound(140, 2).mResource), kB);

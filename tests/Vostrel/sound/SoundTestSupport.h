@@ -3,11 +3,11 @@
 // fake platform.
 #pragma once
 
+#include "Vostrel/app/ZipUtilities.h"
 #include "Vostrel/core/FileManager.h"
 #include "Vostrel/core/Logger.h"
-#include "Vostrel/core/ScreenManager.h"
 #include "Vostrel/core/TextManager.h"
-#include "Vostrel/core/ZipUtilities.h"
+#include "Vostrel/screens/ScreenManager.h"
 #include "Vostrel/sound/MediaChannelTable.h"
 #include "Vostrel/sound/SoundManager.h"
 #include "platform/tvkit/TvkitTesting.h"

@@ -1,10 +1,10 @@
 // The level of the week: the current entry, and starting it through the screen stack.
 #include "SettingsTestSupport.h"
 
-#include "Vostrel/core/GameScreen.h"
-#include "Vostrel/core/ScreenManager.h"
-#include "Vostrel/core/Transition.h"
-#include "Vostrel/core/TransitionLoader.h"
+#include "Vostrel/screens/GameScreen.h"
+#include "Vostrel/screens/ScreenManager.h"
+#include "Vostrel/screens/Transition.h"
+#include "Vostrel/screens/TransitionLoader.h"
 
 using Tumbel::GameSettings;
 using namespace SettingsTest;

@@ -1,0 +1,346 @@
+// The engine's transition kinds without drawing: phases, cover movement, blocks, the iris
+// step, the factory, and the widget slide driven through its widget hooks.
+
+#include "RecordingScreens.h"
+
+#include "Vostrel/screens/Transition_Block.h"
+#include "Vostrel/screens/Transition_Fade.h"
+#include "Vostrel/screens/Transition_Iris.h"
+#include "Vostrel/screens/Transition_Slide.h"
+#include "Vostrel/screens/Transition_Widget_Slide.h"
+#include "Vostrel/screens/Transition_Wipe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Vostrel;
+
+namespace {
+
+class TransitionKindsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScreenCoord::sScreenSize = Vector2(1280.0f, 720.0f);
+        std::srand(7);
+    }
+};
+
+// The phases reported at each step of dt until 4.
+std::vector<unsigned int> runPhases(Transition& transition, float dt) {
+    std::vector<unsigned int> phases;
+    for (int i = 0; i < 1000; ++i) {
+        phases.push_back(transition.update(dt));
+        if (phases.back() == Transition::Phase_Finished) {
+            break;
+        }
+    }
+    return phases;
+}
+
+PropertyList params(std::vector<std::pair<std::string, Property>> const& entries) {
+    PropertyList list;
+    for (auto const& entry : entries) {
+        list.setValueForKey(entry.first, entry.second);
+    }
+    return list;
+}
+
+} // namespace
+
+TEST_F(TransitionKindsTest, TheFactoryMakesTheSixEngineKinds) {
+    // The slide needs GL for its render target: it is made in the drawing tests.
+    std::unique_ptr<Transition> wipe(TransitionLoader::createTransition(0));
+    std::unique_ptr<Transition> fade(TransitionLoader::createTransition(1));
+    std::unique_ptr<Transition> block(TransitionLoader::createTransition(2));
+    std::unique_ptr<Transition> iris(TransitionLoader::createTransition(4));
+    std::unique_ptr<Transition> widgets(TransitionLoader::createTransition(5));
+    EXPECT_NE(nullptr, dynamic_cast<Transition_Wipe*>(wipe.get()));
+    EXPECT_NE(nullptr, dynamic_cast<Transition_Fade*>(fade.get()));
+    EXPECT_NE(nullptr, dynamic_cast<Transition_Block*>(block.get()));
+    EXPECT_NE(nullptr, dynamic_cast<Transition_Iris*>(iris.get()));
+    EXPECT_NE(nullptr, dynamic_cast<Transition_Widget_Slide*>(widgets.get()));
+    EXPECT_EQ(nullptr, TransitionLoader::createTransition(6));
+    EXPECT_EQ(nullptr, TransitionLoader::createTransition(7));
+}
+
+TEST_F(TransitionKindsTest, CoveringKindsReportCoveredOnceAFrameAfterTheFullCover) {
+    // dt 1/8 s, duration 1: covering at 1/8, 2/8, 3/8; full cover at 4/8 (still 1); 2 at 5/8.
+    std::vector<unsigned int> const plain = {1, 1, 1, 1, 2, 3, 3, 4};
+    std::vector<unsigned int> const paused = {1, 1, 1, 1, 2, 3, 3, 3, 3, 4};
+    for (unsigned int id : {0u, 1u, 2u, 4u}) {
+        for (bool pause : {false, true}) {
+            std::unique_ptr<Transition> transition(TransitionLoader::createTransition(id));
+            PropertyList parameters;
+            if (pause) {
+                parameters.setValueForKey(Transition::tk_pauseLength, Property(0.25f));
+            }
+            transition->setup(1.0f, parameters);
+            // The iris counts at most 1/30 s per step.
+            float const dt = id == 4 ? 1.0f / 32.0f : 0.125f;
+            std::vector<unsigned int> phases = runPhases(*transition, dt);
+            if (id == 4) {
+                // 16 steps of 1/32 s to half time, one more for the covered phase.
+                EXPECT_EQ(1u, phases[14]) << "iris";
+                EXPECT_EQ(1u, phases[15]) << "iris";
+                EXPECT_EQ(2u, phases[16]) << "iris";
+                EXPECT_EQ(3u, phases[17]) << "iris";
+                EXPECT_EQ(4u, phases.back()) << "iris";
+                EXPECT_EQ(size_t(pause ? 40 : 32), phases.size()) << "iris";
+            } else {
+                EXPECT_EQ(pause ? paused : plain, phases) << "id " << id << " pause " << pause;
+            }
+        }
+    }
+}
+
+TEST_F(TransitionKindsTest, FadeGoesToOpaqueBlackWhateverTheColourAndBack) {
+    Transition_Fade fade;
+    fade.setup(1.0f, params({{Transition::tk_color, Property(Color(200, 10, 10, 255))}}));
+    fade.update(0.25f);
+    EXPECT_EQ(Color(0, 0, 0, 0).lerp(Color(0, 0, 0, 255), 0.5f), fade.getCurrentColor());
+    fade.update(0.25f);
+    EXPECT_EQ(Color(0, 0, 0, 255), fade.getCurrentColor());
+    fade.update(0.0f);
+    fade.update(0.25f);
+    EXPECT_EQ(Color(0, 0, 0, 255).lerp(Color(0, 0, 0, 0), 0.5f), fade.getCurrentColor());
+}
+
+TEST_F(TransitionKindsTest, WipeDirectionsSetWhereTheCoverEntersAndLeaves) {
+    struct Case {
+        std::vector<std::pair<std::string, Property>> keys;
+        Vector2 start, end;
+    };
+    Case const cases[] = {
+        {{}, Vector2(640, 1080), Vector2(640, -1080)},
+        {{{Transition::tk_wipeDirection, Property(1)}}, Vector2(-640, 360), Vector2(1920, 360)},
+        {{{Transition::tk_wipeDirection, Property(0)}}, Vector2(1920, 360), Vector2(-640, 360)},
+        {{{Transition::tk_wipeDirection, Property(3)}, {Transition::tk_wipeDirectionOut, Property(1)}},
+         Vector2(640, -360),
+         Vector2(1920, 360)},
+        {{{Transition::tk_wipeDirectionIn, Property(2)}}, Vector2(640, 1080), Vector2(640, -1080)},
+        {{{Transition::tk_wipeDirection, Property(9)}}, Vector2(640, 1080), Vector2(640, -1080)},
+    };
+    for (Case const& c : cases) {
+        Transition_Wipe wipe;
+        wipe.setup(1.0f, params(c.keys));
+        EXPECT_EQ(c.start, wipe.getStartPosition());
+        EXPECT_EQ(c.end, wipe.getEndPosition());
+        EXPECT_EQ(c.start, wipe.getCurrentPosition());
+        wipe.update(0.5f);
+        EXPECT_EQ(Vector2(640, 360), wipe.getCurrentPosition());
+    }
+}
+
+TEST_F(TransitionKindsTest, BlocksAppearOneByOneAndGridsAreKeptInRange) {
+    Transition_Block block;
+    block.setup(1.0f, PropertyList());
+    ASSERT_EQ(150, block.getBlockCount());
+    float elapsed = 0.0f;
+    for (int i = 0; i < 31; ++i) {
+        block.update(1.0f / 64.0f);
+        elapsed += 1.0f / 64.0f;
+        ASSERT_EQ(int(150.0f * elapsed / 0.5f), block.countBlocksSet()) << elapsed;
+    }
+    EXPECT_EQ(1u, block.update(1.0f / 64.0f));
+    EXPECT_EQ(150, block.countBlocksSet());
+    EXPECT_EQ(2u, block.update(1.0f / 64.0f));
+    EXPECT_EQ(150, block.countBlocksSet());
+    block.update(15.0f / 64.0f);
+    EXPECT_EQ(75, block.countBlocksSet());
+    EXPECT_EQ(4u, block.update(0.3f));
+    EXPECT_EQ(0, block.countBlocksSet());
+
+    struct Case {
+        Vector2 dimensions;
+        int columns, rows;
+    };
+    Case const cases[] = {{Vector2(0, 0), 1, 1},
+                          {Vector2(-3, 2.9f), 1, 2},
+                          {Vector2(4, 3), 4, 3},
+                          {Vector2(1e30f, 5), 1280, 5},
+                          {Vector2(0.5f, 1e9f), 1, 720}};
+    for (Case const& c : cases) {
+        Transition_Block clamped;
+        clamped.setup(1.0f, params({{Transition::tk_blockDimensions, Property(c.dimensions)}}));
+        EXPECT_EQ(c.columns, clamped.getColumns());
+        EXPECT_EQ(c.rows, clamped.getRows());
+        EXPECT_EQ(runPhases(clamped, 0.125f).back(), 4u);
+    }
+}
+
+TEST_F(TransitionKindsTest, TheIrisStepIsCappedAtOneThirtiethOfASecond) {
+    Transition_Iris iris;
+    iris.setup(2.0f, params({{Transition::tk_irisBladeCount, Property(6)}}));
+    ASSERT_EQ(6u, iris.getBlades().size());
+    EXPECT_NEAR(0.0f, iris.getBlades()[0].angle, 1e-6f);
+    EXPECT_NEAR(3.14159265f / 3.0f, iris.getBlades()[1].angle, 1e-5f);
+    iris.update(0.1f);
+    EXPECT_FLOAT_EQ(Transition_Iris::kMaxStep, iris.getElapsed());
+    EXPECT_NEAR(90.0f * Transition_Iris::kMaxStep, iris.getCurrentAngle(), 1e-4f);
+    EXPECT_NEAR(1.8f - 0.8f * Transition_Iris::kMaxStep, iris.getCurrentScale(), 1e-5f);
+    iris.update(-1.0f);
+    EXPECT_FLOAT_EQ(Transition_Iris::kMaxStep, iris.getElapsed());
+
+    Transition_Iris none;
+    none.setup(1.0f, params({{Transition::tk_irisBladeCount, Property(-4)}}));
+    EXPECT_TRUE(none.getBlades().empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Widget slide through its hooks, with stand-in widgets.
+
+namespace {
+
+struct FakeWidget {
+    Vector2 position;
+    int type;
+    // Elapsed times of the frames in which the slide moved it.
+    std::vector<float> movedAt;
+};
+
+struct FakeManager {
+    std::vector<FakeWidget*> widgets;
+};
+
+FakeWidget* fake(Widget& widget) {
+    return reinterpret_cast<FakeWidget*>(&widget);
+}
+
+float gElapsed = 0.0f;
+
+void installFakeWidgetHooks() {
+    WidgetSlideHooks& hooks = Transition_Widget_Slide::widgetHooks();
+    hooks.highestWidgetId = [](WidgetManager& m) {
+        return int(reinterpret_cast<FakeManager*>(&m)->widgets.size()) - 1;
+    };
+    hooks.getWidget = [](WidgetManager& m, int id) -> Widget* {
+        FakeManager* manager = reinterpret_cast<FakeManager*>(&m);
+        return id < int(manager->widgets.size()) ? reinterpret_cast<Widget*>(manager->widgets[size_t(id)])
+                                                 : nullptr;
+    };
+    hooks.widgetType = [](Widget& w) { return fake(w)->type; };
+    hooks.getAABB = [](Widget& w) {
+        return AABB(fake(w)->position - Vector2(20, 20), fake(w)->position + Vector2(20, 20));
+    };
+    hooks.worldPosition = [](Widget& w) { return fake(w)->position; };
+    hooks.applyPositionOffset2D = [](Widget& w, Vector2 const& offset) {
+        fake(w)->position += offset;
+        if (offset != Vector2(0, 0)) {
+            fake(w)->movedAt.push_back(gElapsed);
+        }
+    };
+}
+
+class WidgetSlideTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScreenCoord::sScreenSize = Vector2(1280.0f, 720.0f);
+        installFakeWidgetHooks();
+        loaderCallback = CreateMemberCallbackPtr(loader, &TestScreens::TestScreenLoader::screenFromName);
+        ScreenManager::addScreenLoader(loaderCallback, 50);
+        loader.makers[TestScreens::SCREEN_A] = [this] {
+            TestScreens::RecordingScreen* screen = new TestScreens::RecordingScreen(TestScreens::SCREEN_A);
+            screen->setWidgetManager(reinterpret_cast<WidgetManager*>(&oldManager));
+            return screen;
+        };
+        loader.makers[TestScreens::SCREEN_B] = [this] {
+            TestScreens::RecordingScreen* screen = new TestScreens::RecordingScreen(TestScreens::SCREEN_B);
+            screen->setWidgetManager(reinterpret_cast<WidgetManager*>(&newManager));
+            return screen;
+        };
+        oldManager.widgets = {&bottom, &top, &group};
+        newManager.widgets = {&incoming};
+    }
+    void TearDown() override {
+        Transition_Widget_Slide::widgetHooks() = WidgetSlideHooks();
+        TestScreens::resetScreenManager(loaderCallback);
+    }
+
+    // Runs the screen stack at 1/64 s per frame until the transition has ended.
+    void run() {
+        gElapsed = 0.0f;
+        for (int i = 0; i < 200 && ScreenManager::isTransitioning(); ++i) {
+            gElapsed += 1.0f / 64.0f;
+            ScreenManager::update(1.0f / 64.0f);
+        }
+        EXPECT_FALSE(ScreenManager::isTransitioning());
+    }
+
+    FakeWidget bottom{Vector2(300, 600), 0, {}};
+    FakeWidget top{Vector2(900, 100), 0, {}};
+    FakeWidget group{Vector2(640, 360), Transition_Widget_Slide::kGroupWidgetType, {}};
+    FakeWidget incoming{Vector2(200, 360), 0, {}};
+    FakeManager oldManager;
+    FakeManager newManager;
+    TestScreens::TestScreenLoader loader;
+    SharedPtr<Callback> loaderCallback;
+};
+
+} // namespace
+
+TEST_F(WidgetSlideTest, WidgetsLeaveAsTheBoxReachesThemAndTheNewOnesComeBack) {
+    ScreenManager::pushScreen(TestScreens::SCREEN_A);
+    ScreenManager::commitScreenChanges();
+    ScreenManager::update(0.0f);
+    ScreenManager::swapScreen(TestScreens::SCREEN_B);
+    ScreenManager::commitScreenChanges(5, 1.0f, PropertyList());
+    run();
+
+    // The box comes up from below: the lower widget is reached first. Each moves for a
+    // quarter of the duration and ends a screen height lower.
+    ASSERT_FALSE(bottom.movedAt.empty());
+    ASSERT_FALSE(top.movedAt.empty());
+    EXPECT_LT(bottom.movedAt.front(), top.movedAt.front());
+    for (FakeWidget const* w : {&bottom, &top}) {
+        EXPECT_NEAR(0.25f, w->movedAt.back() - w->movedAt.front(), 1.5f / 64.0f);
+        EXPECT_LT(w->movedAt.back(), 0.5f);
+    }
+    EXPECT_NEAR(1320.0f, bottom.position.y, 1e-2f);
+    EXPECT_NEAR(820.0f, top.position.y, 1e-2f);
+    EXPECT_EQ(Vector2(640, 360), group.position);
+
+    // The new screen's widget was put a screen height above and slid back into place.
+    ASSERT_FALSE(incoming.movedAt.empty());
+    EXPECT_GT(incoming.movedAt.front(), 0.5f);
+    EXPECT_NEAR(200.0f, incoming.position.x, 1e-3f);
+    EXPECT_NEAR(360.0f, incoming.position.y, 1e-2f);
+}
+
+TEST_F(WidgetSlideTest, WithoutStaggerEveryWidgetMovesForHalfTheDuration) {
+    ScreenManager::pushScreen(TestScreens::SCREEN_A);
+    ScreenManager::commitScreenChanges();
+    ScreenManager::update(0.0f);
+    ScreenManager::swapScreen(TestScreens::SCREEN_B);
+    PropertyList parameters;
+    parameters.setValueForKey(Transition::tk_slideStagger, Property(0));
+    parameters.setValueForKey(Transition::tk_slideDirection, Property(Vector2(1, 0)));
+    ScreenManager::commitScreenChanges(5, 2.0f, parameters);
+    run();
+
+    // Sideways: the old widgets go right (not all the way: the screen changes first).
+    EXPECT_GT(bottom.position.x, 300.0f);
+    EXPECT_EQ(600.0f, bottom.position.y);
+    // The new widget is put outside and caught at once, in the first frame after the
+    // covered one, and lands in its place when the slide ends.
+    ASSERT_FALSE(incoming.movedAt.empty());
+    EXPECT_FLOAT_EQ(1.0f + 2.0f / 64.0f, incoming.movedAt.front());
+    EXPECT_FLOAT_EQ(2.0f, incoming.movedAt.back());
+    EXPECT_NEAR(200.0f, incoming.position.x, 1e-2f);
+    EXPECT_NEAR(360.0f, incoming.position.y, 1e-3f);
+}
+
+TEST_F(WidgetSlideTest, WithoutWidgetHooksTheSlideStillRunsItsPhases) {
+    Transition_Widget_Slide::widgetHooks() = WidgetSlideHooks();
+    ScreenManager::pushScreen(TestScreens::SCREEN_A);
+    ScreenManager::commitScreenChanges();
+    ScreenManager::update(0.0f);
+    ScreenManager::swapScreen(TestScreens::SCREEN_B);
+    ScreenManager::commitScreenChanges(5, 0.5f);
+    run();
+    EXPECT_EQ(TestScreens::SCREEN_B, ScreenManager::peekTop()->getName());
+    EXPECT_TRUE(bottom.movedAt.empty());
+}
