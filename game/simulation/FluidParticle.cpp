@@ -1,5 +1,7 @@
 #include "game/simulation/FluidParticle.h"
 
+#include "game/settings/TumbelConstants.h"
+
 namespace Tumbel {
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "Vostrel/core/AABB.h"
 #include "Vostrel/graphics/BaseParticle.h"
-#include "game/settings/TumbelConstants.h"
+#include "Vostrel/core/Color.h"
 
 #include <vector>
 
