@@ -4,8 +4,8 @@
 #pragma once
 
 #include "Vostrel/core/AABB.h"
-#include "Vostrel/graphics/BaseParticle.h"
 #include "Vostrel/core/Color.h"
+#include "Vostrel/graphics/BaseParticle.h"
 
 #include <vector>
 

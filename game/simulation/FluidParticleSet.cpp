@@ -83,10 +83,7 @@ void FluidParticleSet::updateParticles(float dt) {
             if (!p.mAlive || p.mMarkedForDeletion) {
                 continue;
             }
-            p.update(dt);
-            p.mForce = p.mForce * p.mInvMass;
-            mIntegrator.integrateParticle(p.mPosition, p.mPrevPosition, p.mVelocity, p.mForce, dt);
-            p.mForce = Vostrel::Vector2::Zero;
+            integrateParticle(p, dt);
         }
     }
     if (mUpdateCallback) {

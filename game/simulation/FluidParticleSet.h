@@ -37,6 +37,13 @@ public:
     // For every live particle not marked for deletion: easing, force to acceleration,
     // the damped Verlet step, force cleared. Then the update callback, when set.
     void updateParticles(float dt);
+    // One particle's share of updateParticles.
+    void integrateParticle(FluidParticle& p, float dt) const {
+        p.update(dt);
+        p.mForce = p.mForce * p.mInvMass;
+        mIntegrator.integrateParticle(p.mPosition, p.mPrevPosition, p.mVelocity, p.mForce, dt);
+        p.mForce = Vostrel::Vector2::Zero;
+    }
 
     FluidParticle* getParticle(int index) { return &mParticles[static_cast<size_t>(index)]; }
     int getHighestIndex() const { return mHighestIndex; }

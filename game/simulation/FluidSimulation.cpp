@@ -7,6 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Tumbel {
 
@@ -18,6 +23,84 @@ namespace {
 char const* const kTag = "Tumbel";
 constexpr int kKinds = TumbelConstants::NUM_FLUID_TYPES;
 constexpr int kKeyShift = 24;
+
+// Four lanes at a time for the pair search (SSE on x86, NEON on ARM).
+typedef float float4 __attribute__((vector_size(16)));
+typedef int32_t int4 __attribute__((vector_size(16)));
+
+inline float4 splat(float v) {
+    return float4{v, v, v, v};
+}
+inline int4 splat(int32_t v) {
+    return int4{v, v, v, v};
+}
+inline float4 load4(float const* p) {
+    float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline int4 load4(int32_t const* p) {
+    int4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+// Bit i set when lane i of the mask is set.
+inline unsigned laneBits(int4 mask) {
+#if defined(__SSE2__)
+    return static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
+#else
+    return static_cast<unsigned>((mask[0] & 1) | (mask[1] & 2) | (mask[2] & 4) | (mask[3] & 8));
+#endif
+}
+
+// For each 4-bit lane mask: the set lanes packed to the front, and how many there are.
+struct LaneCompaction {
+    int32_t lanes[16][4];
+    int count[16];
+    constexpr LaneCompaction() : lanes(), count() {
+        for (int mask = 0; mask < 16; ++mask) {
+            int n = 0;
+            for (int lane = 0; lane < 4; ++lane) {
+                if (mask & (1 << lane)) {
+                    lanes[mask][n++] = lane;
+                }
+            }
+            count[mask] = n;
+        }
+    }
+};
+constexpr LaneCompaction kLaneCompaction;
+
+// Appends to out, in array order, the indices in [start, end) of the particles that a
+// particle at (px, py) with key pkey pairs with: a higher key (a higher kind, or the same
+// kind and a higher slot), closer than sqrt(radiusSq), and for steam not water. Four at a
+// time without branching on the lanes; the arrays are padded so the last group may read
+// past end, and out has room for 4 more than it will hold.
+template <bool kSteam>
+inline int findCandidates(float const* xs, float const* ys, int32_t const* keys, int start, int end, float px,
+                          float py, float radiusSq, int32_t pkey, int* out, int count) {
+    float4 const pxv = splat(px);
+    float4 const pyv = splat(py);
+    float4 const radiusSqv = splat(radiusSq);
+    int4 const keyv = splat(pkey);
+    for (int base = start; base < end; base += 4) {
+        float4 const dx = load4(xs + base) - pxv;
+        float4 const dy = load4(ys + base) - pyv;
+        int4 const nk = load4(keys + base);
+        int4 hit = (nk > keyv) & (dx * dx + dy * dy < radiusSqv);
+        if (kSteam) {
+            hit &= (nk >> kKeyShift) != splat(static_cast<int32_t>(TumbelConstants::FLUID_WATER));
+        }
+        unsigned bits = laneBits(hit);
+        if (end - base < 4) {
+            bits &= (1u << (end - base)) - 1u;
+        }
+        int4 const found = splat(base) + load4(kLaneCompaction.lanes[bits]);
+        std::memcpy(out + count, &found, sizeof found);
+        count += kLaneCompaction.count[bits];
+    }
+    return count;
+}
 
 bool validKind(int kind) {
     return kind >= 0 && kind < kKinds;
@@ -40,7 +123,7 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
     : mWorld(world), mFluids(kKinds), mParticlesPerFluid(std::max(0, particlesPerFluid)), mBounds(bounds),
       mOriginBox(originBox), mGravity(TumbelConstants::GRAVITY),
       mCollisionDistance(TumbelConstants::COLLISION_DISTANCE), mSizeDensityLow(0.0f), mSizeDensityHigh(1.0f),
-      mNeighborLists(nullptr), mPackedCount(0), mPairCount(0), mConstraintCount(0), mMaxPairs(MAX_PAIRS) {
+      mNeighborLists(nullptr), mListsHaveGaps(false), mLiveCount(0), mPoolBytes(0), mStepStamp(0), mPackedCount(0), mPairCount(0), mConstraintCount(0), mMaxPairs(MAX_PAIRS) {
     mGravityDirection = Vector2(0.0f, -1.0f);
 
     Vostrel::ValueTweaker::mapTweakableValue("GRAVITY", &mGravity, this);
@@ -89,8 +172,24 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
     mCellCursor.assign(cells, 0);
     mCellParticles.assign(slots, nullptr);
     mNextCellParticles.assign(slots, nullptr);
-    mMovers.assign(slots, nullptr);
-    mBodies.resize(slots);
+    mMovers.assign(slots, 0);
+    mLiveIds.assign(slots, 0);
+    mCandidates.assign(slots + 4, 0);
+    mStageRadius.resize(slots);
+    mSlotCell.assign(slots, FluidParticle::NO_CELL);
+    mPackedStamp.assign(slots, 0);
+    mStagePosition.resize(slots);
+    mStageMotion.resize(slots);
+    for (int k = 0; k < kKinds; ++k) {
+        mPoolBase[k] = reinterpret_cast<uintptr_t>(mFluids[static_cast<size_t>(k)].mParticleSet.mParticles.data());
+        mPackedHighest[k] = 0;
+    }
+    mPoolBytes = sizeof(FluidParticle) * static_cast<size_t>(mParticlesPerFluid);
+    mPackX.assign(slots + 4, 0.0f);
+    mPackY.assign(slots + 4, 0.0f);
+    mPackKey.assign(slots + 4, 0);
+    mPackedCellStart.assign(cells, 0);
+    mPackedCellEnd.assign(cells, 0);
     mDensities.resize(slots);
     mMotion.resize(slots);
     mPackedParticles.assign(slots, nullptr);
@@ -101,6 +200,8 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
     }
     mPairs.resize(static_cast<size_t>(mMaxPairs));
     mConstraints.resize(static_cast<size_t>(mMaxPairs));
+    mConstraintPositions.resize(slots);
+    mConstraintRadius.resize(slots);
     mGeneralBehavior.mRecords.reserve(TumbelConstants::DEFAULT_COLLISION_RECORD_AMOUNT);
     mDeliveryCopy.reserve(TumbelConstants::DEFAULT_COLLISION_RECORD_AMOUNT);
 
@@ -151,29 +252,52 @@ int FluidSimulation::_cellIndexForPosition(Vector2 const& position) const {
     return cell.x + cell.y * mFluidGrid.columns;
 }
 
+int FluidSimulation::_slotId(FluidParticle const* p) const {
+    uintptr_t const address = reinterpret_cast<uintptr_t>(p);
+    for (int k = 0; k < kKinds; ++k) {
+        uintptr_t const offset = address - mPoolBase[k];
+        if (offset < mPoolBytes) {
+            return k * mParticlesPerFluid + static_cast<int>(offset / sizeof(FluidParticle));
+        }
+    }
+    return -1;
+}
+
 void FluidSimulation::_rebucket() {
-    // Particles whose cell changed (or that are in no list yet), in kind and slot order.
+    // Walk the particles in kind and slot order: the cell of each, the ones whose cell
+    // changed (or that are in no list yet), and what the step needs of each, staged by
+    // slot so that the particles are read front to back once.
     int moverCount = 0;
+    int liveCount = 0;
     for (int k = 0; k < kKinds; ++k) {
         FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
         if (set.mNumLiveParticles == 0) {
             continue;
         }
+        int const firstId = k * mParticlesPerFluid;
         for (int i = 0; i <= set.mHighestIndex; ++i) {
             FluidParticle& p = set.mParticles[static_cast<size_t>(i)];
             if (!p.mAlive) {
                 continue;
             }
-            int cell = _cellIndexForPosition(p.mPosition);
-            if (cell != p.mCellIndex) {
+            int const id = firstId + i;
+            int const cell = _cellIndexForPosition(p.mPosition);
+            if (cell != mSlotCell[static_cast<size_t>(id)]) {
+                mSlotCell[static_cast<size_t>(id)] = cell;
                 p.mCellIndex = cell;
-                mMovers[static_cast<size_t>(moverCount++)] = &p;
+                mMovers[static_cast<size_t>(moverCount++)] = id;
             }
+            mStagePosition[static_cast<size_t>(id)] = p.mPosition;
+            mStageMotion[static_cast<size_t>(id)] = PackedMotion{p.mVelocity, p.mForce, p.mMass, k};
+            mStageRadius[static_cast<size_t>(id)] = StagedRadius{p.mInteractionRadius, p.mInteractionRadiusSq};
+            mLiveIds[static_cast<size_t>(liveCount++)] = id;
         }
     }
+    mLiveCount = liveCount;
 
-    int const cells = static_cast<int>(mCellStart.size());
-    if (moverCount > 0) {
+    int const columns = mFluidGrid.columns;
+    int const cells = columns * mFluidGrid.rows;
+    if (moverCount > 0 || mListsHaveGaps) {
         // A cell's new list is the particles that stayed, in their order, followed by
         // those that entered it, in the order they were found: the order of a list that
         // is appended to on entering and keeps its order on leaving.
@@ -182,18 +306,19 @@ void FluidSimulation::_rebucket() {
             int start = mCellStart[static_cast<size_t>(c)];
             int end = start + mCellCount[static_cast<size_t>(c)];
             for (int e = start; e < end; ++e) {
-                FluidParticle const* q = mCellParticles[static_cast<size_t>(e)];
-                stayed += (q->mAlive && q->mCellIndex == c) ? 1 : 0;
+                stayed += mSlotCell[static_cast<size_t>(_slotId(mCellParticles[static_cast<size_t>(e)]))] == c ? 1 : 0;
             }
             mCellNewCount[static_cast<size_t>(c)] = stayed;
         }
         for (int m = 0; m < moverCount; ++m) {
-            ++mCellNewCount[static_cast<size_t>(mMovers[static_cast<size_t>(m)]->mCellIndex)];
+            ++mCellNewCount[static_cast<size_t>(mSlotCell[static_cast<size_t>(mMovers[static_cast<size_t>(m)])])];
         }
         int running = 0;
-        for (int c = 0; c < cells; ++c) {
-            mCellCursor[static_cast<size_t>(c)] = running;
-            running += mCellNewCount[static_cast<size_t>(c)];
+        for (int x = 0; x < columns; ++x) {
+            for (int c = x; c < cells; c += columns) {
+                mCellCursor[static_cast<size_t>(c)] = running;
+                running += mCellNewCount[static_cast<size_t>(c)];
+            }
         }
         for (int c = 0; c < cells; ++c) {
             int start = mCellStart[static_cast<size_t>(c)];
@@ -201,14 +326,18 @@ void FluidSimulation::_rebucket() {
             int& cursor = mCellCursor[static_cast<size_t>(c)];
             for (int e = start; e < end; ++e) {
                 FluidParticle* q = mCellParticles[static_cast<size_t>(e)];
-                if (q->mAlive && q->mCellIndex == c) {
+                if (mSlotCell[static_cast<size_t>(_slotId(q))] == c) {
                     mNextCellParticles[static_cast<size_t>(cursor++)] = q;
                 }
             }
         }
         for (int m = 0; m < moverCount; ++m) {
-            FluidParticle* q = mMovers[static_cast<size_t>(m)];
-            mNextCellParticles[static_cast<size_t>(mCellCursor[static_cast<size_t>(q->mCellIndex)]++)] = q;
+            int const id = mMovers[static_cast<size_t>(m)];
+            int const kind = id / mParticlesPerFluid;
+            FluidParticle* q = &mFluids[static_cast<size_t>(kind)].mParticleSet.mParticles[static_cast<size_t>(
+                id - kind * mParticlesPerFluid)];
+            mNextCellParticles[static_cast<size_t>(mCellCursor[static_cast<size_t>(mSlotCell[static_cast<size_t>(id)])]++)] =
+                q;
         }
         for (int c = 0; c < cells; ++c) {
             int count = mCellNewCount[static_cast<size_t>(c)];
@@ -216,25 +345,37 @@ void FluidSimulation::_rebucket() {
             mCellCount[static_cast<size_t>(c)] = count;
         }
         mCellParticles.swap(mNextCellParticles);
+        mListsHaveGaps = false;
     }
 
-    // The step's particle data in cell-list order.
+    // The step's particle data in cell-list order: the lists lie without holes now, so
+    // a list's place in the array is its place in the packed data.
+    ++mStepStamp;
     int packed = 0;
     for (int c = 0; c < cells; ++c) {
-        int start = mCellStart[static_cast<size_t>(c)];
-        int end = start + mCellCount[static_cast<size_t>(c)];
-        for (int e = start; e < end; ++e) {
-            FluidParticle* q = mCellParticles[static_cast<size_t>(e)];
-            size_t k = static_cast<size_t>(packed);
-            mBodies[k] = PackedBody{q->mPosition.x, q->mPosition.y, (q->mFluidType << kKeyShift) | q->mPoolIndex};
-            mDensities[k] = PackedDensity{0.0f, 0.0f};
-            mMotion[k] = PackedMotion{q->mVelocity, q->mForce, q->mMass, q->mFluidType};
-            mPackedParticles[k] = q;
-            mSlotToPacked[static_cast<size_t>(q->mFluidType * mParticlesPerFluid + q->mPoolIndex)] = packed;
-            ++packed;
-        }
+        mPackedCellStart[static_cast<size_t>(c)] = mCellStart[static_cast<size_t>(c)];
+        mPackedCellEnd[static_cast<size_t>(c)] = mCellStart[static_cast<size_t>(c)] + mCellCount[static_cast<size_t>(c)];
+        packed += mCellCount[static_cast<size_t>(c)];
+    }
+    for (int k = 0; k < packed; ++k) {
+        size_t const i = static_cast<size_t>(k);
+        FluidParticle* q = mCellParticles[i];
+        int const id = _slotId(q);
+        int const kind = id / mParticlesPerFluid;
+        Vector2 const position = mStagePosition[static_cast<size_t>(id)];
+        mPackX[i] = position.x;
+        mPackY[i] = position.y;
+        mPackKey[i] = (kind << kKeyShift) | (id - kind * mParticlesPerFluid);
+        mDensities[i] = PackedDensity{0.0f, 0.0f};
+        mMotion[i] = mStageMotion[static_cast<size_t>(id)];
+        mPackedParticles[i] = q;
+        mSlotToPacked[static_cast<size_t>(id)] = k;
+        mPackedStamp[static_cast<size_t>(id)] = mStepStamp;
     }
     mPackedCount = packed;
+    for (int k = 0; k < kKinds; ++k) {
+        mPackedHighest[k] = mFluids[static_cast<size_t>(k)].mParticleSet.mHighestIndex;
+    }
 
     // The per-kind values of this step.
     Vector2 gravity(mGravity.x * -mGravityDirection.x, mGravity.y * -mGravityDirection.y);
@@ -253,8 +394,10 @@ void FluidSimulation::_rebucket() {
 }
 
 void FluidSimulation::_calculate_densities() {
-    mPairCount = 0;
     bool capped = false;
+    int pairCount = 0;
+    int const maxPairs = mMaxPairs;
+    FluidPair* const pairs = mPairs.data();
 
     // Whether two clouds meeting may be reported: 0.1 s into a level on a gameplay screen.
     bool joinReported = false;
@@ -263,108 +406,126 @@ void FluidSimulation::_calculate_densities() {
         joinReported = mWorld->getElapsedLevelTime(seconds) && seconds > 0.1f;
     }
 
-    PackedBody const* bodies = mBodies.data();
+    float const* xs = mPackX.data();
+    float const* ys = mPackY.data();
+    int32_t const* keys = mPackKey.data();
     PackedDensity* densities = mDensities.data();
-    int const* cellStart = mCellStart.data();
-    int const* cellCount = mCellCount.data();
+    PackedMotion* motion = mMotion.data();
+    FluidParticle* const* packedParticles = mPackedParticles.data();
+    int* candidates = mCandidates.data();
+    int const columns = mFluidGrid.columns;
+    int const rows = mFluidGrid.rows;
     float const collisionDistance = mCollisionDistance;
 
-    for (int i = 0; i < kKinds; ++i) {
-        FluidParticleSet& set = mFluids[static_cast<size_t>(i)].mParticleSet;
-        if (set.mNumLiveParticles == 0) {
-            continue;
+    // The live particles in kind and slot order, as the re-bucketing found them.
+    int const* live = mLiveIds.data();
+    for (int li = 0; li < mLiveCount;) {
+        int const i = live[li] / mParticlesPerFluid;
+        int liEnd = li;
+        while (liEnd < mLiveCount && live[liEnd] / mParticlesPerFluid == i) {
+            ++liEnd;
         }
+        FluidParticleSet& set = mFluids[static_cast<size_t>(i)].mParticleSet;
         KindConstants const& kc = mKinds[i];
         bool const steam = i == TumbelConstants::FLUID_STEAM;
         bool const cloudWater = i == TumbelConstants::FLUID_CLOUDWATER;
         bool const cloud = i == TumbelConstants::FLUID_CLOUD;
         bool const* densityPairs = mDensityPairs[i];
         CollisionBehavior* const* behaviors = mBehaviorTable + i * kKinds;
+        bool anyBehavior = false;
+        for (int k = 0; k < kKinds; ++k) {
+            anyBehavior = anyBehavior || behaviors[k] != nullptr;
+        }
 
-        for (int slot = 0; slot <= set.mHighestIndex; ++slot) {
-            FluidParticle& p = set.mParticles[static_cast<size_t>(slot)];
-            if (!p.mAlive) {
-                continue;
-            }
-            int const pk = mSlotToPacked[static_cast<size_t>(i * mParticlesPerFluid + slot)];
-            PackedMotion& pm = mMotion[static_cast<size_t>(pk)];
-            pm.force += kc.gravity * p.mMass * kc.gravityScale;
+        for (; li < liEnd; ++li) {
+            int const id = live[li];
+            int const pk = mSlotToPacked[static_cast<size_t>(id)];
+            PackedMotion& pm = motion[pk];
+            pm.force += kc.gravity * pm.mass * kc.gravityScale;
             if (capped) {
                 // Past the pair cap only gravity is still given.
                 continue;
             }
+            FluidParticle& p = set.mParticles[static_cast<size_t>(id - i * mParticlesPerFluid)];
+            StagedRadius const staged = mStageRadius[static_cast<size_t>(id)];
+            float const px = xs[pk];
+            float const py = ys[pk];
 
-            float const px = bodies[pk].x;
-            float const py = bodies[pk].y;
-            int32_t const key = bodies[pk].key;
-            float const radiusSq = p.mInteractionRadiusSq;
-            float const radius = p.mInteractionRadius;
-            PackedDensity& pd = densities[pk];
+            // The neighbour cells dx outer, dy inner: the three cells of a column lie one
+            // after the other in the packed data, so each column is one stretch.
+            int const cell = mSlotCell[static_cast<size_t>(id)];
+            int const x = cell % columns;
+            int const y = cell / columns;
+            int const y0 = y > 0 ? y - 1 : 0;
+            int const y1 = y < rows - 1 ? y + 1 : rows - 1;
+            int found = 0;
+            for (int cx = x > 0 ? x - 1 : 0; cx <= x + 1 && cx < columns; ++cx) {
+                int const start = mPackedCellStart[static_cast<size_t>(cx + y0 * columns)];
+                int const end = mPackedCellEnd[static_cast<size_t>(cx + y1 * columns)];
+                found = steam ? findCandidates<true>(xs, ys, keys, start, end, px, py, staged.radiusSq, keys[pk],
+                                                     candidates, found)
+                              : findCandidates<false>(xs, ys, keys, start, end, px, py, staged.radiusSq, keys[pk],
+                                                      candidates, found);
+            }
+
+            // p's own sums are kept in registers: no neighbour is p itself, so adding to
+            // them in order and storing once gives the same values.
+            float pDensity = densities[pk].density;
+            float pNearDensity = densities[pk].nearDensity;
             bool recorded = false;
-
-            NeighborList const& neighbors = mNeighborLists->cells[p.mCellIndex];
-            for (int j = 0; j < neighbors.count && !capped; ++j) {
-                int const c = neighbors.cells[j];
-                int const start = cellStart[c];
-                int const end = start + cellCount[c];
-                for (int m = start; m < end; ++m) {
-                    PackedBody const& nb = bodies[m];
-                    if (nb.key <= key) {
-                        continue;
+            for (int c = 0; c < found; ++c) {
+                int const m = candidates[c];
+                if (pairCount >= maxPairs) {
+                    capped = true;
+                    break;
+                }
+                int const kn = keys[m] >> kKeyShift;
+                Vector2 d(xs[m] - px, ys[m] - py);
+                float const distance = d.fastNormaliseLength();
+                if (densityPairs[kn]) {
+                    float q = 1.0f - distance / staged.radius;
+                    if (!(q > 0.0f)) {
+                        q = 0.0f;
+                    } else if (q > 1.0f) {
+                        q = 1.0f;
                     }
-                    int const kn = nb.key >> kKeyShift;
-                    if (steam && kn == TumbelConstants::FLUID_WATER) {
-                        continue;
-                    }
-                    Vector2 d(nb.x - px, nb.y - py);
-                    if (!(d.x * d.x + d.y * d.y < radiusSq)) {
-                        continue;
-                    }
-                    if (mPairCount >= mMaxPairs) {
-                        capped = true;
-                        break;
-                    }
-                    float const distance = d.fastNormaliseLength();
-                    if (densityPairs[kn]) {
-                        float q = 1.0f - distance / radius;
-                        if (!(q > 0.0f)) {
-                            q = 0.0f;
-                        } else if (q > 1.0f) {
-                            q = 1.0f;
-                        }
-                        float const q2 = q * q;
-                        float const q3 = q2 * q;
-                        pd.density += q2;
-                        pd.nearDensity += q3;
-                        densities[m].density += q2;
-                        densities[m].nearDensity += q3;
-                        mPairs[static_cast<size_t>(mPairCount++)] = FluidPair{pk, m, q, d};
-                        if (cloud && joinReported && kn == TumbelConstants::FLUID_CLOUD) {
-                            Cloud const* other = mPackedParticles[static_cast<size_t>(m)]->mCloud;
-                            if (p.mCloud && other && p.mCloud != other) {
-                                Vostrel::SharedPtr<Vostrel::Callback> join = mNewCloudsJoinCallback;
-                                join->invoke(&p.mPosition);
-                            }
+                    float const q2 = q * q;
+                    float const q3 = q2 * q;
+                    pDensity += q2;
+                    pNearDensity += q3;
+                    densities[m].density += q2;
+                    densities[m].nearDensity += q3;
+                    pairs[pairCount++] = FluidPair{pk, m, q, d};
+                    if (cloud && joinReported && kn == TumbelConstants::FLUID_CLOUD) {
+                        Cloud const* other = packedParticles[m]->mCloud;
+                        if (p.mCloud && other && p.mCloud != other) {
+                            mPairCount = pairCount;
+                            Vostrel::SharedPtr<Vostrel::Callback> join = mNewCloudsJoinCallback;
+                            join->invoke(&p.mPosition);
                         }
                     }
+                }
+                if (anyBehavior) {
                     CollisionBehavior* behavior = behaviors[kn];
                     if (behavior && !recorded && distance < collisionDistance) {
-                        Vector2 mid((px + nb.x) * 0.5f, (py + nb.y) * 0.5f);
-                        behavior->mRecords.push_back(
-                            FluidCollisionRecord{&p, mPackedParticles[static_cast<size_t>(m)], mid});
+                        Vector2 mid((px + xs[m]) * 0.5f, (py + ys[m]) * 0.5f);
+                        behavior->mRecords.push_back(FluidCollisionRecord{&p, packedParticles[m], mid});
                         recorded = true;
                     }
                     // Cloud water records every acid-water contact it has.
                     if (cloudWater && kn == TumbelConstants::FLUID_ACIDWATER) {
                         recorded = false;
                     }
-                    if (kc.splashEnabled) {
-                        _splashTest(pk, m);
-                    }
+                }
+                if (kc.splashEnabled) {
+                    _splashTest(pk, m);
                 }
             }
+            densities[pk].density = pDensity;
+            densities[pk].nearDensity = pNearDensity;
         }
     }
+    mPairCount = pairCount;
 }
 
 void FluidSimulation::_calculate_pressure() {
@@ -407,12 +568,11 @@ void FluidSimulation::_calculate_forces(float dt) {
 }
 
 void FluidSimulation::_storePackedResults() {
-    for (int k = 0; k < mPackedCount; ++k) {
-        FluidParticle* p = mPackedParticles[static_cast<size_t>(k)];
-        p->mForce = mMotion[static_cast<size_t>(k)].force;
-        p->mDensity = mDensities[static_cast<size_t>(k)].density;
-        p->mNearDensity = mDensities[static_cast<size_t>(k)].nearDensity;
-    }
+    _forEachPackedSlot([this](FluidParticle& p, int k) {
+        p.mForce = mMotion[static_cast<size_t>(k)].force;
+        p.mDensity = mDensities[static_cast<size_t>(k)].density;
+        p.mNearDensity = mDensities[static_cast<size_t>(k)].nearDensity;
+    });
 }
 
 void FluidSimulation::_update_orphans(float dt) {
@@ -495,41 +655,52 @@ void FluidSimulation::_handleParticleCollisions() {
 }
 
 void FluidSimulation::_integrate(float dt) {
-    for (int k = 0; k < kKinds; ++k) {
-        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
-        if (set.mNumLiveParticles > 0) {
-            set.updateParticles(dt);
-        }
-    }
-    // Sizes follow the density (clouds are sized by the world and the cloud tracker).
+    // One walk per kind does the pool's integration (as updateParticles), the sizing by
+    // density (clouds are sized by the world and the cloud tracker) and takes the
+    // radius, mass and kind the constraint passes read: each only looks at its own
+    // particle, so doing them together changes nothing but the memory traffic.
     float const pi = 3.14159265358979323846f;
+    PackedMotion* now = mMotion.data();
+    float* constraintRadius = mConstraintRadius.data();
     for (int k = 0; k < kKinds; ++k) {
-        if (k == TumbelConstants::FLUID_CLOUD) {
-            continue;
-        }
         Fluid& fluid = mFluids[static_cast<size_t>(k)];
         FluidParticleSet& set = fluid.mParticleSet;
-        if (set.mNumLiveParticles == 0) {
-            continue;
-        }
+        bool const integrate = set.mNumLiveParticles > 0;
+        bool const sized = k != TumbelConstants::FLUID_CLOUD;
         float const low = fluid.mDescription.sizeAtLowDensity;
         float const high = fluid.mDescription.sizeAtHighDensity;
-        for (int i = 0; i <= set.mHighestIndex; ++i) {
+        int const firstId = k * mParticlesPerFluid;
+        int const last = set.mCapacity > 0 ? std::max(mPackedHighest[k], set.mHighestIndex) : -1;
+        for (int i = 0; i <= last; ++i) {
             FluidParticle& p = set.mParticles[static_cast<size_t>(i)];
-            if (!p.mAlive) {
-                continue;
+            if (p.mAlive) {
+                if (integrate && !p.mMarkedForDeletion) {
+                    set.integrateParticle(p, dt);
+                }
+                if (sized) {
+                    // 0 below the range, 1 above it, and a step at an empty range.
+                    float t = Vostrel::getInterpVal(p.mDensity, mSizeDensityLow, mSizeDensityHigh);
+                    float target;
+                    if (t <= 0.0f) {
+                        target = low;
+                    } else if (t >= 1.0f) {
+                        target = high;
+                    } else {
+                        target = low + (high - low) * (0.5f + 0.5f * std::sin(t * pi - pi / 2.0f));
+                    }
+                    p.mSize += (Vector2(target, target) - p.mSize) * 0.2f;
+                }
             }
-            // 0 below the range, 1 above it, and a step at an empty range.
-            float t = Vostrel::getInterpVal(p.mDensity, mSizeDensityLow, mSizeDensityHigh);
-            float s;
-            if (t <= 0.0f) {
-                s = low;
-            } else if (t >= 1.0f) {
-                s = high;
-            } else {
-                s = low + (high - low) * (0.5f + 0.5f * std::sin(t * pi - pi / 2.0f));
+            if (mPackedStamp[static_cast<size_t>(firstId + i)] == mStepStamp) {
+                int const pk = mSlotToPacked[static_cast<size_t>(firstId + i)];
+                now[pk].mass = p.mMass > 0.0f ? p.mMass : 0.0f;
+                now[pk].kind = p.mFluidType;
+                constraintRadius[pk] = p.mInteractionRadius;
             }
-            p.mSize += (Vector2(s, s) - p.mSize) * 0.2f;
+        }
+        if (integrate && set.mUpdateCallback) {
+            Vostrel::SharedPtr<Vostrel::Callback> callback = set.mUpdateCallback;
+            callback->invoke(&set);
         }
     }
 }
@@ -548,30 +719,35 @@ void FluidSimulation::_applyCustomDamping() {
 }
 
 void FluidSimulation::_prepareConstraints() {
+    // The radius, mass and kind of each packed particle were taken by _integrate.
+    PackedMotion const* now = mMotion.data();
+    float const* radius = mConstraintRadius.data();
     int count = 0;
     for (int i = 0; i < mPairCount; ++i) {
         FluidPair const& pair = mPairs[static_cast<size_t>(i)];
-        FluidParticle* a = mPackedParticles[static_cast<size_t>(pair.a)];
-        FluidParticle* b = mPackedParticles[static_cast<size_t>(pair.b)];
-        if (a->mFluidType == TumbelConstants::FLUID_CLOUD || b->mFluidType == TumbelConstants::FLUID_CLOUD) {
+        PackedMotion const& a = now[pair.a];
+        PackedMotion const& b = now[pair.b];
+        if (a.kind == TumbelConstants::FLUID_CLOUD || b.kind == TumbelConstants::FLUID_CLOUD) {
             continue;
         }
-        float r = (a->mInteractionRadius + b->mInteractionRadius) * 0.5f *
-                  TumbelConstants::CONSTRAINT_DISTANCE_FACTOR;
+        float r = (radius[pair.a] + radius[pair.b]) * 0.5f * TumbelConstants::CONSTRAINT_DISTANCE_FACTOR;
         // Massless particles share the correction evenly.
-        float ma = a->mMass > 0.0f ? a->mMass : 0.0f;
-        float mb = b->mMass > 0.0f ? b->mMass : 0.0f;
-        float w = ma + mb > 0.0f ? mb / (ma + mb) : 0.5f;
-        mConstraints[static_cast<size_t>(count++)] = PairConstraint{a, b, r, w};
+        float w = a.mass + b.mass > 0.0f ? b.mass / (a.mass + b.mass) : 0.5f;
+        mConstraints[static_cast<size_t>(count++)] = PairConstraint{pair.a, pair.b, r, w};
     }
     mConstraintCount = count;
 }
 
 void FluidSimulation::applyParticleConstraints() {
+    if (mConstraintCount == 0) {
+        return;
+    }
+    Vector2* positions = mConstraintPositions.data();
+    _forEachPackedSlot([positions](FluidParticle& p, int k) { positions[k] = p.mPosition; });
     for (int i = 0; i < mConstraintCount; ++i) {
         PairConstraint const& c = mConstraints[static_cast<size_t>(i)];
-        Vector2& pa = c.a->mPosition;
-        Vector2& pb = c.b->mPosition;
+        Vector2& pa = positions[c.a];
+        Vector2& pb = positions[c.b];
         Vector2 d = pb - pa;
         if (!(d.squaredLength() < c.r * c.r)) {
             continue;
@@ -581,6 +757,7 @@ void FluidSimulation::applyParticleConstraints() {
         pa -= d * correction * c.w;
         pb += d * correction * (1.0f - c.w);
     }
+    _forEachPackedSlot([positions](FluidParticle& p, int k) { p.mPosition = positions[k]; });
 }
 
 void FluidSimulation::updatePerFrame(float /*dt*/) {
@@ -644,6 +821,7 @@ bool FluidSimulation::_eraseFromCellList(FluidParticle& p) {
     }
     std::copy(found + 1, last, found);
     --count;
+    mListsHaveGaps = true;
     return true;
 }
 
@@ -660,6 +838,7 @@ void FluidSimulation::removeParticle(FluidParticle& p) {
     }
     _eraseFromCellList(p);
     p.mCellIndex = FluidParticle::NO_CELL;
+    mSlotCell[static_cast<size_t>(_slotId(&p))] = FluidParticle::NO_CELL;
 }
 
 void FluidSimulation::killFluidPool(FluidPool* pool) {
@@ -699,6 +878,7 @@ void FluidSimulation::changeParticleToFluidType(FluidParticle& p, int kind) {
             if (found != last) {
                 *found = n;
                 n->mCellIndex = cell;
+                mSlotCell[static_cast<size_t>(_slotId(n))] = cell;
             }
         }
     }

@@ -35,6 +35,7 @@
 #include "game/simulation/Grid.h"
 #include "game/simulation/IndexGrid.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -195,14 +196,6 @@ public:
     std::vector<CloudParticleDeath> mKilledCloudParticles;
 
 private:
-    // A particle's data for the pair pass, packed in cell-list order each step.
-    struct PackedBody {
-        float x;
-        float y;
-        // kind << 24 | pool index: a neighbour is skipped when its key is not above the
-        // particle's (a lower kind, or the same kind and a slot not above it).
-        int32_t key;
-    };
     struct PackedDensity {
         float density;
         float nearDensity;
@@ -213,12 +206,12 @@ private:
         float mass;
         int kind;
     };
-    // The constraint of one pair, taken when the step ends (r 0: not constrained).
+    // The constraint of one pair (packed indices), taken when the step ends.
     struct PairConstraint {
-        FluidParticle* a;
-        FluidParticle* b;
-        float r;
-        float w;
+        int a;
+        int b;
+        float r; // the distance kept
+        float w; // b's share of the mass: a moves by w, b by 1 - w
     };
     // The per-kind values a step reads, taken at its start.
     struct KindConstants {
@@ -250,6 +243,25 @@ private:
     void _removeAttachedEffect(FluidParticle& /*p*/) {}
 
     int _cellIndexForPosition(Vostrel::Vector2 const& position) const;
+    // kind * particles per fluid + slot of a particle of the pools (-1 for none).
+    int _slotId(FluidParticle const* p) const;
+    // f(particle, packed index) for every particle packed in this step, in kind and
+    // slot order (also those removed since: their records still hold their values).
+    template <class F> void _forEachPackedSlot(F f) {
+        for (int k = 0; k < TumbelConstants::NUM_FLUID_TYPES; ++k) {
+            FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+            int const last = std::max(mPackedHighest[k], set.mHighestIndex);
+            if (set.mCapacity == 0) {
+                continue;
+            }
+            int const firstId = k * mParticlesPerFluid;
+            for (int i = 0; i <= last; ++i) {
+                if (mPackedStamp[static_cast<size_t>(firstId + i)] == mStepStamp) {
+                    f(set.mParticles[static_cast<size_t>(i)], mSlotToPacked[static_cast<size_t>(firstId + i)]);
+                }
+            }
+        }
+    }
     // Takes p out of its cell list (order kept); false when it is not in one.
     bool _eraseFromCellList(FluidParticle& p);
     void _deliver(CollisionBehavior& behavior);
@@ -271,22 +283,54 @@ private:
     // Answered for a cell index outside the grid.
     NeighborList mNoNeighbors{};
 
-    // Cell lists: cell c holds mCellParticles[mCellStart[c] .. + mCellCount[c]).
+    // Cell lists: cell c holds mCellParticles[mCellStart[c] .. + mCellCount[c]). The
+    // lists lie column by column (the cells of a column one after the other), so the
+    // three cells of a neighbour column are one stretch of the array.
     std::vector<int> mCellStart;
     std::vector<int> mCellCount;
     std::vector<FluidParticle*> mCellParticles;
+    // A removal left a hole in a list: the next step closes it.
+    bool mListsHaveGaps;
     // Scratch of the re-bucketing.
     std::vector<FluidParticle*> mNextCellParticles;
     std::vector<int> mCellNewCount;
     std::vector<int> mCellCursor;
-    std::vector<FluidParticle*> mMovers;
+    std::vector<int> mMovers; // slot ids
+    // Per slot id: the cell whose list holds the particle (NO_CELL for none), and what
+    // the step reads of it, staged in slot order.
+    std::vector<int> mSlotCell;
+    std::vector<Vostrel::Vector2> mStagePosition;
+    std::vector<PackedMotion> mStageMotion;
+    struct StagedRadius {
+        float radius;
+        float radiusSq;
+    };
+    std::vector<StagedRadius> mStageRadius;
+    // The live particles' slot ids in kind and slot order.
+    std::vector<int> mLiveIds;
+    int mLiveCount;
+    // One particle's neighbours that pass the pair search's tests, in list order.
+    std::vector<int> mCandidates;
+    uintptr_t mPoolBase[TumbelConstants::NUM_FLUID_TYPES];
+    size_t mPoolBytes;
 
     // The step's particles in cell-list order, and each slot's place among them.
-    std::vector<PackedBody> mBodies;
+    // Positions and keys (kind << 24 | slot: a neighbour is skipped when its key is not
+    // above the particle's) are separate arrays, padded by 4, for the pair search.
+    std::vector<float> mPackX;
+    std::vector<float> mPackY;
+    std::vector<int32_t> mPackKey;
+    // Each cell's stretch of the packed arrays in this step.
+    std::vector<int> mPackedCellStart;
+    std::vector<int> mPackedCellEnd;
     std::vector<PackedDensity> mDensities;
     std::vector<PackedMotion> mMotion;
     std::vector<FluidParticle*> mPackedParticles;
-    std::vector<int> mSlotToPacked; // kind * particles per fluid + slot
+    std::vector<int> mSlotToPacked; // by slot id
+    // The step a slot was last packed in, and each kind's highest slot then.
+    std::vector<int> mPackedStamp;
+    int mPackedHighest[TumbelConstants::NUM_FLUID_TYPES];
+    int mStepStamp;
     int mPackedCount;
 
     KindConstants mKinds[TumbelConstants::NUM_FLUID_TYPES];
@@ -294,6 +338,10 @@ private:
 
     std::vector<FluidPair> mPairs;
     std::vector<PairConstraint> mConstraints;
+    // The constraint passes work on the packed particles' positions, gathered from and
+    // written back to the particles around each pass.
+    std::vector<Vostrel::Vector2> mConstraintPositions;
+    std::vector<float> mConstraintRadius;
     int mPairCount;
     int mConstraintCount;
     int mMaxPairs;

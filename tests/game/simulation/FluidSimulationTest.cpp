@@ -497,3 +497,66 @@ TEST(FluidSimulation, TweakablesAreBoundWhileTheSimulationLives) {
     Vostrel::ValueTweaker::mTweakables.erase("GRAVITY");
     Vostrel::ValueTweaker::mTweakables.erase("COLLISION_DISTANCE");
 }
+
+TEST(FluidSimulation, OrphansTimeOutWhenTheirKindAllowsIt) {
+    // The shipped kinds switch orphan removal off (threshold above 999); a kind with a
+    // real threshold removes a lone, slow particle once its timer reaches the limit.
+    TC::FluidDescription const saved = TC::FluidDescriptions[TC::FLUID_WATER];
+    TC::FluidDescriptions[TC::FLUID_WATER].orphanMaxDensity = 0.5f;
+    TC::FluidDescriptions[TC::FLUID_WATER].orphanMaxSpeedSq = 100.0f;
+    TC::FluidDescriptions[TC::FLUID_WATER].orphanTime = 3.5f * kDt;
+    FluidTestWorld world;
+    auto sim = makeSim(&world);
+    TC::FluidDescriptions[TC::FLUID_WATER] = saved;
+    FluidParticle* lone = add(*sim, TC::FLUID_WATER, Vector2(5.0f, 30.0f));
+    FluidParticle* a = add(*sim, TC::FLUID_WATER, Vector2(30.0f, 30.0f));
+    FluidParticle* b = add(*sim, TC::FLUID_WATER, Vector2(30.0f, 30.0f)); // density 1 each
+    for (int i = 0; i < 3; ++i) {
+        sim->update(kDt);
+    }
+    EXPECT_TRUE(lone->mAlive);
+    EXPECT_NEAR(lone->mLifetime, 3.0f * kDt, 1e-6f);
+    sim->update(kDt);
+    EXPECT_FALSE(lone->mAlive);
+    EXPECT_TRUE(a->mAlive && b->mAlive);
+    EXPECT_EQ(a->mLifetime, 0.0f);
+    EXPECT_EQ(world.forgotten, (std::vector<FluidParticle*>{lone}));
+    expectConsistentCellLists(*sim);
+}
+
+TEST(FluidSimulation, KilledCloudParticlesPushTheirNeighboursAside) {
+    FluidTestWorld world;
+    auto sim = makeSim(&world);
+    // A dead cloud particle at the centre of cell (5, 5); cloud particles in the cells to
+    // its left and right, and a water particle that is not pushed.
+    FluidParticle* dead = add(*sim, TC::FLUID_CLOUD, Vector2(22.0f, 18.0f));
+    FluidParticle* left = add(*sim, TC::FLUID_CLOUD, Vector2(17.0f, 18.0f));
+    FluidParticle* right = add(*sim, TC::FLUID_CLOUD, Vector2(27.0f, 18.0f));
+    FluidParticle* water = add(*sim, TC::FLUID_WATER, Vector2(27.0f, 14.5f));
+    sim->update(kDt);
+    Vector2 left0 = left->mPosition;
+    Vector2 right0 = right->mPosition;
+    Vector2 water0 = water->mPosition;
+    // Killed moving upwards: the push is sideways, away from the dead particle.
+    sim->mKilledCloudParticles.push_back(FluidSimulation::CloudParticleDeath{dead, Vector2(0.0f, 3.0f)});
+    sim->update(kDt);
+    EXPECT_TRUE(sim->mKilledCloudParticles.empty());
+    EXPECT_LT(left->mPosition.x, left0.x - 0.001f);
+    EXPECT_GT(right->mPosition.x, right0.x + 0.001f);
+    EXPECT_NEAR(water->mPosition.x, water0.x, 1e-6f);
+}
+
+TEST(FluidSimulation, TrailsKeepTheLastPositionsNewestFirst) {
+    FluidTestWorld world;
+    auto sim = makeSim(&world);
+    FluidParticle* p = add(*sim, TC::FLUID_WATER, Vector2(20.0f, 30.0f));
+    std::vector<Vector2> seen;
+    for (int i = 0; i < 10; ++i) {
+        sim->update(kDt);
+        sim->updatePerFrame(kDt);
+        seen.insert(seen.begin(), p->mPosition);
+    }
+    for (int t = 0; t < FluidParticle::TRAIL_LENGTH; ++t) {
+        EXPECT_EQ(p->mTrail[t], seen[static_cast<size_t>(t)]);
+    }
+}
