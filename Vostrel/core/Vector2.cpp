@@ -31,13 +31,7 @@ float Vector2::length() const {
 }
 
 float Vector2::normalise() {
-    float len = length();
-    if (len > 1e-8f) {
-        float inv = 1.0f / len;
-        x *= inv;
-        y *= inv;
-    }
-    return len;
+    return divideByLength(length());
 }
 
 Vector2 Vector2::normalisedCopy() const {

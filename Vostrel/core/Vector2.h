@@ -74,6 +74,17 @@ public:
     Vector2 fastNormalisedCopy() const;
     float fastNormaliseLength();
 
+    // Divides by length unless it is not above 1e-8 (then leaves the vector as it is);
+    // returns length.
+    float divideByLength(float length) {
+        if (length > 1e-8f) {
+            float inv = 1.0f / length;
+            x *= inv;
+            y *= inv;
+        }
+        return length;
+    }
+
     Vector2 lerp(Vector2 const& to, float t) const { return *this + (to - *this) * t; }
     Vector2 slerp(Vector2 const& to, float t) const;
     Vector2 slerpin(Vector2 const& to, float t) const;
@@ -95,13 +106,7 @@ inline float Vector2::fastLength() const {
 // Normalises by the fast length (left as it is when that is not above 1e-8) and
 // returns the length.
 inline float Vector2::fastNormaliseLength() {
-    float l = fastLength();
-    if (l > 1e-8f) {
-        float inv = 1.0f / l;
-        x *= inv;
-        y *= inv;
-    }
-    return l;
+    return divideByLength(fastLength());
 }
 
 inline Vector2 operator*(float s, Vector2 const& v) {

@@ -65,14 +65,7 @@ bool FluidParticleSet::removeParticle(FluidParticle& p) {
     }
     p.mAlive = false;
     --mNumLiveParticles;
-    mFreeIndices.push_back(index);
-    if (index == mHighestIndex && index != 0) {
-        int h = index - 1;
-        while (h > 0 && !mParticles[static_cast<size_t>(h)].mAlive) {
-            --h;
-        }
-        mHighestIndex = h;
-    }
+    Vostrel::releaseParticleSlot(mParticles, mFreeIndices, mHighestIndex, index);
     return true;
 }
 
