@@ -1,8 +1,8 @@
 #include "game/simulation/FluidParticleSet.h"
 
-#include "Vostrel/core/Logger.h"
 #include "game/simulation/FluidSimulation.h"
 #include "tests/game/simulation/FluidTestWorld.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +15,6 @@ using TumbelConstants::FLUID_WATER;
 using Vostrel::Vector2;
 
 namespace {
-
-struct LogCapture {
-    std::vector<std::string> lines;
-    LogCapture() {
-        Vostrel::Logger::setSink(
-            [this](char const* tag, Vostrel::Logger::Severity, std::string const& text) {
-                lines.push_back(std::string(tag) + ":" + text);
-            });
-    }
-    ~LogCapture() { Vostrel::Logger::setSink(nullptr); }
-};
 
 FluidParticle* add(FluidParticleSet& set, Vector2 p = Vector2(0.0f, 0.0f)) {
     return set.addParticle(FLUID_WATER, 1.0f, p, Vector2(1.0f, 1.0f));
@@ -42,9 +31,9 @@ TEST(FluidParticleSet, FillsThenRefusesWithALogLine) {
         EXPECT_EQ(p->mPoolIndex, i);
         EXPECT_EQ(p, set.getParticle(i));
     }
-    LogCapture log;
+    TestSupport::LogCapture log;
     EXPECT_EQ(add(set), nullptr);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Vostrel:No more free particles!!!\n"}));
+    EXPECT_EQ(log.tagged, (std::vector<std::string>{"Vostrel:No more free particles!!!\n"}));
     EXPECT_EQ(set.getNumLiveParticles(), 4);
     EXPECT_EQ(set.getHighestIndex(), 3);
 }
