@@ -561,7 +561,7 @@ void FluidSimulation::_calculate_forces(float dt) {
         if (!(a.velocity.dotProduct(b.velocity) > 0.0f)) {
             continue;
         }
-        Vector2 mean = (a.velocity + b.velocity) / 2.0f;
+        Vector2 mean = (a.velocity + b.velocity) * 0.5f; // the same value as / 2, without a division
         a.force += (mean - a.velocity) * pair.q * mKinds[a.kind].viscosity * a.mass * perStep;
         b.force += (mean - b.velocity) * pair.q * mKinds[b.kind].viscosity * b.mass * perStep;
     }
@@ -731,8 +731,9 @@ void FluidSimulation::_prepareConstraints() {
             continue;
         }
         float r = (radius[pair.a] + radius[pair.b]) * 0.5f * TumbelConstants::CONSTRAINT_DISTANCE_FACTOR;
-        // Massless particles share the correction evenly.
-        float w = a.mass + b.mass > 0.0f ? b.mass / (a.mass + b.mass) : 0.5f;
+        // Equal masses (the usual case) and massless particles share the correction
+        // evenly; b / (a + b) is exactly 0.5 for equal non-zero masses too.
+        float w = a.mass == b.mass ? 0.5f : b.mass / (a.mass + b.mass);
         mConstraints[static_cast<size_t>(count++)] = PairConstraint{pair.a, pair.b, r, w};
     }
     mConstraintCount = count;
