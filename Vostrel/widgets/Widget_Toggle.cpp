@@ -103,10 +103,11 @@ void Widget_Toggle::_delayCallback(void* data) {
 }
 
 void Widget_Toggle::_queueSoundThenFlip() {
-    // Waiting for the sound itself needs the engine's group-sound action; until it is
-    // available the wait ends at once, so the toggle flips back at its next update.
-    mTimeline->addActionToTrack(0, new Action_Callback(CreateMemberCallbackPtr(*this, &Widget_Toggle::_delayCallback),
-                                                       nullptr));
+    // TODO(group-sound action): wait for the sound itself with Action_PlayGroupSound(group,
+    // wait) followed by an Action_Callback. Until that action is available the wait ends at
+    // once: the toggle flips back one update after the press, as with a group that has no sound.
+    mTimeline->addActionToTrack(
+        0, new Action_TimedCallback(0.0f, CreateMemberCallbackPtr(*this, &Widget_Toggle::_delayCallback), nullptr));
 }
 
 bool Widget_Toggle::acceptNewFingerDown(int id, FingerInfo* finger) {

@@ -16,8 +16,8 @@ namespace Vostrel {
 class Widget_Toggle : public Widget {
 public:
     // Caption layouts.
-    static int const kCaptionsLeftRight = 0; // on text right of the switch, off text left of it
-    static int const kCaptionsStacked = 1;   // both right of the switch, on above off
+    static constexpr int kCaptionsLeftRight = 0; // on text right of the switch, off text left of it
+    static constexpr int kCaptionsStacked = 1;   // both right of the switch, on above off
 
     Widget_Toggle(int id, Vector2 pos, Vector2 size);
     // A reset delay at or below 0 means none; the sound group is truncated (-1: none).
