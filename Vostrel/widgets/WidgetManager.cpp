@@ -192,13 +192,7 @@ void WidgetManager::_endWalk() {
         }
         QueuedTouch const touch = mQueuedTouches.front();
         mQueuedTouches.erase(mQueuedTouches.begin());
-        if (touch.kind == 0) {
-            _touchDownNow(touch.id, touch.position);
-        } else if (touch.kind == 1) {
-            _touchMovedNow(touch.id, touch.position);
-        } else {
-            _touchUpNow(touch.id);
-        }
+        _touchNow(touch);
     }
     mGoneDuringWalk.clear();
     --mWalkDepth;
@@ -261,16 +255,56 @@ bool WidgetManager::_pressWalk(int id, FingerInfo* finger) {
 }
 
 void WidgetManager::touchDown(int id, Vector2 position) {
+    _touch(QueuedTouch{kTouchDown, id, position});
+}
+
+void WidgetManager::touchMoved(int id, Vector2 position, Vector2 previousPosition) {
+    (void)previousPosition;
+    _touch(QueuedTouch{kTouchMoved, id, position});
+}
+
+void WidgetManager::touchUp(int id, Vector2 position) {
+    _touch(QueuedTouch{kTouchUp, id, position});
+}
+
+void WidgetManager::_touch(QueuedTouch const& touch) {
     if (!mEnabled) {
         return;
     }
     if (_inWalk()) {
-        mQueuedTouches.push_back(QueuedTouch{0, id, position});
+        mQueuedTouches.push_back(touch);
         return;
     }
     _beginWalk();
-    _touchDownNow(id, position);
+    _touchNow(touch);
     _endWalk();
+}
+
+void WidgetManager::_touchNow(QueuedTouch const& touch) {
+    if (touch.kind == kTouchDown) {
+        _touchDownNow(touch.id, touch.position);
+    } else if (touch.kind == kTouchMoved) {
+        _touchMovedNow(touch.id, touch.position);
+    } else {
+        _touchUpNow(touch.id);
+    }
+}
+
+void WidgetManager::_lift(Widget* holder, int id, FingerInfo* finger) {
+    holder->releaseFingerUp(id, finger);
+    _focus(holder, FE_FINGER_UP);
+}
+
+void WidgetManager::_releaseInPlace(Widget* holder, int id, FingerInfo* finger, bool moved) {
+    if (!holder->getAABB().contains(finger->curPos)) {
+        if (holder->releaseFingerLeft(id, finger)) {
+            finger->focus = nullptr;
+            _focus(holder, FE_FINGER_LEFT);
+        }
+    } else if (moved ? holder->releaseFingerMoved(id, finger) : holder->releaseFingerStayed(id, finger)) {
+        finger->focus = nullptr;
+        _focus(holder, moved ? FE_FINGER_MOVED : FE_FINGER_STAYED);
+    }
 }
 
 void WidgetManager::_touchDownNow(int id, Vector2 position) {
@@ -291,8 +325,7 @@ void WidgetManager::_touchDownNow(int id, Vector2 position) {
             _pressWalk(id, finger);
         }
         if (Widget* holder = finger->focus) {
-            holder->releaseFingerUp(id, finger);
-            _focus(holder, FE_FINGER_UP);
+            _lift(holder, id, finger);
         }
         // The handler's requests wait for the walk, so the record is still this one.
         mFingers.erase(id);
@@ -304,18 +337,6 @@ void WidgetManager::_touchDownNow(int id, Vector2 position) {
     finger->lastPos = position;
     finger->focus = nullptr;
     mFingers[id] = finger;
-}
-
-void WidgetManager::touchMoved(int id, Vector2 position, Vector2 previousPosition) {
-    (void)previousPosition;
-    if (!mEnabled) {
-        return;
-    }
-    if (_inWalk()) {
-        mQueuedTouches.push_back(QueuedTouch{1, id, position});
-        return;
-    }
-    _touchMovedNow(id, position);
 }
 
 void WidgetManager::_touchMovedNow(int id, Vector2 position) {
@@ -333,20 +354,6 @@ void WidgetManager::_touchMovedNow(int id, Vector2 position) {
     }
 }
 
-void WidgetManager::touchUp(int id, Vector2 position) {
-    (void)position;
-    if (!mEnabled) {
-        return;
-    }
-    if (_inWalk()) {
-        mQueuedTouches.push_back(QueuedTouch{2, id, position});
-        return;
-    }
-    _beginWalk();
-    _touchUpNow(id);
-    _endWalk();
-}
-
 void WidgetManager::_touchUpNow(int id) {
     if (!mEnabled) {
         return;
@@ -359,14 +366,11 @@ void WidgetManager::_touchUpNow(int id) {
     }
     FingerInfo* finger = it->second;
     if (Widget* holder = finger->focus) {
-        holder->releaseFingerUp(id, finger);
-        _focus(holder, FE_FINGER_UP);
+        _lift(holder, id, finger);
     } else if (finger->state == FS_NEW && !mCustomizeMode) {
         // Put down and lifted between two updates: still a press and a release.
         if (_pressWalk(id, finger) && finger->focus) {
-            Widget* holder = finger->focus;
-            holder->releaseFingerUp(id, finger);
-            _focus(holder, FE_FINGER_UP);
+            _lift(finger->focus, id, finger);
         }
     }
     mFingers.erase(id);
@@ -453,8 +457,7 @@ void WidgetManager::update(float dt) {
             continue;
         }
         if (finger->state == FS_UP) {
-            holder->releaseFingerUp(id, finger);
-            _focus(holder, FE_FINGER_UP);
+            _lift(holder, id, finger);
         } else if (finger->state == FS_MOVED) {
             _collectCandidates(mWalk, finger->curPos, true, holder->getTouchPriority(), mCandidates);
             bool taken = false;
@@ -472,26 +475,10 @@ void WidgetManager::update(float dt) {
                 }
             }
             if (!taken && finger->focus == holder) {
-                if (!holder->getAABB().contains(finger->curPos)) {
-                    if (holder->releaseFingerLeft(id, finger)) {
-                        finger->focus = nullptr;
-                        _focus(holder, FE_FINGER_LEFT);
-                    }
-                } else if (holder->releaseFingerMoved(id, finger)) {
-                    finger->focus = nullptr;
-                    _focus(holder, FE_FINGER_MOVED);
-                }
+                _releaseInPlace(holder, id, finger, true);
             }
         } else if (finger->state == FS_HELD) {
-            if (!holder->getAABB().contains(finger->curPos)) {
-                if (holder->releaseFingerLeft(id, finger)) {
-                    finger->focus = nullptr;
-                    _focus(holder, FE_FINGER_LEFT);
-                }
-            } else if (holder->releaseFingerStayed(id, finger)) {
-                finger->focus = nullptr;
-                _focus(holder, FE_FINGER_STAYED);
-            }
+            _releaseInPlace(holder, id, finger, false);
         }
     }
 

@@ -127,8 +127,9 @@ private:
         int priority;
         size_t order;
     };
+    enum TouchKind : int { kTouchDown, kTouchMoved, kTouchUp };
     struct QueuedTouch {
-        int kind; // 0 down, 1 moved, 2 up
+        TouchKind kind;
         int id;
         Vector2 position;
     };
@@ -156,6 +157,13 @@ private:
     // Forgets the subtree in fingers and drag offsets; during a walk, marks it as gone.
     void _forgetSubtree(PCSNode* top);
     void _clearFingersNow();
+    // Applies a touch now, or queues it while a walk runs.
+    void _touch(QueuedTouch const& touch);
+    void _touchNow(QueuedTouch const& touch);
+    // The holder's releaseFingerUp and FE_FINGER_UP.
+    void _lift(Widget* holder, int id, FingerInfo* finger);
+    // A held finger that no other widget took: left the holder, or moved or rested inside it.
+    void _releaseInPlace(Widget* holder, int id, FingerInfo* finger, bool moved);
     void _touchDownNow(int id, Vector2 position);
     void _touchMovedNow(int id, Vector2 position);
     void _touchUpNow(int id);
