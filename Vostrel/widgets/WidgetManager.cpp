@@ -367,7 +367,7 @@ void WidgetManager::_touchUpNow(int id) {
     FingerInfo* finger = it->second;
     if (Widget* holder = finger->focus) {
         _lift(holder, id, finger);
-    } else if (finger->state == FS_NEW && !mCustomizeMode) {
+    } else if (finger->state == FS_NEW) {
         // Put down and lifted between two updates: still a press and a release.
         if (_pressWalk(id, finger) && finger->focus) {
             _lift(finger->focus, id, finger);

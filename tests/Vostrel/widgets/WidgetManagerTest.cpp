@@ -169,9 +169,11 @@ TEST(WidgetManagerCustomize, FingersDragCustomizableWidgets) {
     manager.drawAll(batch);
     EXPECT_EQ(1, movable->draws);
 
+    // Nothing customizable there: the finger stays new and is tried again at the next
+    // update; lifted, it is offered as a press like any finger no update has taken.
     manager.touchDown(0, Vector2(300, 300));
     manager.update(0.016f);
-    EXPECT_FALSE(manager.isMovingWidget()); // nothing customizable there: tried again next time
+    EXPECT_FALSE(manager.isMovingWidget());
     manager.touchUp(0, Vector2(300, 300));
 
     manager.touchDown(1, Vector2(610, 300));
@@ -182,7 +184,7 @@ TEST(WidgetManagerCustomize, FingersDragCustomizableWidgets) {
     EXPECT_EQ(Vector2(800, 400), movable->getLocalPosition2D());
     manager.touchUp(1, Vector2(810, 400));
     EXPECT_EQ(0, movable->updates);
-    EXPECT_EQ((Log{"F2:UP"}), handler.log);
+    EXPECT_EQ((Log{"F1:DOWN", "F1:UP", "F2:UP"}), handler.log);
     manager.setCustomizeMode(false);
     manager.update(0.016f);
     EXPECT_EQ(1, movable->updates);
