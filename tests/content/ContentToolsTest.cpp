@@ -2,27 +2,18 @@
 // drawing must stay sound for shapes far outside the image.
 #include "ContentTestHelpers.h"
 #include "Vostrel/graphics/ImageDecoders.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-std::string tool(const std::string& folder, const std::string& name) {
-    const char* binary = std::getenv("TUMBEL_BINARY_DIR");
-    return std::string(binary ? binary : ".") + "/tools/" + folder + "/" + name;
-}
-
-// Runs a shell command line; the exit status, or -1 when it did not exit normally.
-int run(const std::string& commandLine) {
-    const int status = std::system(commandLine.c_str());
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using TestSupport::runCommand;
+using TestSupport::toolPath;
 
 TEST(ContentTools, AWriteThatFailsFailsTheToolAndLeavesNoOutput) {
     TestSupport::ScratchFolder scratch("content_tools");
@@ -30,26 +21,33 @@ TEST(ContentTools, AWriteThatFailsFailsTheToolAndLeavesNoOutput) {
     TestSupport::writeFile("data.sql", "CREATE TABLE T (ID INTEGER);\nINSERT INTO T VALUES (1);\n");
     TestSupport::writeFile("entry.bin", std::string(4096, 'x'));
     std::filesystem::create_directory("Sprites");
+    TestSupport::writeFile("beep.snd", "tone 0 0.5 440\n");
+    TestSupport::writeFile("tiny.level", "size 2 2\nmap\nRR\n.w\nend\nxml\n<Objects/>\nend\n");
 
     struct Case {
         const char* output;
         std::string command;
     };
     const Case cases[] = {
-        {"out.png", tool("texpack", "texdraw") + " shape.tex out.png"},
-        {"out.webp", tool("texpack", "texdraw") + " shape.tex out.webp"},
-        {"out.db", tool("dbbuild", "dbbuild") + " data.sql out.db"},
-        {"out.zip", tool("texpack", "texpack") + " out.zip Tumbel/entry.bin=entry.bin"},
-        {"out.sprites", tool("spritepack", "spritepack") + " out.sprites Sprites"},
+        {"out.png", toolPath("texpack", "texdraw") + " shape.tex out.png"},
+        {"out.webp", toolPath("texpack", "texdraw") + " shape.tex out.webp"},
+        {"out.db", toolPath("dbbuild", "dbbuild") + " data.sql out.db"},
+        {"out.zip", toolPath("texpack", "texpack") + " out.zip Tumbel/entry.bin=entry.bin"},
+        {"out.sprites", toolPath("spritepack", "spritepack") + " out.sprites Sprites"},
+        {"out.wav", toolPath("soundsynth", "soundsynth") + " beep.snd out.wav"},
+        {"out.ogg", toolPath("soundsynth", "soundsynth") + " beep.snd out.ogg"},
+        {"level.png", toolPath("levelmake", "levelmake") + " tiny.level level.png level.xml"},
+        // The page drawn by the first case above, packed as an atlas.
+        {"page.png", toolPath("atlaspack", "atlaspack") + " page.png page.imagelist /p.png /t/ out.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         // Any write past zero bytes fails (EFBIG) instead of raising a signal.
-        EXPECT_NE(0, run("trap '' XFSZ; ulimit -f 0; exec " + c.command + " 2>/dev/null"));
+        EXPECT_NE(0, runCommand("trap '' XFSZ; ulimit -f 0; exec " + c.command + " 2>/dev/null"));
         EXPECT_FALSE(std::filesystem::exists(c.output));
         EXPECT_FALSE(std::filesystem::exists(std::string(c.output) + ".tmp"));
         // Without the limit the same command works.
-        EXPECT_EQ(0, run(c.command));
+        EXPECT_EQ(0, runCommand(c.command));
         EXPECT_GT(std::filesystem::file_size(c.output), 0u);
     }
 }
@@ -66,7 +64,7 @@ TEST(ContentTools, ShapesReachingFarOutsideTheImageCoverIt) {
         SCOPED_TRACE(shape);
         TestSupport::writeFile("shape.tex", std::string("size 4 4\nalpha straight\n") + shape + "\n");
         std::filesystem::remove("out.png");
-        ASSERT_EQ(0, run(tool("texpack", "texdraw") + " shape.tex out.png"));
+        ASSERT_EQ(0, runCommand(toolPath("texpack", "texdraw") + " shape.tex out.png"));
         std::string png, reason;
         ASSERT_TRUE(ContentTest::readFile("out.png", png));
         int width = 0, height = 0;

@@ -1,5 +1,6 @@
 // The baked fonts as the game uses them: registered through the font manager from the
 // built content folder, measured, and drawn by the sprite batch on the GL fixture.
+#include "ContentGLTest.h"
 #include "ContentTestHelpers.h"
 #include "Vostrel/core/FileManager.h"
 #include "Vostrel/core/ScreenCoord.h"
@@ -20,16 +21,12 @@ namespace {
 
 using namespace Vostrel;
 
-class BakedFontDrawing : public TestSupport::GLTest {
+class BakedFontDrawing : public ContentTest::ContentGLTest {
 protected:
     void SetUp() override {
-        TestSupport::GLTest::SetUp();
-        if (!gl) {
-            return;
+        if (setUpContent()) {
+            FontManager::getInstancePtr()->setImageBasePath("/Tumbel/Fonts/");
         }
-        GLExtensions::fetchOESFunctions();
-        ContentTest::mountContentFolder();
-        FontManager::getInstancePtr()->setImageBasePath("/Tumbel/Fonts/");
     }
     void TearDown() override { FontManager::getInstancePtr()->removeAllFonts(); }
 };

@@ -1,6 +1,6 @@
 #include "tests/platform/tvkit/TestSounds.h"
 
-#include <vorbis/vorbisenc.h>
+#include "tools/soundsynth/SoundSynth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,69 +56,14 @@ std::vector<uint8_t> makeWav(int rate, int channels, int bits, size_t frames, fl
 }
 
 std::vector<uint8_t> makeOgg(int rate, int channels, double seconds) {
+    size_t const frames = size_t(std::lround(seconds * rate));
+    std::vector<float> samples(frames * size_t(channels));
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            samples[i * size_t(channels) + size_t(c)] = 0.5f * float(std::sin(2.0 * M_PI * 440.0 * double(i) / rate));
     std::vector<uint8_t> out;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, channels, rate, 0.2f) != 0) {
-        vorbis_info_clear(&info);
-        return out;
-    }
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 20240);
-    ogg_page page;
-    auto appendPage = [&out, &page]() {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    while (ogg_stream_flush(&stream, &page))
-        appendPage();
-
-    long const total = std::lround(seconds * rate);
-    long done = 0;
-    bool ended = false;
-    while (!ended) {
-        long const n = std::min(1024L, total - done);
-        if (n > 0) {
-            float** buffer = vorbis_analysis_buffer(&dsp, int(n));
-            for (long i = 0; i < n; ++i)
-                for (int c = 0; c < channels; ++c)
-                    buffer[c][i] = 0.5f * float(std::sin(2.0 * M_PI * 440.0 * double(done + i) / rate));
-            vorbis_analysis_wrote(&dsp, int(n));
-            done += n;
-        } else {
-            vorbis_analysis_wrote(&dsp, 0);
-        }
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page))
-                    appendPage();
-            }
-        }
-        if (n <= 0)
-            ended = true;
-    }
-    while (ogg_stream_flush(&stream, &page))
-        appendPage();
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
+    if (!SoundSynth::encodeVorbis(samples.data(), frames, channels, rate, 0.2f, 20240, out))
+        out.clear();
     return out;
 }
 
