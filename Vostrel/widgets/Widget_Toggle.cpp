@@ -1,6 +1,7 @@
 #include "Vostrel/widgets/Widget_Toggle.h"
 
 #include "Vostrel/animation/Action_Callback.h"
+#include "Vostrel/animation/Action_PlayGroupSound.h"
 #include "Vostrel/animation/Action_TimedCallback.h"
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/VectorTools.h"
@@ -103,11 +104,11 @@ void Widget_Toggle::_delayCallback(void* data) {
 }
 
 void Widget_Toggle::_queueSoundThenFlip() {
-    // TODO(group-sound action): wait for the sound itself with Action_PlayGroupSound(group,
-    // wait) followed by an Action_Callback. Until that action is available the wait ends at
-    // once: the toggle flips back one update after the press, as with a group that has no sound.
+    // The sound starts now; the flip back waits until it has stopped. A group without a
+    // sound (or effects switched off) ends the wait at once, so the toggle never locks.
+    mTimeline->addActionToTrack(0, new Action_PlayGroupSound(mSoundGroup, true));
     mTimeline->addActionToTrack(
-        0, new Action_TimedCallback(0.0f, CreateMemberCallbackPtr(*this, &Widget_Toggle::_delayCallback), nullptr));
+        0, new Action_Callback(CreateMemberCallbackPtr(*this, &Widget_Toggle::_delayCallback), nullptr));
 }
 
 bool Widget_Toggle::acceptNewFingerDown(int id, FingerInfo* finger) {

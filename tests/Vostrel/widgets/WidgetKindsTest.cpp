@@ -292,8 +292,9 @@ TEST(Toggle, CopiesHaveTheirOwnTimelineAndCaptionsDefaultToStacked) {
     EXPECT_FALSE(copy.isBusy());
     EXPECT_NE(&toggle.getTimeline(), &copy.getTimeline());
     EXPECT_TRUE(copy.mState);
-    // The copy's delayed flip is its own: it flips the copy, not the original.
-    ASSERT_FALSE(copy.acceptNewFingerDown(0, &finger) && false);
+    // The copy's timeline is idle: it takes a press, and its delayed flip is its own.
+    ASSERT_TRUE(copy.acceptNewFingerDown(0, &finger));
+    EXPECT_FALSE(copy.mState);
     Widget::WidgetActionRet record;
     for (int i = 0; i < 4; ++i) {
         copy.update(0.5f, record);
