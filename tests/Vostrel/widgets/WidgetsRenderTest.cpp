@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 using namespace Vostrel;
 
@@ -129,39 +130,38 @@ TEST_F(WidgetsRender, CodeBuiltScreen) {
     EXPECT_TRUE(near(rgba(0, 0, 0), 1000, 520)) << "hidden group's button";
     EXPECT_TRUE(near(rgba(0, 0, 0), 950, 400)) << "no frames for hidden widgets";
 
+    // Calls f with every pixel of the screen rectangle [x0, x1) x [y0, y1).
+    auto scan = [&](int x0, int y0, int x1, int y1, std::function<void(int, int, uint32_t)> const& f) {
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                f(x, y, at(x, y));
+            }
+        }
+    };
+    auto redOf = [](uint32_t p) { return int(p & 255u); };
+    auto greenOf = [](uint32_t p) { return int((p >> 8) & 255u); };
+
     // The disabled label's text is translucent black over yellow, whatever its text colour.
     int darkest = 255;
     int reddest = 0;
-    for (int y = 260; y < 300; ++y) {
-        for (int x = 100; x < 220; ++x) {
-            if (std::abs(x - 160) <= 6 && std::abs(y - 280) <= 6) {
-                continue; // the frame's centre mark
-            }
-            uint32_t const p = at(x, y);
-            darkest = std::min(darkest, int(p & 255u));
-            reddest = std::max(reddest, int(p & 255u) - int((p >> 8) & 255u));
+    scan(100, 260, 220, 300, [&](int x, int y, uint32_t p) {
+        if (std::abs(x - 160) > 6 || std::abs(y - 280) > 6) { // not the frame's centre mark
+            darkest = std::min(darkest, redOf(p));
+            reddest = std::max(reddest, redOf(p) - greenOf(p));
         }
-    }
+    });
     EXPECT_NEAR(159, darkest, 12);
     EXPECT_LE(reddest, 3);
 
     // The white caption of the coloured label is there.
     int brightest = 0;
-    for (int y = 65; y < 95; ++y) {
-        for (int x = 110; x < 210; ++x) {
-            brightest = std::max(brightest, int((at(x, y) >> 8) & 255u));
-        }
-    }
+    scan(110, 65, 210, 95, [&](int, int, uint32_t p) { brightest = std::max(brightest, greenOf(p)); });
     EXPECT_GT(brightest, 200);
 
     // The stacked captions right of the switch: "On" at the top, "Off" at the bottom.
     auto inkIn = [&](int x0, int y0, int x1, int y1) {
         int ink = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                ink += (at(x, y) & 255u) > 128u ? 1 : 0;
-            }
-        }
+        scan(x0, y0, x1, y1, [&](int, int, uint32_t p) { ink += redOf(p) > 128 ? 1 : 0; });
         return ink;
     };
     EXPECT_GT(inkIn(851, 55, 900, 80), 10);
