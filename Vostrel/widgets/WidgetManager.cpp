@@ -10,7 +10,6 @@
 #include "Vostrel/graphics/Texture.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 
@@ -63,10 +62,38 @@ void WidgetManager::addWidget(Widget* widget, int priority) {
 }
 
 Widget* WidgetManager::getWidget(int id) const {
-    // A short name fits the string's own buffer: no allocation per search.
+    // The scene graph's depth-first name search, from the root, in walk order; screens ask
+    // many times a frame, so the name is made once and most nodes are turned away by their
+    // first character.
     char name[16];
-    std::snprintf(name, sizeof(name), "%d", id);
-    return dynamic_cast<Widget*>(PCSNode::getNodeFromTree(getRoot(), std::string(name)));
+    char* end = name + sizeof(name);
+    char* p = end;
+    *--p = '\0';
+    unsigned magnitude = id < 0 ? 0u - unsigned(id) : unsigned(id);
+    do {
+        *--p = char('0' + magnitude % 10u);
+        magnitude /= 10u;
+    } while (magnitude != 0u);
+    if (id < 0) {
+        *--p = '-';
+    }
+    PCSNode* node = getRoot();
+    while (node) {
+        if (node->mName[0] == p[0] && std::strcmp(node->mName, p) == 0) {
+            return dynamic_cast<Widget*>(node);
+        }
+        if (node->getFirstChild()) {
+            node = node->getFirstChild();
+            continue;
+        }
+        while (node && !node->getNextSibling()) {
+            node = node->getParent();
+        }
+        if (node) {
+            node = node->getNextSibling();
+        }
+    }
+    return nullptr;
 }
 
 void WidgetManager::removeWidget(Widget* widget) {

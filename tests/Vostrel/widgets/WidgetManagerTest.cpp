@@ -77,6 +77,18 @@ TEST(WidgetManagerTree, WalkOrderIdsLayersAndBounds) {
     EXPECT_EQ(nullptr, manager.getWidget(8));
     EXPECT_EQ(AABB(Vector2(80, 80), Vector2(320, 120)), manager.getBoundingArea());
 
+    // The first of a depth-first search: a later widget bearing an id hides an earlier
+    // one; children and negative ids are found too.
+    Counter* again = new Counter(3, Vector2(400, 100));
+    Counter* child = new Counter(-12, Vector2(0, 0));
+    manager.addWidget(again, 0);
+    c->addChild(child);
+    EXPECT_EQ(again, manager.getWidget(3));
+    EXPECT_EQ(child, manager.getWidget(-12));
+    EXPECT_EQ(nullptr, manager.getWidget(12));
+    manager.removeAndDestroyWidget(again);
+    EXPECT_EQ(a, manager.getWidget(3));
+
     manager.removeWidget(b);
     EXPECT_EQ(nullptr, manager.getWidget(7));
     EXPECT_EQ(7, manager.getHighestWidgetId());
