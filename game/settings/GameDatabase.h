@@ -80,7 +80,7 @@ enum ChallengeColumn {
 
 enum CollectibleInfoColumn { CI_Unlocked = 1, CI_HasViewed = 2, CI_BaseName = 3 };
 
-enum AchievementsColumn { ACH_ID = 2, ACH_PercentComplete = 4 };
+enum AchievementsColumn { ACH_ID = 2, ACH_Progress = 3, ACH_PercentComplete = 4 };
 
 enum VoiceInfoColumn {
     VI_ID = 0,
