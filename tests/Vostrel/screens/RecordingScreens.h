@@ -203,7 +203,6 @@ inline void resetScreenManager(Vostrel::SharedPtr<Vostrel::Callback> const& load
     ScreenManager::setPostDrawCallback(Vostrel::SharedPtr<Vostrel::Callback>());
     ScreenManager::setTouchFirstResponderCallback(Vostrel::SharedPtr<Vostrel::Callback>());
     ScreenManager::hooks() = Vostrel::ScreenManagerHooks();
-    Vostrel::GameScreen::hooks() = Vostrel::GameScreenHooks();
     for (int i = 0; i < 100 && ScreenManager::isTransitioning(); ++i) {
         ScreenManager::update(0.0f);
     }
