@@ -6,12 +6,11 @@
 #include "game/screens/Transition_Gadget.h"
 
 #include "Vostrel/core/ScreenCoord.h"
-#include "Vostrel/graphics/GLExtensions.h"
 #include "Vostrel/graphics/TextureManager.h"
 #include "Vostrel/screens/TransitionLoader.h"
 #include "Vostrel/screens/Transition_Fade.h"
-#include "tests/content/ContentTestHelpers.h"
-#include "tests/support/GLTestContext.h"
+#include "tests/Vostrel/screens/RecordingScreens.h"
+#include "tests/content/ContentGLTest.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +20,19 @@
 #include <vector>
 
 using namespace Vostrel;
+using TestScreens::runPhases;
 using Tumbel::CustomTransitionLoader;
 using Tumbel::Transition_Gadget;
 
 namespace {
 
-class GadgetTransitionTest : public TestSupport::GLTest {
+class GadgetTransitionTest : public ContentTest::ContentGLTest {
 protected:
     void SetUp() override {
-        TestSupport::GLTest::SetUp();
-        if (!gl) {
+        if (!setUpContent()) {
             return;
         }
-        GLExtensions::fetchOESFunctions();
         ScreenCoord::sScreenSize = Vector2(1280.0f, 720.0f);
-        ContentTest::mountContentFolder();
         ContentTest::mountTextureArchive();
     }
 };
@@ -47,18 +44,6 @@ PropertyList parameters(float pause, std::vector<std::pair<std::string, Property
         list.setValueForKey(entry.first, entry.second);
     }
     return list;
-}
-
-// Every update's phase until 4.
-std::vector<unsigned int> runPhases(Transition& transition, float dt) {
-    std::vector<unsigned int> phases;
-    for (int i = 0; i < 1000; ++i) {
-        phases.push_back(transition.update(dt));
-        if (phases.back() == Transition::Phase_Finished) {
-            break;
-        }
-    }
-    return phases;
 }
 
 std::map<Transition_Gadget::TransitionTexture const*, Vector2> positions(Transition_Gadget const& gadget) {
