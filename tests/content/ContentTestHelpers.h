@@ -40,9 +40,10 @@ inline void mountContentFolder() {
 inline void mountTextureArchive() {
     static Vostrel::FileManager::FH_ZipFileSystem* archive = nullptr;
     if (!archive) {
-        archive = new Vostrel::FileManager::FH_ZipFileSystem(contentPath("/Tumbel/vostex.bin"), "/Tumbel/Textures/");
-        Vostrel::FileManager::getInstancePtr()->addFileHandler(Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1,
-                                                               archive);
+        archive = new Vostrel::FileManager::FH_ZipFileSystem(contentPath("/Tumbel/vostex.bin"),
+                                                             "/Tumbel/Textures/");
+        Vostrel::FileManager::getInstancePtr()->addFileHandler(
+            Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1, archive);
     }
 }
 

@@ -164,8 +164,8 @@ TEST_F(GadgetTransitionTest, OpenIsReadAsExactlyOneAndKeptWhenAbsent) {
         Property value;
         bool open;
     };
-    std::vector<Case> const cases = {{Property(1), true}, {Property(0), false}, {Property(2), false},
-                                     {Property("1"), true}};
+    std::vector<Case> const cases = {
+        {Property(1), true}, {Property(0), false}, {Property(2), false}, {Property("1"), true}};
     for (Case const& c : cases) {
         Transition_Gadget gadget;
         gadget.setup(1.0f, parameters(0.0f, {{Transition_Gadget::tk_open, c.value}}));
