@@ -31,17 +31,7 @@ protected:
     }
 };
 
-// The phases reported at each step of dt until 4.
-std::vector<unsigned int> runPhases(Transition& transition, float dt) {
-    std::vector<unsigned int> phases;
-    for (int i = 0; i < 1000; ++i) {
-        phases.push_back(transition.update(dt));
-        if (phases.back() == Transition::Phase_Finished) {
-            break;
-        }
-    }
-    return phases;
-}
+using TestScreens::runPhases;
 
 PropertyList params(std::vector<std::pair<std::string, Property>> const& entries) {
     PropertyList list;
