@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,6 +21,25 @@ using TestSupport::runCommandOutput;
 using TestSupport::toolPath;
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu";
+
+// The RGBA pixels of a PNG the tools wrote; empty (with a failure) when it cannot be read.
+std::vector<uint8_t> readPixels(const std::string& path, int& width, int& height) {
+    std::string png, reason;
+    width = height = 0;
+    if (!ContentTest::readFile(path, png)) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    unsigned char* pixels = Vostrel::ImageDecoders::decodeImage(
+        reinterpret_cast<const unsigned char*>(png.data()), unsigned(png.size()), width, height, reason);
+    if (!pixels) {
+        ADD_FAILURE() << path << ": " << reason;
+        return {};
+    }
+    std::vector<uint8_t> out(pixels, pixels + size_t(width) * size_t(height) * 4);
+    Vostrel::ImageDecoders::freeImage(pixels);
+    return out;
+}
 
 TEST(ContentTools, AWriteThatFailsFailsTheToolAndLeavesNoOutput) {
     TestSupport::ScratchFolder scratch("content_tools");
@@ -71,17 +91,12 @@ TEST(ContentTools, ShapesReachingFarOutsideTheImageCoverIt) {
         TestSupport::writeFile("shape.tex", std::string("size 4 4\nalpha straight\n") + shape + "\n");
         std::filesystem::remove("out.png");
         ASSERT_EQ(0, runCommand(toolPath("texpack", "texdraw") + " shape.tex out.png"));
-        std::string png, reason;
-        ASSERT_TRUE(ContentTest::readFile("out.png", png));
         int width = 0, height = 0;
-        unsigned char* pixels = Vostrel::ImageDecoders::decodeImage(
-            reinterpret_cast<const unsigned char*>(png.data()), unsigned(png.size()), width, height, reason);
-        ASSERT_NE(nullptr, pixels) << reason;
-        EXPECT_EQ(16, width * height);
+        const std::vector<uint8_t> pixels = readPixels("out.png", width, height);
+        ASSERT_EQ(16u * 4u, pixels.size());
         for (int i = 0; i < width * height; ++i) {
-            EXPECT_EQ(255, pixels[i * 4 + 3]) << "pixel " << i;
+            EXPECT_EQ(255, pixels[size_t(i) * 4 + 3]) << "pixel " << i;
         }
-        Vostrel::ImageDecoders::freeImage(pixels);
     }
 }
 
@@ -99,21 +114,17 @@ TEST(ContentTools, TextIsCentredOnItsPointAndMissingGlyphsFail) {
                                                std::to_string(c.cy) + " 24 DejaVuSans-Bold.ttf 255 255 255 255 " +
                                                c.text + "\n");
         ASSERT_EQ(0, runCommand(toolPath("texpack", "texdraw") + " text.tex out.png"));
-        std::string png, reason;
-        ASSERT_TRUE(ContentTest::readFile("out.png", png));
         int width = 0, height = 0;
-        unsigned char* pixels = Vostrel::ImageDecoders::decodeImage(
-            reinterpret_cast<const unsigned char*>(png.data()), unsigned(png.size()), width, height, reason);
-        ASSERT_NE(nullptr, pixels) << reason;
+        const std::vector<uint8_t> pixels = readPixels("out.png", width, height);
+        ASSERT_FALSE(pixels.empty());
         int x0 = width, y0 = height, x1 = -1, y1 = -1;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                if (pixels[(y * width + x) * 4 + 3] > 0) {
+                if (pixels[size_t(y * width + x) * 4 + 3] > 0) {
                     x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
                 }
             }
         }
-        Vostrel::ImageDecoders::freeImage(pixels);
         ASSERT_GE(x1, x0);
         EXPECT_GT(y1 - y0, 12); // drawn at its size, not as a dot
         EXPECT_LE(std::fabs((x0 + x1 + 1) * 0.5f - c.cx), 1.0f);

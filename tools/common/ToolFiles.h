@@ -1,13 +1,11 @@
 // Whole-file reading and writing shared by the content tools. Every call checks each
 // read and write, so that a tool can fail loudly instead of leaving a short or empty
-// output behind and reporting success. Also the UTF-8 decoding the tools that read
-// texts share.
+// output behind and reporting success.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace ToolFiles {
 
@@ -20,8 +18,5 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
 
 // Encodes width x height RGBA pixels (top row first) as PNG and writes it as above.
 bool writePNG(const std::string& path, int width, int height, const uint8_t* rgba);
-
-// Appends the code points of UTF-8 text; false at the first malformed sequence.
-bool decodeUTF8(const std::string& text, std::vector<uint32_t>& out);
 
 } // namespace ToolFiles

@@ -35,6 +35,7 @@
 #include <stb_rect_pack.h>
 
 #include "tools/common/ToolFiles.h"
+#include "tools/common/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>

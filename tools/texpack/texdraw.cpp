@@ -23,6 +23,7 @@
 //                                             centred on (CX, CY); FACE is a TrueType file
 //                                             of the DejaVu folder (DejaVuSans-Bold.ttf)
 #include "tools/common/ToolFiles.h"
+#include "tools/common/Utf8.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
