@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdlib>
 
 namespace Vostrel {
@@ -56,6 +57,26 @@ inline float getInterpVal(float v, float lo, float hi) {
         return 1.0f;
     }
     return f;
+}
+
+// The angle brought into (-pi, pi] by whole turns. A value that is not finite gives 0, and
+// one many turns away is first reduced with fmod, so a broken curve cannot stall the loops.
+inline float normalizeAngle_PI(float angle) {
+    const float kPi = 3.1415927f;
+    const float kTwoPi = 6.2831855f;
+    if (!std::isfinite(angle)) {
+        return 0.0f;
+    }
+    if (std::fabs(angle) > 16.0f * kTwoPi) {
+        angle = std::fmod(angle, kTwoPi);
+    }
+    while (angle > kPi) {
+        angle -= kTwoPi;
+    }
+    while (angle <= -kPi) {
+        angle += kTwoPi;
+    }
+    return angle;
 }
 
 } // namespace Vostrel

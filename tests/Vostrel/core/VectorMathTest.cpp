@@ -289,3 +289,29 @@ TEST(VostrelMathTest, RandomRange) {
 }
 
 } // namespace
+
+TEST(VostrelMathTest, NormalizeAngleToHalfOpenTurn) {
+    struct Case {
+        float in, out;
+    } const cases[] = {
+        {0.0f, 0.0f},
+        {3.1415927f, 3.1415927f},   // pi stays
+        {-3.1415927f, 3.1415927f},  // -pi is outside (-pi, pi]
+        {4.0f, 4.0f - 6.2831855f},
+        {-7.0f, -7.0f + 6.2831855f},
+        {3.0f * 3.1415927f, 3.1415927f},
+        {INFINITY, 0.0f},           // a broken curve cannot stall the loops
+        {-INFINITY, 0.0f},
+        {NAN, 0.0f},
+    };
+    for (Case const& c : cases) {
+        EXPECT_NEAR(c.out, normalizeAngle_PI(c.in), 1e-5f) << c.in;
+    }
+    // Many turns away: reduced in one go, still inside the turn.
+    for (float huge : {1e30f, -3e12f, 12345.678f}) {
+        float a = normalizeAngle_PI(huge);
+        EXPECT_GT(a, -3.1415927f) << huge;
+        EXPECT_LE(a, 3.1415927f) << huge;
+    }
+    EXPECT_NEAR(std::cos(12345.678), std::cos(normalizeAngle_PI(12345.678f)), 1e-2);
+}
