@@ -41,14 +41,20 @@ TEST(FluidEffects, FastHeadOnWaterSplashesAboutOnceInTenSameWayNever) {
     for (Case const& c : cases) {
         int splashes = 0;
         int const trials = 2000;
+        FluidSimulation sim(8, box40(), box40(), &world);
+        FluidParticle* a = add(sim, TC::FLUID_WATER, Vector2(20.0f, 20.0f));
+        FluidParticle* b = add(sim, TC::FLUID_WATER, Vector2(21.0f, 20.0f));
+        Vostrel::ParticleSet& mist = *sim.getMistSet();
         for (int t = 0; t < trials; ++t) {
-            FluidSimulation sim(8, box40(), box40(), &world);
-            FluidParticle* a = add(sim, TC::FLUID_WATER, Vector2(20.0f, 20.0f));
-            FluidParticle* b = add(sim, TC::FLUID_WATER, Vector2(21.0f, 20.0f));
+            a->mPosition = a->mPrevPosition = Vector2(20.0f, 20.0f);
+            b->mPosition = b->mPrevPosition = Vector2(21.0f, 20.0f);
             a->mVelocity = c.va;
             b->mVelocity = c.vb;
             sim.update(kDt);
-            splashes += liveCount(*sim.getMistSet());
+            splashes += liveCount(mist);
+            for (int i = 0; i <= mist.mHighestIndex; ++i) {
+                mist.removeParticle(i);
+            }
         }
         double const rate = static_cast<double>(splashes) / trials;
         EXPECT_GE(rate, c.lo) << c.va.x << "," << c.vb.x;
