@@ -21,8 +21,9 @@
 // cells dx outer, dy inner. Nothing in update or applyParticleConstraints allocates
 // once the cell lists, records and damping list have reached their working sizes.
 //
-// Main thread only. The splash effects of the pair pass, the effect particles tied to
-// acid water and cloud particles and all drawing are added by the fluid renderer.
+// Main thread only. Splashes, mist and the effect particles tied to acid water and cloud
+// particles live in FluidSimulationEffects.cpp, the drawing in FluidSimulationDraw.cpp;
+// the GL resources are made on the first draw, so a simulation needs no GL context.
 #pragma once
 
 #include "Vostrel/core/AABB.h"
@@ -301,6 +302,8 @@ private:
     void _loadEffectTextures();
     void _updateDrawBufferSubData(int kind, float extra, bool outline, bool teardrops);
     void _drawDrawBuffer(int kind);
+    // The rim passes, then the fill passes, of the kinds in order.
+    void _drawKinds(int const* kinds, int count, bool teardrops);
     void _initEffects();
     void _releaseEffects();
     void _drawEffects(Vostrel::SpriteBatch& batch, Vostrel::ParticleSet* first, Vostrel::ParticleSet* second);

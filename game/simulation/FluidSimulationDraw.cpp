@@ -160,37 +160,34 @@ void FluidSimulation::_drawEffects(Vostrel::SpriteBatch& batch, Vostrel::Particl
     batch.flush();
 }
 
+void FluidSimulation::_drawKinds(int const* kinds, int count, bool teardrops) {
+    _ensureGraphics();
+    Vostrel::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Every rim first, then every fill on top.
+    for (int i = 0; i < count; ++i) {
+        _updateDrawBufferSubData(kinds[i], mFluids[static_cast<size_t>(kinds[i])].mDescription.outlineGrowth, true,
+                                 teardrops);
+        _drawDrawBuffer(kinds[i]);
+    }
+    for (int i = 0; i < count; ++i) {
+        _updateDrawBufferSubData(kinds[i], 0.0f, false, teardrops);
+        _drawDrawBuffer(kinds[i]);
+    }
+}
+
 void FluidSimulation::draw(Vostrel::SpriteBatch& batch, Vostrel::Vector2 /*cameraPosition*/,
                            Vostrel::Vector2 /*cameraSize*/) {
     // Only the plain path: the refraction mode's render targets do not exist.
-    _ensureGraphics();
     int const kinds[3] = {TumbelConstants::FLUID_WATER, TumbelConstants::FLUID_STEAM,
                           TumbelConstants::FLUID_ACIDWATER};
-    Vostrel::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    for (int kind : kinds) {
-        _updateDrawBufferSubData(kind, mFluids[static_cast<size_t>(kind)].mDescription.outlineGrowth, true, true);
-        _drawDrawBuffer(kind);
-    }
-    for (int kind : kinds) {
-        _updateDrawBufferSubData(kind, 0.0f, false, true);
-        _drawDrawBuffer(kind);
-    }
+    _drawKinds(kinds, 3, true);
     _drawEffects(batch, mMistSet, mAcidHazeSet);
 }
 
 void FluidSimulation::drawClouds(Vostrel::SpriteBatch& batch, Vostrel::Vector2 /*cameraPosition*/,
                                  Vostrel::Vector2 /*cameraSize*/) {
-    _ensureGraphics();
     int const kinds[2] = {TumbelConstants::FLUID_CLOUD, TumbelConstants::FLUID_CLOUDWATER};
-    Vostrel::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    for (int kind : kinds) {
-        _updateDrawBufferSubData(kind, mFluids[static_cast<size_t>(kind)].mDescription.outlineGrowth, true, false);
-        _drawDrawBuffer(kind);
-    }
-    for (int kind : kinds) {
-        _updateDrawBufferSubData(kind, 0.0f, false, false);
-        _drawDrawBuffer(kind);
-    }
+    _drawKinds(kinds, 2, false);
     _drawEffects(batch, mCloudPuffSet, nullptr);
 }
 

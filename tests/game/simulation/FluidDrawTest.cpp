@@ -61,13 +61,7 @@ protected:
         }
     }
     static FluidParticle* add(FluidSimulation& sim, int kind, Vector2 p, float size) {
-        FluidParticle* q =
-            sim.addParticle(static_cast<TC::FluidType>(kind), TC::FluidDescriptions[kind].particleMass, p, 0.0f);
-        q->mSize = Vector2(size, size);
-        for (Vector2& t : q->mTrail) {
-            t = p;
-        }
-        return q;
+        return TestSupport::addResting(sim, kind, p, size);
     }
     // The scene: a pool of water, a lone water drop, steam and a cloud holding water.
     void fillScene(FluidSimulation& sim, Tumbel::Cloud& cloud) {

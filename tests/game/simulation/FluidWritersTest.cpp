@@ -23,13 +23,7 @@ Vostrel::AABB box40() { return Vostrel::AABB(Vector2(0.0f, 0.0f), Vector2(40.0f,
 struct Writers : ::testing::Test {
     Writers() : sim(400, box40(), box40(), &world), verts(4000) {}
     FluidParticle* add(int kind, Vector2 p, float size) {
-        FluidParticle* q =
-            sim.addParticle(static_cast<TC::FluidType>(kind), TC::FluidDescriptions[kind].particleMass, p, 0.0f);
-        q->mSize = Vector2(size, size);
-        for (Vector2& t : q->mTrail) {
-            t = p;
-        }
-        return q;
+        return TestSupport::addResting(sim, kind, p, size);
     }
     FluidParticleSet& set(int kind) { return *sim.getParticlesForFluid(kind); }
     static float distance(PositionTextureColorVert2D const& v, Vector2 c) {
