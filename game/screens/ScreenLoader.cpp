@@ -2,6 +2,8 @@
 
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/screens/ScreenManager.h"
+#include "game/screens/ScreenSettings.h"
+#include "game/settings/GameSettings.h"
 
 #include <iterator>
 
@@ -73,7 +75,16 @@ static_assert(std::size(kScreenMakers) == SCREEN_PRIVACY - kFirstScreenId + 1, "
 
 } // namespace
 
-ScreenLoader::ScreenLoader() {}
+ScreenLoader::ScreenLoader() {
+    // Start-up makes the factory before any navigation, so the level start can reach it.
+    GameSettings::Hooks& hooks = GameSettings::hooks();
+    hooks.goGame = [](Vostrel::PropertyList const& properties) { ScreenSettings::goGame(properties); };
+    hooks.goChapterSelect = [](Vostrel::PropertyList const& properties) {
+        ScreenSettings::goChapterSelect(false, properties);
+    };
+    hooks.goPreoff = [](int packIndex, std::string const& nextLevel) { ScreenSettings::goPreoff(packIndex, nextLevel); };
+    hooks.goLevelSelect = [](bool popFirst) { ScreenSettings::goLevelSelect(popFirst); };
+}
 
 Vostrel::GameScreen* ScreenLoader::createScreen(unsigned int id) {
     if (id < kFirstScreenId || id - kFirstScreenId >= std::size(kScreenMakers)) {
