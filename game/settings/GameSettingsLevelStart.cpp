@@ -8,6 +8,7 @@
 #include "Vostrel/core/Message.h"
 #include "Vostrel/core/MessageIds.h"
 #include "Vostrel/core/StringHelper.h"
+#include "Vostrel/screens/ScreenManager.h"
 
 #include <ctime>
 
@@ -21,6 +22,9 @@ using Vostrel::SqlValues;
 namespace {
 
 char const* const kTag = "GameSettings";
+
+// The gameplay screen's id (the story and the sandbox gameplay screens both carry it).
+unsigned int const kGameplayScreen = 516;
 
 std::string const kPreviousLevelPack = "SpeedDemon_PreviousLevelPack";
 std::string const kTimeStamp = "SpeedDemon_TimeStamp";
@@ -177,6 +181,11 @@ void GameSettings::goPlayLevel(std::string const& fileName, bool force, int chal
         return;
     }
     hooks().goGame(properties);
+    // A gameplay screen already live (the reveal stopped at it) makes way for a fresh one.
+    if (Vostrel::ScreenManager::getScreenWithName(kGameplayScreen)) {
+        Vostrel::ScreenManager::popScreen(false);
+        Vostrel::ScreenManager::pushScreen(kGameplayScreen, properties);
+    }
 }
 
 void GameSettings::goPlayPack(std::string const& packName, int packIndex, bool& wentToLevelSelect) {
