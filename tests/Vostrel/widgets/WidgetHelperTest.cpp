@@ -357,3 +357,27 @@ TEST_F(LayoutTest, TextureNamesAndSpacing) {
     EXPECT_EQ(1, left.sets);
     EXPECT_EQ(Vector2(30, 40), left.getLocalPosition2D());
 }
+
+TEST_F(LayoutTest, Bounds) {
+    // A base chain deeper than 16 files ends there; the files found are applied.
+    for (int i = 0; i < 20; ++i)
+        put("SN_D" + std::to_string(i) + ".xml", "<Widget type=\"WT_LABEL\" id=\"" + std::to_string(i) + "\"/>",
+            "baseLayoutFile=\"/Tumbel/Data/SN_D" + std::to_string(i + 1) + ".xml\"");
+    CurveTestSupport::LogCapture log;
+    load("/Tumbel/Data/SN_D0.xml");
+    EXPECT_EQ(std::vector<int32_t>{1}, answers.results);
+    EXPECT_NE(nullptr, manager.getWidget(WidgetHelper::kMaxBaseDepth));
+    EXPECT_EQ(nullptr, manager.getWidget(WidgetHelper::kMaxBaseDepth + 1));
+    EXPECT_EQ(1, log.count("deeper than 16"));
+
+    // At most 4,096 elements per load; the rest are logged once and skipped.
+    manager.clearAndDestroyAllWidgets();
+    std::string body;
+    for (int i = 0; i < WidgetHelper::kMaxElementsPerLoad + 10; ++i)
+        body += "<Widget type=\"WT_GROUP\" id=\"" + std::to_string(i) + "\"/>";
+    put("SN_Many.xml", body);
+    load("/Tumbel/Data/SN_Many.xml");
+    EXPECT_NE(nullptr, manager.getWidget(WidgetHelper::kMaxElementsPerLoad - 1));
+    EXPECT_EQ(nullptr, manager.getWidget(WidgetHelper::kMaxElementsPerLoad));
+    EXPECT_EQ(1, log.count("the rest skipped"));
+}
