@@ -14,6 +14,11 @@
 #include "Vostrel/widgets/Widget_Group.h"
 #include "Vostrel/widgets/Widget_Label.h"
 #include "Vostrel/widgets/Widget_PushButton.h"
+#include "Vostrel/widgets/Widget_ScoreCounter.h"
+#include "Vostrel/widgets/Widget_ScrollableCamera.h"
+#include "Vostrel/widgets/Widget_ScrollableGroup.h"
+#include "Vostrel/widgets/Widget_ScrollableSet.h"
+#include "Vostrel/widgets/Widget_Spinner.h"
 #include "Vostrel/widgets/Widget_Toggle.h"
 
 #include <algorithm>
@@ -616,6 +621,16 @@ Widget* WidgetHelper::_constructKind(WidgetType type, int id, Vector2 const& pos
         return new Widget_Group(id, position, size);
     case WT_FINGER_CATCHER:
         return new Widget_FingerCatcher(id, position, size);
+    case WT_SPINNER:
+        return new Widget_Spinner(id, position, size);
+    case WT_SCROLLABLE_SET:
+        return new Widget_ScrollableSet(id, position, size);
+    case WT_SCROLLABLE_GROUP:
+        return new Widget_ScrollableGroup(id, position, size);
+    case WT_SCORE_COUNTER:
+        return new Widget_ScoreCounter(id, position, size);
+    case WT_SCROLLABLE_CAMERA:
+        return new Widget_ScrollableCamera(id, position, size);
     case WT_MANIPULATOR:
         return nullptr; // a layout only updates an existing one
     default:
@@ -675,6 +690,21 @@ void WidgetHelper::_copyFromPrototype(xmlNodePtr element, Widget* widget, Widget
     case WT_FINGER_CATCHER:
         *static_cast<Widget_FingerCatcher*>(widget) = *static_cast<Widget_FingerCatcher*>(prototype);
         break;
+    case WT_SPINNER:
+        *static_cast<Widget_Spinner*>(widget) = *static_cast<Widget_Spinner*>(prototype);
+        break;
+    case WT_SCROLLABLE_SET:
+        *static_cast<Widget_ScrollableSet*>(widget) = *static_cast<Widget_ScrollableSet*>(prototype);
+        break;
+    case WT_SCROLLABLE_GROUP:
+        *static_cast<Widget_ScrollableGroup*>(widget) = *static_cast<Widget_ScrollableGroup*>(prototype);
+        break;
+    case WT_SCORE_COUNTER:
+        *static_cast<Widget_ScoreCounter*>(widget) = *static_cast<Widget_ScoreCounter*>(prototype);
+        break;
+    case WT_SCROLLABLE_CAMERA:
+        *static_cast<Widget_ScrollableCamera*>(widget) = *static_cast<Widget_ScrollableCamera*>(prototype);
+        break;
     default:
         return;
     }
@@ -710,8 +740,11 @@ void WidgetHelper::_applyKind(xmlNodePtr element, Widget* widget, Widget* parent
     case WT_FINGER_CATCHER:
         _updateWidgetFingerCatcher(element, static_cast<Widget_FingerCatcher*>(widget), parent);
         break;
+    case WT_SPINNER:
+        static_cast<Widget_Spinner*>(widget)->setTexture(_getTexture(_parseString(element, "texName")));
+        break;
     default:
-        break; // the manipulator reads only the common attributes
+        break; // kinds without attributes of their own, and the manipulator
     }
 }
 

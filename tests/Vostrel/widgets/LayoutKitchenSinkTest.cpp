@@ -87,7 +87,9 @@ TEST_F(LayoutKitchenSink, BuildsUpdatesAndDrawsEveryKind) {
         WidgetType kind;
     } const expected[] = {{1, WT_LABEL},          {2, WT_LABEL},          {3, WT_PUSH_BUTTON},      {4, WT_PUSH_BUTTON},
                           {5, WT_TOGGLE},         {6, WT_TOGGLE},         {7, WT_GROUP},            {8, WT_FINGER_CATCHER},
-                          {9, WT_CANVAS},         {10, WT_CLASSIC_CONTROLS}, {11, WT_LABEL},        {20, WT_MANIPULATOR}};
+                          {9, WT_CANVAS},         {10, WT_CLASSIC_CONTROLS}, {11, WT_LABEL},        {12, WT_SPINNER},
+                          {13, WT_SCROLLABLE_GROUP}, {14, WT_SCROLLABLE_SET}, {15, WT_SCORE_COUNTER},
+                          {16, WT_SCROLLABLE_CAMERA}, {20, WT_MANIPULATOR}};
     for (Expect const& e : expected) {
         Widget* const w = manager.getWidget(e.id);
         ASSERT_NE(nullptr, w) << e.id;
@@ -120,6 +122,7 @@ TEST_F(LayoutKitchenSink, BuildsUpdatesAndDrawsEveryKind) {
         {750, 100, rgba(0, 255, 0), "toggle started on"},
         {750, 250, rgba(255, 255, 0), "toggle off"},
         {1000, 500, rgba(255, 0, 255), "manipulator moved by the layout"},
+        {1100, 250, rgba(255, 0, 0), "spinner"},
     };
     for (Pixel const& p : pixels) {
         uint32_t const got = at(p.x, p.y);

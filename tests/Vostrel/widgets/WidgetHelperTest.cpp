@@ -255,7 +255,7 @@ TEST_F(LayoutTest, NonePrototypeAndManipulator) {
         "<Widget type=\"WT_LABEL\" id=\"1\"/>"
         "<Widget type=\"WT_LABEL\" id=\"2\" prototype=\"other\"/>"
         "<Widget type=\"WT_MANIPULATOR\" id=\"3\" visible=\"true\"/>"
-        "<Widget type=\"WT_SPINNER\" id=\"4\"/>"
+        "<Widget type=\"WT_SLIDER\" id=\"4\"/>"
         "<Widget type=\"WT_NOTHING\" id=\"5\"/>");
     load("/Tumbel/Data/SN_N.xml");
     ASSERT_EQ(std::vector<int32_t>{1}, answers.results);
