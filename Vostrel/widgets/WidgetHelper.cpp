@@ -14,11 +14,13 @@
 #include "Vostrel/widgets/Widget_Group.h"
 #include "Vostrel/widgets/Widget_Label.h"
 #include "Vostrel/widgets/Widget_PushButton.h"
+#include "Vostrel/widgets/Widget_ProgressBar.h"
 #include "Vostrel/widgets/Widget_ScoreCounter.h"
 #include "Vostrel/widgets/Widget_ScrollableCamera.h"
 #include "Vostrel/widgets/Widget_ScrollableGroup.h"
 #include "Vostrel/widgets/Widget_ScrollableSet.h"
 #include "Vostrel/widgets/Widget_Spinner.h"
+#include "Vostrel/widgets/Widget_TimedButton.h"
 #include "Vostrel/widgets/Widget_Toggle.h"
 
 #include <algorithm>
@@ -623,6 +625,10 @@ Widget* WidgetHelper::_constructKind(WidgetType type, int id, Vector2 const& pos
         return new Widget_FingerCatcher(id, position, size);
     case WT_SPINNER:
         return new Widget_Spinner(id, position, size);
+    case WT_TIMED_BUTTON:
+        return new Widget_TimedButton(id, position, size);
+    case WT_PROGRESS_BAR:
+        return new Widget_ProgressBar(id, position, size);
     case WT_SCROLLABLE_SET:
         return new Widget_ScrollableSet(id, position, size);
     case WT_SCROLLABLE_GROUP:
@@ -693,6 +699,12 @@ void WidgetHelper::_copyFromPrototype(xmlNodePtr element, Widget* widget, Widget
     case WT_SPINNER:
         *static_cast<Widget_Spinner*>(widget) = *static_cast<Widget_Spinner*>(prototype);
         break;
+    case WT_TIMED_BUTTON:
+        *static_cast<Widget_TimedButton*>(widget) = *static_cast<Widget_TimedButton*>(prototype);
+        break;
+    case WT_PROGRESS_BAR:
+        *static_cast<Widget_ProgressBar*>(widget) = *static_cast<Widget_ProgressBar*>(prototype);
+        break;
     case WT_SCROLLABLE_SET:
         *static_cast<Widget_ScrollableSet*>(widget) = *static_cast<Widget_ScrollableSet*>(prototype);
         break;
@@ -742,6 +754,16 @@ void WidgetHelper::_applyKind(xmlNodePtr element, Widget* widget, Widget* parent
         break;
     case WT_SPINNER:
         static_cast<Widget_Spinner*>(widget)->setTexture(_getTexture(_parseString(element, "texName")));
+        break;
+    case WT_TIMED_BUTTON: {
+        Widget_TimedButton* const button = static_cast<Widget_TimedButton*>(widget);
+        button->setActiveTexture(_getTexture(_parseString(element, "texActiveName")));
+        button->setInactiveTexture(_getTexture(_parseString(element, "texInactiveName")));
+        button->mMaxTime = _parseFloat(element, "maxTime");
+        break;
+    }
+    case WT_PROGRESS_BAR:
+        _updateWidgetProgressBar(element, static_cast<Widget_ProgressBar*>(widget));
         break;
     default:
         break; // kinds without attributes of their own, and the manipulator
@@ -965,6 +987,33 @@ void WidgetHelper::_updateWidgetToggle(xmlNodePtr element, Widget_Toggle* widget
     int sound = 0;
     if (_readInt(element, "sound", sound))
         widget->setSoundGroup(sound);
+}
+
+void WidgetHelper::_updateWidgetProgressBar(xmlNodePtr element, Widget_ProgressBar* widget) {
+    // Names texName0, texName1, ... up to the first absent or empty one; the first two are used.
+    for (int slot = 0; slot < kMaxElementsPerLoad; ++slot) {
+        std::string const name = _parseString(element, ("texName" + std::to_string(slot)).c_str());
+        if (name.empty())
+            break;
+        SharedPtr<Texture> const texture = _getTexture(name);
+        if (slot < 2 && texture)
+            widget->setTexture(slot, texture);
+    }
+    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+    if (_readFloat(element, "fillPadding", left)) {
+        right = top = bottom = left;
+    } else if (_readFloat(element, "fillPaddingL", left)) {
+        right = _parseFloat(element, "fillPaddingR");
+        top = _parseFloat(element, "fillPaddingT");
+        bottom = _parseFloat(element, "fillPaddingB");
+    }
+    widget->setPadding(left, right, top, bottom);
+    std::string const mode = _parseString(element, "fillMode");
+    widget->mFillMode = mode == "stretch"  ? Widget_ProgressBar::FM_Stretch
+                        : mode == "repeat" ? Widget_ProgressBar::FM_Repeat
+                                           : Widget_ProgressBar::FM_Clamp;
+    float step = 0.1f;
+    widget->mRepeatStep = _readFloat(element, "repeatStep", step) ? step : 0.1f;
 }
 
 // ---------------------------------------------------------------- textures

@@ -22,6 +22,7 @@ class Widget_ClassicControls;
 class Widget_FingerCatcher;
 class Widget_Group;
 class Widget_Label;
+class Widget_ProgressBar;
 class Widget_PushButton;
 class Widget_Toggle;
 
@@ -125,6 +126,7 @@ private:
     static void _updateWidgetToggle(xmlNodePtr element, Widget_Toggle* widget, Widget* parent);
     static void _updateWidgetLabel(xmlNodePtr element, Widget_Label* widget, Widget* parent);
     static void _updateWidgetGroup(xmlNodePtr element, Widget_Group* widget, Widget* parent);
+    static void _updateWidgetProgressBar(xmlNodePtr element, Widget_ProgressBar* widget);
     static void _updateWidgetFingerCatcher(xmlNodePtr element, Widget_FingerCatcher* widget, Widget* parent);
 
     static SharedPtr<Texture> _getTexture(std::string const& name);

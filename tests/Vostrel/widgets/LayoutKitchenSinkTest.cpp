@@ -89,7 +89,8 @@ TEST_F(LayoutKitchenSink, BuildsUpdatesAndDrawsEveryKind) {
                           {5, WT_TOGGLE},         {6, WT_TOGGLE},         {7, WT_GROUP},            {8, WT_FINGER_CATCHER},
                           {9, WT_CANVAS},         {10, WT_CLASSIC_CONTROLS}, {11, WT_LABEL},        {12, WT_SPINNER},
                           {13, WT_SCROLLABLE_GROUP}, {14, WT_SCROLLABLE_SET}, {15, WT_SCORE_COUNTER},
-                          {16, WT_SCROLLABLE_CAMERA}, {20, WT_MANIPULATOR}};
+                          {16, WT_SCROLLABLE_CAMERA}, {17, WT_TIMED_BUTTON}, {18, WT_PROGRESS_BAR},
+                          {20, WT_MANIPULATOR}};
     for (Expect const& e : expected) {
         Widget* const w = manager.getWidget(e.id);
         ASSERT_NE(nullptr, w) << e.id;
