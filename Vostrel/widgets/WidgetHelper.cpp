@@ -9,6 +9,7 @@
 #include "Vostrel/graphics/TextureManager.h"
 #include "Vostrel/widgets/WidgetManager.h"
 #include "Vostrel/widgets/Widget_Canvas.h"
+#include "Vostrel/widgets/Widget_ColorPicker.h"
 #include "Vostrel/widgets/Widget_ClassicControls.h"
 #include "Vostrel/widgets/Widget_FingerCatcher.h"
 #include "Vostrel/widgets/Widget_Group.h"
@@ -150,13 +151,15 @@ bool WidgetHelper::_readInt(xmlNodePtr element, char const* name, int& out) {
         return false;
     char const* cursor = text.c_str();
     bool overflow = false;
-    bool const read = scanIntAt(cursor, out, overflow);
+    int value = 0;
+    bool const read = scanIntAt(cursor, value, overflow);
     if (overflow) {
         logBad(element, name, "is out of range, skipped", text);
         return false;
     }
     if (!read || !restIsBlank(cursor))
         logBad(element, name, "is not a whole number", text);
+    out = value;
     return true;
 }
 
@@ -165,13 +168,15 @@ bool WidgetHelper::_readFloat(xmlNodePtr element, char const* name, float& out) 
     if (!attrText(element, name, text))
         return false;
     char const* cursor = text.c_str();
-    bool const read = scanFloatAt(cursor, out);
-    if (!std::isfinite(out)) {
+    float value = 0.0f;
+    bool const read = scanFloatAt(cursor, value);
+    if (!std::isfinite(value)) {
         logBad(element, name, "is not a finite number, skipped", text);
         return false;
     }
     if (!read || !restIsBlank(cursor))
         logBad(element, name, "is not a number", text);
+    out = value;
     return true;
 }
 
@@ -193,11 +198,11 @@ bool WidgetHelper::_readPair(xmlNodePtr element, char const* name, Vector2& out)
     char const* cursor = text.c_str();
     float values[2] = {0.0f, 0.0f};
     bool const complete = scanFloatAt(cursor, values[0]) && scanFloatAt(cursor, values[1]);
-    out = Vector2(values[0], values[1]);
-    if (!finite2(out)) {
+    if (!finite2(Vector2(values[0], values[1]))) {
         logBad(element, name, "is not a finite pair, skipped", text);
         return false;
     }
+    out = Vector2(values[0], values[1]);
     if (!complete || !restIsBlank(cursor))
         logBad(element, name, "is not a pair of numbers", text);
     return true;
@@ -223,11 +228,12 @@ bool WidgetHelper::_readScreenCoord(xmlNodePtr element, char const* name, Vector
         logBad(element, name, "is not a finite screen coordinate, skipped", text);
         return false;
     }
-    out = ScreenCoord(rel, Vector2(float(offset[0]), float(offset[1]))).toScreen();
-    if (!finite2(out)) {
+    Vector2 const value = ScreenCoord(rel, Vector2(float(offset[0]), float(offset[1]))).toScreen();
+    if (!finite2(value)) {
         logBad(element, name, "is not a finite screen coordinate, skipped", text);
         return false;
     }
+    out = value;
     if (!wellFormed)
         logBad(element, name, "is not a screen coordinate", text);
     return true;
@@ -237,8 +243,9 @@ bool WidgetHelper::_readAspect(xmlNodePtr element, char const* name, float& out)
     std::string text;
     if (!attrText(element, name, text))
         return false;
+    float ratio = 0.0f;
     if (text.find(':') == std::string::npos) {
-        if (!_readFloat(element, name, out))
+        if (!_readFloat(element, name, ratio))
             return false;
     } else {
         int width = 1;
@@ -258,12 +265,13 @@ bool WidgetHelper::_readAspect(xmlNodePtr element, char const* name, float& out)
         }
         if (!restIsBlank(cursor))
             logBad(element, name, "is not an aspect ratio", text);
-        out = height == 0 ? 0.0f : float(width) / float(height);
+        ratio = height == 0 ? 0.0f : float(width) / float(height);
     }
-    if (!(out > 0.0f) || !std::isfinite(out)) {
+    if (!(ratio > 0.0f) || !std::isfinite(ratio)) {
         logBad(element, name, "is not a positive aspect ratio, skipped", text);
         return false;
     }
+    out = ratio;
     return true;
 }
 
@@ -627,6 +635,8 @@ Widget* WidgetHelper::_constructKind(WidgetType type, int id, Vector2 const& pos
         return new Widget_Spinner(id, position, size);
     case WT_TIMED_BUTTON:
         return new Widget_TimedButton(id, position, size);
+    case WT_COLOR_PICKER:
+        return new Widget_ColorPicker(id, position, size);
     case WT_PROGRESS_BAR:
         return new Widget_ProgressBar(id, position, size);
     case WT_SCROLLABLE_SET:
@@ -702,6 +712,9 @@ void WidgetHelper::_copyFromPrototype(xmlNodePtr element, Widget* widget, Widget
     case WT_TIMED_BUTTON:
         *static_cast<Widget_TimedButton*>(widget) = *static_cast<Widget_TimedButton*>(prototype);
         break;
+    case WT_COLOR_PICKER:
+        *static_cast<Widget_ColorPicker*>(widget) = *static_cast<Widget_ColorPicker*>(prototype);
+        break;
     case WT_PROGRESS_BAR:
         *static_cast<Widget_ProgressBar*>(widget) = *static_cast<Widget_ProgressBar*>(prototype);
         break;
@@ -762,6 +775,9 @@ void WidgetHelper::_applyKind(xmlNodePtr element, Widget* widget, Widget* parent
         button->mMaxTime = _parseFloat(element, "maxTime");
         break;
     }
+    case WT_COLOR_PICKER:
+        _updateWidgetColorPicker(element, static_cast<Widget_ColorPicker*>(widget));
+        break;
     case WT_PROGRESS_BAR:
         _updateWidgetProgressBar(element, static_cast<Widget_ProgressBar*>(widget));
         break;
@@ -987,6 +1003,33 @@ void WidgetHelper::_updateWidgetToggle(xmlNodePtr element, Widget_Toggle* widget
     int sound = 0;
     if (_readInt(element, "sound", sound))
         widget->setSoundGroup(sound);
+}
+
+void WidgetHelper::_updateWidgetColorPicker(xmlNodePtr element, Widget_ColorPicker* widget) {
+    // All four grid values are read first and the swatches built once: building after each
+    // one would size the table with the other count still unset.
+    int counts[2] = {-1, -1};
+    char const* const names[2] = {"columnCount", "rowCount"};
+    int const current[2] = {widget->mColumnCount, widget->mRowCount};
+    for (int i = 0; i < 2; ++i) {
+        if (!_readInt(element, names[i], counts[i]))
+            counts[i] = -1;
+        else if (counts[i] < 2 || counts[i] > kMaxColorPickerCount) {
+            logBad(element, names[i], "is out of range, skipped", std::to_string(counts[i]));
+            counts[i] = current[i];
+        }
+    }
+    widget->mColumnCount = counts[0];
+    widget->mRowCount = counts[1];
+    widget->mEdgeAmount = _readFloat(element, "edgeAmount", widget->mEdgeAmount) ? widget->mEdgeAmount : 0.0f;
+    float padding = 0.0f;
+    _readFloat(element, "edgePadding", padding);
+    widget->mEdgePadding = static_cast<int>(std::max(-1.0e6f, std::min(1.0e6f, padding)));
+    widget->_setupColorSwatches();
+    widget->setTexture(0, _getTexture(_parseString(element, "texBGName")));
+    widget->setTexture(1, _getTexture(_parseString(element, "texSwatchName")));
+    widget->setTexture(2, _getTexture(_parseString(element, "texSwatchHilightName")));
+    widget->mFireOnUp = _parseBool(element, "fireOnUp");
 }
 
 void WidgetHelper::_updateWidgetProgressBar(xmlNodePtr element, Widget_ProgressBar* widget) {

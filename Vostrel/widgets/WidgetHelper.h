@@ -18,6 +18,7 @@ namespace Vostrel {
 
 class WidgetManager;
 class Widget_Canvas;
+class Widget_ColorPicker;
 class Widget_ClassicControls;
 class Widget_FingerCatcher;
 class Widget_Group;
@@ -42,6 +43,7 @@ public:
     static constexpr int kMaxElementsPerLoad = 4096;
     static constexpr int kMaxBaseDepth = 16;
     static constexpr int kMaxLayer = 9999;
+    static constexpr int kMaxColorPickerCount = 256;
 
     struct LoadPassThroughParams {
         WidgetManager* manager = nullptr;
@@ -126,6 +128,7 @@ private:
     static void _updateWidgetToggle(xmlNodePtr element, Widget_Toggle* widget, Widget* parent);
     static void _updateWidgetLabel(xmlNodePtr element, Widget_Label* widget, Widget* parent);
     static void _updateWidgetGroup(xmlNodePtr element, Widget_Group* widget, Widget* parent);
+    static void _updateWidgetColorPicker(xmlNodePtr element, Widget_ColorPicker* widget);
     static void _updateWidgetProgressBar(xmlNodePtr element, Widget_ProgressBar* widget);
     static void _updateWidgetFingerCatcher(xmlNodePtr element, Widget_FingerCatcher* widget, Widget* parent);
 

@@ -7,6 +7,7 @@
 #include "Vostrel/graphics/TextureManager.h"
 #include "Vostrel/widgets/WidgetHelper.h"
 #include "Vostrel/widgets/WidgetManager.h"
+#include "Vostrel/widgets/Widget_ColorPicker.h"
 #include "Vostrel/widgets/Widget_Manipulator.h"
 #include "tests/Vostrel/graphics/Screen2DTest.h"
 
@@ -89,7 +90,7 @@ TEST_F(LayoutKitchenSink, BuildsUpdatesAndDrawsEveryKind) {
                           {5, WT_TOGGLE},         {6, WT_TOGGLE},         {7, WT_GROUP},            {8, WT_FINGER_CATCHER},
                           {9, WT_CANVAS},         {10, WT_CLASSIC_CONTROLS}, {11, WT_LABEL},        {12, WT_SPINNER},
                           {13, WT_SCROLLABLE_GROUP}, {14, WT_SCROLLABLE_SET}, {15, WT_SCORE_COUNTER},
-                          {16, WT_SCROLLABLE_CAMERA}, {17, WT_TIMED_BUTTON}, {18, WT_PROGRESS_BAR},
+                          {16, WT_SCROLLABLE_CAMERA}, {17, WT_TIMED_BUTTON}, {18, WT_PROGRESS_BAR}, {19, WT_COLOR_PICKER},
                           {20, WT_MANIPULATOR}};
     for (Expect const& e : expected) {
         Widget* const w = manager.getWidget(e.id);
@@ -99,6 +100,9 @@ TEST_F(LayoutKitchenSink, BuildsUpdatesAndDrawsEveryKind) {
     EXPECT_EQ(3, manager.getWidget(1)->getTouchPriority());
     EXPECT_EQ(Vector2(1000, 500), manager.getWidget(20)->getLocalPosition2D());
     EXPECT_EQ(Vector2(1280, 720), manager.getWidget(8)->getBaseSize());
+    Widget_ColorPicker* const picker = static_cast<Widget_ColorPicker*>(manager.getWidget(19));
+    EXPECT_TRUE(picker->hasGrid());
+    EXPECT_EQ(4, picker->mEdgePadding);
 
     for (int frame = 0; frame < 3; ++frame)
         manager.update(1.0f / 60.0f);

@@ -96,6 +96,8 @@ TEST_F(LayoutTest, ValueSyntax) {
         EXPECT_EQ(c.read, WidgetHelper::_readFloat(e.node(), "v", value)) << c.text;
         if (c.read) {
             EXPECT_FLOAT_EQ(c.value, value) << c.text;
+        } else {
+            EXPECT_EQ(-5.0f, value) << c.text; // a skipped value leaves the target alone
         }
     }
     for (char const* word : {"true", "True", "TRUE", "yes", "Yes", "YES"})
