@@ -14,6 +14,7 @@
 #include "Vostrel/screens/ScreenManager.h"
 #include "game/settings/GameSettings.h"
 #include "port/FrameLoop.h"
+#include "port/KPZMessageForwarder.h"
 #include "port/PortDiagnostics.h"
 #include "port/TumbelGame_OSKA.h"
 #include "port/s3e.h"
@@ -152,8 +153,10 @@ void initGame() {
     Port::diagnostic("loADING GAME setting.");
     GameSettings::loadSettings();
 
-    // The port's message forwarder (version, language, videos, progress reset) is
-    // not connected yet.
+    // The port's answers to the game's messages (version, language, videos, progress reset).
+    if (!_messageForwarder) {
+        _messageForwarder = new KPZMessageForwarder();
+    }
 
     // The player's database.
     std::string const userDatabase = tumbel->getUserDatabasePath();
