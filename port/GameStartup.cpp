@@ -154,9 +154,7 @@ void initGame() {
     GameSettings::loadSettings();
 
     // The port's answers to the game's messages (version, language, videos, progress reset).
-    if (!_messageForwarder) {
-        _messageForwarder = new KPZMessageForwarder();
-    }
+    Port::installMessageForwarder();
 
     // The player's database.
     std::string const userDatabase = tumbel->getUserDatabasePath();

@@ -113,6 +113,12 @@ void resetProgress() {
 
 KPZMessageForwarder::KPZMessageForwarder() : MessageReceiver(kAllCategories) {}
 
+void Port::installMessageForwarder() {
+    if (!_messageForwarder) {
+        _messageForwarder = new KPZMessageForwarder();
+    }
+}
+
 bool KPZMessageForwarder::messageRx(Vostrel::Message const& message) {
     return messageRx_game(message);
 }

@@ -23,6 +23,11 @@ public:
 // Created at start-up, never destroyed.
 extern KPZMessageForwarder* _messageForwarder;
 
+namespace Port {
+// Creates _messageForwarder unless it exists (start-up, and tests that run without it).
+void installMessageForwarder();
+} // namespace Port
+
 // True consumes the message:
 //   MID_RequestVersion      answers MID_NotifyVersion with "version" (not consumed)
 //   MID_ReloadLocalization  reloads both text tables for the current language
