@@ -354,22 +354,11 @@ TEST(TumbelGameOskaTest, TheAchievementLineTakesTheTitleAsTextAndIsCutAtACharact
     EXPECT_EQ(TumbelGame_OSKA::achievementLine(std::string(300, 'a'), 1).size(), 255u);
 }
 
-// Collects the game's messages.
-class MessageCatcher : public Vostrel::MessageReceiver {
-public:
-    MessageCatcher() : MessageReceiver(Vostrel::MC_Game) {}
-    bool messageRx(Vostrel::Message const& message) override {
-        messages.push_back(message);
-        return false;
-    }
-    std::vector<Vostrel::Message> messages;
-};
-
 TEST(TumbelGameOskaTest, PlatformServicesAreMessagesAndAnUnlockedAchievementATile) {
     Tumbel::TumbelGame_OSKA::installAsGameClass();
     Tumbel::TumbelGame* game = Tumbel::TumbelGame::getInstance();
     EXPECT_TRUE(static_cast<bool>(Tumbel::GameSettings::mAnalyticsSink));
-    MessageCatcher catcher;
+    PortTest::MessageCatcher catcher;
     game->authenticatePlayerWithPlatform();
     game->showPlatformAchievementsView();
     Vostrel::PropertyList achievement;

@@ -3,6 +3,8 @@
 // records what the screen stack does to it with the steps it is given.
 #pragma once
 
+#include "Vostrel/core/Message.h"
+#include "Vostrel/core/MessageReceiver.h"
 #include "Vostrel/screens/GameScreen.h"
 #include "Vostrel/screens/ScreenManager.h"
 #include "port/PortClock.h"
@@ -119,6 +121,35 @@ private:
     unsigned int mName;
     std::function<Vostrel::GameScreen*()> mMaker;
     Vostrel::SharedPtr<Vostrel::Callback> mCallback;
+};
+
+// Collects the game's messages (it consumes none).
+class MessageCatcher : public Vostrel::MessageReceiver {
+public:
+    MessageCatcher() : MessageReceiver(Vostrel::MC_Game) {}
+    bool messageRx(Vostrel::Message const& message) override {
+        messages.push_back(message);
+        return false;
+    }
+    int count(int id) const {
+        int n = 0;
+        for (Vostrel::Message const& message : messages) {
+            n += message.mID == id;
+        }
+        return n;
+    }
+    // The last message with the id (one must have come).
+    Vostrel::Message const& last(int id) const {
+        for (size_t i = messages.size(); i-- > 0;) {
+            if (messages[i].mID == id) {
+                return messages[i];
+            }
+        }
+        ADD_FAILURE() << "no message " << id;
+        static Vostrel::Message const sNone(0, 0);
+        return sNone;
+    }
+    std::vector<Vostrel::Message> messages;
 };
 
 // Empties the screen stack.
