@@ -419,11 +419,7 @@ protected:
 };
 
 TEST_F(PortMovieTest, AVideoPlaysToItsEndWithOneNotification) {
-    Vostrel::GLExtensions::fetchOESFunctions();
-    Tumbel::TumbelGame_OSKA::installAsGameClass();
-    tumbel = Tumbel::TumbelGame::getInstance();
-    Vostrel::ScreenCoord::sScreenSize = Vostrel::Vector2(1280.0f, 720.0f);
-    Port::frameLoopState() = Port::FrameLoopState();
+    PortTest::prepareGameFrames();
     Port::platformEvents().clear();
     Port::connectPlatformEvents();
     Port::installMessageForwarder();

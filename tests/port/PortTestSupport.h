@@ -4,10 +4,14 @@
 #pragma once
 
 #include "Vostrel/core/Message.h"
+#include "Vostrel/core/ScreenCoord.h"
+#include "Vostrel/graphics/GLExtensions.h"
 #include "Vostrel/core/MessageReceiver.h"
 #include "Vostrel/screens/GameScreen.h"
 #include "Vostrel/screens/ScreenManager.h"
+#include "port/FrameLoop.h"
 #include "port/PortClock.h"
+#include "port/TumbelGame_OSKA.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <cstdint>
@@ -151,6 +155,16 @@ public:
     }
     std::vector<Vostrel::Message> messages;
 };
+
+// The game object of the platform's class and a fresh frame loop on the 1280x720 screen,
+// as Game_Run has them before its first frame (the GL context must be current).
+inline void prepareGameFrames() {
+    Vostrel::GLExtensions::fetchOESFunctions();
+    Tumbel::TumbelGame_OSKA::installAsGameClass();
+    tumbel = Tumbel::TumbelGame::getInstance();
+    Vostrel::ScreenCoord::sScreenSize = Vostrel::Vector2(1280.0f, 720.0f);
+    Port::frameLoopState() = Port::FrameLoopState();
+}
 
 // Empties the screen stack.
 inline void clearScreens() {

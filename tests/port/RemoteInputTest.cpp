@@ -82,11 +82,7 @@ protected:
         if (!gl) {
             return;
         }
-        Vostrel::GLExtensions::fetchOESFunctions();
-        Tumbel::TumbelGame_OSKA::installAsGameClass();
-        tumbel = Tumbel::TumbelGame::getInstance();
-        Vostrel::ScreenCoord::sScreenSize = Vector2(1280.0f, 720.0f);
-        Port::frameLoopState() = Port::FrameLoopState();
+        PortTest::prepareGameFrames();
         Port::platformEvents().clear();
         Port::g_Touches[0] = Port::FingerState();
         // The callbacks the port registers at start-up.
