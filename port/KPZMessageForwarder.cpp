@@ -56,7 +56,6 @@ void playMovie(Vostrel::PropertyList const& properties) {
     // screen moves on.
     std::string const url = properties["MovieURL"].asString();
     if (!Port::isAllowedMovieURL(url)) {
-        Vostrel::Logger::printf("KPZ", 5, "movie url refused: not a video of %s\n", Port::kMovieFolder);
         Port::diagnostic("movie url \"%s\" refused: not a video of %s", url.c_str(), Port::kMovieFolder);
         notifyMovieStopped();
         return;
