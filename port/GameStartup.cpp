@@ -12,6 +12,7 @@
 #include "Vostrel/core/ValueTweaker.h"
 #include "Vostrel/graphics/TextureManager.h"
 #include "Vostrel/screens/ScreenManager.h"
+#include "game/screens/CustomTransitionLoader.h"
 #include "game/settings/GameSettings.h"
 #include "port/FrameLoop.h"
 #include "port/KPZMessageForwarder.h"
@@ -161,17 +162,17 @@ void initGame() {
     updateDatabaseAt(userDatabase, Port::kTemplateDatabase);
     Vostrel::DatabaseManager::openDatabase(userDatabase);
 
-    // Texture settings, tweakable values and the screen stack's layers.
+    // Texture settings, the game's transition factory (after the engine's), tweakable
+    // values and the screen stack's layers.
     Vostrel::TextureManager::getManager()->loadTextureSettings(kTextureSettings);
+    Tumbel::CustomTransitionLoader::init();
     Vostrel::ValueTweaker::loadFromFile(GameSettings::ContentBasePath + kTweakables);
     ScreenManager::setLayerCount(2);
 
-    // The game's transitions, its screen factory and its first screen come here
-    // once those classes exist, in this order: Tumbel::CustomTransitionLoader::init() (the
-    // game's transition factory, after the engine's); a Tumbel::ScreenLoader kept in
-    // _screenLoader, whose screenFromName is registered with ScreenManager::addScreenLoader
-    // at priority 50; Tumbel::ScreenSettings::goLoadingScreen(). Until then start-up pushes
-    // no screen and the window stays black.
+    // The game's screen factory and its first screen come here once those classes exist:
+    // a Tumbel::ScreenLoader kept in _screenLoader, whose screenFromName is registered with
+    // ScreenManager::addScreenLoader at priority 50; Tumbel::ScreenSettings::goLoadingScreen().
+    // Until then start-up pushes no screen and the window stays black.
     ScreenManager::commitScreenChanges();
     ScreenManager::update(0.0f);
     ScreenManager::draw(ScreenManager::DrawMode_All);

@@ -8,6 +8,8 @@
 #include "Vostrel/core/TextManager.h"
 #include "Vostrel/graphics/GLExtensions.h"
 #include "Vostrel/screens/ScreenManager.h"
+#include "Vostrel/screens/TransitionLoader.h"
+#include "game/screens/Transition_Gadget.h"
 #include "game/settings/GameSettings.h"
 #include "port/FrameLoop.h"
 #include "port/TumbelGame_OSKA.h"
@@ -20,6 +22,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 using Tumbel::GameSettings;
 using Vostrel::DatabaseManager;
@@ -81,6 +84,9 @@ TEST_F(GameStartupTest, StartUpEntersUpdatesAndDrawsTheLoadingScreenOnceAndMakes
     EXPECT_EQ(log, (std::vector<std::string>{"enter", "update 0", "draw"}));
     EXPECT_EQ(ScreenManager::getFlushMethod(), 1);
     EXPECT_EQ(ScreenManager::getLayerCount(), 2);
+    // The game's transition factory follows the engine's.
+    std::unique_ptr<Vostrel::Transition> gadget(Vostrel::TransitionLoader::createTransition(6));
+    EXPECT_NE(dynamic_cast<Tumbel::Transition_Gadget*>(gadget.get()), nullptr);
 
     EXPECT_EQ(tumbel, Tumbel::TumbelGame::getInstance());
     EXPECT_FLOAT_EQ(GameSettings::weightRatio, 0.4f);
