@@ -18,6 +18,7 @@
 #include "game/screens/ScreenSettings.h"
 #include "game/settings/GameSettings.h"
 #include "port/FrameLoop.h"
+#include "port/KPZMessageForwarder.h"
 #include "port/PortDiagnostics.h"
 #include "port/TumbelGame_OSKA.h"
 #include "port/s3e.h"
@@ -159,8 +160,8 @@ void initGame() {
     Port::diagnostic("loADING GAME setting.");
     GameSettings::loadSettings();
 
-    // The port's message forwarder (version, language, videos, progress reset) is
-    // not connected yet.
+    // The port's answers to the game's messages (version, language, videos, progress reset).
+    Port::installMessageForwarder();
 
     // The player's database.
     std::string const userDatabase = tumbel->getUserDatabasePath();
