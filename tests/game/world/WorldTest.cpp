@@ -208,3 +208,25 @@ TEST(World, AnswersTheGoalStateHooks) {
     EXPECT_EQ(0, hooks.fluidParticleCount(world->mFluidSim, TC::NUM_FLUID_TYPES));
     EXPECT_EQ(0, hooks.fluidParticleCount(nullptr, TC::FLUID_WATER));
 }
+
+// The goal state of a real world reads the world's simulation and bonus flag.
+TEST(World, GoalStateReadsTheRealWorld) {
+    GameState::hooks() = GameStateHooks();
+    std::unique_ptr<World> world = makeWorld(20, 20, true);
+    GameState& state = *world->mGameState;
+    state.init("Bramp", {}, {});
+    state.setAdditionalRequirements("losefluid:water waitforwin:0 touches:0");
+
+    FluidParticle* water = world->mFluidSim->addParticle(TC::FLUID_WATER, 1.0f, Vector2(0.0f, 0.0f), 0.0f);
+    EXPECT_FALSE(state.isGameWon()); // water is left
+    world->mFluidSim->removeParticle(*water);
+    EXPECT_TRUE(state.isGameWon());
+
+    state._notifyTouch(); // one touch more than allowed
+    state.setBonusGameOverAllowed(false);
+    EXPECT_TRUE(state.isGameOver()); // not a bonus level: the pause does not apply
+    world->mBonusLevel = true;
+    EXPECT_FALSE(state.isGameOver());
+    state.setBonusGameOverAllowed(true);
+    EXPECT_TRUE(state.isGameOver());
+}
