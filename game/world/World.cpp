@@ -22,7 +22,7 @@ World::World(float cellSize, int viewCells)
     : mTouchHitObject(false), mGrid(nullptr), mCellSize(cellSize), mViewCells(viewCells), mMaxGridWidth(viewCells),
       mMaterialGrid(nullptr), mCloudGrid(nullptr), mCollisionStatusGrid(nullptr), mBlockGrid(nullptr),
       mBlockDirty(nullptr), mEdgeStripCapacity(0), mVisitedCells(nullptr), mFluidSim(nullptr),
-      mAcidSoundTimer(TumbelConstants::ACID_CORRUPTION_SOUND_DELAY), mAcidSoundAllowed(true), mWindSim(nullptr),
+      mAcidSoundTimer(TumbelConstants::ACID_CORRUPTION_SOUND_DELAY), mAcidSoundAllowed(true), mCloudTracker(this), mWindSim(nullptr),
       mTouchSpoutFluids(), mInfiniteSpoutFluids(), mFirstCutFinger(-1), mSingleCutReported(0), mCutCount(0),
       mCutting(false), mBreezeDistance(1.0f), mBreezeSpeed(0.3f), mNumOfRays(9), mUVScale(0.0f), mUVScaleNeg(0.0f),
       mDigParticles(nullptr), mEffectParticles(nullptr), mTopParticles(nullptr), mHazeParticles(nullptr),

@@ -24,6 +24,7 @@
 #include "Vostrel/graphics/Texture.h"
 #include "Vostrel/sound/SoundEffectInstance.h"
 #include "game/settings/TumbelConstants.h"
+#include "game/simulation/CloudTracker.h"
 #include "game/simulation/Grid.h"
 #include "game/simulation/IndexGrid.h"
 #include "game/simulation/SimulationWorld.h"
@@ -194,6 +195,7 @@ public:
     std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mCoalTextures;
     float mAcidSoundTimer;
     bool mAcidSoundAllowed;
+    CloudTracker mCloudTracker;
     WindSimulation* mWindSim;
 
     // Level objects.

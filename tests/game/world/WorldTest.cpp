@@ -230,3 +230,22 @@ TEST(World, GoalStateReadsTheRealWorld) {
     state.setBonusGameOverAllowed(true);
     EXPECT_TRUE(state.isGameOver());
 }
+
+// The tracker asks the world whether two cloud particles neighbour: particles 2.2
+// apart (beyond two cells) join over empty material and stay apart over rock.
+TEST(World, TheCloudTrackerGroupsThroughTheRealWorld) {
+    for (bool rock : {false, true}) {
+        std::unique_ptr<World> world = makeWorld(50, 50, false);
+        world->mFluidSim = new FluidSimulation(400, world->mFluidBounds, world->mWorldBounds, world.get());
+        world->mCloudTracker.setFluidSimulation(world->mFluidSim);
+        float const mass = TC::FluidDescriptions[TC::FLUID_CLOUD].particleMass;
+        world->mFluidSim->addParticle(TC::FLUID_CLOUD, mass, Vector2(-1.0f, 0.1f), 0.0f);
+        world->mFluidSim->addParticle(TC::FLUID_CLOUD, mass, Vector2(1.2f, 0.1f), 0.0f);
+        world->mFluidSim->addParticle(TC::FLUID_CLOUD, mass, Vector2(-12.0f, -12.0f), 0.0f);
+        setMaterial(*world, world->getGrid()->getCellForPos(Vector2(0.1f, 0.1f)),
+                    rock ? TC::MATERIAL_ROCK : TC::MATERIAL_EMPTY);
+        world->mFluidSim->update(0.0f);
+        world->mCloudTracker.update(1.0f / 60.0f);
+        EXPECT_EQ(rock ? 3 : 2, world->mCloudTracker.getCloudCount()) << (rock ? "rock" : "empty");
+    }
+}
