@@ -19,25 +19,28 @@ int World::mObjectIdentity = 0;
 const Vector2 World::AMBIENT_SPARKS_DELAY(1.0f, 4.0f);
 
 World::World(float cellSize, int viewCells)
-    : mTouchHitObject(false), mGrid(nullptr), mCellSize(cellSize), mViewCells(viewCells), mMaxGridWidth(viewCells),
-      mMaterialGrid(nullptr), mCloudGrid(nullptr), mCollisionStatusGrid(nullptr), mBlockGrid(nullptr),
-      mBlockDirty(nullptr), mEdgeStripCapacity(0), mVisitedCells(nullptr), mFluidSim(nullptr),
-      mAcidSoundTimer(TumbelConstants::ACID_CORRUPTION_SOUND_DELAY), mAcidSoundAllowed(true), mCloudTracker(this), mWindSim(nullptr),
-      mTouchSpoutFluids(), mInfiniteSpoutFluids(), mFirstCutFinger(-1), mSingleCutReported(0), mCutCount(0),
-      mCutting(false), mBreezeDistance(1.0f), mBreezeSpeed(0.3f), mNumOfRays(9), mUVScale(0.0f), mUVScaleNeg(0.0f),
+    : mTouchHitObject(false), mGrid(nullptr), mCellSize(cellSize), mViewCells(viewCells),
+      mMaxGridWidth(viewCells), mMaterialGrid(nullptr), mCloudGrid(nullptr), mCollisionStatusGrid(nullptr),
+      mBlockGrid(nullptr), mBlockDirty(nullptr), mEdgeStripCapacity(0), mVisitedCells(nullptr),
+      mFluidSim(nullptr), mAcidSoundTimer(TumbelConstants::ACID_CORRUPTION_SOUND_DELAY),
+      mAcidSoundAllowed(true), mCloudTracker(this), mWindSim(nullptr), mTouchSpoutFluids(),
+      mInfiniteSpoutFluids(), mFirstCutFinger(-1), mSingleCutReported(0), mCutCount(0), mCutting(false),
+      mBreezeDistance(1.0f), mBreezeSpeed(0.3f), mNumOfRays(9), mUVScale(0.0f), mUVScaleNeg(0.0f),
       mDigParticles(nullptr), mEffectParticles(nullptr), mTopParticles(nullptr), mHazeParticles(nullptr),
       mAcidSmokeParticles(nullptr), mWindEffectParticles(nullptr), mCloudEffectParticles(nullptr),
-      mLastFrameTime(0.0f), mSparkleTimer(0.0f), mWaterBGScale(0.0f), mLevelClock(0.0f), mWaterExitClock(0.0f),
-      mPendingLoads(0), mTopLeftIsRock(false), mCeilingY(0.0f), mSpaceEnvironment(false), mPulseCountdown(0),
-      mRandomSeed(-1), mBonusLevel(false), mBonusTriStarTime(60), mCloudParticlesKilled(0), mInitialCloudParticles(0),
-      mAllCloudsKilled(false), mPlantMaxWidth(5.85f), mPlantMinWidth(3.8f), mPlantSegmentGrowthTime(0.12f),
-      mPlantSegmentDeathTime(0.04f), mPlantSegmentLength(1.5f), mPlantStartSegmentLength(5.0f), mGameState(nullptr),
-      mSteamStars(false), mNoCollectibles(false), mFlippedStars(false), mMushroomSoupAllowed(true),
-      mRockRTTDirty(true), mAmbientEmitter(nullptr), mJustAddedParticleToGenerator(false), mPlayerInteracted(false),
-      mFillDrawn(false), mEditorMode(false), mHasDirt(false), mNoReabsorbTimeout(2.0f), mRainHoldTimer(0.0f),
-      mLastRainParticle(nullptr), mRainThrowOutTimer(0.0f), mRainThrowOut(false), mRepeatRainClearTimer(0.0f),
-      mTapToRainTimer(0.0f), mTapToRainPending(false), mRainHappened(true), mTouchesAllowed(true),
-      mFingerOnCloud(false), mDraggedOffCloud(false), mLastRainColumn(0), mGustTimer(GUST_DELAY), mGustAllowed(true),
+      mLastFrameTime(0.0f), mSparkleTimer(0.0f), mWaterBGScale(0.0f), mLevelClock(0.0f),
+      mWaterExitClock(0.0f), mPendingLoads(0), mTopLeftIsRock(false), mCeilingY(0.0f),
+      mSpaceEnvironment(false), mPulseCountdown(0), mRandomSeed(-1), mBonusLevel(false),
+      mBonusTriStarTime(60), mCloudParticlesKilled(0), mInitialCloudParticles(0), mAllCloudsKilled(false),
+      mPlantMaxWidth(5.85f), mPlantMinWidth(3.8f), mPlantSegmentGrowthTime(0.12f),
+      mPlantSegmentDeathTime(0.04f), mPlantSegmentLength(1.5f), mPlantStartSegmentLength(5.0f),
+      mGameState(nullptr), mSteamStars(false), mNoCollectibles(false), mFlippedStars(false),
+      mMushroomSoupAllowed(true), mRockRTTDirty(true), mAmbientEmitter(nullptr),
+      mJustAddedParticleToGenerator(false), mPlayerInteracted(false), mFillDrawn(false), mEditorMode(false),
+      mHasDirt(false), mNoReabsorbTimeout(2.0f), mRainHoldTimer(0.0f), mLastRainParticle(nullptr),
+      mRainThrowOutTimer(0.0f), mRainThrowOut(false), mRepeatRainClearTimer(0.0f), mTapToRainTimer(0.0f),
+      mTapToRainPending(false), mRainHappened(true), mTouchesAllowed(true), mFingerOnCloud(false),
+      mDraggedOffCloud(false), mLastRainColumn(0), mGustTimer(GUST_DELAY), mGustAllowed(true),
       mTimeline(kTimelineTracks), mSoundTimeline(kTimelineTracks), mLoopSoundRequested(false) {
     mInstance = this;
     mMaxGridWidth *= 4;
@@ -105,9 +108,11 @@ void World::_createGrids(int columns, int rows) {
     // The grids refuse counts below 1 themselves; the bounds follow what they took.
     columns = std::max(columns, 1);
     rows = std::max(rows, 1);
-    Vector2 const half(static_cast<float>(columns) * mCellSize * 0.5f, static_cast<float>(rows) * mCellSize * 0.5f);
+    Vector2 const half(static_cast<float>(columns) * mCellSize * 0.5f,
+                       static_cast<float>(rows) * mCellSize * 0.5f);
     mWorldBounds = Vostrel::AABB(Vector2::Zero - half, half);
-    Vector2 const grown(TumbelConstants::GAME_BOUNDS_ADDED_SIZE * 0.5f, TumbelConstants::GAME_BOUNDS_ADDED_SIZE * 0.5f);
+    Vector2 const grown(TumbelConstants::GAME_BOUNDS_ADDED_SIZE * 0.5f,
+                        TumbelConstants::GAME_BOUNDS_ADDED_SIZE * 0.5f);
     mFluidBounds = Vostrel::AABB(mWorldBounds.mMin - grown, mWorldBounds.mMax + grown);
 
     Vector2 const topLeft(mWorldBounds.mMin.x, mWorldBounds.mMax.y);
@@ -125,9 +130,9 @@ void World::_createGrids(int columns, int rows) {
     int const blockCells = 1 << shift;
     int const blockColumns = (columns >> shift) + 1;
     int const blockRows = (rows >> shift) + 1;
-    mBlockGrid = new Grid(topLeft, mGrid->absCellSize.x * static_cast<float>(blockColumns * blockCells),
-                          -mGrid->absCellSize.y * static_cast<float>(blockRows * blockCells), blockColumns,
-                          blockRows);
+    mBlockGrid =
+        new Grid(topLeft, mGrid->absCellSize.x * static_cast<float>(blockColumns * blockCells),
+                 -mGrid->absCellSize.y * static_cast<float>(blockRows * blockCells), blockColumns, blockRows);
     mBlockDirty = new IndexGrid<int>(blockColumns, blockRows);
 }
 

@@ -59,13 +59,13 @@ class World : public SimulationWorld {
 public:
     // One cell of a material grid. The default record is all zero.
     struct MaterialInfo {
-        Vostrel::Vector2 edgeStart; // the cell centre at load; the collision segment's first point
-        Vostrel::Vector2 edgeEnd;   // the segment's second point
-        uint8_t collisionFlag = 0;  // not 0: the collision clean-up looks at the cell
-        int cellIndex = 0;          // own row-major index at load; a nearby boundary cell later (-1: none)
-        uint8_t edgeFlags = 0;      // the material of the strip that placed the segment
-        uint8_t material = 0;       // TumbelConstants::MaterialType
-        uint8_t cloudSolid = 0;     // cloud grid: blocks clouds; material grid: the algae counter
+        Vostrel::Vector2 edgeStart;  // the cell centre at load; the collision segment's first point
+        Vostrel::Vector2 edgeEnd;    // the segment's second point
+        uint8_t collisionFlag = 0;   // not 0: the collision clean-up looks at the cell
+        int cellIndex = 0;           // own row-major index at load; a nearby boundary cell later (-1: none)
+        uint8_t edgeFlags = 0;       // the material of the strip that placed the segment
+        uint8_t material = 0;        // TumbelConstants::MaterialType
+        uint8_t cloudSolid = 0;      // cloud grid: blocks clouds; material grid: the algae counter
         uint8_t collisionStatus = 0; // a CollisionStatus
         uint8_t smoothingEdge = 0;
         uint8_t outlineEdge = 0;
@@ -75,7 +75,7 @@ public:
     // Stored in four bytes per cell in mCollisionStatusGrid.
     enum CollisionStatus : int32_t {
         COLLISION_OPEN = 1,
-        COLLISION_EDGE = 2,   // the cell holds a collision segment
+        COLLISION_EDGE = 2, // the cell holds a collision segment
         COLLISION_FILLED = 3,
     };
 
@@ -151,15 +151,17 @@ public:
 
     // The gameplay screen's clock; an empty source (the start, and the level editor)
     // means there is no gameplay screen.
-    void setElapsedLevelTimeSource(ElapsedLevelTimeSource source) { mElapsedLevelTimeSource = std::move(source); }
+    void setElapsedLevelTimeSource(ElapsedLevelTimeSource source) {
+        mElapsedLevelTimeSource = std::move(source);
+    }
 
     // The material of the grid's cell under the position (the cell found with mGrid,
     // clamped into it); 0 without grids.
     int getMaterialForPosition(IndexGrid<MaterialInfo> const* grid, Vostrel::Vector2 const& position) const;
     // b alive and nearer than sqrt(radiusSq), and either within two cells of a or with
     // an empty grid cell at the midpoint.
-    bool isParticleNeighboring(IndexGrid<MaterialInfo> const* grid, FluidParticle const& a, FluidParticle const& b,
-                               float radiusSq) const;
+    bool isParticleNeighboring(IndexGrid<MaterialInfo> const* grid, FluidParticle const& a,
+                               FluidParticle const& b, float radiusSq) const;
 
     // SimulationWorld, on the material grid.
     void forgetParticle(FluidParticle* particle) override;

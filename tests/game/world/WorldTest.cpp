@@ -23,8 +23,7 @@ std::unique_ptr<World> makeWorld(int columns, int rows, bool simulation) {
     std::unique_ptr<World> world(new World(0.8f, 80));
     world->_createGrids(columns, rows);
     if (simulation) {
-        world->mFluidSim =
-            new FluidSimulation(16, world->mFluidBounds, world->mWorldBounds, world.get());
+        world->mFluidSim = new FluidSimulation(16, world->mFluidBounds, world->mWorldBounds, world.get());
     }
     return world;
 }
@@ -60,7 +59,8 @@ TEST(World, ConstructionSetsScaleLimitsAndInstance) {
     EXPECT_FLOAT_EQ(2.0f, world.mNoReabsorbTimeout);
     EXPECT_FLOAT_EQ(2.5f, world.mGustTimer);
     EXPECT_FLOAT_EQ(1.0f, world.mAcidSoundTimer);
-    EXPECT_TRUE(world.mTouchesAllowed && world.mRockRTTDirty && world.mRainHappened && world.mMushroomSoupAllowed);
+    EXPECT_TRUE(world.mTouchesAllowed && world.mRockRTTDirty && world.mRainHappened &&
+                world.mMushroomSoupAllowed);
     for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
         EXPECT_FALSE(world.mTouchSpoutFluids[static_cast<size_t>(k)]);
         EXPECT_FALSE(world.mInfiniteSpoutFluids[static_cast<size_t>(k)]);
@@ -152,8 +152,10 @@ TEST(World, IsParticleNeighboringTable) {
         {"outside the radius", Vector2(-1.0f, 0.1f), Vector2(1.2f, 0.1f), true, 4.0f, false, false},
         {"exactly at the radius", Vector2(0.0f, 0.0f), Vector2(2.0f, 0.0f), true, 4.0f, false, false},
         {"within two cells over rock", Vector2(-0.65f, 0.1f), Vector2(0.85f, 0.1f), true, 9.0f, true, true},
-        {"beyond two cells, midpoint empty", Vector2(-1.0f, 0.1f), Vector2(1.2f, 0.1f), true, 9.0f, false, true},
-        {"beyond two cells, midpoint rock", Vector2(-1.0f, 0.1f), Vector2(1.2f, 0.1f), true, 9.0f, true, false},
+        {"beyond two cells, midpoint empty", Vector2(-1.0f, 0.1f), Vector2(1.2f, 0.1f), true, 9.0f, false,
+         true},
+        {"beyond two cells, midpoint rock", Vector2(-1.0f, 0.1f), Vector2(1.2f, 0.1f), true, 9.0f, true,
+         false},
     };
     for (Case const& c : cases) {
         setMaterial(*world, rockCell, c.rockAtMidpoint ? TC::MATERIAL_ROCK : TC::MATERIAL_EMPTY);
