@@ -1,0 +1,319 @@
+// The playable level: the material grid of the level image and the grids derived from
+// it, the fluid simulation, the level objects, the effect particles and the level's
+// goal state. The gameplay screen and the level editor make one world per level,
+// load a level into it, step it, draw it and destroy it. Only one world lives at a
+// time; World::mInstance points to it.
+//
+// The world is the simulations' SimulationWorld: they ask it about its material grid,
+// tell it when a particle goes and ask the gameplay screen's clock through it.
+//
+// Members are public: the loading chain, the frame, the touch handling, the drawing
+// and the gameplay screen all read and write them by name.
+#pragma once
+
+#include "Vostrel/animation/ActionTimeline.h"
+#include "Vostrel/animation/Curve.h"
+#include "Vostrel/core/AABB.h"
+#include "Vostrel/core/Callback.h"
+#include "Vostrel/core/Color.h"
+#include "Vostrel/core/PropertyList.h"
+#include "Vostrel/core/RingBuffer.h"
+#include "Vostrel/core/SharedPtr.h"
+#include "Vostrel/core/Vector2.h"
+#include "Vostrel/graphics/RenderTexture2D.h"
+#include "Vostrel/graphics/Texture.h"
+#include "Vostrel/sound/SoundEffectInstance.h"
+#include "game/settings/TumbelConstants.h"
+#include "game/simulation/CloudTracker.h"
+#include "game/simulation/Grid.h"
+#include "game/simulation/IndexGrid.h"
+#include "game/simulation/SimulationWorld.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Vostrel {
+class ParticleEmitter;
+class ParticleSet;
+} // namespace Vostrel
+
+namespace Tumbel {
+
+class Cloud;
+class FluidParticle;
+class FluidSimulation;
+class GameState;
+class InteractiveObject;
+class Portal;
+class Spout;
+class StarSeed;
+class Switch;
+class WindSimulation;
+
+class World : public SimulationWorld {
+public:
+    // One cell of a material grid. The default record is all zero.
+    struct MaterialInfo {
+        Vostrel::Vector2 edgeStart;  // the cell centre at load; the collision segment's first point
+        Vostrel::Vector2 edgeEnd;    // the segment's second point
+        uint8_t collisionFlag = 0;   // not 0: the collision clean-up looks at the cell
+        int cellIndex = 0;           // own row-major index at load; a nearby boundary cell later (-1: none)
+        uint8_t edgeFlags = 0;       // the material of the strip that placed the segment
+        uint8_t material = 0;        // TumbelConstants::MaterialType
+        uint8_t cloudSolid = 0;      // cloud grid: blocks clouds; material grid: the algae counter
+        uint8_t collisionStatus = 0; // a CollisionStatus
+        uint8_t smoothingEdge = 0;
+        uint8_t outlineEdge = 0;
+        uint8_t collisionEdge = 0;
+    };
+
+    // Stored in four bytes per cell in mCollisionStatusGrid.
+    enum CollisionStatus : int32_t {
+        COLLISION_OPEN = 1,
+        COLLISION_EDGE = 2, // the cell holds a collision segment
+        COLLISION_FILLED = 3,
+    };
+
+    // One rectangle of the level file: its top-left and bottom-right cells.
+    struct RegionInfo {
+        int tlX = 0;
+        int tlY = 0;
+        int brX = 0;
+        int brY = 0;
+        Vostrel::PropertyList properties;
+    };
+
+    // A drop a cloud let go: that cloud does not take it back until the time runs out.
+    struct NoReabsorbData {
+        float timeLeft = 0.0f; // seconds
+        Cloud* cloud = nullptr;
+    };
+
+    // The gameplay screen's elapsed level time: false when it has none to give.
+    using ElapsedLevelTimeSource = std::function<bool(float& seconds)>;
+
+    static constexpr float ALGAE_GROW_TIME = 0.5f;
+    static constexpr float ALGAE_ROCKING_FACTOR = 0.75f;
+    static constexpr int NUM_ALGAE_TEXTURES = 5;
+    static constexpr int NUM_COAL_TEXTURES = 5;
+    static constexpr float COAL_LERP_DURATION = 2.5f;
+    static constexpr int MAX_PARTICLES = 200;
+    static constexpr int MAX_TOP_PARTICLES = 100;
+    static constexpr int MAX_HAZE_PARTICLES = 15;
+    static constexpr int MAX_ACIDSMOKE_PARTICLES = 100;
+    static constexpr int MAX_WIND_EFFECT_PARTICLES = 60;
+    static constexpr int MAX_CLOUD_EFFECT_PARTICLES = 60;
+    static constexpr float SPOUT_PLAY_LENGTH = 0.3f;
+    static constexpr float SWITCH_ANIM_LENGTH = 1.0f;
+    static constexpr int SWITCH_ANIM_STEPS = 3;
+    static constexpr float GUST_DELAY = 2.5f;
+    static constexpr float SQUARED_VELOCITY_TO_CONSIDER_CLOUD_MOVING = 9.0f;
+    static constexpr float SQUARED_MINIMUM_FORCE_TO_CONSIDER_GUST = 11.0f;
+    static constexpr float AMBIENT_RAIN_FADE_IN = 0.5f;
+    static constexpr float AMBIENT_RAIN_FADE_OUT = 0.5f;
+    static constexpr float LOOPING_SOUND_BUFFER = 0.5f;
+    static constexpr float BREEZE_DELAY = 0.25f;
+    static constexpr int BREEZE_EDGE_GAP = 3;
+    static constexpr float MUSHROOM_SOUP_ACHIEVEMENT_UPDATE_DELAY = 5.0f;
+    static constexpr float AMBIENT_SMOKE_DELAY = 0.5f;
+    static const Vostrel::Vector2 AMBIENT_SPARKS_DELAY; // (min, max) seconds
+
+    // Tracks of the world timeline and of the sound timeline.
+    static constexpr int kTimelineTracks = 8;
+
+    // The live world, or null.
+    static World* mInstance;
+    // Identities handed to plain level objects and plants.
+    static int mObjectIdentity;
+
+    // An empty world: no grids, no simulations, no objects. cellSize is the world size
+    // of one material cell, viewCells the width of the view in cells.
+    World(float cellSize, int viewCells);
+    ~World() override;
+
+    World(World const&) = delete;
+    World& operator=(World const&) = delete;
+
+    // The grids of a map of columns x rows cells, centred at the origin: the level and
+    // fluid bounds, mGrid, the material, cloud, collision-status and visited grids,
+    // and the meshing-block grid with its redraw flags. Grids of an earlier call are
+    // replaced.
+    void _createGrids(int columns, int rows);
+
+    // Installs the goal-state hooks the world answers itself: whether it is a bonus
+    // level, its fluid simulation and the live particle count of a kind.
+    static void installGameStateHooks();
+
+    // The gameplay screen's clock; an empty source (the start, and the level editor)
+    // means there is no gameplay screen.
+    void setElapsedLevelTimeSource(ElapsedLevelTimeSource source) {
+        mElapsedLevelTimeSource = std::move(source);
+    }
+
+    // The material of the grid's cell under the position (the cell found with mGrid,
+    // clamped into it); 0 without grids.
+    int getMaterialForPosition(IndexGrid<MaterialInfo> const* grid, Vostrel::Vector2 const& position) const;
+    // b alive and nearer than sqrt(radiusSq), and either within two cells of a or with
+    // an empty grid cell at the midpoint.
+    bool isParticleNeighboring(IndexGrid<MaterialInfo> const* grid, FluidParticle const& a,
+                               FluidParticle const& b, float radiusSq) const;
+
+    // SimulationWorld, on the material grid.
+    void forgetParticle(FluidParticle* particle) override;
+    Grid const* getGrid() const override { return mGrid; }
+    TumbelConstants::MaterialType getMaterialForPosition(Vostrel::Vector2 const& position) const override;
+    bool isParticleNeighboring(FluidParticle const& a, FluidParticle const& b, float radiusSq) const override;
+    bool getElapsedLevelTime(float& seconds) const override;
+
+    // Geometry and grids.
+    bool mTouchHitObject;
+    Grid* mGrid;
+    float mCellSize;
+    int mViewCells;
+    int mMaxGridWidth;
+    IndexGrid<MaterialInfo>* mMaterialGrid;
+    IndexGrid<MaterialInfo>* mCloudGrid;
+    IndexGrid<CollisionStatus>* mCollisionStatusGrid;
+    Grid* mBlockGrid;
+    IndexGrid<int>* mBlockDirty;
+    std::map<GridCell, int> mFrozenWater;
+    std::map<GridCell, int> mDirtPoolCells;
+    int mEdgeStripCapacity;
+    std::set<int> mClearedContours;
+    std::vector<int> mContourBits;
+    Vostrel::SharedPtr<Vostrel::Curve> mBounceCurve;
+    Vostrel::SharedPtr<Vostrel::Curve> mRockingCurve;
+    IndexGrid<int>* mVisitedCells;
+    FluidSimulation* mFluidSim;
+    Vostrel::AABB mWorldBounds;
+    Vostrel::AABB mFluidBounds;
+    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mMaterialTextures;
+    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mAlgaeTextures;
+    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mCoalTextures;
+    float mAcidSoundTimer;
+    bool mAcidSoundAllowed;
+    CloudTracker mCloudTracker;
+    WindSimulation* mWindSim;
+
+    // Level objects.
+    std::vector<InteractiveObject*> mObjects;
+    std::vector<Spout*> mSpouts;
+    std::vector<Switch*> mSwitches;
+    // Per FluidType: offered by working touch spouts, and by spouts with an endless supply.
+    std::array<bool, TumbelConstants::NUM_FLUID_TYPES> mTouchSpoutFluids;
+    std::array<bool, TumbelConstants::NUM_FLUID_TYPES> mInfiniteSpoutFluids;
+    int mFirstCutFinger;
+    int mSingleCutReported;
+    int mCutCount;
+    bool mCutting;
+    float mBreezeDistance;
+    float mBreezeSpeed;
+    int mNumOfRays;
+    float mUVScale;
+    float mUVScaleNeg;
+
+    // Effects, sounds and level settings.
+    Vostrel::ParticleSet* mDigParticles;
+    Vostrel::ParticleSet* mEffectParticles;
+    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mEffectTextures;
+    Vostrel::ParticleSet* mTopParticles;
+    Vostrel::ParticleSet* mHazeParticles;
+    Vostrel::ParticleSet* mAcidSmokeParticles;
+    Vostrel::ParticleSet* mWindEffectParticles;
+    Vostrel::ParticleSet* mCloudEffectParticles;
+    float mLastFrameTime;
+    float mSparkleTimer;
+    std::vector<int> mDiggableMaterials;
+    Vostrel::SharedPtr<Vostrel::Texture> mBGTexture;
+    Vostrel::SharedPtr<Vostrel::Texture> mBGTextureBright;
+    float mWaterBGScale;
+    std::vector<Vostrel::Color> mCoalGlowColors;
+    float mLevelClock;
+    float mWaterExitClock;
+    std::string mLevelImagePath;
+    std::string mLevelFilePath;
+    int mPendingLoads;
+    Vostrel::SharedPtr<Vostrel::Callback> mLevelLoadedCallback;
+    std::vector<StarSeed*> mStarSeedsByState;
+    std::vector<Portal*> mPortals;
+    std::vector<Switch*> mSwitchesAnimating;
+    bool mTopLeftIsRock;
+    float mCeilingY;
+    bool mSpaceEnvironment;
+    Vostrel::SharedPtr<Vostrel::Callback> mCollectibleCallback;
+    Vostrel::Vector2 mPulsePosition;
+    int mPulseCountdown;
+    Vostrel::PropertyList mLevelProperties;
+    int mRandomSeed;
+    bool mBonusLevel;
+    int mBonusTriStarTime;
+    int mCloudParticlesKilled;
+    int mInitialCloudParticles;
+    bool mAllCloudsKilled;
+    float mPlantMaxWidth;
+    float mPlantMinWidth;
+    float mPlantSegmentGrowthTime;
+    float mPlantSegmentDeathTime;
+    float mPlantSegmentLength;
+    float mPlantStartSegmentLength;
+    std::vector<RegionInfo> mRegions;
+    GameState* mGameState;
+    std::vector<Spout*> mGoalFeedSpouts;
+    std::vector<StarSeed*> mStars;
+    std::string mGoalPreset;
+    std::string mLevelRequirements;
+    bool mSteamStars;
+    bool mNoCollectibles;
+    bool mFlippedStars;
+    std::vector<std::string> mAllowedFluids;
+    std::vector<FluidParticle*> mDeleteList;
+    bool mMushroomSoupAllowed;
+    Vostrel::SharedPtr<Vostrel::RenderTexture2D> mRockRTT;
+    bool mRockRTTDirty;
+    Vostrel::ParticleEmitter* mAmbientEmitter;
+    bool mJustAddedParticleToGenerator;
+    bool mPlayerInteracted;
+    bool mFillDrawn;
+    bool mEditorMode;
+    bool mHasDirt;
+    std::map<int, float> mFingerDistances;
+    std::map<FluidParticle*, NoReabsorbData> mNoReabsorb;
+    std::map<int, Vostrel::SoundEffectInstance::EffectState> mForwardSoundStates;
+    std::map<int, Vostrel::SoundEffectInstance::EffectState> mBackwardSoundStates;
+    std::map<int, Vostrel::SoundEffectInstance::EffectState> mGrowSoundStates;
+    std::map<int, Vostrel::SoundEffectInstance::EffectState> mShrinkSoundStates;
+    float mNoReabsorbTimeout;
+    float mRainHoldTimer;
+    FluidParticle* mLastRainParticle;
+    Vostrel::RingBuffer<FluidParticle*> mRecentRainDrops;
+    float mRainThrowOutTimer;
+    bool mRainThrowOut;
+    float mRepeatRainClearTimer;
+    float mTapToRainTimer;
+    bool mTapToRainPending;
+    bool mRainHappened;
+    bool mTouchesAllowed;
+    bool mFingerOnCloud;
+    bool mDraggedOffCloud;
+    int mLastRainColumn;
+    float mGustTimer;
+    bool mGustAllowed;
+    Vostrel::ActionTimeline mTimeline;
+    Vostrel::ActionTimeline mSoundTimeline;
+    std::vector<FluidParticle*> mAcidKillList;
+    bool mLoopSoundRequested;
+
+private:
+    // The terrain texture scale: three repeats across the view.
+    void _calcUVScaleFactor();
+    void _deleteGrids();
+
+    ElapsedLevelTimeSource mElapsedLevelTimeSource;
+};
+
+} // namespace Tumbel
