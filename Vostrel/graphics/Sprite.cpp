@@ -41,7 +41,8 @@ Sprite::Sprite(std::string const& name, SharedPtr<Texture> texture, Vector2 cons
 Sprite::Sprite(Sprite const& other)
     : DrawableNode(other), mPath(other.mPath), mAnimations(other.mAnimations),
       mCurrentAnimation(other.mCurrentAnimation), mPendingLoads(other.mPendingLoads),
-      mLoadCallback(other.mLoadCallback), mFlipped(other.mFlipped), mTint(other.mTint),
+      mLoadCallback(other.mLoadCallback), mFlipped(other.mFlipped),
+      mScreenSpace(other.mScreenSpace), mTint(other.mTint),
       mEventCallback(other.mEventCallback) {}
 
 Sprite::~Sprite() {}
