@@ -8,6 +8,7 @@
 #include "Vostrel/graphics/Texture.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace Vostrel {
@@ -212,6 +213,11 @@ void Sprite::draw(SpriteBatch* batch) {
     Rect uv = anim.getCurrentFrameUVs();
     float uMin = uv.mPosition.x, vMin = uv.mPosition.y;
     float uMax = uMin + uv.mSize.x, vMax = vMin + uv.mSize.y;
+    if (mScreenSpace) {
+        // Drawn in screen pixels (y down) under a parent whose y scale is turned: the image
+        // is turned back so that it stays upright.
+        std::swap(vMin, vMax);
+    }
     Color color = mTint * anim.getCurrentFrameColor();
     Vector2 size = anim.getFrameSize();
     Vector2 offset = anim.getCurrentFrameOffset();

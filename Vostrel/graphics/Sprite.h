@@ -84,8 +84,7 @@ public:
     void setFlipped(bool flipped) { mFlipped = flipped; }
     bool isFlipped() const { return mFlipped; }
     // Marks a sprite drawn in screen coordinates (y down) through a parent whose y scale
-    // is negated, as a skeleton in screen space is; the flip and the projection cancel, so
-    // drawing is the same.
+    // is turned, as a skeleton in screen space is: its image is turned back upright.
     void setScreenSpace(bool screenSpace) { mScreenSpace = screenSpace; }
     bool isScreenSpace() const { return mScreenSpace; }
 
