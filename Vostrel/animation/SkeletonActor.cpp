@@ -268,7 +268,10 @@ void SkeletonActor::_xmlFileLoaded(void* data) {
     }
     delete[] params->mBuffer;
     params->mBuffer = nullptr;
+    _finishDescription();
+}
 
+void SkeletonActor::_finishDescription() {
     mDescriptionLoaded = true;
     if (!mInitialised) {
         if (!mSceneName.empty()) {

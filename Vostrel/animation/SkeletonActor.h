@@ -288,6 +288,9 @@ public:
     // work; also used by fuzzing). Nothing is read for a buffer that is not a description.
     void _readDescription(char const* buffer, unsigned length, std::string const& groups,
                           std::string const& scenes);
+    // What follows a description read, whether or not it could be read: the description
+    // counts as loaded, a kept init is applied and the loaded callback fires.
+    void _finishDescription();
     void _animationEventCallback(void* data);
     void _propSkeletonEventCallback(void* data);
     void _propSpriteEventCallback(void* data);
