@@ -82,7 +82,8 @@ public:
     // The user database: opening, replacing by the bundle copy and the step-wise upgrade.
     // The database layer provides these (VostrelGameDatabase.cpp).
     bool openUserDatabase();
-    void resetUserDatabase(int databaseKey);
+    // Virtual: the platform's game class answers the progress reset through it.
+    virtual void resetUserDatabase(int databaseKey);
     int getNumberOfDatabaseUpdateSteps(int databaseKey);
     void copyDatabaseFromBundle(std::string const& from, std::string const& to);
 

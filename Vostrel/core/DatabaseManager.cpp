@@ -594,6 +594,27 @@ bool DatabaseManager::isReadableDatabase(std::string const& path) {
     return ok;
 }
 
+bool DatabaseManager::queryIntFromFile(std::string const& path, std::string const& sql, SqlValues const& values,
+                                       int& value) {
+    sqlite3* handle = nullptr;
+    bool found = false;
+    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            _bindValues(statement, values) && sqlite3_step(statement) == SQLITE_ROW) {
+            value = sqlite3_column_int(statement, 0);
+            found = true;
+        } else {
+            Logger::printf(kTag, 4, "could not read from %s: %s\n", path.c_str(), sqlite3_errmsg(handle));
+        }
+        sqlite3_finalize(statement);
+    } else {
+        Logger::printf(kTag, 4, "could not open %s for reading\n", path.c_str());
+    }
+    sqlite3_close(handle);
+    return found;
+}
+
 bool DatabaseManager::installDatabaseCopy(std::string const& source, std::string const& destination) {
     std::string temporary = destination + ".incoming";
     FileHelper::deleteFile(temporary);

@@ -143,6 +143,12 @@ public:
     static bool installDatabaseCopy(std::string const& source, std::string const& destination);
     // True when the file opens as an SQLite database whose schema can be read.
     static bool isReadableDatabase(std::string const& path);
+    // Runs one statement on its own read-only connection to the file at path (the
+    // program's connection is not touched) and reads the first column of its first row
+    // as an integer. False when the file cannot be opened, the statement cannot run or
+    // it yields no row.
+    static bool queryIntFromFile(std::string const& path, std::string const& sql, SqlValues const& values,
+                                 int& value);
 
     // Script runner over text already in memory (used by runSQL; tests and the
     // fuzz target call it directly). Invokes the callbacks registered for path.

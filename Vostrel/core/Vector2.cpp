@@ -30,22 +30,8 @@ float Vector2::length() const {
     return std::sqrt(x * x + y * y);
 }
 
-// Square root from halving the float's exponent: cheap, a few percent too long.
-float Vector2::fastLength() const {
-    float s = x * x + y * y;
-    int32_t i = floatBits(s);
-    i = ((i - 0x3F800000) >> 1) + 0x3F800000;
-    return bitsFloat(i);
-}
-
 float Vector2::normalise() {
-    float len = length();
-    if (len > 1e-8f) {
-        float inv = 1.0f / len;
-        x *= inv;
-        y *= inv;
-    }
-    return len;
+    return divideByLength(length());
 }
 
 Vector2 Vector2::normalisedCopy() const {
@@ -67,16 +53,6 @@ Vector2 Vector2::fastNormalisedCopy() const {
     Vector2 v(*this);
     v.fastNormalise();
     return v;
-}
-
-float Vector2::fastNormaliseLength() {
-    float l = fastLength();
-    if (l > 1e-8f) {
-        float inv = 1.0f / l;
-        x *= inv;
-        y *= inv;
-    }
-    return l;
 }
 
 Vector2 Vector2::slerp(Vector2 const& to, float t) const {

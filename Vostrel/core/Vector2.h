@@ -2,6 +2,9 @@
 
 #include "Vostrel/core/Vector3.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace Vostrel {
 
 class Vector2 {
@@ -71,11 +74,40 @@ public:
     Vector2 fastNormalisedCopy() const;
     float fastNormaliseLength();
 
+    // Divides by length unless it is not above 1e-8 (then leaves the vector as it is);
+    // returns length.
+    float divideByLength(float length) {
+        if (length > 1e-8f) {
+            float inv = 1.0f / length;
+            x *= inv;
+            y *= inv;
+        }
+        return length;
+    }
+
     Vector2 lerp(Vector2 const& to, float t) const { return *this + (to - *this) * t; }
     Vector2 slerp(Vector2 const& to, float t) const;
     Vector2 slerpin(Vector2 const& to, float t) const;
     Vector2 slerpout(Vector2 const& to, float t) const;
 };
+
+// Square root from halving the float's exponent: cheap, a few percent too long, exact
+// for powers of four. Inline, because the fluid step takes one per neighbour pair.
+inline float Vector2::fastLength() const {
+    float s = x * x + y * y;
+    int32_t i;
+    std::memcpy(&i, &s, sizeof i);
+    i = ((i - 0x3F800000) >> 1) + 0x3F800000;
+    float l;
+    std::memcpy(&l, &i, sizeof l);
+    return l;
+}
+
+// Normalises by the fast length (left as it is when that is not above 1e-8) and
+// returns the length.
+inline float Vector2::fastNormaliseLength() {
+    return divideByLength(fastLength());
+}
 
 inline Vector2 operator*(float s, Vector2 const& v) {
     return v * s;

@@ -72,14 +72,7 @@ void ParticleSet::removeParticle(int index) {
     }
     mParticles[static_cast<size_t>(index)].mAlive = false;
     --mLiveCount;
-    mFreeIndices.push_back(index);
-    if (index == mHighestIndex && index != 0) {
-        int h = index - 1;
-        while (h > 0 && !mParticles[static_cast<size_t>(h)].mAlive) {
-            --h;
-        }
-        mHighestIndex = h;
-    }
+    releaseParticleSlot(mParticles, mFreeIndices, mHighestIndex, index);
 }
 
 void ParticleSet::updateParticles(float dt) {

@@ -1,5 +1,7 @@
 #include "Vostrel/screens/GameScreen.h"
 
+#include "Vostrel/widgets/WidgetManager.h"
+
 namespace Vostrel {
 
 GameScreen::GameScreen(unsigned int name)
@@ -7,11 +9,6 @@ GameScreen::GameScreen(unsigned int name)
       mWidgetManager(nullptr), mGeneralFlagA(false), mGeneralFlagB(false), mTimeline(3) {}
 
 GameScreen::~GameScreen() {}
-
-GameScreenHooks& GameScreen::hooks() {
-    static GameScreenHooks sHooks;
-    return sHooks;
-}
 
 void GameScreen::beginAsyncEnter(PropertyList& properties) {
     (void)properties;
@@ -84,8 +81,8 @@ bool GameScreen::shouldLoadAsync() {
 }
 
 void GameScreen::resetFingers() {
-    if (mWidgetManager && hooks().clearFingers) {
-        hooks().clearFingers(*mWidgetManager);
+    if (mWidgetManager) {
+        mWidgetManager->_clearFingers();
     }
 }
 

@@ -6,18 +6,9 @@
 #include "Vostrel/core/PropertyList.h"
 #include "Vostrel/core/Vector2.h"
 
-#include <functional>
-
 namespace Vostrel {
 
 class WidgetManager;
-
-// Calls from the screen base into the widget toolkit, installed by the toolkit. Without
-// them a screen's resetFingers has nothing to reset.
-struct GameScreenHooks {
-    // Drops every finger the manager tracks (WidgetManager::_clearFingers).
-    std::function<void(WidgetManager&)> clearFingers;
-};
 
 // Abstract base of every screen on the screen stack. Most operations are empty hooks for
 // the screens to override; the stack calls them in the order ScreenManager describes.
@@ -70,8 +61,6 @@ public:
     WidgetManager* getWidgetManager() const { return mWidgetManager; }
     ActionConcurrent& getLoadingActions() { return mLoadingActions; }
     ActionTimeline& getTimeline() { return mTimeline; }
-
-    static GameScreenHooks& hooks();
 
 protected:
     unsigned int mName;

@@ -141,6 +141,8 @@ public:
     static GameScreen* getScreenWithName(unsigned int name);
     template <class T> static T* getSpecificScreenWithName(unsigned int name);
     static bool isTransitioning();
+    // 0 while committed changes wait for the next update; 1 once the queue was applied.
+    static ScreenChangeMethod getFlushMethod() { return mFlushMethod; }
     static unsigned int getCurrentTransitionPhase() { return mCurrentTransitionPhase; }
 
     // Screens apart from the stack

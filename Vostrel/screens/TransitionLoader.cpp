@@ -22,6 +22,10 @@ void TransitionLoader::addTransitionLoader(SharedPtr<Callback> factory) {
     }
 }
 
+size_t TransitionLoader::getTransitionLoaderCount() {
+    return _transitionFunctions().size();
+}
+
 Transition* TransitionLoader::createTransition(unsigned int id) {
     // A copy: a factory may register another one while it is asked.
     std::vector<SharedPtr<Callback>> factories = _transitionFunctions();

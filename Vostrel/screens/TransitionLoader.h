@@ -3,6 +3,7 @@
 
 #include "Vostrel/core/Callback.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace Vostrel {
@@ -23,6 +24,8 @@ public:
     static void addTransitionLoader(SharedPtr<Callback> factory);
     // The first transition a factory makes, or null. The caller owns it.
     static Transition* createTransition(unsigned int id);
+    // How many factories are registered, the engine's included.
+    static size_t getTransitionLoaderCount();
 
     // The engine's factory: 0 wipe, 1 fade, 2 block, 3 slide, 4 iris, 5 widget slide;
     // any other id makes nothing.

@@ -5,6 +5,8 @@
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/screens/GameScreen.h"
 #include "Vostrel/screens/ScreenManager.h"
+#include "Vostrel/widgets/Widget.h"
+#include "Vostrel/widgets/WidgetManager.h"
 
 #include <algorithm>
 
@@ -19,11 +21,6 @@ float limit(float x) {
 }
 
 } // namespace
-
-WidgetSlideHooks& Transition_Widget_Slide::widgetHooks() {
-    static WidgetSlideHooks sHooks;
-    return sHooks;
-}
 
 Transition_Widget_Slide::Transition_Widget_Slide()
     : mSlidingIn(true), mCovered(false), mOutOffsetApplied(false), mDirectionIn(0.0f, 1.0f),
@@ -77,23 +74,21 @@ void Transition_Widget_Slide::setup(float duration, PropertyList const& paramete
 void Transition_Widget_Slide::_populateWidgetManagerMap() {
     mWidgetTimes.clear();
     AABB box;
-    WidgetSlideHooks const& hooks = widgetHooks();
-    bool const canCollect = hooks.highestWidgetId && hooks.getWidget && hooks.widgetType && hooks.getAABB;
     int const top = ScreenManager::getScreenCount() - 1;
     int const lowest = std::max(0, std::min(top, top - mScreensToInclude));
-    for (int index = top; canCollect && index >= lowest; --index) {
+    for (int index = top; index >= lowest; --index) {
         WidgetManager* manager = ScreenManager::getScreenAt(index)->getWidgetManager();
         if (!manager) {
             continue;
         }
-        int const last = std::max(mHighestWidgetIndex, hooks.highestWidgetId(*manager));
+        int const last = std::max(mHighestWidgetIndex, manager->getHighestWidgetId());
         for (int id = 0; id <= last; ++id) {
-            Widget* widget = hooks.getWidget(*manager, id);
-            if (!widget || hooks.widgetType(*widget) == kGroupWidgetType) {
+            Widget* widget = manager->getWidget(id);
+            if (!widget || widget->getType() == WT_GROUP) {
                 continue;
             }
             mWidgetTimes[widget] = kNotReached;
-            box.expandToInclude(hooks.getAABB(*widget));
+            box.expandToInclude(widget->getAABB());
         }
     }
     _setPositionsByDirection(box);
@@ -117,13 +112,9 @@ void Transition_Widget_Slide::_moveBoxTo(Vector2 const& centre) {
 }
 
 void Transition_Widget_Slide::_findWidgetsInAABB() {
-    WidgetSlideHooks const& hooks = widgetHooks();
-    if (!hooks.worldPosition) {
-        return;
-    }
     float const total = mStagger ? mDuration * 0.25f : mDuration * 0.5f;
     for (std::map<Widget*, float>::iterator it = mWidgetTimes.begin(); it != mWidgetTimes.end(); ++it) {
-        if (it->second == kNotReached && mSweepBox.contains(hooks.worldPosition(*it->first))) {
+        if (it->second == kNotReached && mSweepBox.contains(it->first->getWorldPosition2D())) {
             it->second = total;
         }
     }
@@ -135,10 +126,6 @@ Vector2 Transition_Widget_Slide::_pathPoint(float time, float total) const {
 }
 
 void Transition_Widget_Slide::_updateWidgetManagers(float dt) {
-    WidgetSlideHooks const& hooks = widgetHooks();
-    if (!hooks.applyPositionOffset2D) {
-        return;
-    }
     float const total = mStagger ? mDuration * 0.25f : mDuration * 0.5f;
     for (std::map<Widget*, float>::iterator it = mWidgetTimes.begin(); it != mWidgetTimes.end(); ++it) {
         if (it->second <= 0.0f) {
@@ -147,7 +134,7 @@ void Transition_Widget_Slide::_updateWidgetManagers(float dt) {
         Vector2 const before = _pathPoint(it->second, total);
         it->second = std::max(0.0f, it->second - dt);
         Vector2 const after = _pathPoint(it->second, total);
-        hooks.applyPositionOffset2D(*it->first, after - before);
+        it->first->applyPositionOffset2D(after - before);
     }
 }
 
@@ -155,16 +142,12 @@ void Transition_Widget_Slide::_landWidgets() {
     // A widget caught late (or, without stagger, in the first frame after the cover) has
     // not finished its path when the time is up; one the box never reached is still
     // outside. The slide ends with every widget back in its own place.
-    WidgetSlideHooks const& hooks = widgetHooks();
-    if (!hooks.applyPositionOffset2D) {
-        return;
-    }
     float const total = mStagger ? mDuration * 0.25f : mDuration * 0.5f;
     for (std::map<Widget*, float>::iterator it = mWidgetTimes.begin(); it != mWidgetTimes.end(); ++it) {
         if (it->second == kNotReached) {
-            hooks.applyPositionOffset2D(*it->first, mMiddlePosition - mEndPosition);
+            it->first->applyPositionOffset2D(mMiddlePosition - mEndPosition);
         } else if (it->second > 0.0f) {
-            hooks.applyPositionOffset2D(*it->first, _pathPoint(0.0f, total) - _pathPoint(it->second, total));
+            it->first->applyPositionOffset2D(_pathPoint(0.0f, total) - _pathPoint(it->second, total));
         }
         it->second = 0.0f;
     }
@@ -217,12 +200,9 @@ unsigned int Transition_Widget_Slide::update(float dt) {
                     Vector2 const shift = mEndPosition - mMiddlePosition;
                     mSweepBox = AABB(mSweepBox.mMin + shift, mSweepBox.mMax + shift);
                 }
-                WidgetSlideHooks const& hooks = widgetHooks();
-                if (hooks.applyPositionOffset2D) {
-                    for (std::map<Widget*, float>::iterator it = mWidgetTimes.begin();
-                         it != mWidgetTimes.end(); ++it) {
-                        hooks.applyPositionOffset2D(*it->first, mEndPosition - mMiddlePosition);
-                    }
+                for (std::map<Widget*, float>::iterator it = mWidgetTimes.begin(); it != mWidgetTimes.end();
+                     ++it) {
+                    it->first->applyPositionOffset2D(mEndPosition - mMiddlePosition);
                 }
             }
             float const t = mElapsed - half - mPauseLength;

@@ -21,6 +21,9 @@ inline constexpr char const* kSettings = "Settings";
 inline constexpr char const* kLOWInfo = "LOWInfo";
 inline constexpr char const* kZelkChallengeInfo = "ZelkChallengeInfo";
 inline constexpr char const* kSnorleChallengeInfo = "SnorleChallengeInfo";
+inline constexpr char const* kCollectibleInfo = "CollectibleInfo";
+inline constexpr char const* kAchievements = "Achievements";
+inline constexpr char const* kVoiceInfo = "VoiceInfo";
 inline std::string const& userDataTable() {
     return TumbelConstants::PlayerDataFieldNames[0];
 }
@@ -32,6 +35,9 @@ enum LevelInfoColumn {
     LI_PackName = 3,
     LI_Stars = 4,
     LI_Unlocked = 5,
+    LI_TimesFinished = 7,
+    LI_BestScore = 9,
+    LI_CollectibleFound = 10,
     LI_IgnoreInStarCount = 13,
     LI_Type = 14,
     LI_Available = 17,
@@ -66,9 +72,27 @@ enum LOWInfoColumn {
 enum ChallengeColumn {
     CH_ID = 0,
     CH_Available = 1,
+    CH_Completed = 2,
     CH_LevelName = 3,
     CH_LevelRequirements = 4,
     CH_Desc = 7,
+};
+
+enum CollectibleInfoColumn { CI_Unlocked = 1, CI_HasViewed = 2, CI_BaseName = 3 };
+
+enum AchievementsColumn { ACH_ID = 2, ACH_Progress = 3, ACH_PercentComplete = 4 };
+
+enum VoiceInfoColumn {
+    VI_ID = 0,
+    VI_Filename = 1,
+    VI_Character = 2,
+    VI_LineType = 3,
+    VI_Location = 4,
+    VI_Animation = 5,
+    VI_NextLine = 6,
+    VI_IsReply = 7,
+    VI_AppearFromPack = 8,
+    VI_NextLineDelay = 9,
 };
 
 inline std::string const& li(LevelInfoColumn c) {
@@ -91,6 +115,15 @@ inline std::string const& low(LOWInfoColumn c) {
 }
 inline std::string const& ch(ChallengeColumn c) {
     return TumbelConstants::ZelkChallengeInfoFieldNames[c];
+}
+inline std::string const& ci(CollectibleInfoColumn c) {
+    return TumbelConstants::CollectibleInfoFieldNames[c];
+}
+inline std::string const& ach(AchievementsColumn c) {
+    return TumbelConstants::AchievementsFieldNames[c];
+}
+inline std::string const& vi(VoiceInfoColumn c) {
+    return TumbelConstants::VoiceInfoFieldNames[c];
 }
 
 // "a, b, c"

@@ -21,12 +21,6 @@ int atLeastOne(int count, char const* what) {
     return count;
 }
 
-// v limited to [lo, hi] (NaN gives lo), then truncated toward zero.
-int clampedTruncate(float v, float lo, float hi) {
-    float limited = std::fmin(std::fmax(v, lo), hi);
-    return static_cast<int>(limited);
-}
-
 } // namespace
 
 Grid::Grid() {}
@@ -46,15 +40,6 @@ void Grid::_setGridResolution(Vostrel::Vector2 const& origin_, float width_, flo
     cellSize = Vostrel::Vector2(width / static_cast<float>(columns), height / static_cast<float>(rows));
     absCellSize = Vostrel::Vector2(std::fabs(cellSize.x), std::fabs(cellSize.y));
     halfCellSize = cellSize * 0.5f;
-}
-
-GridCell Grid::getCellForPos(Vostrel::Vector2 const& p) const {
-    float fx = (p.x - origin.x) / cellSize.x;
-    float fy = (p.y - origin.y) / cellSize.y;
-    // Limiting to the border before the conversion gives the same cell as truncating
-    // first and clamping after, without converting values an int cannot hold.
-    return GridCell(clampedTruncate(fx, 0.0f, static_cast<float>(columns - 1)),
-                    clampedTruncate(fy, 0.0f, static_cast<float>(rows - 1)));
 }
 
 GridCell Grid::getCellForPosNoClip(Vostrel::Vector2 const& p) const {

@@ -36,7 +36,12 @@ public:
 
     // The cell under p: (p - origin) / cellSize per axis, truncated toward zero and
     // clamped into the grid. Non-finite or far-off positions give a border cell.
-    GridCell getCellForPos(Vostrel::Vector2 const& p) const;
+    GridCell getCellForPos(Vostrel::Vector2 const& p) const {
+        // Limiting to the border before the conversion gives the same cell as truncating
+        // first and clamping after, without converting values an int cannot hold.
+        return GridCell(clampedTruncate((p.x - origin.x) / cellSize.x, 0.0f, static_cast<float>(columns - 1)),
+                        clampedTruncate((p.y - origin.y) / cellSize.y, 0.0f, static_cast<float>(rows - 1)));
+    }
     // The same without clamping into the grid (the result may lie outside); far-off
     // and non-finite values are limited to +-1e9 cells before the int conversion.
     GridCell getCellForPosNoClip(Vostrel::Vector2 const& p) const;
@@ -49,6 +54,17 @@ public:
 
     // Clamps a cell into the grid.
     GridCell clampCell(GridCell c) const;
+
+    // v limited to [lo, hi] (NaN gives lo), then truncated toward zero.
+    static int clampedTruncate(float v, float lo, float hi) {
+        if (!(v >= lo)) {
+            v = lo;
+        }
+        if (v > hi) {
+            v = hi;
+        }
+        return static_cast<int>(v);
+    }
 
     Vostrel::Vector2 origin;
     float width = 0.0f;

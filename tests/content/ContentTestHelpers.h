@@ -35,6 +35,18 @@ inline void mountContentFolder() {
     }
 }
 
+// Mounts the built texture archive as the game does, answering for "/Tumbel/Textures/...",
+// for the rest of the process (after mountContentFolder).
+inline void mountTextureArchive() {
+    static Vostrel::FileManager::FH_ZipFileSystem* archive = nullptr;
+    if (!archive) {
+        archive = new Vostrel::FileManager::FH_ZipFileSystem(contentPath("/Tumbel/vostex.bin"),
+                                                             "/Tumbel/Textures/");
+        Vostrel::FileManager::getInstancePtr()->addFileHandler(
+            Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1, archive);
+    }
+}
+
 inline bool readFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

@@ -46,7 +46,7 @@ TEST_F(EngineReadsContent, StringTableLoadsEnglishAndRussianWithTheSameKeys) {
     EXPECT_EQ(nullptr, TextManager::getLanguageMap(ENGLISH_NTSC));
     EXPECT_EQ(rows, TextManager::getLanguageMap(RUSSIAN)->size());
 
-    // The subtitle table reads without a complaint (it has no lines yet).
+    // The subtitle table reads without a complaint.
     TextManager::loadSubtitlesFromTSV("/Tumbel/Script/VO.txt", {ENGLISH_NTSC});
     EXPECT_EQ(ENGLISH_NTSC, TextManager::mCurrentLanguage);
 }

@@ -10,6 +10,20 @@
 #define STBIW_WINDOWS_UTF8
 #include <stb_image_write.h>
 
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
 namespace TestSupport {
 
 namespace {
@@ -111,6 +125,17 @@ bool writePNG(std::string const& path, int width, int height, std::vector<uint8_
         std::filesystem::create_directories(p.parent_path());
     stbi_flip_vertically_on_write(1);
     return stbi_write_png(path.c_str(), width, height, 4, rgbaBottomUp.data(), width * 4) != 0;
+}
+
+bool readPNG(std::string const& path, int& width, int& height, std::vector<uint8_t>& rgb) {
+    int components = 0;
+    stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &components, 3);
+    if (!pixels) {
+        return false;
+    }
+    rgb.assign(pixels, pixels + size_t(width) * size_t(height) * 3);
+    stbi_image_free(pixels);
+    return true;
 }
 
 bool writeFramebufferPNG(std::string const& path, int width, int height) {

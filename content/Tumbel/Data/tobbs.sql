@@ -296,3 +296,17 @@ CREATE TABLE VoiceInfo (
     AppearFromPack INTEGER NOT NULL DEFAULT 0,
     NextLineDelay  REAL    NOT NULL DEFAULT 0
 );
+
+-- Voice lines; the sound of each is "/Tumbel/Audio/VO/<Filename>.raw", made from
+-- content/voice/<Filename>.txt, and its subtitle is the row <Filename> of
+-- "/Tumbel/Script/VO.txt". LineType is a voice location name; AppearFromPack the first
+-- pack position (0 for the first pack) in which an event may choose the line.
+INSERT INTO VoiceInfo (ID, Filename, Character, LineType, Location, Animation,
+                       NextLine, IsReply, AppearFromPack, NextLineDelay) VALUES
+    (1, 'VO_INTRO_GENERIC_01', 'Pardek', 'LevelIntro', NULL, 'TalkPardekLoop', NULL, 0, 0, 0),
+    (2, 'VO_INTRO_LEMONS_01', 'Pardek', 'LevelIntro', 'LEVEL_LEMONS_01', 'TalkPardekLoop', NULL, 0, 0, 0),
+    (3, 'VO_WIN_GENERIC_01', 'Pardek', 'LevelWin', NULL, 'TalkPardekLoop', 'VO_WIN_REPLY_01', 0, 0, 0.3),
+    (4, 'VO_WIN_REPLY_01', 'Jorr', 'LevelWin', NULL, 'TalkJorrLoop', NULL, 1, 0, 0),
+    (5, 'VO_WIN_GENERIC_02', 'Jorr', 'LevelWin', NULL, 'TalkJorrLoop', NULL, 0, 1, 0),
+    (6, 'VO_FAIL_GENERIC_01', 'Jorr', 'LevelFail', NULL, 'TalkJorrLoop', NULL, 0, 0, 0),
+    (7, 'VO_IDLE_GENERIC_01', 'Jorr', 'IdleBark', NULL, 'TalkJorrLoop', NULL, 0, 0, 0);

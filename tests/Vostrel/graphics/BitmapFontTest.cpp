@@ -10,6 +10,7 @@
 #include "Vostrel/graphics/Texture.h"
 #include "tests/Vostrel/graphics/Screen2DTest.h"
 #include "tests/Vostrel/graphics/TestFont.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/GLTestContext.h"
 
 #include <GLES/gl.h>
@@ -18,35 +19,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <new>
 #include <sstream>
 
 using namespace Vostrel;
-
-// Heap allocations of this thread, counted by the replaced global operator new.
-// Every form that pairs with the plain delete is replaced, so that allocations and
-// releases always match (the array and aligned forms keep their own pairs).
-thread_local long gAllocations = 0;
-void* operator new(std::size_t n) {
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, std::nothrow_t const&) noexcept {
-    ++gAllocations;
-    return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::nothrow_t const&) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -198,12 +173,12 @@ TEST_F(BitmapFontText, MeasuringDoesNotAllocate) {
     // The glyph and kerning lookups work on integer keys; a long text measured many
     // times must not touch the heap.
     std::string const text(4000, 'a');
-    long before = gAllocations;
+    long before = TestSupport::allocationCount();
     float total = 0.0f;
     for (int i = 0; i < 10; ++i) {
         total += font.measureString(text, 1.0f).x + font.measureString("AVAV\xC3\xA9", 1.0f).x;
     }
-    EXPECT_EQ(gAllocations, before);
+    EXPECT_EQ(TestSupport::allocationCount(), before);
     EXPECT_GT(total, 0.0f);
 }
 

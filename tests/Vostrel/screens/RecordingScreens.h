@@ -174,6 +174,18 @@ private:
     size_t mStep = 0;
 };
 
+// The phase of every update of dt until 4 (at most 1000 updates).
+inline std::vector<unsigned int> runPhases(Vostrel::Transition& transition, float dt) {
+    std::vector<unsigned int> phases;
+    for (int i = 0; i < 1000; ++i) {
+        phases.push_back(transition.update(dt));
+        if (phases.back() == Vostrel::Transition::Phase_Finished) {
+            break;
+        }
+    }
+    return phases;
+}
+
 // Transition id of the scripted transition.
 unsigned int const kScriptedTransitionId = 77;
 
@@ -203,7 +215,6 @@ inline void resetScreenManager(Vostrel::SharedPtr<Vostrel::Callback> const& load
     ScreenManager::setPostDrawCallback(Vostrel::SharedPtr<Vostrel::Callback>());
     ScreenManager::setTouchFirstResponderCallback(Vostrel::SharedPtr<Vostrel::Callback>());
     ScreenManager::hooks() = Vostrel::ScreenManagerHooks();
-    Vostrel::GameScreen::hooks() = Vostrel::GameScreenHooks();
     for (int i = 0; i < 100 && ScreenManager::isTransitioning(); ++i) {
         ScreenManager::update(0.0f);
     }

@@ -1,6 +1,8 @@
 #include "RecordingScreens.h"
 
 #include "Vostrel/animation/Action_Delay.h"
+#include "Vostrel/widgets/WidgetManager.h"
+#include "Vostrel/widgets/Widget_PushButton.h"
 
 #include <gtest/gtest.h>
 
@@ -397,21 +399,31 @@ TEST_F(ScreenManagerTest, LoadingOverlayIsUpdatedAndDestroyedOnRequest) {
     EXPECT_EQ(Log({"O.enter", "O.exit", "O.deleted"}), takeLog());
 }
 
-TEST_F(ScreenManagerTest, ResetFingersNeedsAWidgetManagerAndUsesTheToolkitHook) {
+TEST_F(ScreenManagerTest, ResetFingersDropsTheWidgetManagersFingers) {
     stack({SCREEN_A});
-    // Without a widget manager nothing happens (and nothing is dereferenced).
-    int cleared = 0;
-    GameScreen::hooks().clearFingers = [&](WidgetManager&) { ++cleared; };
+    // Without a widget manager nothing happens.
     ScreenManager::resetFingers();
-    EXPECT_EQ(0, cleared);
 
-    // The hook gets the screen's manager; it is never dereferenced here.
-    alignas(8) static char fakeManager[8];
-    screenAt(0)->setWidgetManager(reinterpret_cast<WidgetManager*>(fakeManager));
-    WidgetManager* seen = nullptr;
-    GameScreen::hooks().clearFingers = [&](WidgetManager& manager) { seen = &manager; };
+    // A button pressed on the screen's manager: resetting the fingers ends the press
+    // without a click, and lifting the finger afterwards clicks nothing either.
+    struct Clicks : WidgetManagerEventHandler {
+        int count = 0;
+        void handleEvent(int, Widget::WidgetActionRet const& record, Widget*) override { count += record.valInt1; }
+    } clicks;
+    WidgetManager manager(&clicks, Vector2(1280, 720));
+    Widget_PushButton* button = new Widget_PushButton(1, Vector2(100, 100), Vector2(80, 40));
+    manager.addWidget(button, 0);
+    screenAt(0)->setWidgetManager(&manager);
+    manager.touchDown(0, Vector2(100, 100));
+    manager.update(0.016f);
+    ASSERT_TRUE(button->isPressed());
     ScreenManager::resetFingers();
-    EXPECT_EQ(reinterpret_cast<WidgetManager*>(fakeManager), seen);
+    EXPECT_FALSE(button->isPressed());
+    EXPECT_EQ(0u, manager.getFingerCount());
+    manager.touchUp(0, Vector2(100, 100));
+    manager.update(0.016f);
+    manager.update(0.016f);
+    EXPECT_EQ(0, clicks.count);
     screenAt(0)->setWidgetManager(nullptr);
 }
 

@@ -2,142 +2,34 @@
 // GL context: frames at a quarter, half and three quarters of the transition are saved as
 // PNGs and checked at a few pixels.
 
-#include "RecordingScreens.h"
+#include "ScreenSwapDrawing.h"
 
-#include "Vostrel/graphics/GLExtensions.h"
-#include "Vostrel/graphics/GraphicsGL.h"
-#include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/screens/Transition_Slide.h"
 #include "tests/Vostrel/graphics/TestFont.h"
-#include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace Vostrel;
+using namespace TestScreens;
 using TestSupport::GLTestContext;
 
 namespace {
-
-// A screen filled with one colour, drawn the way the game's screens draw.
-class ColourScreen : public TestScreens::RecordingScreen {
-public:
-    ColourScreen(unsigned int name, Color colour) : RecordingScreen(name), mColour(colour) {}
-    void draw(int) override {
-        Vector2 const screen = ScreenCoord::getScreenResolution();
-        GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        mBatch.start(SpriteBatch::BM_OPTIMAL_BY_LAYER);
-        SpriteBatch::setDefaultProjectionMatrix();
-        glTranslatef(0.0f, 0.0f, -0.11f);
-        mBatch.drawQuadColored(screen * 0.5f, 0.0f, screen, mColour);
-        mBatch.flush();
-    }
-
-private:
-    Color mColour;
-    SpriteBatch mBatch;
-};
-
-Color const kRed(255, 0, 0, 255);
-Color const kBlue(0, 0, 255, 255);
-Color const kBlack(0, 0, 0, 255);
-// What shows where nothing is drawn at all.
-Color const kGreen(0, 255, 0, 255);
-
-struct Probe {
-    // Screen pixels, y down.
-    int x, y;
-    std::function<bool(Color const&)> accepts;
-    char const* what;
-};
-
-bool near(Color const& a, Color const& b, int tolerance = 6) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
-}
-
-std::function<bool(Color const&)> is(Color const& expected, int tolerance = 6) {
-    return [expected, tolerance](Color const& c) { return near(c, expected, tolerance); };
-}
 
 // One of the iris blades: an opaque grey.
 bool isBlade(Color const& c) {
     return c.r == c.g && c.g == c.b && c.r >= 120;
 }
 
-std::string describe(Color const& c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
-}
-
-class TransitionDrawingTest : public TestSupport::GLTest {
+class TransitionDrawingTest : public ScreenSwapDrawingTest {
 protected:
-    void SetUp() override {
-        TestSupport::GLTest::SetUp();
-        if (!gl) {
-            return;
-        }
-        GLExtensions::fetchOESFunctions();
-        ScreenCoord::sScreenSize = Vector2(1280.0f, 720.0f);
-        std::srand(11);
-        loader.makers[TestScreens::SCREEN_A] = [] { return new ColourScreen(TestScreens::SCREEN_A, kRed); };
-        loader.makers[TestScreens::SCREEN_B] = [] { return new ColourScreen(TestScreens::SCREEN_B, kBlue); };
-        loaderCallback = CreateMemberCallbackPtr(loader, &TestScreens::TestScreenLoader::screenFromName);
-        ScreenManager::addScreenLoader(loaderCallback, 50);
-    }
-    void TearDown() override {
-        if (gl) {
-            // A transition left running would hold the next test's screen changes.
-            for (int i = 0; i < 1000 && ScreenManager::isTransitioning(); ++i) {
-                ScreenManager::update(1.0f / 64.0f);
-            }
-            TestScreens::resetScreenManager(loaderCallback);
-            FontManager::getInstancePtr()->removeAllFonts();
-        }
-    }
-
-    // The red screen on the stack, then a swap to the blue one under the transition.
-    void startSwap(unsigned int id, float duration, PropertyList const& parameters) {
-        ScreenManager::pushScreen(TestScreens::SCREEN_A);
-        ScreenManager::commitScreenChanges();
-        ScreenManager::update(0.0f);
-        ScreenManager::swapScreen(TestScreens::SCREEN_B);
-        ScreenManager::commitScreenChanges(id, duration, parameters);
-        ASSERT_TRUE(ScreenManager::isTransitioning());
-    }
-
-    // One frame as the game runs it: update, then draw everything onto the window.
-    void frame(float dt) {
-        ScreenManager::update(dt);
-        GraphicsGL::bindFramebuffer(0);
-        GraphicsGL::setViewport(0, 0, GLTestContext::kWidth, GLTestContext::kHeight);
-        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ScreenManager::draw(ScreenManager::DrawMode_All);
-        glFinish();
-    }
-
-    Color at(int x, int y) const {
-        uint32_t const p = gl->pixel(x, GLTestContext::kHeight - 1 - y);
-        return Color(uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), uint8_t(p >> 24));
-    }
-
     void check(std::string const& name, std::vector<Probe> const& probes) {
-        TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/transition-" + name + ".png");
-        for (Probe const& probe : probes) {
-            Color const c = at(probe.x, probe.y);
-            EXPECT_TRUE(probe.accepts(c)) << name << ": at (" << probe.x << ", " << probe.y << ") expected "
-                                          << probe.what << ", found " << describe(c);
-        }
+        ScreenSwapDrawingTest::check("transition-" + name, probes);
     }
-
-    TestScreens::TestScreenLoader loader;
-    SharedPtr<Callback> loaderCallback;
 };
 
 struct KindCase {
@@ -228,7 +120,7 @@ TEST_F(TransitionDrawingTest, RedSwitchesToBlueUnderEveryEngineKind) {
         frame(dt);
         check(std::string(c.name) + "-after",
               {{640, 360, is(kBlue), "blue"}, {2, 2, is(kBlue), "blue"}, {1277, 717, is(kBlue), "blue"}});
-        TestScreens::resetScreenManager(loaderCallback);
+        resetScreenManager(loaderCallback);
         ScreenManager::addScreenLoader(loaderCallback, 50);
     }
 }

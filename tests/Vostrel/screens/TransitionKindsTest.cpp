@@ -9,6 +9,8 @@
 #include "Vostrel/screens/Transition_Slide.h"
 #include "Vostrel/screens/Transition_Widget_Slide.h"
 #include "Vostrel/screens/Transition_Wipe.h"
+#include "Vostrel/widgets/Widget.h"
+#include "Vostrel/widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +31,7 @@ protected:
     }
 };
 
-// The phases reported at each step of dt until 4.
-std::vector<unsigned int> runPhases(Transition& transition, float dt) {
-    std::vector<unsigned int> phases;
-    for (int i = 0; i < 1000; ++i) {
-        phases.push_back(transition.update(dt));
-        if (phases.back() == Transition::Phase_Finished) {
-            break;
-        }
-    }
-    return phases;
-}
+using TestScreens::runPhases;
 
 PropertyList params(std::vector<std::pair<std::string, Property>> const& entries) {
     PropertyList list;
@@ -191,74 +183,50 @@ TEST_F(TransitionKindsTest, TheIrisStepIsCappedAtOneThirtiethOfASecond) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Widget slide through its hooks, with stand-in widgets.
+// Widget slide over the screens' real widget managers.
 
 namespace {
 
-struct FakeWidget {
-    Vector2 position;
-    int type;
-    // Elapsed times of the frames in which the slide moved it.
-    std::vector<float> movedAt;
-};
-
-struct FakeManager {
-    std::vector<FakeWidget*> widgets;
-};
-
-FakeWidget* fake(Widget& widget) {
-    return reinterpret_cast<FakeWidget*>(&widget);
-}
-
 float gElapsed = 0.0f;
 
-void installFakeWidgetHooks() {
-    WidgetSlideHooks& hooks = Transition_Widget_Slide::widgetHooks();
-    hooks.highestWidgetId = [](WidgetManager& m) {
-        return int(reinterpret_cast<FakeManager*>(&m)->widgets.size()) - 1;
-    };
-    hooks.getWidget = [](WidgetManager& m, int id) -> Widget* {
-        FakeManager* manager = reinterpret_cast<FakeManager*>(&m);
-        return id < int(manager->widgets.size()) ? reinterpret_cast<Widget*>(manager->widgets[size_t(id)])
-                                                 : nullptr;
-    };
-    hooks.widgetType = [](Widget& w) { return fake(w)->type; };
-    hooks.getAABB = [](Widget& w) {
-        return AABB(fake(w)->position - Vector2(20, 20), fake(w)->position + Vector2(20, 20));
-    };
-    hooks.worldPosition = [](Widget& w) { return fake(w)->position; };
-    hooks.applyPositionOffset2D = [](Widget& w, Vector2 const& offset) {
-        fake(w)->position += offset;
+// A widget that notes the elapsed times of the frames in which the slide moved it.
+class RecordingWidget : public Widget {
+public:
+    RecordingWidget(int id, Vector2 position, unsigned int type = WT_LABEL)
+        : Widget(id, type, position, Vector2(40, 40), PortraitUp, 1) {}
+    void applyPositionOffset2D(Vector2 const& offset) override {
+        Widget::applyPositionOffset2D(offset);
         if (offset != Vector2(0, 0)) {
-            fake(w)->movedAt.push_back(gElapsed);
+            movedAt.push_back(gElapsed);
         }
-    };
-}
+    }
+    Vector2 position() const { return getWorldPosition2D(); }
+    std::vector<float> movedAt;
+};
 
 class WidgetSlideTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ScreenCoord::sScreenSize = Vector2(1280.0f, 720.0f);
-        installFakeWidgetHooks();
         loaderCallback = CreateMemberCallbackPtr(loader, &TestScreens::TestScreenLoader::screenFromName);
         ScreenManager::addScreenLoader(loaderCallback, 50);
         loader.makers[TestScreens::SCREEN_A] = [this] {
             TestScreens::RecordingScreen* screen = new TestScreens::RecordingScreen(TestScreens::SCREEN_A);
-            screen->setWidgetManager(reinterpret_cast<WidgetManager*>(&oldManager));
+            screen->setWidgetManager(withManagers ? &oldManager : nullptr);
             return screen;
         };
         loader.makers[TestScreens::SCREEN_B] = [this] {
             TestScreens::RecordingScreen* screen = new TestScreens::RecordingScreen(TestScreens::SCREEN_B);
-            screen->setWidgetManager(reinterpret_cast<WidgetManager*>(&newManager));
+            screen->setWidgetManager(withManagers ? &newManager : nullptr);
             return screen;
         };
-        oldManager.widgets = {&bottom, &top, &group};
-        newManager.widgets = {&incoming};
+        // Ids 0 to 2 on the old screen, 0 on the new one; the managers own them.
+        oldManager.addWidget(bottom, 0);
+        oldManager.addWidget(top, 0);
+        oldManager.addWidget(group, 0);
+        newManager.addWidget(incoming, 0);
     }
-    void TearDown() override {
-        Transition_Widget_Slide::widgetHooks() = WidgetSlideHooks();
-        TestScreens::resetScreenManager(loaderCallback);
-    }
+    void TearDown() override { TestScreens::resetScreenManager(loaderCallback); }
 
     // Runs the screen stack at 1/64 s per frame until the transition has ended.
     void run() {
@@ -270,12 +238,13 @@ protected:
         EXPECT_FALSE(ScreenManager::isTransitioning());
     }
 
-    FakeWidget bottom{Vector2(300, 600), 0, {}};
-    FakeWidget top{Vector2(900, 100), 0, {}};
-    FakeWidget group{Vector2(640, 360), Transition_Widget_Slide::kGroupWidgetType, {}};
-    FakeWidget incoming{Vector2(200, 360), 0, {}};
-    FakeManager oldManager;
-    FakeManager newManager;
+    WidgetManager oldManager{nullptr, Vector2(1280, 720)};
+    WidgetManager newManager{nullptr, Vector2(1280, 720)};
+    RecordingWidget* bottom = new RecordingWidget(0, Vector2(300, 600));
+    RecordingWidget* top = new RecordingWidget(1, Vector2(900, 100));
+    RecordingWidget* group = new RecordingWidget(2, Vector2(640, 360), WT_GROUP);
+    RecordingWidget* incoming = new RecordingWidget(0, Vector2(200, 360));
+    bool withManagers = true;
     TestScreens::TestScreenLoader loader;
     SharedPtr<Callback> loaderCallback;
 };
@@ -292,22 +261,23 @@ TEST_F(WidgetSlideTest, WidgetsLeaveAsTheBoxReachesThemAndTheNewOnesComeBack) {
 
     // The box comes up from below: the lower widget is reached first. Each moves for a
     // quarter of the duration and ends a screen height lower.
-    ASSERT_FALSE(bottom.movedAt.empty());
-    ASSERT_FALSE(top.movedAt.empty());
-    EXPECT_LT(bottom.movedAt.front(), top.movedAt.front());
-    for (FakeWidget const* w : {&bottom, &top}) {
+    ASSERT_FALSE(bottom->movedAt.empty());
+    ASSERT_FALSE(top->movedAt.empty());
+    EXPECT_LT(bottom->movedAt.front(), top->movedAt.front());
+    for (RecordingWidget const* w : {bottom, top}) {
         EXPECT_NEAR(0.25f, w->movedAt.back() - w->movedAt.front(), 1.5f / 64.0f);
         EXPECT_LT(w->movedAt.back(), 0.5f);
     }
-    EXPECT_NEAR(1320.0f, bottom.position.y, 1e-2f);
-    EXPECT_NEAR(820.0f, top.position.y, 1e-2f);
-    EXPECT_EQ(Vector2(640, 360), group.position);
+    EXPECT_NEAR(1320.0f, bottom->position().y, 1e-2f);
+    EXPECT_NEAR(820.0f, top->position().y, 1e-2f);
+    EXPECT_EQ(Vector2(640, 360), group->position());
+    EXPECT_TRUE(group->movedAt.empty());
 
     // The new screen's widget was put a screen height above and slid back into place.
-    ASSERT_FALSE(incoming.movedAt.empty());
-    EXPECT_GT(incoming.movedAt.front(), 0.5f);
-    EXPECT_NEAR(200.0f, incoming.position.x, 1e-3f);
-    EXPECT_NEAR(360.0f, incoming.position.y, 1e-2f);
+    ASSERT_FALSE(incoming->movedAt.empty());
+    EXPECT_GT(incoming->movedAt.front(), 0.5f);
+    EXPECT_NEAR(200.0f, incoming->position().x, 1e-3f);
+    EXPECT_NEAR(360.0f, incoming->position().y, 1e-2f);
 }
 
 TEST_F(WidgetSlideTest, WithoutStaggerEveryWidgetMovesForHalfTheDuration) {
@@ -322,19 +292,19 @@ TEST_F(WidgetSlideTest, WithoutStaggerEveryWidgetMovesForHalfTheDuration) {
     run();
 
     // Sideways: the old widgets go right (not all the way: the screen changes first).
-    EXPECT_GT(bottom.position.x, 300.0f);
-    EXPECT_EQ(600.0f, bottom.position.y);
+    EXPECT_GT(bottom->position().x, 300.0f);
+    EXPECT_EQ(600.0f, bottom->position().y);
     // The new widget is put outside and caught at once, in the first frame after the
     // covered one, and lands in its place when the slide ends.
-    ASSERT_FALSE(incoming.movedAt.empty());
-    EXPECT_FLOAT_EQ(1.0f + 2.0f / 64.0f, incoming.movedAt.front());
-    EXPECT_FLOAT_EQ(2.0f, incoming.movedAt.back());
-    EXPECT_NEAR(200.0f, incoming.position.x, 1e-2f);
-    EXPECT_NEAR(360.0f, incoming.position.y, 1e-3f);
+    ASSERT_FALSE(incoming->movedAt.empty());
+    EXPECT_FLOAT_EQ(1.0f + 2.0f / 64.0f, incoming->movedAt.front());
+    EXPECT_FLOAT_EQ(2.0f, incoming->movedAt.back());
+    EXPECT_NEAR(200.0f, incoming->position().x, 1e-2f);
+    EXPECT_NEAR(360.0f, incoming->position().y, 1e-3f);
 }
 
-TEST_F(WidgetSlideTest, WithoutWidgetHooksTheSlideStillRunsItsPhases) {
-    Transition_Widget_Slide::widgetHooks() = WidgetSlideHooks();
+TEST_F(WidgetSlideTest, ScreensWithoutWidgetManagersStillRunThePhases) {
+    withManagers = false;
     ScreenManager::pushScreen(TestScreens::SCREEN_A);
     ScreenManager::commitScreenChanges();
     ScreenManager::update(0.0f);
@@ -342,5 +312,5 @@ TEST_F(WidgetSlideTest, WithoutWidgetHooksTheSlideStillRunsItsPhases) {
     ScreenManager::commitScreenChanges(5, 0.5f);
     run();
     EXPECT_EQ(TestScreens::SCREEN_B, ScreenManager::peekTop()->getName());
-    EXPECT_TRUE(bottom.movedAt.empty());
+    EXPECT_TRUE(bottom->movedAt.empty());
 }

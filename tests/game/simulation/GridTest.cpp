@@ -1,7 +1,7 @@
 #include "game/simulation/Grid.h"
 #include "game/simulation/IndexGrid.h"
 
-#include "Vostrel/core/Logger.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +15,6 @@ using namespace Tumbel;
 using Vostrel::Vector2;
 
 namespace {
-
-// Collects the log lines written while it lives.
-struct LogCapture {
-    std::vector<std::string> lines;
-    LogCapture() {
-        Vostrel::Logger::setSink(
-            [this](char const*, Vostrel::Logger::Severity, std::string const& text) { lines.push_back(text); });
-    }
-    ~LogCapture() { Vostrel::Logger::setSink(nullptr); }
-};
 
 // Rows run downwards from the top-left corner (-10, 5), as in the world's grids.
 Grid worldLikeGrid() {
@@ -118,7 +108,7 @@ TEST(Grid, LineCellsAreFourConnectedAndClampedToTheGrid) {
 }
 
 TEST(Grid, ZeroCountsAreRefusedWithALogLine) {
-    LogCapture log;
+    TestSupport::LogCapture log;
     Grid g(Vector2(0.0f, 0.0f), 8.0f, -4.0f, 0, -3);
     EXPECT_EQ(g.columns, 1);
     EXPECT_EQ(g.rows, 1);
@@ -150,7 +140,7 @@ TEST(IndexGrid, StoresRowMajorAndIgnoresCellsOutside) {
     grid.setValueForGridCell(GridCell(1, 2), 7);
     EXPECT_EQ(grid.cells[2 * 4 + 1], 7);
 
-    LogCapture log;
+    TestSupport::LogCapture log;
     grid.setValueForGridCell(GridCell(4, 0), 9);
     grid.setValueForGridCell(GridCell(0, -1), 9);
     EXPECT_EQ(log.lines.size(), 2u);

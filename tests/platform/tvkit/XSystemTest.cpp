@@ -11,20 +11,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -174,29 +160,29 @@ TEST_F(XSystem, WindowTakesAGlesSurfaceAndTheScreenshotShowsTheFrame) {
     int const shotMs = int((firstFrameMs + 100) / 500 + 1) * 500;
     ASSERT_LE(shotMs, 12000) << "the first frame took " << firstFrameMs << " ms";
     std::string const shot = folder.path() + "/frame" + std::to_string(shotMs) + ".png";
-    int width = 0, height = 0, components = 0;
-    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    bool read = false;
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!pixels && std::chrono::steady_clock::now() < deadline) {
+    while (!read && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16)); // frame pacing, as in a game
         drawFrame();
-        pixels = stbi_load(shot.c_str(), &width, &height, &components, 3);
+        read = TestSupport::readPNG(shot, width, height, rgb);
     }
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroySurface(display, surface);
     eglDestroyContext(display, context);
     eglTerminate(display);
 
-    ASSERT_NE(pixels, nullptr) << "no screenshot at " << shot;
+    ASSERT_TRUE(read) << "no screenshot at " << shot;
     EXPECT_EQ(width, 1280);
     EXPECT_EQ(height, 720);
     for (auto [x, y] : {std::pair{640, 360}, std::pair{0, 0}, std::pair{1279, 719}}) {
-        unsigned char const* p = pixels + (size_t(y) * size_t(width) + size_t(x)) * 3;
+        uint8_t const* p = rgb.data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
         EXPECT_NEAR(p[0], 51, 2) << x << "," << y;
         EXPECT_NEAR(p[1], 153, 2) << x << "," << y;
         EXPECT_NEAR(p[2], 102, 2) << x << "," << y;
     }
-    stbi_image_free(pixels);
 }
 
 TEST_F(XSystem, ClickEscapeFocusCloseAndSigtermReachTheCallbacks) {

@@ -1,0 +1,167 @@
+// The fluid step as the world's fixed step runs it: update plus two constraint passes
+// (the world's passes against the material grid are replaced by clamping into a box,
+// which is not timed).
+//
+// - WaterBox/N: N water particles resting in a box at the density water settles to,
+//   the box growing with N, to show the cost per particle-step stays flat.
+// - DamBreak: the shipped maximum of 400 particles per kind: a water column and an
+//   acid-water column collapsing towards each other, steam rising from the floor, and a
+//   cloud with cloud water under it, with the world's five contact behaviours
+//   registered. The scene is rebuilt every 240 steps (4 s), so every measurement covers
+//   the same collapse.
+//
+// Each iteration is one step; the reported time is the time per step, and the counter
+// "ns/particle-step" divides it by the live particles. Run with
+// --benchmark_repetitions=5 --benchmark_report_aggregates_only=true for medians.
+#include <benchmark/benchmark.h>
+
+#include "game/simulation/FluidSimulation.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+using namespace Tumbel;
+using Vostrel::Vector2;
+namespace TC = TumbelConstants;
+
+namespace {
+
+float const kDt = 1.0f / 60.0f;
+// Spacing of water at rest (it settles to about 0.55 particles per square unit).
+float const kRestSpacing = 1.35f;
+
+class Scene {
+public:
+    Scene(int perKind, float width, float height)
+        : mWidth(width), mHeight(height),
+          mSim(new FluidSimulation(perKind, Vostrel::AABB(Vector2(0.0f, 0.0f), Vector2(width, height)),
+                                   Vostrel::AABB(Vector2(0.0f, 0.0f), Vector2(width, height)), nullptr)) {}
+
+    void block(int kind, int count, Vector2 from, float spacing, int perRow) {
+        for (int i = 0; i < count; ++i) {
+            Vector2 p = from + Vector2(spacing * static_cast<float>(i % perRow), spacing * static_cast<float>(i / perRow));
+            mSim->addParticle(static_cast<TC::FluidType>(kind), TC::FluidDescriptions[kind].particleMass, p, 0.0f);
+        }
+    }
+
+    void registerWorldBehaviors() {
+        int const kinds[5][2] = {{1, 4}, {2, 4}, {3, 4}, {1, 3}, {2, 3}};
+        for (auto const& k : kinds) {
+            auto* behavior = new FluidSimulation::CollisionBehavior();
+            behavior->setCollisionCallback(Vostrel::CreateCallbackPtr([](void* records) {
+                benchmark::DoNotOptimize(records);
+            }));
+            mSim->addCollisionBehavior(k[0], k[1], behavior);
+        }
+    }
+
+    // One step; returns the seconds spent in the simulation's own calls.
+    double step() {
+        auto t0 = std::chrono::steady_clock::now();
+        mSim->update(kDt);
+        mSim->applyParticleConstraints();
+        auto t1 = std::chrono::steady_clock::now();
+        clamp();
+        auto t2 = std::chrono::steady_clock::now();
+        mSim->applyParticleConstraints();
+        auto t3 = std::chrono::steady_clock::now();
+        clamp();
+        return std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count();
+    }
+
+    FluidSimulation& sim() { return *mSim; }
+    int liveParticles() {
+        int n = 0;
+        for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
+            n += mSim->getParticlesForFluid(k)->getNumLiveParticles();
+        }
+        return n;
+    }
+
+private:
+    void clamp() {
+        for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
+            FluidParticleSet* set = mSim->getParticlesForFluid(k);
+            for (int i = 0; i <= set->getHighestIndex(); ++i) {
+                FluidParticle* p = set->getParticle(i);
+                p->mPosition.x = std::min(std::max(p->mPosition.x, 1.0f), mWidth - 1.0f);
+                p->mPosition.y = std::min(std::max(p->mPosition.y, 1.0f), mHeight - 1.0f);
+            }
+        }
+    }
+
+    float mWidth;
+    float mHeight;
+    std::unique_ptr<FluidSimulation> mSim;
+};
+
+// The simulation's time per particle and step, in nanoseconds.
+void reportPerParticle(benchmark::State& state, double seconds, double particleSteps) {
+    state.counters["ns/particle-step"] = particleSteps > 0.0 ? seconds * 1e9 / particleSteps : 0.0;
+}
+
+void WaterBox(benchmark::State& state) {
+    int const n = static_cast<int>(state.range(0));
+    // A square body of water at rest density on the floor of a box twice its height.
+    int const perRow = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
+    float const side = static_cast<float>(perRow) * kRestSpacing;
+    Scene scene(n, side + 2.0f, 2.0f * side + 2.0f);
+    scene.block(TC::FLUID_WATER, n, Vector2(1.5f, 1.5f), kRestSpacing, perRow);
+    for (int i = 0; i < 300; ++i) {
+        scene.step();
+    }
+    double seconds = 0.0;
+    double particleSteps = 0.0;
+    for (auto _ : state) {
+        particleSteps += scene.liveParticles();
+        double t = scene.step();
+        seconds += t;
+        state.SetIterationTime(t);
+    }
+    reportPerParticle(state, seconds, particleSteps);
+    state.counters["particles"] = scene.liveParticles();
+    state.counters["pairs"] = scene.sim().getPairCount();
+}
+
+std::unique_ptr<Scene> damBreak() {
+    int const perKind = TC::NUM_PARTICLES;
+    std::unique_ptr<Scene> scene(new Scene(perKind, 160.0f, 90.0f));
+    scene->registerWorldBehaviors();
+    scene->block(TC::FLUID_WATER, perKind, Vector2(2.0f, 2.0f), kRestSpacing, 16);
+    scene->block(TC::FLUID_ACIDWATER, perKind, Vector2(136.0f, 2.0f), kRestSpacing, 16);
+    scene->block(TC::FLUID_STEAM, perKind, Vector2(40.0f, 2.0f), 1.4f, 50);
+    scene->block(TC::FLUID_CLOUD, perKind, Vector2(55.0f, 70.0f), 1.0f, 40);
+    scene->block(TC::FLUID_CLOUDWATER, perKind, Vector2(55.0f, 58.0f), 1.2f, 34);
+    return scene;
+}
+
+void DamBreak(benchmark::State& state) {
+    int const stepsPerScene = 240;
+    std::unique_ptr<Scene> scene = damBreak();
+    int step = 0;
+    double seconds = 0.0;
+    double particleSteps = 0.0;
+    for (auto _ : state) {
+        if (step == stepsPerScene) {
+            scene = damBreak();
+            step = 0;
+        }
+        particleSteps += scene->liveParticles();
+        double t = scene->step();
+        seconds += t;
+        state.SetIterationTime(t);
+        ++step;
+    }
+    reportPerParticle(state, seconds, particleSteps);
+    state.counters["particles"] = particleSteps / static_cast<double>(state.iterations());
+}
+
+} // namespace
+
+BENCHMARK(WaterBox)->Arg(1000)->Arg(4000)->Arg(16000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// A whole number of scenes per run, so every run measures the same collapse.
+BENCHMARK(DamBreak)->Iterations(240 * 10)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

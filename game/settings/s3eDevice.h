@@ -1,0 +1,23 @@
+// The device flags that the TV port writes and the game reads, with the quit and video
+// queries of the portable device interface built on them. They live in the lowest game
+// layer so that the game object and the screens (the main menu's quit choice) reach them
+// without including the port; the port's platform callbacks and frame loop write them.
+// Each flag is a single atomic value: the platform calls back from its own threads.
+#pragma once
+
+#include <atomic>
+
+// 1 while the frame loop runs. It starts at 1 so that a stop requested during start-up
+// (a terminate message while loading) ends the loop before its first frame; nothing sets
+// it back to 1. Cleared by OpenGLES_Stop and s3eDeviceRequestQuit.
+extern std::atomic<int> _gIsRunning;
+// 1 once the platform or the remote asked the program to end.
+extern std::atomic<int> iDeviceExit;
+// True while a platform video plays on media channel 0.
+extern std::atomic<bool> bVideoStatus;
+
+bool isVideoPlaying();
+// True when the platform or the remote asked the program to end.
+bool s3eDeviceCheckQuitRequest();
+// Ends the frame loop after the current frame (the main menu's quit choice).
+void s3eDeviceRequestQuit();

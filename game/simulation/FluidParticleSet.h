@@ -1,0 +1,75 @@
+// The fixed pool of one fluid kind, and the per-kind record of the simulation.
+//
+// Slots are made once by initParticles and never released; a free list hands them
+// out. Every loop over a pool runs from slot 0 to the highest used slot inclusive and
+// tests the live flag, so removed particles leave holes that are skipped.
+#pragma once
+
+#include "Vostrel/core/Callback.h"
+#include "Vostrel/core/SharedPtr.h"
+#include "Vostrel/graphics/VerletIntegrator.h"
+#include "game/settings/TumbelConstants.h"
+#include "game/simulation/FluidParticle.h"
+
+#include <vector>
+
+namespace Tumbel {
+
+class FluidParticleSet {
+public:
+    FluidParticleSet() {}
+
+    // n free slots, handed out from slot 0 upwards.
+    void initParticles(unsigned n);
+
+    // A particle at rest (previous position = position). Null, with the log line
+    // "No more free particles!!!", when every slot is taken. Every field of the slot is
+    // reset, so nothing of a particle that used the slot before carries over.
+    FluidParticle* addParticle(TumbelConstants::FluidType kind, float mass, Vostrel::Vector2 const& position,
+                               Vostrel::Vector2 const& size);
+    // A particle with motion (used when a particle changes kind).
+    FluidParticle* addParticle(TumbelConstants::FluidType kind, float mass, Vostrel::Vector2 const& position,
+                               Vostrel::Vector2 const& previousPosition, Vostrel::Vector2 const& size,
+                               Vostrel::Vector2 const& velocity, Vostrel::Vector2 const& force);
+    // Frees the particle's slot; the slot freed last is reused first. A particle that is
+    // not a live particle of this set is left alone (false).
+    bool removeParticle(FluidParticle& p);
+    // For every live particle not marked for deletion: easing, force to acceleration,
+    // the damped Verlet step, force cleared. Then the update callback, when set.
+    void updateParticles(float dt);
+    // One particle's share of updateParticles.
+    void integrateParticle(FluidParticle& p, float dt) const {
+        p.update(dt);
+        p.mForce = p.mForce * p.mInvMass;
+        mIntegrator.integrateParticle(p.mPosition, p.mPrevPosition, p.mVelocity, p.mForce, dt);
+        p.mForce = Vostrel::Vector2::Zero;
+    }
+
+    FluidParticle* getParticle(int index) { return &mParticles[static_cast<size_t>(index)]; }
+    int getHighestIndex() const { return mHighestIndex; }
+    int getNumLiveParticles() const { return mNumLiveParticles; }
+    int getCapacity() const { return mCapacity; }
+
+    std::vector<FluidParticle> mParticles;
+    // Free slot indices; the back of the vector is the front of the list.
+    std::vector<int> mFreeIndices;
+    // The highest slot index in use (0 when none has been used).
+    int mHighestIndex = 0;
+    int mNumLiveParticles = 0;
+    int mCapacity = 0;
+    Vostrel::VerletIntegrator mIntegrator;
+    // Invoked with a pointer to the set after each updateParticles; null by default.
+    Vostrel::SharedPtr<Vostrel::Callback> mUpdateCallback;
+};
+
+// One fluid kind of the simulation: its own copy of the kind's description and its
+// pool. A new fluid has no textures, opaque black colours and an empty pool.
+class Fluid {
+public:
+    Fluid();
+
+    TumbelConstants::FluidDescription mDescription;
+    FluidParticleSet mParticleSet;
+};
+
+} // namespace Tumbel

@@ -1,0 +1,178 @@
+#include "port/GameStartup.h"
+
+#include "Vostrel/core/DatabaseManager.h"
+#include "Vostrel/core/FileHelper.h"
+#include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/Logger.h"
+#include "Vostrel/core/PlatformManager.h"
+#include "Vostrel/core/ProfileTimer.h"
+#include "Vostrel/core/ScreenCoord.h"
+#include "Vostrel/core/StringHelper.h"
+#include "Vostrel/core/TextManager.h"
+#include "Vostrel/core/ValueTweaker.h"
+#include "Vostrel/graphics/TextureManager.h"
+#include "Vostrel/screens/ScreenManager.h"
+#include "game/screens/CustomTransitionLoader.h"
+#include "game/settings/GameSettings.h"
+#include "port/FrameLoop.h"
+#include "port/PortDiagnostics.h"
+#include "port/TumbelGame_OSKA.h"
+#include "port/s3e.h"
+
+#include <cstdio>
+
+using Tumbel::GameSettings;
+
+namespace {
+
+char const* const kTextureSettings = "/Tumbel/Data/textureSettings.xml";
+char const* const kTweakables = "/Tumbel/Data/tweakables.csv";
+char const* const kStringTable = "/Tumbel/Script/TQ.txt";
+char const* const kSubtitleTable = "/Tumbel/Script/VO.txt";
+char const* const kTextureArchive = "/Tumbel/vostex.bin";
+char const* const kTextureArchivePrefix = "/Tumbel/Textures/";
+
+} // namespace
+
+namespace Port {
+
+std::string contentFile(std::string const& path) {
+    return !path.empty() && path[0] == '/' ? "." + path : path;
+}
+
+std::string keepAside(std::string const& path) {
+    std::string aside = path + ".unreadable";
+    for (int n = 2; Vostrel::FileHelper::fileExists(aside); ++n) {
+        aside = path + ".unreadable." + std::to_string(n);
+    }
+    if (std::rename(path.c_str(), aside.c_str()) != 0) {
+        return std::string();
+    }
+    return aside;
+}
+
+} // namespace Port
+
+void setPlatformConstants() {
+    Vostrel::PlatformManager* platform = Vostrel::PlatformManager::getInstancePtr();
+    platform->mPlatformCode = 2048;
+    platform->mDeviceType = 8192;
+    platform->mFurtherCode = 1;
+    platform->mGraphicsLevel = 64;
+    platform->mExtraInt0 = 0;
+    platform->mPlatformFlags = 10305; // neither the high-definition nor the tablet tag first
+    GameSettings::TargetFramerate = 0;
+}
+
+void loadLocalizationScript() {
+    using Vostrel::TextManager;
+    std::vector<Vostrel::Language> const current{TextManager::mCurrentLanguage};
+    TextManager::clearAllLanguageStrings();
+    TextManager::loadScriptFromTSV(kStringTable, current);
+    TextManager::clearAllSubtitleStrings();
+    TextManager::loadSubtitlesFromTSV(kSubtitleTable, current);
+}
+
+void initLocalization() {
+    Vostrel::TextManager::mCurrentLanguage = static_cast<Vostrel::Language>(0);
+    loadLocalizationScript();
+}
+
+void updateDatabaseAt(std::string userDatabase, std::string templateDatabase) {
+    bool const exists = s3eFileCheckExists(userDatabase.c_str()) == 1;
+    Port::diagnostic("inside updateDatabaseAt userDatabase name : %s\n bundle database name : %s",
+                     userDatabase.c_str(), templateDatabase.c_str());
+    Port::diagnostic("User DB exists : %s", exists ? "true" : "false");
+    if (exists && Vostrel::DatabaseManager::isReadableDatabase(userDatabase)) {
+        return;
+    }
+    // Whatever is in the way (a damaged file, one that cannot be read) may still matter
+    // to the player: it is moved aside, never overwritten.
+    if (Vostrel::FileHelper::fileExists(userDatabase)) {
+        std::string const aside = Port::keepAside(userDatabase);
+        if (aside.empty()) {
+            Port::diagnostic("User DB %s is no readable database and cannot be moved aside; left as it is",
+                             userDatabase.c_str());
+            return;
+        }
+        Port::diagnostic("User DB %s is no readable database; kept as %s", userDatabase.c_str(),
+                         aside.c_str());
+    }
+    std::string const folder = Vostrel::StringHelper::getPath(userDatabase);
+    if (!folder.empty()) {
+        s3eFileMakeDirectory(folder.c_str());
+    }
+    std::string const source = Port::contentFile(templateDatabase);
+    if (!Vostrel::DatabaseManager::installDatabaseCopy(source, userDatabase)) {
+        Port::diagnostic("the template database %s could not be copied to %s", source.c_str(),
+                         userDatabase.c_str());
+    }
+}
+
+void initGame() {
+    using Vostrel::FileManager;
+    using Vostrel::ScreenManager;
+
+    // The game object, of the platform's class.
+    Tumbel::TumbelGame_OSKA::installAsGameClass();
+    tumbel = Tumbel::TumbelGame::getInstance();
+
+    Port::diagnostic("initialising the game ");
+
+    // Frame-time average and logging.
+    GameSettings::weightRatio = 0.4f;
+    GameSettings::frameTime = 0.016f;
+    Vostrel::Logger::mMinimalSeverityToLog = 4;
+    Vostrel::ProfileTimer::reserve(25);
+
+    // Screen geometry; the design resolution also sets the conversion factor.
+    Vostrel::ScreenCoord::sScreenSize = Vostrel::Vector2(1280.0f, 720.0f);
+    Vostrel::ScreenCoord::setDesignResolution(Vostrel::Vector2(320.0f, 480.0f));
+
+    // The device, and the file names the file manager tries.
+    GameSettings::CurrentDeviceOrientation = 2;
+    setPlatformConstants();
+    FileManager* files = FileManager::getInstancePtr();
+    files->updatePlatformTags();
+
+    // The content folder, and the databases' folders (the user folder "/" stands for
+    // VostrelGame::kUserDataFolder).
+    GameSettings::ContentBasePath = ".";
+    files->getDefaultHandler()->addBasePath(".", 1);
+    tumbel->setDatabasePaths("/", ".", "/Tumbel/Data/", ".");
+
+    // The texture archive, asked after the folders.
+    files->addFileHandler(
+        FileManager::DEFAULT_HANDLER_PRIORITY + 1,
+        new FileManager::FH_ZipFileSystem(Vostrel::StringHelper::appendPath(".", kTextureArchive),
+                                          kTextureArchivePrefix));
+
+    // Texts and settings.
+    initLocalization();
+    GameSettings::UserStoreBasePath = ".";
+    Port::diagnostic("loADING GAME setting.");
+    GameSettings::loadSettings();
+
+    // The port's message forwarder (version, language, videos, progress reset) is
+    // not connected yet.
+
+    // The player's database.
+    std::string const userDatabase = tumbel->getUserDatabasePath();
+    updateDatabaseAt(userDatabase, Port::kTemplateDatabase);
+    Vostrel::DatabaseManager::openDatabase(userDatabase);
+
+    // Texture settings, the game's transition factory (after the engine's), tweakable
+    // values and the screen stack's layers.
+    Vostrel::TextureManager::getManager()->loadTextureSettings(kTextureSettings);
+    Tumbel::CustomTransitionLoader::init();
+    Vostrel::ValueTweaker::loadFromFile(GameSettings::ContentBasePath + kTweakables);
+    ScreenManager::setLayerCount(2);
+
+    // The game's screen factory and its first screen come here once those classes exist:
+    // a Tumbel::ScreenLoader kept in _screenLoader, whose screenFromName is registered with
+    // ScreenManager::addScreenLoader at priority 50; Tumbel::ScreenSettings::goLoadingScreen().
+    // Until then start-up pushes no screen and the window stays black.
+    ScreenManager::commitScreenChanges();
+    ScreenManager::update(0.0f);
+    ScreenManager::draw(ScreenManager::DrawMode_All);
+}

@@ -1,0 +1,123 @@
+// The game starts for real: on a private X server, in a scratch copy of the content folder,
+// it opens its window, presents its first screen, keeps the player's database across runs
+// and ends cleanly on a quit request or SIGTERM.
+#include "Vostrel/core/DatabaseManager.h"
+#include "tests/e2e/GameProcess.h"
+
+#include "tests/support/GLTestContext.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace {
+
+double const kDeadlineSeconds = 90.0;
+char const* const kUserDatabase = ".oskaapp_user_data/tobbs.db";
+
+std::string readBytes(std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Image readPNG(std::string const& path) {
+    Image image;
+    TestSupport::readPNG(path, image.width, image.height, image.rgb);
+    return image;
+}
+
+// What the first screen shows. The start-up pushes no screen yet, so the window is black;
+// once the start-up loading screen exists, its own test checks its layout instead.
+void expectFirstScreen(Image const& shot) {
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(shot.height, 720);
+    size_t lit = 0;
+    for (uint8_t value : shot.rgb) {
+        lit += value != 0;
+    }
+    EXPECT_EQ(lit, 0u) << "the first screen is expected black";
+}
+
+class BootE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << server.error();
+        ASSERT_TRUE(content.ok()) << content.error();
+    }
+
+    // Runs the game with the arguments until it ends (or the deadline kills it).
+    E2E::RunResult run(std::vector<std::string> arguments, std::function<void(E2E::GameProcess&)> during = {},
+                       std::map<std::string, std::string> environment = {}) {
+        arguments.push_back("--tvkit-exit-after");
+        arguments.push_back("30"); // the backstop: a run that is never asked to end still ends
+        environment["DISPLAY"] = server.display();
+        environment["SDL_AUDIODRIVER"] = "dummy";
+        E2E::GameProcess game(E2E::gameBinary(), arguments, content.path(), environment);
+        EXPECT_TRUE(game.start());
+        if (during) {
+            during(game);
+        }
+        E2E::RunResult result = game.finish(kDeadlineSeconds);
+        EXPECT_FALSE(result.timedOut) << "killed at the deadline\n" << result.out << result.err;
+        return result;
+    }
+
+    static void expectCleanEnd(E2E::RunResult const& result) {
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        std::vector<std::string> const missing = E2E::missingInOrder(
+            result.outLines, {"KPX main", "Selected config: R=8 G=8 B=8 A=8", "initialising the game ",
+                              "[*] This application will be terminated soon."});
+        EXPECT_TRUE(missing.empty()) << "missing or out of order: " << (missing.empty() ? "" : missing[0])
+                                     << "\n"
+                                     << result.out << result.err;
+    }
+
+    E2E::XServer server;
+    E2E::ContentCopy content;
+};
+
+TEST_F(BootE2E, BootsShowsItsFirstScreenKeepsTheDatabaseAndEndsCleanly) {
+    // First run: a screenshot of the first screen, then the platform's quit (late enough
+    // for a slow start to be over: a quit during start-up is honoured before the first frame).
+    content.write("boot.txt", "3000 screenshot first-screen.png\n4000 quit\n");
+    E2E::RunResult const first = run({"--tvkit-input-script", "boot.txt"});
+    expectCleanEnd(first);
+    expectFirstScreen(readPNG(content.file("first-screen.png")));
+
+    // The user database is the template's copy.
+    std::string const userDatabase = content.file(kUserDatabase);
+    ASSERT_EQ(readBytes(userDatabase), readBytes(content.file("Tumbel/Data/tobbs.db")));
+
+    // Progress written between runs survives the next start.
+    ASSERT_TRUE(Vostrel::DatabaseManager::openDatabase(userDatabase));
+    ASSERT_TRUE(Vostrel::DatabaseManager::insertEntry("Settings", "Name, Value",
+                                                      Vostrel::SqlValues{"E2EMarker", 42}));
+    Vostrel::DatabaseManager::closeDatabase();
+    E2E::RunResult const second = run({}, {}, {{"TUMBEL_EXIT_AFTER_FIRST_FRAME", "1"}});
+    EXPECT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_TRUE(
+        E2E::missingInOrder(second.outLines, {"initialising the game ", "first frame presented"}).empty())
+        << second.out;
+    int marker = 0;
+    EXPECT_TRUE(Vostrel::DatabaseManager::queryIntFromFile(
+        userDatabase, "SELECT Value FROM Settings WHERE Name = ?", Vostrel::SqlValues{"E2EMarker"}, marker));
+    EXPECT_EQ(marker, 42);
+
+    // SIGTERM to the game ends it the same clean way.
+    E2E::RunResult const terminated = run({}, [](E2E::GameProcess& game) {
+        ASSERT_TRUE(game.waitForLine("initialising the game ", 30.0));
+        game.signal(SIGTERM);
+    });
+    expectCleanEnd(terminated);
+}
+
+} // namespace

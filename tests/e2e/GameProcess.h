@@ -1,0 +1,418 @@
+// Whole-program test harness: the real game binary in a scratch copy of the built content
+// folder, on a private X server, with chosen arguments and environment, its standard
+// output and error collected line by line with arrival times, and a deadline after which
+// it is killed (a failure, never a hang). Signals sent through it reach the game itself.
+// Header-only, so that the benchmarks use it as well.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace E2E {
+
+using Clock = std::chrono::steady_clock;
+
+inline double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The folder the build wrote (build/), from the test environment.
+inline std::string binaryDir() {
+    char const* dir = std::getenv("TUMBEL_BINARY_DIR");
+    return dir ? dir : ".";
+}
+
+// The game binary: TUMBEL_GAME_BINARY, else build/port/tumbel.
+inline std::string gameBinary() {
+    char const* path = std::getenv("TUMBEL_GAME_BINARY");
+    return path ? path : binaryDir() + "/port/tumbel";
+}
+
+// A fresh folder below /tmp holding a copy of the content the build wrote
+// (build/content/Tumbel; not what a game run left beside it there); removed afterwards.
+// The test process's own working folder is not changed.
+class ContentCopy {
+public:
+    explicit ContentCopy(std::string const& source = binaryDir() + "/content") {
+        std::string pattern = "/tmp/tumbel_e2e_XXXXXX";
+        if (char* made = mkdtemp(&pattern[0])) {
+            mPath = made;
+            std::error_code error;
+            std::filesystem::copy(source + "/Tumbel", mPath + "/Tumbel",
+                                  std::filesystem::copy_options::recursive, error);
+            mOk = !error;
+            if (error) {
+                mError = "copying " + source + ": " + error.message();
+            }
+        } else {
+            mError = std::string("mkdtemp: ") + std::strerror(errno);
+        }
+    }
+    ~ContentCopy() {
+        if (!mPath.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(mPath, ignored);
+        }
+    }
+    ContentCopy(ContentCopy const&) = delete;
+    ContentCopy& operator=(ContentCopy const&) = delete;
+
+    bool ok() const { return mOk; }
+    std::string const& error() const { return mError; }
+    std::string const& path() const { return mPath; }
+    std::string file(std::string const& relative) const { return mPath + "/" + relative; }
+    void write(std::string const& relative, std::string const& text) const {
+        std::ofstream out(file(relative), std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+
+private:
+    std::string mPath;
+    std::string mError;
+    bool mOk = false;
+};
+
+// A private Xvfb of 1280x720x24 on a display number it picks itself (-displayfd), so
+// tests never share a screen or draw on the user's display.
+class XServer {
+public:
+    XServer() = default;
+    ~XServer() { stop(); }
+    XServer(XServer const&) = delete;
+    XServer& operator=(XServer const&) = delete;
+
+    bool start(double timeoutSeconds = 15.0) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            mError = std::string("pipe: ") + std::strerror(errno);
+            return false;
+        }
+        mPid = fork();
+        if (mPid == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                dup2(null, STDIN_FILENO);
+                dup2(null, STDOUT_FILENO);
+                dup2(null, STDERR_FILENO);
+            }
+            std::string const fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten",
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (mPid < 0) {
+            close(fds[0]);
+            mError = std::string("fork: ") + std::strerror(errno);
+            return false;
+        }
+        // Xvfb writes its display number once it accepts clients.
+        std::string number;
+        Clock::time_point const start = Clock::now();
+        while (number.find('\n') == std::string::npos) {
+            double const left = timeoutSeconds - secondsSince(start);
+            pollfd p{fds[0], POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) {
+                break;
+            }
+            char buffer[32];
+            ssize_t const n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            number.append(buffer, static_cast<size_t>(n));
+        }
+        close(fds[0]);
+        if (number.find('\n') == std::string::npos) {
+            mError = "Xvfb did not start (is the xvfb package installed?)";
+            stop();
+            return false;
+        }
+        mDisplay = ":" + number.substr(0, number.find('\n'));
+        return true;
+    }
+
+    void stop() {
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            int status = 0;
+            waitpid(mPid, &status, 0);
+            mPid = -1;
+        }
+    }
+
+    std::string const& display() const { return mDisplay; }
+    std::string const& error() const { return mError; }
+
+private:
+    pid_t mPid = -1;
+    std::string mDisplay;
+    std::string mError;
+};
+
+// One line of output and when it arrived (seconds after the start of the process).
+struct OutputLine {
+    double seconds = 0.0;
+    std::string text;
+};
+
+struct RunResult {
+    bool exited = false;   // ended by itself with an exit status
+    int status = -1;       // its exit status, or the signal that ended it
+    bool timedOut = false; // killed at the deadline
+    double seconds = 0.0;  // from the start to the end
+    rusage usage{};        // of the ended process (ru_maxrss: peak resident set in KiB)
+    std::string out;
+    std::string err;
+    std::vector<OutputLine> outLines;
+};
+
+// The game (or any program) as a child process.
+class GameProcess {
+public:
+    GameProcess(std::string binary, std::vector<std::string> arguments, std::string workingFolder,
+                std::map<std::string, std::string> environment = {})
+        : mBinary(std::move(binary)), mArguments(std::move(arguments)), mFolder(std::move(workingFolder)),
+          mEnvironment(std::move(environment)) {}
+    ~GameProcess() {
+        if (mPid > 0) {
+            kill(mPid, SIGKILL);
+            int status = 0;
+            waitpid(mPid, &status, 0);
+        }
+        closeFd(mOut);
+        closeFd(mErr);
+    }
+    GameProcess(GameProcess const&) = delete;
+    GameProcess& operator=(GameProcess const&) = delete;
+
+    // Starts the program with the test's environment plus the given settings.
+    bool start() {
+        std::map<std::string, std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry(*e);
+            size_t const eq = entry.find('=');
+            if (eq != std::string::npos) {
+                env[entry.substr(0, eq)] = entry.substr(eq + 1);
+            }
+        }
+        for (auto const& setting : mEnvironment) {
+            env[setting.first] = setting.second;
+        }
+        std::vector<std::string> envText;
+        for (auto const& setting : env) {
+            envText.push_back(setting.first + "=" + setting.second);
+        }
+        std::vector<char*> envp;
+        for (std::string& text : envText) {
+            envp.push_back(&text[0]);
+        }
+        envp.push_back(nullptr);
+        std::vector<std::string> argText{mBinary};
+        argText.insert(argText.end(), mArguments.begin(), mArguments.end());
+        std::vector<char*> argv;
+        for (std::string& text : argText) {
+            argv.push_back(&text[0]);
+        }
+        argv.push_back(nullptr);
+
+        int out[2], err[2];
+        if (pipe(out) != 0 || pipe(err) != 0) {
+            return false;
+        }
+        mStart = Clock::now();
+        mPid = fork();
+        if (mPid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            dup2(err[1], STDERR_FILENO);
+            close(out[0]);
+            close(out[1]);
+            close(err[0]);
+            close(err[1]);
+            if (chdir(mFolder.c_str()) != 0) {
+                _exit(126);
+            }
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(err[1]);
+        mOut = out[0];
+        mErr = err[0];
+        return mPid > 0;
+    }
+
+    pid_t pid() const { return mPid; }
+    void signal(int number) {
+        if (mPid > 0) {
+            kill(mPid, number);
+        }
+    }
+
+    // Collects output until a line of standard output contains the text; false when the
+    // program ended or the time ran out first.
+    bool waitForLine(std::string const& text, double seconds) {
+        Clock::time_point const until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                           std::chrono::duration<double>(seconds));
+        while (Clock::now() < until) {
+            for (OutputLine const& line : mResult.outLines) {
+                if (line.text.find(text) != std::string::npos) {
+                    return true;
+                }
+            }
+            if (!pump(until)) {
+                break;
+            }
+        }
+        for (OutputLine const& line : mResult.outLines) {
+            if (line.text.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Waits for the end, at most until the deadline (seconds after the start); then the
+    // program is killed and the result says so.
+    RunResult finish(double deadlineSeconds) {
+        Clock::time_point const until = mStart + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double>(deadlineSeconds));
+        while (pump(until)) {
+        }
+        int status = 0;
+        while (mPid > 0) {
+            if (wait4(mPid, &status, WNOHANG, &mResult.usage) == mPid) {
+                mPid = -1;
+            } else if (Clock::now() >= until) {
+                mResult.timedOut = true;
+                kill(mPid, SIGKILL);
+                wait4(mPid, &status, 0, &mResult.usage);
+                mPid = -1;
+            } else {
+                poll(nullptr, 0, 10);
+            }
+        }
+        mResult.seconds = secondsSince(mStart);
+        mResult.exited = WIFEXITED(status);
+        mResult.status =
+            WIFEXITED(status) ? WEXITSTATUS(status) : (WIFSIGNALED(status) ? WTERMSIG(status) : -1);
+        if (!mPartial.empty()) {
+            mResult.outLines.push_back({mResult.seconds, mPartial});
+            mPartial.clear();
+        }
+        closeFd(mOut);
+        closeFd(mErr);
+        return mResult;
+    }
+
+private:
+    static void closeFd(int& fd) {
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+
+    // Reads what is there (waiting at most until `until`); false once both pipes closed
+    // or the time is over.
+    bool pump(Clock::time_point until) {
+        if (mOut < 0 && mErr < 0) {
+            return false;
+        }
+        double const left = std::chrono::duration<double>(until - Clock::now()).count();
+        if (left <= 0) {
+            return false;
+        }
+        pollfd fds[2] = {{mOut, POLLIN, 0}, {mErr, POLLIN, 0}};
+        int const ready = poll(fds, 2, std::min(100, static_cast<int>(left * 1000) + 1));
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+        char buffer[4096];
+        if (mOut >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            ssize_t const n = read(mOut, buffer, sizeof buffer);
+            if (n > 0) {
+                mResult.out.append(buffer, static_cast<size_t>(n));
+                addLines(std::string(buffer, static_cast<size_t>(n)));
+            } else {
+                closeFd(mOut);
+            }
+        }
+        if (mErr >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+            ssize_t const n = read(mErr, buffer, sizeof buffer);
+            if (n > 0) {
+                mResult.err.append(buffer, static_cast<size_t>(n));
+            } else {
+                closeFd(mErr);
+            }
+        }
+        return true;
+    }
+
+    void addLines(std::string const& text) {
+        double const now = secondsSince(mStart);
+        for (char c : text) {
+            if (c == '\n') {
+                mResult.outLines.push_back({now, mPartial});
+                mPartial.clear();
+            } else {
+                mPartial += c;
+            }
+        }
+    }
+
+    std::string mBinary;
+    std::vector<std::string> mArguments;
+    std::string mFolder;
+    std::map<std::string, std::string> mEnvironment;
+    pid_t mPid = -1;
+    int mOut = -1;
+    int mErr = -1;
+    Clock::time_point mStart;
+    RunResult mResult;
+    std::string mPartial;
+};
+
+// The standard-output lines that contain each text, in this order; the texts not found
+// in order (empty when all were).
+inline std::vector<std::string> missingInOrder(std::vector<OutputLine> const& lines,
+                                               std::vector<std::string> const& texts) {
+    std::vector<std::string> missing;
+    size_t at = 0;
+    for (std::string const& text : texts) {
+        size_t i = at;
+        while (i < lines.size() && lines[i].text.find(text) == std::string::npos) {
+            ++i;
+        }
+        if (i == lines.size()) {
+            missing.push_back(text);
+        } else {
+            at = i + 1;
+        }
+    }
+    return missing;
+}
+
+} // namespace E2E

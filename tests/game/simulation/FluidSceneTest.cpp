@@ -1,0 +1,191 @@
+// Whole scenes: water settling in a box, steam rising through it, and the step's
+// promise not to allocate once warmed up.
+#include "game/simulation/FluidSimulation.h"
+
+#include "tests/game/simulation/FluidTestWorld.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace Tumbel;
+using TestSupport::FluidTestWorld;
+using Vostrel::Vector2;
+namespace TC = TumbelConstants;
+
+namespace {
+
+float const kDt = 1.0f / 60.0f;
+float const kSize = 48.0f;
+float const kWall = 1.0f;
+
+// A closed box: the fluid step plus the two constraint passes of the world's frame,
+// each followed by clamping every particle into the walls (in place of the world's
+// pass against the material grid).
+class FluidBox {
+public:
+    explicit FluidBox(int perKind = TC::NUM_PARTICLES)
+        : sim(perKind, Vostrel::AABB(Vector2(0.0f, 0.0f), Vector2(kSize, kSize)),
+              Vostrel::AABB(Vector2(0.0f, 0.0f), Vector2(kSize, kSize)), &world) {}
+
+    void fill(int kind, int count, Vector2 from, float spacing, int perRow) {
+        for (int i = 0; i < count; ++i) {
+            Vector2 p = from + Vector2(spacing * static_cast<float>(i % perRow), spacing * static_cast<float>(i / perRow));
+            sim.addParticle(static_cast<TC::FluidType>(kind), TC::FluidDescriptions[kind].particleMass, p, 0.0f);
+        }
+    }
+
+    void step() {
+        sim.update(kDt);
+        for (int pass = 0; pass < 2; ++pass) {
+            sim.applyParticleConstraints();
+            clampToWalls();
+        }
+    }
+
+    template <class F> void forEachLive(int kind, F f) {
+        FluidParticleSet* set = sim.getParticlesForFluid(kind);
+        for (int i = 0; i <= set->getHighestIndex(); ++i) {
+            FluidParticle* p = set->getParticle(i);
+            if (p->mAlive) {
+                f(*p);
+            }
+        }
+    }
+
+    float kineticEnergy(int kind) {
+        float e = 0.0f;
+        forEachLive(kind, [&](FluidParticle& p) { e += 0.5f * p.mMass * p.mVelocity.squaredLength(); });
+        return e;
+    }
+
+    float meanY(int kind) {
+        float sum = 0.0f;
+        int n = 0;
+        forEachLive(kind, [&](FluidParticle& p) {
+            sum += p.mPosition.y;
+            ++n;
+        });
+        return n ? sum / static_cast<float>(n) : 0.0f;
+    }
+
+    FluidTestWorld world;
+    FluidSimulation sim;
+
+private:
+    void clampToWalls() {
+        for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
+            forEachLive(k, [](FluidParticle& p) {
+                p.mPosition.x = std::min(std::max(p.mPosition.x, kWall), kSize - kWall);
+                p.mPosition.y = std::min(std::max(p.mPosition.y, kWall), kSize - kWall);
+            });
+        }
+    }
+};
+
+bool steamLinksWater(FluidSimulation& sim) {
+    for (int i = 0; i < sim.getPairCount(); ++i) {
+        FluidSimulation::FluidPair const& pair = sim.getPair(i);
+        int a = sim.getPairParticle(pair.a)->mFluidType;
+        int b = sim.getPairParticle(pair.b)->mFluidType;
+        if ((a == TC::FLUID_STEAM && b == TC::FLUID_WATER) || (a == TC::FLUID_WATER && b == TC::FLUID_STEAM)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(FluidScene, WaterSettlesInABox) {
+    FluidBox box;
+    box.fill(TC::FLUID_WATER, 400, Vector2(11.0f, 20.0f), 1.3f, 20);
+    float peak = 0.0f;
+    float lastSecond = 0.0f;
+    int const steps = 600;
+    for (int s = 0; s < steps; ++s) {
+        box.step();
+        float e = box.kineticEnergy(TC::FLUID_WATER);
+        peak = std::max(peak, e);
+        if (s >= steps - 60) {
+            lastSecond = std::max(lastSecond, e);
+        }
+    }
+    int outside = 0;
+    int nonFinite = 0;
+    box.forEachLive(TC::FLUID_WATER, [&](FluidParticle& p) {
+        if (!std::isfinite(p.mPosition.x) || !std::isfinite(p.mPosition.y) || !std::isfinite(p.mVelocity.x) ||
+            !std::isfinite(p.mVelocity.y) || !std::isfinite(p.mDensity)) {
+            ++nonFinite;
+        }
+        if (p.mPosition.x < kWall || p.mPosition.x > kSize - kWall || p.mPosition.y < kWall ||
+            p.mPosition.y > kSize - kWall) {
+            ++outside;
+        }
+    });
+    EXPECT_EQ(nonFinite, 0);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(box.sim.getParticlesForFluid(TC::FLUID_WATER)->getNumLiveParticles(), 400);
+    EXPECT_GT(peak, 0.0f);
+    EXPECT_LT(lastSecond, 0.05f * peak) << "peak " << peak << ", last second " << lastSecond;
+    // Settled on the floor: the body's mean height is well below where it started.
+    EXPECT_LT(box.meanY(TC::FLUID_WATER), 12.0f);
+}
+
+TEST(FluidScene, SteamRisesThroughWater) {
+    FluidBox box;
+    box.fill(TC::FLUID_WATER, 400, Vector2(2.0f, 2.0f), 1.3f, 34);
+    for (int s = 0; s < 120; ++s) {
+        box.step();
+    }
+    float waterY = box.meanY(TC::FLUID_WATER);
+    // Steam released at the bottom of the water body.
+    box.fill(TC::FLUID_STEAM, 400, Vector2(2.0f, 1.5f), 1.1f, 40);
+    bool linked = false;
+    for (int s = 0; s < 300; ++s) {
+        box.step();
+        linked = linked || steamLinksWater(box.sim);
+    }
+    EXPECT_FALSE(linked);
+    float steamY = box.meanY(TC::FLUID_STEAM);
+    EXPECT_GT(steamY, waterY + 10.0f);
+}
+
+TEST(FluidScene, StepDoesNotAllocateOnceWarm) {
+    FluidBox box;
+    TestSupport::RecordSink sinks[5];
+    TestSupport::registerWorldBehaviors(box.sim, sinks);
+    box.fill(TC::FLUID_WATER, 300, Vector2(6.0f, 20.0f), 0.7f, 30);
+    box.fill(TC::FLUID_ACIDWATER, 100, Vector2(6.0f, 30.0f), 0.7f, 30);
+    box.fill(TC::FLUID_STEAM, 200, Vector2(6.0f, 2.0f), 0.7f, 40);
+    box.fill(TC::FLUID_CLOUD, 100, Vector2(10.0f, 40.0f), 0.8f, 25);
+    box.fill(TC::FLUID_CLOUDWATER, 60, Vector2(12.0f, 38.0f), 0.8f, 20);
+    // The sinks copy every delivery; keep what they hold from counting.
+    for (auto& sink : sinks) {
+        sink.deliveries.reserve(1000);
+    }
+    for (int s = 0; s < 60; ++s) {
+        box.step();
+    }
+    FluidSimulation::CollisionBehavior* behavior = box.sim._getCollisionBehavior(TC::FLUID_WATER, TC::FLUID_ACIDWATER);
+    ASSERT_NE(behavior, nullptr);
+    // Quiet callbacks from here on: the count is the step's own.
+    for (int i = 0; i < 5; ++i) {
+        box.sim._getCollisionBehavior(TestSupport::kWorldBehaviorKinds[i][0], TestSupport::kWorldBehaviorKinds[i][1])
+            ->setCollisionCallback(Vostrel::CreateCallbackPtr([](void*) {}));
+    }
+    FluidParticleSet* water = box.sim.getParticlesForFluid(TC::FLUID_WATER);
+    box.sim.addParticleToCustomDampingList(water->getParticle(0), 0.5f, 100);
+    box.step();
+
+    long before = TestSupport::allocationCount();
+    for (int s = 0; s < 200; ++s) {
+        box.step();
+        box.sim.updatePerFrame(kDt);
+    }
+    EXPECT_EQ(TestSupport::allocationCount(), before);
+    EXPECT_GT(box.sim.getPairCount(), 0);
+}

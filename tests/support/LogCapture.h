@@ -1,0 +1,29 @@
+// Collects the log lines written while it lives (through the logger's sink).
+#pragma once
+
+#include "Vostrel/core/Logger.h"
+
+#include <string>
+#include <vector>
+
+namespace TestSupport {
+
+class LogCapture {
+public:
+    LogCapture() {
+        Vostrel::Logger::setSink([this](char const* tag, Vostrel::Logger::Severity, std::string const& text) {
+            lines.push_back(text);
+            tagged.push_back(std::string(tag) + ":" + text);
+        });
+    }
+    ~LogCapture() { Vostrel::Logger::setSink(nullptr); }
+
+    LogCapture(LogCapture const&) = delete;
+    LogCapture& operator=(LogCapture const&) = delete;
+
+    // The messages, and the same as "tag:message".
+    std::vector<std::string> lines;
+    std::vector<std::string> tagged;
+};
+
+} // namespace TestSupport
