@@ -76,6 +76,36 @@ Vector2 vector(xmlNodePtr element, char const* name, Vector2 const& fallback) {
     return XML::getAttribute(element, name, value) ? Property(value).asVector2() : fallback;
 }
 
+namespace {
+const char* const kPathKey = "request_path";
+} // namespace
+
+void requestFile(std::string const& path, SharedPtr<Callback> callback, PropertyList userData,
+                 FileManager::PlatformPolicy policy) {
+    userData.setValueForKey(kPathKey, Property(path));
+    FileManager::getInstancePtr()->readFile(path, callback, userData, policy);
+}
+
+std::string requestedPath(FileManager::ReadFileCallbackParameters const* params) {
+    if (params->mUserData && params->mUserData->keyExists(kPathKey)) {
+        return (*params->mUserData)[kPathKey].asString();
+    }
+    return params->mPath;
+}
+
+char const* readBuffer(FileManager::ReadFileCallbackParameters const* params, char const* what) {
+    if (params->mResult == FileManager::kResultRead && params->mBuffer) {
+        return params->mBuffer;
+    }
+    Logger::printf("VostrelAnimation", 4, "%s [%s] could not be read\n", what, requestedPath(params).c_str());
+    return nullptr;
+}
+
+void releaseBuffer(FileManager::ReadFileCallbackParameters* params) {
+    delete[] params->mBuffer;
+    params->mBuffer = nullptr;
+}
+
 std::vector<std::string> list(std::string const& text) {
     std::vector<std::string> items;
     StringHelper::split(text, '|', items);

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Vostrel/core/Callback.h"
+#include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/PropertyList.h"
+#include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/core/Vector2.h"
 
 namespace Vostrel {
@@ -37,6 +41,17 @@ float number(xmlNodePtr element, char const* name, float fallback);
 int integer(xmlNodePtr element, char const* name, int fallback);
 bool flag(xmlNodePtr element, char const* name, bool fallback);
 Vector2 vector(xmlNodePtr element, char const* name, Vector2 const& fallback);
+
+// Reads a file by its exact name through the file manager, with the path kept in the
+// user data (the file manager answers inside the call).
+void requestFile(std::string const& path, SharedPtr<Callback> callback, PropertyList userData,
+                 FileManager::PlatformPolicy policy = FileManager::PP_ExactName);
+// The path a requestFile read was asked for; the name that answered when it is not kept.
+std::string requestedPath(FileManager::ReadFileCallbackParameters const* params);
+// The buffer of a read that succeeded, or null (logged as unreadable with the path).
+char const* readBuffer(FileManager::ReadFileCallbackParameters const* params, char const* what);
+// Frees a read's buffer (the receiver owns it).
+void releaseBuffer(FileManager::ReadFileCallbackParameters* params);
 
 // The items of a list separated by '|' (an empty text gives none).
 std::vector<std::string> list(std::string const& text);

@@ -97,36 +97,32 @@ void Skeleton::loadSkeletonWithCallback(std::string const& path, SharedPtr<Callb
     if (waiting > 0) {
         userData.setValueForKey("file_num", Property(static_cast<int>(waiting)));
     }
-    userData.setValueForKey("path", Property(path));
     userData.setValueForKey("pos", Property(position));
     userData.setValueForKey("angle", Property(angle));
     userData.setValueForKey("name", Property(name));
     userData.setValueForKey("scale", Property(scale));
     const std::string key = waiting == 0 ? path : path + StringHelper::intToStr(static_cast<int>(waiting));
     mCallbackMap.insert(std::make_pair(key, callback));
-    FileManager::getInstancePtr()->readFile(path, CreateCallbackPtr(&Skeleton::_skeletonHasLoaded), userData,
-                                            FileManager::PP_ExactName);
+    requestFile(path, CreateCallbackPtr(&Skeleton::_skeletonHasLoaded), userData);
 }
 
 void Skeleton::_skeletonHasLoaded(void* data) {
     FileManager::ReadFileCallbackParameters* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
     PropertyList empty;
     PropertyList const& userData = params->mUserData ? *params->mUserData : empty;
-    std::string path = userData.keyExists("path") ? userData["path"].asString() : params->mPath;
+    const std::string path = requestedPath(params);
     std::string key = path;
     if (userData.keyExists("file_num")) {
         key += StringHelper::intToStr(userData["file_num"].asInt());
     }
     std::multimap<std::string, SharedPtr<Callback>>::iterator found = mCallbackMap.find(key);
     if (found == mCallbackMap.end()) {
-        delete[] params->mBuffer;
-        params->mBuffer = nullptr;
+        releaseBuffer(params);
         return;
     }
 
     SkeletonLoadedCallbackParameters record{kResultRead, nullptr};
-    if (params->mResult != FileManager::kResultRead || !params->mBuffer) {
-        Logger::printf(kTag, 4, "Skeleton file [%s] could not be read\n", path.c_str());
+    if (!readBuffer(params, "Skeleton file")) {
         record.mResult = kResultNotRead;
     } else {
         xmlDocPtr doc = nullptr;
@@ -142,8 +138,7 @@ void Skeleton::_skeletonHasLoaded(void* data) {
             XML::cleanupDoc(doc);
         }
     }
-    delete[] params->mBuffer;
-    params->mBuffer = nullptr;
+    releaseBuffer(params);
 
     SharedPtr<Callback> callback = found->second;
     if (callback) {
@@ -171,66 +166,23 @@ Skeleton* Skeleton::createFromXmlNode(xmlNodePtr root) {
 }
 
 void Skeleton::loadFromXMLFile(std::string const& path) {
-    PropertyList userData;
-    userData.setValueForKey("path", Property(path));
-    FileManager::getInstancePtr()->readFile(path, CreateMemberCallbackPtr(*this, &Skeleton::_skeletonFileLoaded),
-                                            userData, FileManager::PP_ExactName);
+    requestFile(path, CreateMemberCallbackPtr(*this, &Skeleton::_skeletonFileLoaded), PropertyList());
 }
 
 void Skeleton::_skeletonFileLoaded(void* data) {
     FileManager::ReadFileCallbackParameters* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    std::string path = params->mUserData && params->mUserData->keyExists("path")
-                           ? (*params->mUserData)["path"].asString()
-                           : params->mPath;
-    if (params->mResult == FileManager::kResultRead && params->mBuffer) {
+    if (readBuffer(params, "Skeleton file")) {
         xmlDocPtr doc = nullptr;
-        if (xmlNodePtr root = loadDocument(params->mBuffer, params->mLength, "Skeleton", doc, path)) {
+        if (xmlNodePtr root = loadDocument(params->mBuffer, params->mLength, "Skeleton", doc, requestedPath(params))) {
             _buildSkeleton(root);
             XML::cleanupDoc(doc);
         }
-    } else {
-        Logger::printf(kTag, 4, "Skeleton file [%s] could not be read\n", path.c_str());
     }
-    delete[] params->mBuffer;
-    params->mBuffer = nullptr;
+    releaseBuffer(params);
 }
 
 void Skeleton::loadAnimationsFromXml(std::string const& path, AnimationManager::AnimationLoadBehavior behavior) {
-    if (behavior == AnimationManager::ALB_REPLACE) {
-        mAnimationManager.clear();
-    }
-    PropertyList userData;
-    userData.setValueForKey("path", Property(path));
-    FileManager::getInstancePtr()->readFile(path, CreateMemberCallbackPtr(*this, &Skeleton::_animationsHaveLoaded),
-                                            userData, FileManager::PP_ExactName);
-}
-
-void Skeleton::_animationsHaveLoaded(void* data) {
-    FileManager::ReadFileCallbackParameters* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    std::string path = params->mUserData && params->mUserData->keyExists("path")
-                           ? (*params->mUserData)["path"].asString()
-                           : params->mPath;
-    if (params->mResult == FileManager::kResultRead && params->mBuffer) {
-        xmlDocPtr doc = nullptr;
-        if (xmlNodePtr root = loadDocument(params->mBuffer, params->mLength, "Animations", doc, path)) {
-            std::string collection;
-            if (text(root, "curveCollection", collection)) {
-                mCurveCollectionName = collection;
-                CurveManager::getManager()->loadCurveCollection(collection, SharedPtr<Callback>(),
-                                                                std::set<std::string>());
-            }
-            for (xmlNodePtr child = root->children; child; child = child->next) {
-                if (isElement(child, "Animation")) {
-                    if (Animation* animation = Animation::createAnimationFromXmlNode(child, this)) {
-                        mAnimationManager.addAnimation(animation);
-                    }
-                }
-            }
-            XML::cleanupDoc(doc);
-        }
-    }
-    delete[] params->mBuffer;
-    params->mBuffer = nullptr;
+    mAnimationManager.loadAnimationsFromXml(path, behavior);
 }
 
 void Skeleton::_buildSkeleton(xmlNodePtr root) {

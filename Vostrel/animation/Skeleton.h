@@ -85,6 +85,7 @@ public:
     // Reads a skeleton file into this skeleton (skeleton props).
     void loadFromXMLFile(std::string const& path);
     // Reads an animation list (XML) into the animation manager; ALB_REPLACE clears it first.
+    // The manager's own loader does the work (it keeps the list's curve collection).
     void loadAnimationsFromXml(std::string const& path, AnimationManager::AnimationLoadBehavior behavior);
 
     Bone* getBone(std::string const& name) const;
@@ -138,7 +139,6 @@ public:
 
     static void _skeletonHasLoaded(void* data);
     void _skeletonFileLoaded(void* data);
-    void _animationsHaveLoaded(void* data);
     // Fills this skeleton from a "Skeleton" root: collections, the bone tree, then the
     // animation list it names.
     void _buildSkeleton(xmlNodePtr root);

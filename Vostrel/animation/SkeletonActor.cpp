@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "Vostrel/animation/AnimationFiles.h"
 #include "Vostrel/animation/Skeleton.h"
 #include "Vostrel/core/FileManager.h"
 #include "Vostrel/core/Logger.h"
@@ -19,7 +20,6 @@ namespace Vostrel {
 
 namespace {
 const char* const kTag = "Animation";
-const char* const kPathKey = "description_path";
 } // namespace
 
 char const* const SkeletonActor::GROUPS_TO_LOAD_KEY = "load_groups";
@@ -224,15 +224,13 @@ void SkeletonActor::loadAnimationDescription(std::string const& path, std::strin
     }
     _clearAnimationGroupData();
     PropertyList userData;
-    userData.setValueForKey(kPathKey, Property(path));
     if (!groups.empty()) {
         userData.setValueForKey(GROUPS_TO_LOAD_KEY, Property(groups));
     }
     if (!scenes.empty()) {
         userData.setValueForKey(SCENES_TO_LOAD_KEY, Property(scenes));
     }
-    FileManager::getInstancePtr()->readFile(path, CreateMemberCallbackPtr(*this, &SkeletonActor::_xmlFileLoaded),
-                                            userData, FileManager::PP_ExactName);
+    AnimationFiles::requestFile(path, CreateMemberCallbackPtr(*this, &SkeletonActor::_xmlFileLoaded), userData);
 }
 
 void SkeletonActor::loadAnimationDescription(std::string const& path, SharedPtr<Callback> loaded) {
@@ -258,16 +256,12 @@ void SkeletonActor::_xmlFileLoaded(void* data) {
     FileManager::ReadFileCallbackParameters* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
     PropertyList empty;
     PropertyList const& userData = params->mUserData ? *params->mUserData : empty;
-    if (params->mResult == FileManager::kResultRead && params->mBuffer) {
+    if (AnimationFiles::readBuffer(params, "Actor description")) {
         _readDescription(params->mBuffer, params->mLength,
                          userData.keyExists(GROUPS_TO_LOAD_KEY) ? userData[GROUPS_TO_LOAD_KEY].asString() : "",
                          userData.keyExists(SCENES_TO_LOAD_KEY) ? userData[SCENES_TO_LOAD_KEY].asString() : "");
-    } else {
-        Logger::printf(kTag, 4, "Actor description [%s] could not be read\n",
-                       userData.keyExists(kPathKey) ? userData[kPathKey].asString().c_str() : params->mPath.c_str());
     }
-    delete[] params->mBuffer;
-    params->mBuffer = nullptr;
+    AnimationFiles::releaseBuffer(params);
     _finishDescription();
 }
 

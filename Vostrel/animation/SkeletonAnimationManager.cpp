@@ -15,7 +15,6 @@ namespace Vostrel {
 
 namespace {
 const char* const kTag = "VostrelAnimation";
-const char* const kPathKey = "anilist_path";
 } // namespace
 
 char const* const SkeletonAnimationManager::ANIMATION_LIST_POINTER_KEY = "anilist_pointer";
@@ -51,11 +50,8 @@ void SkeletonAnimationManager::_useCurveCollection(std::string const& name, std:
 
 void SkeletonAnimationManager::loadAnimationsFromXml(std::string const& path, AnimationLoadBehavior behavior) {
     _handleLoadBehavior(behavior);
-    PropertyList userData;
-    userData.setValueForKey(kPathKey, Property(path));
-    FileManager::getInstancePtr()->readFile(
-        path, CreateMemberCallbackPtr(*this, &SkeletonAnimationManager::_animationsHaveLoaded), userData,
-        FileManager::PP_ExactName);
+    AnimationFiles::requestFile(path, CreateMemberCallbackPtr(*this, &SkeletonAnimationManager::_animationsHaveLoaded),
+                                PropertyList());
 }
 
 void SkeletonAnimationManager::loadAnimationsFromXml(std::string const& path, AnimationLoadBehavior behavior,
@@ -65,33 +61,21 @@ void SkeletonAnimationManager::loadAnimationsFromXml(std::string const& path, An
     // for the call; nothing is left on the heap when a request is never answered.
     std::set<std::string> filter = names;
     PropertyList userData;
-    userData.setValueForKey(kPathKey, Property(path));
     userData.setValueForKey(ANIMATION_LIST_POINTER_KEY, Property(static_cast<void const*>(&filter)));
-    FileManager::getInstancePtr()->readFile(
-        path, CreateMemberCallbackPtr(*this, &SkeletonAnimationManager::_animationsHaveLoaded), userData,
-        FileManager::PP_ExactName);
+    AnimationFiles::requestFile(path, CreateMemberCallbackPtr(*this, &SkeletonAnimationManager::_animationsHaveLoaded),
+                                userData);
 }
 
 void SkeletonAnimationManager::_animationsHaveLoaded(void* data) {
     FileManager::ReadFileCallbackParameters* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    PropertyList const* userData = params->mUserData;
-    std::string path = params->mPath;
     std::set<std::string> const* filter = nullptr;
-    if (userData) {
-        if (userData->keyExists(kPathKey)) {
-            path = (*userData)[kPathKey].asString();
-        }
-        if (userData->keyExists(ANIMATION_LIST_POINTER_KEY)) {
-            filter = (*userData)[ANIMATION_LIST_POINTER_KEY].asPointer<std::set<std::string> const>();
-        }
+    if (params->mUserData && params->mUserData->keyExists(ANIMATION_LIST_POINTER_KEY)) {
+        filter = (*params->mUserData)[ANIMATION_LIST_POINTER_KEY].asPointer<std::set<std::string> const>();
     }
-    if (params->mResult == FileManager::kResultRead && params->mBuffer) {
-        _readAnimationListXml(params->mBuffer, params->mLength, filter, path);
-    } else {
-        Logger::printf(kTag, 4, "Animation list [%s] could not be read\n", path.c_str());
+    if (AnimationFiles::readBuffer(params, "Animation list")) {
+        _readAnimationListXml(params->mBuffer, params->mLength, filter, AnimationFiles::requestedPath(params));
     }
-    delete[] params->mBuffer;
-    params->mBuffer = nullptr;
+    AnimationFiles::releaseBuffer(params);
 }
 
 bool SkeletonAnimationManager::_readAnimationListXml(char const* buffer, unsigned length,
@@ -125,42 +109,31 @@ bool SkeletonAnimationManager::_readAnimationListXml(char const* buffer, unsigne
 
 void SkeletonAnimationManager::loadAnimationsFromBin(std::string const& path, AnimationLoadBehavior behavior) {
     _handleLoadBehavior(behavior);
-    tempAnimationsToLoad.clear();
-    PropertyList userData;
-    userData.setValueForKey(kPathKey, Property(path));
-    FileManager::getInstancePtr()->readFile(
-        path, CreateMemberCallbackPtr(*this, &SkeletonAnimationManager::_animationBinHasLoaded), userData,
-        FileManager::PP_TryPlatformTags);
-    tempAnimationsToLoad.clear();
+    _readBinaryList(path, std::set<std::string>(), FileManager::PP_TryPlatformTags);
 }
 
 void SkeletonAnimationManager::loadAnimationsFromBin(std::string const& path, AnimationLoadBehavior behavior,
                                                      std::set<std::string> const& names) {
     _handleLoadBehavior(behavior);
+    _readBinaryList(path, names, FileManager::PP_ExactName);
+}
+
+void SkeletonAnimationManager::_readBinaryList(std::string const& path, std::set<std::string> const& names,
+                                               FileManager::PlatformPolicy policy) {
     tempAnimationsToLoad = names;
-    PropertyList userData;
-    userData.setValueForKey(kPathKey, Property(path));
-    FileManager::getInstancePtr()->readFile(
-        path, CreateMemberCallbackPtr(*this, &SkeletonAnimationManager::_animationBinHasLoaded), userData,
-        FileManager::PP_ExactName);
+    AnimationFiles::requestFile(path, CreateMemberCallbackPtr(*this, &SkeletonAnimationManager::_animationBinHasLoaded),
+                                PropertyList(), policy);
     // Also when no handler answered: the filter never outlives its load.
     tempAnimationsToLoad.clear();
 }
 
 void SkeletonAnimationManager::_animationBinHasLoaded(void* data) {
     FileManager::ReadFileCallbackParameters* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    std::string path = params->mPath;
-    if (params->mUserData && params->mUserData->keyExists(kPathKey)) {
-        path = (*params->mUserData)[kPathKey].asString();
-    }
-    if (params->mResult == FileManager::kResultRead && params->mBuffer) {
-        _readAnimationListBin(params->mBuffer, params->mLength, path);
-    } else {
-        Logger::printf(kTag, 4, "Animation list [%s] could not be read\n", path.c_str());
+    if (AnimationFiles::readBuffer(params, "Animation list")) {
+        _readAnimationListBin(params->mBuffer, params->mLength, AnimationFiles::requestedPath(params));
     }
     tempAnimationsToLoad.clear();
-    delete[] params->mBuffer;
-    params->mBuffer = nullptr;
+    AnimationFiles::releaseBuffer(params);
 }
 
 bool SkeletonAnimationManager::_readAnimationListBin(char const* buffer, unsigned length,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Vostrel/animation/AnimationManager.h"
+#include "Vostrel/core/FileManager.h"
 
 namespace Vostrel {
 
@@ -60,6 +61,9 @@ public:
 
 private:
     void _handleLoadBehavior(AnimationLoadBehavior behavior);
+    // Reads a binary list with the filter (empty: none) in tempAnimationsToLoad for the call.
+    void _readBinaryList(std::string const& path, std::set<std::string> const& names,
+                         FileManager::PlatformPolicy policy);
     void _useCurveCollection(std::string const& name, std::set<std::string> const* groups);
     // Reads the entries of a binary list once to check that each lies inside the file and
     // is exactly as long as its size says; `build` then keeps the animations it reads.

@@ -5,9 +5,25 @@
 #include "Vostrel/animation/Skeleton.h"
 #include "Vostrel/graphics/Sprite.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace FuzzSupport {
+
+// The input in a buffer of exactly its size (so a read past the end is caught), or null
+// for an input larger than a file the readers would take.
+inline std::unique_ptr<char[]> copyInput(uint8_t const* data, size_t size) {
+    if (size > (1u << 20)) {
+        return nullptr;
+    }
+    std::unique_ptr<char[]> copy(new char[size ? size : 1]);
+    std::copy(data, data + size, copy.get());
+    return copy;
+}
 
 inline std::unique_ptr<Vostrel::Skeleton> makeHomeSkeleton() {
     using namespace Vostrel;

@@ -47,10 +47,9 @@ void run(char const* buffer, size_t size, std::string const& groups, std::string
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     Logger::mMinimalSeverityToLog = 6;
-    if (size > (1u << 20))
+    std::unique_ptr<char[]> copy = FuzzSupport::copyInput(data, size);
+    if (!copy)
         return 0;
-    std::unique_ptr<char[]> copy(new char[size ? size : 1]);
-    std::copy(data, data + size, copy.get());
     std::srand(5);
     run(copy.get(), size, "", "");
     run(copy.get(), size, "Group_Idle|Group_Tapped", "MainMenu");

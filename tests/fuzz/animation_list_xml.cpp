@@ -13,10 +13,9 @@ using namespace Vostrel;
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     Logger::mMinimalSeverityToLog = 6;
-    if (size > (1u << 20))
+    std::unique_ptr<char[]> copy = FuzzSupport::copyInput(data, size);
+    if (!copy)
         return 0;
-    std::unique_ptr<char[]> copy(new char[size ? size : 1]);
-    std::copy(data, data + size, copy.get());
     const std::set<std::string> filter{"tb_wave", "tb_idle"};
     for (int filtered = 0; filtered < 2; ++filtered) {
         std::unique_ptr<Skeleton> skeleton = FuzzSupport::makeHomeSkeleton();

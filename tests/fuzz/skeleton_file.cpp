@@ -5,6 +5,7 @@
 #include "Vostrel/animation/Skeleton.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/XML.h"
+#include "tests/fuzz/FuzzSkeleton.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,10 +14,9 @@ using namespace Vostrel;
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     Logger::mMinimalSeverityToLog = 6;
-    if (size > (1u << 20))
+    std::unique_ptr<char[]> copy = FuzzSupport::copyInput(data, size);
+    if (!copy)
         return 0;
-    std::unique_ptr<char[]> copy(new char[size ? size : 1]);
-    std::copy(data, data + size, copy.get());
     xmlDocPtr doc = nullptr;
     xmlNodePtr root = AnimationFiles::loadDocument(copy.get(), static_cast<unsigned>(size), "Skeleton", doc, "fuzz");
     std::unique_ptr<Skeleton> skeleton(Skeleton::createFromXmlNode(root));

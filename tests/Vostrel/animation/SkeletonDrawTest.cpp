@@ -31,22 +31,13 @@ protected:
         if (!setUpContent()) {
             return;
         }
-        mArchive = new FileManager::FH_ZipFileSystem(ContentTest::contentPath("/Tumbel/vostex.bin"),
-                                                     "/Tumbel/Textures/");
-        FileManager::getInstancePtr()->addFileHandler(FileManager::DEFAULT_HANDLER_PRIORITY + 1, mArchive);
+        mountTextureArchive();
         ScreenCoord::sScreenSize = Vector2(1280, 720);
         actor.loadSkeleton("MrBones", "/Tumbel/Skeletons/TMBHome00_tb_model00.skeleton");
         actor.loadAnimationDescription("/Tumbel/Animations/TMBHome00_TMBHome00.xml", "", "MainMenu",
                                        SharedPtr<Callback>());
         actor.init(kOrigin, "MainMenu", Vector2(kScale, -kScale), true);
     }
-    void TearDown() override {
-        if (mArchive) {
-            FileManager::getInstancePtr()->removeFileHandler(mArchive);
-            delete mArchive;
-        }
-    }
-
     // Clears the screen and draws the actor with the flags, as the widget does.
     void draw(unsigned flags, SpriteBatch::BatchMode outer = SpriteBatch::BM_OPTIMAL_BY_LAYER) {
         GraphicsGL::setViewport(0, 0, 1280, 720);
@@ -74,7 +65,6 @@ protected:
         return actor.getSkeleton()->getSprite(sprite)->transformPoint(local);
     }
 
-    FileManager::FH_ZipFileSystem* mArchive = nullptr;
     SkeletonActor actor;
     SpriteBatch batch;
     SpriteBatch::BatchMode modeAfterDraw = SpriteBatch::BM_NONE;

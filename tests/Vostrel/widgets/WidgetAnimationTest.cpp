@@ -32,14 +32,8 @@ char const* const kDescription = R"(<AnimationList aniFiles="/Tumbel/Animations/
   </Animations>
 </AnimationList>)";
 
-// Notes each report it gets.
-struct Calls {
-    std::vector<int> events;
-    void got(void* data) {
-        events.push_back(static_cast<SkeletonActor::SkeletonActorCallbackParameters*>(data)->mEvent);
-    }
-    SharedPtr<Callback> callback() { return CreateMemberCallbackPtr(*this, &Calls::got); }
-};
+using Calls = SkeletonTestSupport::ActorRecorder;
+using SkeletonTestSupport::ActorEvent;
 
 class WidgetAnimationTest : public ::testing::Test {
 protected:
@@ -122,10 +116,10 @@ TEST_F(WidgetAnimationTest, QueuedRequestsPlayInTurnWithTheirCallbacks) {
     widget->enqueueAnimation("Wave", APM_ONCE, 0, wave.callback());
     widget->enqueueAnimation("Jump", APM_ONCE, 0, last.callback());
     run(0.55f);
-    EXPECT_EQ((std::vector<int>{AET_FINISHED}), jump.events);
+    EXPECT_EQ((std::vector<ActorEvent>{{"Jump", AET_FINISHED}}), jump.events);
     EXPECT_EQ("Wave", current());
     run(0.55f);
-    EXPECT_EQ((std::vector<int>{AET_FINISHED}), wave.events);
+    EXPECT_EQ((std::vector<ActorEvent>{{"Wave", AET_FINISHED}}), wave.events);
     EXPECT_EQ("Jump", current());
     EXPECT_TRUE(last.events.empty());
     // A new play empties the queue.
@@ -138,7 +132,8 @@ TEST_F(WidgetAnimationTest, ALoopingPlayCallsBackAtEachLoop) {
     Calls loops;
     ASSERT_TRUE(widget->playAnimation("Wave", APM_LOOP, 3, loops.callback()));
     run(1.7f);
-    EXPECT_EQ((std::vector<int>{AET_LOOPED, AET_LOOPED, AET_LOOPED}), loops.events);
+    EXPECT_EQ((std::vector<ActorEvent>{{"Wave", AET_LOOPED}, {"Wave", AET_LOOPED}, {"Wave", AET_LOOPED}}),
+              loops.events);
     EXPECT_EQ("Wave", current());
 }
 
