@@ -1,5 +1,8 @@
 #include "Vostrel/animation/Skeleton.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <deque>
 #include <utility>
 
@@ -293,7 +296,7 @@ void Skeleton::addSpriteAsChildToBone(Bone* bone, Sprite* sprite, int localLayer
         return;
     }
     mSpriteLocalLayers[sprite] = localLayer;
-    sprite->setLayer(localLayer + mLayer);
+    sprite->setLayer(_layerOf(localLayer));
 }
 
 Bone* Skeleton::getBone(std::string const& name) const {
@@ -320,10 +323,16 @@ int Skeleton::getSpriteLocalLayer(Sprite* sprite) const {
 
 // ---- drawing and updating ---------------------------------------------------------------
 
+int Skeleton::_layerOf(int localLayer) const {
+    // A file may give any local layer: the sum is held to the int range.
+    const int64_t layer = static_cast<int64_t>(mLayer) + localLayer;
+    return static_cast<int>(std::max<int64_t>(INT_MIN, std::min<int64_t>(INT_MAX, layer)));
+}
+
 void Skeleton::setLayer(int layer) {
     mLayer = layer;
     for (std::map<std::string, Sprite*>::value_type& entry : mSprites) {
-        entry.second->setLayer(layer + getSpriteLocalLayer(entry.second));
+        entry.second->setLayer(_layerOf(getSpriteLocalLayer(entry.second)));
     }
 }
 

@@ -156,6 +156,8 @@ private:
     static void _linkFirst(Node* parent, Node* child);
     void _recordBindPose(Bone* bone);
     void _applyBindPose(Bone* bone);
+    // The skeleton's layer plus a sprite's local layer.
+    int _layerOf(int localLayer) const;
     // The depth-first walk over the bones that the bind-pose operations share.
     template <class Visit> void _walkBones(Visit visit);
 

@@ -3,6 +3,8 @@
 #include "Vostrel/graphics/Sprite.h"
 #include "tests/Vostrel/animation/SkeletonTestSupport.h"
 
+#include <climits>
+
 using namespace Vostrel;
 using namespace SkeletonTestSupport;
 
@@ -172,6 +174,9 @@ TEST_F(SkeletonTest, LayersFollowTheSkeletonAndSpritesDrawInNameOrder) {
     EXPECT_EQ(12, skeleton.getSprite("b")->getLayer());
     skeleton.draw(nullptr);
     EXPECT_EQ((std::vector<std::string>{"a", "b"}), order);
+    // Layers from a file may be anything: the sum stays in range.
+    skeleton.addSpriteAsChildToBone(root, new NotingSprite("top", order), INT_MAX);
+    EXPECT_EQ(INT_MAX, skeleton.getSprite("top")->getLayer());
     skeleton.setVisible(false);
     skeleton.draw(nullptr);
     EXPECT_EQ(2u, order.size());
