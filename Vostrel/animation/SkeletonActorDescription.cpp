@@ -18,7 +18,6 @@ namespace {
 
 using namespace AnimationFiles;
 
-const char* const kTag = "Animation";
 // Scenes and groups are bits of a 32-bit mask.
 const int kMaskBits = 32;
 
