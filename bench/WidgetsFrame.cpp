@@ -3,6 +3,9 @@
 // below them all), one finger moving across the screen and 20 getWidget calls per frame.
 //   BM_WidgetsUpdate:        the manager's update alone (dispatch, widget updates, events)
 //   BM_WidgetsUpdateAndDraw: update, drawAll into a sprite batch and the flush to GL
+//   BM_ScrollGroupGlide:     a vertical scroll group of 100 labels kept gliding, update and draw
+//   BM_PagerFivePages:       a five-page pager (ten labels a page) kept moving between pages,
+//                            update and draw
 // Run with --benchmark_repetitions=N to get the medians.
 #include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/graphics/GraphicsGL.h"
@@ -13,6 +16,8 @@
 #include "Vostrel/widgets/Widget_Group.h"
 #include "Vostrel/widgets/Widget_Label.h"
 #include "Vostrel/widgets/Widget_PushButton.h"
+#include "Vostrel/widgets/Widget_ScrollableCamera.h"
+#include "Vostrel/widgets/Widget_ScrollableGroup.h"
 #include "Vostrel/widgets/Widget_Toggle.h"
 #include "tests/Vostrel/graphics/TestFont.h"
 #include "tests/support/GLTestContext.h"
@@ -20,6 +25,7 @@
 #include <GLES/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -143,9 +149,95 @@ void BM_WidgetsUpdateAndDraw(benchmark::State& state) {
     state.counters["widgets"] = double(s->widgets);
 }
 
+// Draws the manager's widgets into the batch and waits for GL outside the timing.
+void drawFrame(WidgetManager& m, SpriteBatch& batch, benchmark::State& state) {
+    batch.start(SpriteBatch::BM_OPTIMAL_BY_LAYER);
+    m.drawAll(batch);
+    batch.flush();
+    state.PauseTiming();
+    glFinish();
+    state.ResumeTiming();
+}
+
+void BM_ScrollGroupGlide(benchmark::State& state) {
+    if (!setUp(state)) {
+        return;
+    }
+    Screen screen;
+    WidgetManager m(&screen, Vector2(1280, 720));
+    SharedPtr<Texture> face(createProgrammaticSolidColorTexture2D("bench-row", 32, 32, Color::Grey, TIMC_RGBA8888));
+    // 100 rows of 60, a list 6000 high seen through a view 600 high.
+    Widget_Group* group = new Widget_Group(1, Vector2(640, 360), Vector2(400, 6000));
+    m.addWidget(group, 5);
+    for (int i = 0; i < 100; ++i) {
+        Widget_Label* row = new Widget_Label(100 + i, Vector2(640, 360 - 2970 + 60.0f * float(i)), Vector2(380, 50), face);
+        row->setText("Row " + std::to_string(i));
+        m.addWidget(row, 5);
+        group->addWidget(row);
+    }
+    Widget_ScrollableGroup* view = new Widget_ScrollableGroup(2, Vector2(640, 360), Vector2(400, 600));
+    m.addWidget(view, 1);
+    view->setGroup(group);
+    view->setDirectionMask(Vector2(0, 1));
+    SpriteBatch batch;
+    SpriteBatch::setDefaultProjectionMatrix();
+    float kick = -3000.0f;
+    for (auto _ : state) {
+        // Keep it gliding: a new flick whenever the last one has died down.
+        if (std::abs(view->mVelocity.y) < 5.0f) {
+            view->mVelocity.y = kick;
+            kick = -kick;
+        }
+        m.update(1.0f / 60.0f);
+        drawFrame(m, batch, state);
+    }
+    state.counters["members"] = 100.0;
+}
+
+void BM_PagerFivePages(benchmark::State& state) {
+    if (!setUp(state)) {
+        return;
+    }
+    Screen screen;
+    WidgetManager m(&screen, Vector2(1280, 720));
+    SharedPtr<Texture> face(createProgrammaticSolidColorTexture2D("bench-page", 32, 32, Color::Grey, TIMC_RGBA8888));
+    Widget_ScrollableCamera* pager = new Widget_ScrollableCamera(1, Vector2(640, 360), Vector2(1280, 720));
+    m.addWidget(pager, 1);
+    pager->mSliderOnTexture = face;
+    pager->mSliderOffTexture = face;
+    int id = 10;
+    for (int page = 0; page < 5; ++page) {
+        Widget_Group* group = new Widget_Group(id++, Vector2(1280.0f * float(page), 0), Vector2(1280, 720));
+        m.addWidget(group, 5);
+        for (int i = 0; i < 10; ++i) {
+            Widget_Label* label =
+                new Widget_Label(id++, Vector2(1280.0f * float(page) + 140.0f + 110.0f * float(i), 360), Vector2(100, 60), face);
+            label->setText("Page " + std::to_string(page));
+            m.addWidget(label, 5);
+            group->addWidget(label);
+        }
+        pager->addGroup(group, true);
+    }
+    pager->centerSliderAt(Vector2(0.5f, 0.9f));
+    SpriteBatch batch;
+    SpriteBatch::setDefaultProjectionMatrix();
+    int target = 0;
+    for (auto _ : state) {
+        if (pager->mState == 0) {
+            target = (target + 2) % 5;
+            pager->setIndex(target, 0.5f);
+        }
+        m.update(1.0f / 60.0f);
+        drawFrame(m, batch, state);
+    }
+    state.counters["pages"] = 5.0;
+}
+
 } // namespace
 
 BENCHMARK(BM_WidgetsUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WidgetsUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollGroupGlide)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PagerFivePages)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

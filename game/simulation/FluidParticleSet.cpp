@@ -1,6 +1,10 @@
 #include "game/simulation/FluidParticleSet.h"
 
 #include "Vostrel/core/Logger.h"
+#include "game/simulation/Cloud.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace Tumbel {
 
@@ -90,6 +94,114 @@ Fluid::Fluid() {
     mDescription.color = black;
     mDescription.secondColor = black;
     mDescription.thirdColor = black;
+}
+
+} // namespace Tumbel
+
+// ---- Vertex writers ------------------------------------------------------------------------
+
+namespace Tumbel {
+
+const Vostrel::Vector2 FluidParticleSet::mTeardropOffsets[8] = {
+    Vostrel::Vector2(0.0f, 1.0f),           Vostrel::Vector2(-0.70710678f, 0.70710678f),
+    Vostrel::Vector2(0.70710678f, 0.70710678f), Vostrel::Vector2(-1.0f, 0.0f),
+    Vostrel::Vector2(1.0f, 0.0f),           Vostrel::Vector2(-0.70710678f, -0.70710678f),
+    Vostrel::Vector2(0.70710678f, -0.70710678f), Vostrel::Vector2(0.0f, -1.0f)};
+
+const Vostrel::Vector2 FluidParticleSet::mTeardropUVs[8] = {
+    Vostrel::Vector2(0.5f, 1.0f),           Vostrel::Vector2(0.14644661f, 0.85355339f),
+    Vostrel::Vector2(0.85355339f, 0.85355339f), Vostrel::Vector2(0.0f, 0.5f),
+    Vostrel::Vector2(1.0f, 0.5f),           Vostrel::Vector2(0.14644661f, 0.14644661f),
+    Vostrel::Vector2(0.85355339f, 0.14644661f), Vostrel::Vector2(0.5f, 0.0f)};
+
+void FluidParticleSet::_drawIntoVertBuffer(Vostrel::PositionTextureColorVert2D* verts, int& index,
+                                           Vostrel::Color const& color, Vostrel::Vector2 const& head,
+                                           Vostrel::Vector2 const& middle, Vostrel::Vector2 const& tail, float a,
+                                           float b) {
+    Vostrel::Vector2 const d = tail - head;
+    float t = std::sqrt(d.squaredLength()) / (3.0f * a);
+    if (!(t > 0.0f)) {
+        t = 0.0f;
+    } else if (t > 1.0f) {
+        t = 1.0f;
+    }
+    float const rt = a + (0.3f * a - a) * t + b;
+    float const rm = a + (0.5f * a - a) * t + b;
+    float const rh = a + b;
+    float const angle = std::atan2(d.y, d.x) - 1.57079633f;
+    float const c = std::cos(angle);
+    float const s = std::sin(angle);
+    auto put = [&](Vostrel::Vector2 const& centre, float r, int i) {
+        Vostrel::Vector2 const o = mTeardropOffsets[i];
+        Vostrel::PositionTextureColorVert2D& v = verts[index++];
+        v.position = centre + Vostrel::Vector2(o.x * c - o.y * s, o.x * s + o.y * c) * r;
+        v.texCoord = mTeardropUVs[i];
+        v.color = color;
+    };
+    put(tail, rt, 0);
+    put(tail, rt, 0);
+    for (int i = 1; i <= 2; ++i) {
+        put(middle, rm, i);
+    }
+    for (int i = 3; i <= 7; ++i) {
+        put(head, rh, i);
+    }
+    verts[index] = verts[index - 1];
+    ++index;
+}
+
+int FluidParticleSet::drawIntoVertBuffer(Vostrel::PositionTextureColorVert2D* verts, int start, int capacity,
+                                         float extra, int trailStep) const {
+    if (mCapacity == 0) {
+        return 0;
+    }
+    int const step = std::min(std::max(trailStep, 0), FluidParticle::TRAIL_LENGTH - 1);
+    int index = start;
+    int const end = start + capacity;
+    for (int i = 0; i <= mHighestIndex && index + VERTICES_PER_SHAPE <= end; ++i) {
+        FluidParticle const& p = mParticles[static_cast<size_t>(i)];
+        if (!p.mAlive || p.mMarkedForDeletion || p.mBurning) {
+            continue;
+        }
+        if (p.mFluidType < 0 || p.mFluidType >= TumbelConstants::NUM_FLUID_TYPES) {
+            continue;
+        }
+        TumbelConstants::FluidDescription const& d = TumbelConstants::FluidDescriptions[p.mFluidType];
+        Vostrel::Color const color = extra > 0.0f ? d.secondColor : d.color;
+        _drawIntoVertBuffer(verts, index, color, p.mPosition, p.mTrail[step / 2], p.mTrail[step], p.mSize.x * 0.5f,
+                            extra);
+    }
+    return index - start;
+}
+
+int FluidParticleSet::drawIntoVertBufferNoTearDrop(Vostrel::PositionTextureColorVert2D* verts, int start,
+                                                   int capacity, Vostrel::Color const& color, float extra) const {
+    if (mCapacity == 0) {
+        return 0;
+    }
+    Vostrel::Color const tint = TumbelConstants::FluidDescriptions[TumbelConstants::FLUID_CLOUD].thirdColor;
+    int index = start;
+    int const end = start + capacity;
+    for (int i = 0; i <= mHighestIndex && index + VERTICES_PER_SHAPE <= end; ++i) {
+        FluidParticle const& p = mParticles[static_cast<size_t>(i)];
+        if (!p.mAlive) {
+            continue;
+        }
+        Vostrel::Color shade = color;
+        float radius = p.mSize.x * 0.5f;
+        if (extra == 0.0f) {
+            if (p.mCloud) {
+                float const full = p.mCloud->percentageFull();
+                if (full >= CLOUD_COLOR_FADE_THRESHOLD) {
+                    shade = color.lerp(tint, (full - CLOUD_COLOR_FADE_THRESHOLD) / (1.0f - CLOUD_COLOR_FADE_THRESHOLD));
+                }
+            }
+        } else {
+            radius *= p.mBounceScale;
+        }
+        _drawIntoVertBuffer(verts, index, shade, p.mPosition, p.mPosition, p.mPosition, radius, extra);
+    }
+    return index - start;
 }
 
 } // namespace Tumbel

@@ -7,6 +7,7 @@
 
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/SharedPtr.h"
+#include "Vostrel/graphics/BitmapFont.h"
 #include "Vostrel/graphics/VerletIntegrator.h"
 #include "game/settings/TumbelConstants.h"
 #include "game/simulation/FluidParticle.h"
@@ -44,6 +45,31 @@ public:
         mIntegrator.integrateParticle(p.mPosition, p.mPrevPosition, p.mVelocity, p.mForce, dt);
         p.mForce = Vostrel::Vector2::Zero;
     }
+
+    // Vertex writers of the fluid drawing. Each shape is ten vertices of one triangle
+    // strip: its first and last vertex are doubled so the shapes of a kind join with
+    // degenerate triangles. Writing stops before a shape would pass capacity.
+    //
+    // Teardrops (water, steam, acid water): every live particle neither marked for
+    // deletion nor burning, head at its position, middle and tail at its trail entries
+    // trailStep / 2 and trailStep, radius size.x / 2; the kind's colour, or its rim
+    // colour when extra > 0. Returns the vertices written from start.
+    int drawIntoVertBuffer(Vostrel::PositionTextureColorVert2D* verts, int start, int capacity, float extra,
+                           int trailStep) const;
+    // Discs (clouds, cloud water): every live particle in the given colour; in the fill
+    // pass (extra 0) a particle of a cloud at least CLOUD_COLOR_FADE_THRESHOLD full
+    // is tinted towards the cloud tint, in the rim pass its radius follows its bounce.
+    int drawIntoVertBufferNoTearDrop(Vostrel::PositionTextureColorVert2D* verts, int start, int capacity,
+                                     Vostrel::Color const& color, float extra) const;
+    // One shape at verts[index] (index advanced by ten): an octagon of radius a + b
+    // stretched into a teardrop towards the tail.
+    static void _drawIntoVertBuffer(Vostrel::PositionTextureColorVert2D* verts, int& index,
+                                    Vostrel::Color const& color, Vostrel::Vector2 const& head,
+                                    Vostrel::Vector2 const& middle, Vostrel::Vector2 const& tail, float a, float b);
+    static constexpr int VERTICES_PER_SHAPE = 10;
+    static constexpr float CLOUD_COLOR_FADE_THRESHOLD = 0.8f;
+    static const Vostrel::Vector2 mTeardropOffsets[8];
+    static const Vostrel::Vector2 mTeardropUVs[8];
 
     FluidParticle* getParticle(int index) { return &mParticles[static_cast<size_t>(index)]; }
     int getHighestIndex() const { return mHighestIndex; }

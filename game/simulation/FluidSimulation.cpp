@@ -1,4 +1,7 @@
 #include "game/simulation/FluidSimulation.h"
+#include "Vostrel/graphics/ParticleSet.h"
+#include "Vostrel/graphics/Texture.h"
+#include "Vostrel/graphics/VertexArraysObject.h"
 
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/ValueTweaker.h"
@@ -220,6 +223,7 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
             mDensityPairs[a][b] = pairs;
         }
     }
+    _initEffects();
 }
 
 FluidSimulation::~FluidSimulation() {
@@ -229,6 +233,7 @@ FluidSimulation::~FluidSimulation() {
     }
     mBehaviors.clear();
     delete mNeighborLists;
+    _releaseEffects();
 }
 
 // ---- One step ------------------------------------------------------------------------------
@@ -759,22 +764,6 @@ void FluidSimulation::applyParticleConstraints() {
         pb += d * correction * (1.0f - c.w);
     }
     _forEachPackedSlot([positions](FluidParticle& p, int k) { p.mPosition = positions[k]; });
-}
-
-void FluidSimulation::updatePerFrame(float /*dt*/) {
-    for (int k = 0; k < kKinds; ++k) {
-        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
-        if (set.mNumLiveParticles == 0) {
-            continue;
-        }
-        for (int i = 0; i <= set.mHighestIndex; ++i) {
-            FluidParticle& p = set.mParticles[static_cast<size_t>(i)];
-            for (int t = FluidParticle::TRAIL_LENGTH - 1; t > 0; --t) {
-                p.mTrail[t] = p.mTrail[t - 1];
-            }
-            p.mTrail[0] = p.mPosition;
-        }
-    }
 }
 
 // ---- Particles -----------------------------------------------------------------------------

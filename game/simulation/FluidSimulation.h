@@ -21,14 +21,16 @@
 // cells dx outer, dy inner. Nothing in update or applyParticleConstraints allocates
 // once the cell lists, records and damping list have reached their working sizes.
 //
-// Main thread only. The splash effects of the pair pass, the effect particles tied to
-// acid water and cloud particles and all drawing are added by the fluid renderer.
+// Main thread only. Splashes, mist and the effect particles tied to acid water and cloud
+// particles live in FluidSimulationEffects.cpp, the drawing in FluidSimulationDraw.cpp;
+// the GL resources are made on the first draw, so a simulation needs no GL context.
 #pragma once
 
 #include "Vostrel/core/AABB.h"
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/core/Vector2.h"
+#include "Vostrel/graphics/BitmapFont.h"
 #include "game/settings/TumbelConstants.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidParticleSet.h"
@@ -37,7 +39,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+namespace Vostrel {
+class ParticleSet;
+class SpriteBatch;
+class Texture;
+class VertexArraysObject;
+} // namespace Vostrel
 
 namespace Tumbel {
 
@@ -130,8 +140,44 @@ public:
     // Keeps this step's pairs (clouds excepted) apart by the constraint distance; moves
     // positions only, so the correction becomes velocity in the next step.
     void applyParticleConstraints();
-    // The once-per-frame work: each particle's position trail.
+    // The once-per-frame work: each particle's position trail, the acid haze following
+    // its particles, the cloud puffs' visibility, mist drift and spawning, and the
+    // mist set's own step.
     void updatePerFrame(float dt);
+    // Shows one puff of each group of overlapping cloud puffs and hides the others,
+    // at once or fading (in over 20 s, out over 15 s).
+    void updateCloudSuspendedParticles(float dt, bool instant);
+
+    // Water, steam and acid water as rimmed teardrops, then the mist and the acid haze.
+    // GL resources are made on the first draw.
+    void draw(Vostrel::SpriteBatch& batch, Vostrel::Vector2 cameraPosition, Vostrel::Vector2 cameraSize);
+    // Clouds and cloud water as rimmed discs, then the cloud puffs.
+    void drawClouds(Vostrel::SpriteBatch& batch, Vostrel::Vector2 cameraPosition, Vostrel::Vector2 cameraSize);
+    // A line from the origin to each debug point.
+    void drawDebug(Vostrel::SpriteBatch& batch, Vostrel::Vector2 cameraPosition, Vostrel::Vector2 cameraSize);
+    // Makes the vertex buffer, array and layout again after the GL context was lost.
+    void recreateGraphicsContext();
+
+    // The effect sets (100 particles each): splashes and mist, acid haze, cloud puffs.
+    Vostrel::ParticleSet* getMistSet() const { return mMistSet; }
+    Vostrel::ParticleSet* getAcidHazeSet() const { return mAcidHazeSet; }
+    Vostrel::ParticleSet* getCloudPuffSet() const { return mCloudPuffSet; }
+    // The fluid particle tied to an effect particle of the acid-haze or cloud-puff set
+    // (null for none), and the effect slot tied to a fluid particle (-1 for none).
+    FluidParticle* getEffectParticleOwner(Vostrel::ParticleSet const* set, int effectIndex) const;
+    int getAttachedEffectIndex(FluidParticle const& p) const;
+    // Vertices written for each kind by its last pass, and the array they are in
+    // (particles per fluid x 10 vertices per kind, kind k's region first at k times that).
+    int getVertexCount(int kind) const { return mVertexCounts[kind]; }
+    int getVertexRegionSize() const { return mRegionVertices; }
+    std::vector<Vostrel::PositionTextureColorVert2D> const& getVertexArray() const { return mVertexArray; }
+    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> const& getEffectTextures() const { return mEffectTextures; }
+    // The effect texture index to the fluid kind that uses it.
+    static int effectTextureKind(int textureIndex);
+    static constexpr int NUM_EFFECT_TEXTURES = 21;
+    static constexpr int EFFECT_SET_CAPACITY = 100;
+    // Filled by nobody in the game; drawDebug draws them.
+    std::vector<Vostrel::Vector2> mDebugPoints;
 
     // A particle at rest; null (after the pool's log line) when the kind's pool is full.
     FluidParticle* addParticle(TumbelConstants::FluidType kind, float mass, Vostrel::Vector2 const& position,
@@ -238,9 +284,29 @@ private:
 
     // Call points of the fluid effects (splash on fast contacts, the effect particle
     // tied to some acid-water and cloud particles).
-    void _splashTest(int /*p*/, int /*n*/) {}
-    void _addAttachedEffect(FluidParticle& /*p*/) {}
-    void _removeAttachedEffect(FluidParticle& /*p*/) {}
+    void _splashTest(int p, int n);
+    void _addAttachedEffect(FluidParticle& p);
+    void _removeAttachedEffect(FluidParticle& p);
+    // The effect set and ties of an attached-effect kind (acid water, cloud); null
+    // for the other kinds.
+    struct EffectTies;
+    EffectTies* _tiesForKind(int kind);
+    // The effect texture index at position i of the kind's list between lo and hi.
+    int _effectTexture(int kind, int lo, int hi);
+    void _spawnMist(float dt);
+    void _driftMist();
+
+    // Rendering.
+    void _initVertexBuffer();
+    void _ensureGraphics();
+    void _loadEffectTextures();
+    void _updateDrawBufferSubData(int kind, float extra, bool outline, bool teardrops);
+    void _drawDrawBuffer(int kind);
+    // The rim passes, then the fill passes, of the kinds in order.
+    void _drawKinds(int const* kinds, int count, bool teardrops);
+    void _initEffects();
+    void _releaseEffects();
+    void _drawEffects(Vostrel::SpriteBatch& batch, Vostrel::ParticleSet* first, Vostrel::ParticleSet* second);
 
     int _cellIndexForPosition(Vostrel::Vector2 const& position) const;
     // kind * particles per fluid + slot of a particle of the pools (-1 for none).
@@ -359,6 +425,30 @@ private:
     Vostrel::SharedPtr<Vostrel::Callback> mDrawBackgroundCallback;
     Vostrel::SharedPtr<Vostrel::Callback> mDrawRefractionColorCallback;
     Vostrel::SharedPtr<Vostrel::Callback> mDrawRefractionAlphaCallback;
+
+    // Effects.
+    Vostrel::ParticleSet* mMistSet;
+    Vostrel::ParticleSet* mAcidHazeSet;
+    Vostrel::ParticleSet* mCloudPuffSet;
+    struct EffectTies {
+        Vostrel::ParticleSet* set;
+        std::vector<FluidParticle*> owner; // by effect slot
+        std::vector<int> effect;           // by pool slot of the kind, -1 for none
+    };
+    EffectTies mAcidTies;
+    EffectTies mCloudTies;
+    std::vector<char> mPuffVisited;
+    std::vector<char> mPuffShown;
+    int mMistCounter;
+    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mEffectTextures;
+
+    // Drawing.
+    std::vector<Vostrel::PositionTextureColorVert2D> mVertexArray;
+    int mRegionVertices;
+    int mVertexCounts[TumbelConstants::NUM_FLUID_TYPES];
+    unsigned mVertexBuffer;
+    bool mGraphicsReady;
+    std::unique_ptr<Vostrel::VertexArraysObject> mVertexLayout;
 };
 
 } // namespace Tumbel

@@ -81,6 +81,11 @@ TEST_F(BuiltAtlases, EveryImageIsASubTextureOfItsPageAtItsDrawnSize) {
     const auto atlases = atlasSources();
     ASSERT_TRUE(atlases.count("particles"));
     EXPECT_EQ(5u, atlases.at("particles").size());
+    // The ten atlases of the start-up loading step, each with images on its page.
+    for (const char* name : {"ui_atlas", "credits", "stars", "objects", "particles", "MainMenu_Hub_atlas",
+                             "collectibles", "world_select_atlas", "achievements", "bonus_tutorial"}) {
+        EXPECT_TRUE(atlases.count(name) && !atlases.at(name).empty()) << name;
+    }
 
     TextureManager* manager = TextureManager::getManager();
     for (const auto& [name, images] : atlases) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Vostrel/core/FileManager.h"
+#include "tools/common/Utf8.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -135,30 +136,10 @@ inline TextTable parseTextTable(std::string text) {
     return table;
 }
 
-// Decodes UTF-8 into code points; false on a malformed sequence.
+// Decodes UTF-8 into code points, as the content tools read texts; false on a malformed
+// sequence.
 inline bool decodeUTF8(const std::string& text, std::vector<uint32_t>& out) {
-    for (size_t i = 0; i < text.size();) {
-        const uint8_t lead = uint8_t(text[i]);
-        int length = lead < 0x80         ? 1
-                     : (lead >> 5) == 6  ? 2
-                     : (lead >> 4) == 14 ? 3
-                     : (lead >> 3) == 30 ? 4
-                                         : 0;
-        if (length == 0 || i + length > text.size()) {
-            return false;
-        }
-        uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length; ++k) {
-            const uint8_t next = uint8_t(text[i + k]);
-            if ((next >> 6) != 2) {
-                return false;
-            }
-            code = code << 6 | (next & 0x3F);
-        }
-        out.push_back(code);
-        i += length;
-    }
-    return true;
+    return ToolFiles::decodeUTF8(text, out);
 }
 
 } // namespace ContentTest

@@ -129,6 +129,18 @@ TEST(BakedFonts, EveryFontIsCompleteForTheTextsOfItsLanguages) {
         {"russian.fnt", "BlockRU", "russian"},
         {"russian-outline.fnt", "BlockRU", "russian"},
         {"russian-outline-huge.fnt", "BlockRU", nullptr},
+        {"japanese.fnt", "GothicJP", "japanese"},
+        {"japanese-outline.fnt", "GothicJP", "japanese"},
+        {"japanese-outline-huge.fnt", "GothicJP", nullptr},
+        {"KoreanFont.fnt", "KoreanFont", "korean"},
+        {"KoreanFont-outline.fnt", "KoreanFont", "korean"},
+        {"KoreanFont-outline-huge.fnt", "KoreanFont", nullptr},
+        {"ChineseSimple-26.fnt", "RoundSC", "chinesesimple"},
+        {"ChineseSimple-26-outline.fnt", "RoundSC", "chinesesimple"},
+        {"ChineseSimple-50-outline.fnt", "RoundSC", nullptr},
+        {"ChineseTrad-26.fnt", "RoundTC", "chinesetraditional"},
+        {"ChineseTrad-26-outline.fnt", "RoundTC", "chinesetraditional"},
+        {"ChineseTrad-50-outline.fnt", "RoundTC", nullptr},
     };
     for (const Expected& e : fonts) {
         SCOPED_TRACE(e.file);
@@ -146,13 +158,18 @@ TEST(BakedFonts, EveryFontIsCompleteForTheTextsOfItsLanguages) {
             }
         }
     }
-    // The Latin fonts cover Latin-1; the Russian ones the Russian alphabet.
-    BakedFont latin, russian;
-    loadFont("Headline.fnt", latin);
-    loadFont("russian.fnt", russian);
-    for (uint32_t c = 0xA0; c <= 0xFF; ++c) {
-        EXPECT_TRUE(latin.chars.count(c)) << c;
+    // The Latin fonts cover Latin-1, as do the text fonts of Chinese, Japanese and Korean
+    // (names and numbers); the Russian ones the Russian alphabet.
+    BakedFont russian;
+    for (const char* file : {"Headline.fnt", "japanese.fnt", "KoreanFont.fnt", "ChineseSimple-26.fnt",
+                             "ChineseTrad-26-outline.fnt"}) {
+        BakedFont latin;
+        loadFont(file, latin);
+        for (uint32_t c = 0xA0; c <= 0xFF; ++c) {
+            EXPECT_TRUE(latin.chars.count(c)) << file << " " << c;
+        }
     }
+    loadFont("russian.fnt", russian);
     for (uint32_t c = 0x410; c <= 0x44F; ++c) {
         EXPECT_TRUE(russian.chars.count(c)) << c;
     }
@@ -175,8 +192,8 @@ TEST(TextureArchive, HoldsTheFluidAndLoadingTexturesAsImages) {
     }
     unzClose(zip);
 
-    for (const char* required : {"water_cloud.webp", "water_alpha.webp", "loading_background.png",
-                                 "loading_bar_back.png", "loading_bar_fill.png", "loading_logo.png"}) {
+    for (const char* required : {"water_cloud.webp", "water_alpha.webp", "watercolor_android.webp",
+                                 "ui_loadingBar_bg.webp", "ui_loadingBar_fg.webp", "loading_logo.png"}) {
         EXPECT_TRUE(entries.count(std::string("Tumbel/Textures/") + required)) << required;
     }
     // Every entry lies under "Tumbel/Textures/" and decodes with the engine's decoders.
@@ -189,9 +206,11 @@ TEST(TextureArchive, HoldsTheFluidAndLoadingTexturesAsImages) {
         if (name.size() > 5 && name.compare(name.size() - 5, 5, ".webp") == 0) {
             pixels = Vostrel::ImageDecoders::decodeWebP(bytes, unsigned(data.size()), 0.0f, width, height);
             ASSERT_NE(nullptr, pixels) << name;
-            // The fluid sprites are soft discs: opaque in the middle, clear at the corner.
-            EXPECT_GT(pixels[(height / 2 * width + width / 2) * 4 + 3], 200) << name;
-            EXPECT_EQ(0, pixels[3]) << name;
+            if (name.find("Tumbel/Textures/water_") == 0) {
+                // The fluid sprites are soft discs: opaque in the middle, clear at the corner.
+                EXPECT_GT(pixels[(height / 2 * width + width / 2) * 4 + 3], 200) << name;
+                EXPECT_EQ(0, pixels[3]) << name;
+            }
             Vostrel::ImageDecoders::freeWebP(pixels);
         } else {
             std::string reason;

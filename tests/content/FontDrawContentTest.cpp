@@ -115,4 +115,54 @@ TEST_F(BakedFontDrawing, TextureSettingsApplyToTheirTextures) {
     EXPECT_FALSE(textures->getTextureSettings("/Tumbel/Textures/loading_logo.png").mAlwaysInMemory);
 }
 
+struct Family {
+    const char* normal;
+    const char* outlined;
+    const char* huge;
+    const char* face;
+};
+
+// The three files of each language's fonts and the face name written into them.
+const Family kFamilies[] = {
+    {"japanese.fnt", "japanese-outline.fnt", "japanese-outline-huge.fnt", "GothicJP"},
+    {"KoreanFont.fnt", "KoreanFont-outline.fnt", "KoreanFont-outline-huge.fnt", "KoreanFont"},
+    {"ChineseSimple-26.fnt", "ChineseSimple-26-outline.fnt", "ChineseSimple-50-outline.fnt", "RoundSC"},
+    {"ChineseTrad-26.fnt", "ChineseTrad-26-outline.fnt", "ChineseTrad-50-outline.fnt", "RoundTC"},
+    {"russian.fnt", "russian-outline.fnt", "russian-outline-huge.fnt", "BlockRU"},
+    {"Headline.fnt", "Headline-outline.fnt", "Headline-outline-huge.fnt", "Headline"},
+};
+
+// All eighteen load through the font manager, with their face names and their pages on
+// the GL context; the text fonts are tall enough that no picture glyph of the game has
+// to be scaled down into their line.
+TEST_F(BakedFontDrawing, EveryFamilyLoadsThroughTheFontManager) {
+    FontManager* fonts = FontManager::getInstancePtr();
+    int loaded = 0;
+    for (const Family& family : kFamilies) {
+        const char* files[] = {family.normal, family.outlined, family.huge};
+        const char* names[] = {"normal", "outlined", "outlined-huge-numbers"};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(files[i]);
+            fonts->addFont(names[i], std::string("/Tumbel/Fonts/") + files[i]);
+            BitmapFont* font = fonts->getFont(names[i]);
+            ASSERT_NE(nullptr, font);
+            ASSERT_TRUE(font->isLoaded());
+            EXPECT_EQ(family.face, font->getName());
+            ASSERT_GT(font->getNumPages(), 0u);
+            for (size_t p = 0; p < font->getNumPages(); ++p) {
+                EXPECT_NE(0u, font->getPageTextureName(int(p))) << "page " << p;
+            }
+            for (unsigned code : {unsigned('?'), unsigned('0'), unsigned('9'), unsigned('O')}) {
+                EXPECT_NE(nullptr, font->findGlyph(code)) << code;
+            }
+            if (i < 2) {
+                EXPECT_GE(font->getLineHeight(), 42.0f);
+            }
+            ++loaded;
+        }
+        fonts->removeAllFonts();
+    }
+    EXPECT_EQ(18, loaded);
+}
+
 } // namespace

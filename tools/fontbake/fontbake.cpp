@@ -1,9 +1,11 @@
 // fontbake: bakes a bitmap font from a TrueType face.
 //
-//   fontbake [--font-dir DIR] [--depfile FILE] <description.font> <out.fnt>
+//   fontbake [--font-dir DIR]... [--depfile FILE] <description.font> <out.fnt>
 //
-// With --depfile it also writes a make-style dependency file naming the TrueType face,
-// so that the build bakes the font again when the face changes.
+// The face is looked for in each --font-dir in the order given (the first that has it
+// wins). With --depfile it also writes a make-style dependency file naming the TrueType
+// face and the text tables the characters came from, so that the build bakes the font
+// again when either changes.
 // Writes the XML font description <out.fnt> (root "font": info, common, pages, chars,
 // kernings) and its page images <out>_0.png, <out>_1.png, ... next to it. Glyphs are
 // white on transparent; an outlined font draws a black outline around the white fill,
@@ -17,7 +19,13 @@
 //   outline  0                        outline width in pixels (0: plain)
 //   spacing  2                        empty pixels between glyphs on a page
 //   chars    0x20-0x7E 0xA0-0xFF 63   code points: single values and ranges
-// "chars" may repeat; the glyph '?' is always included, since text falls back on it.
+//   text     ../Tumbel/Script/TQ.txt japanese
+//                                     every character of one column of a text table
+//                                     (tab-separated, a heading line first; the file is
+//                                     found next to the description)
+// "chars" and "text" may repeat; the glyph '?' is always included, since text falls back
+// on it. A table without the column adds nothing and says so: the font then follows the
+// column once it is added.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
@@ -27,6 +35,7 @@
 #include <stb_rect_pack.h>
 
 #include "tools/common/ToolFiles.h"
+#include "tools/common/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -49,6 +58,7 @@ struct Description {
     int outline = 0;
     int spacing = 2;
     std::set<uint32_t> chars;
+    std::vector<std::string> tables; // text tables read for "text" lines
 };
 
 struct Glyph {
@@ -79,6 +89,57 @@ bool parseCode(const std::string& text, uint32_t& out) {
     return true;
 }
 
+// The characters of one column of a text table: a line of TAB-separated headings, then
+// cells that each end with a TAB, a record being one cell per heading. Answers false on
+// a table that cannot be read; a missing column is a warning and adds nothing.
+bool addTableColumn(const std::string& path, const std::string& heading, std::set<uint32_t>& chars) {
+    std::string text;
+    if (!ToolFiles::readFile(path, text)) {
+        return fail("cannot read the text table " + path);
+    }
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        text.erase(0, 3);
+    }
+    const size_t headerEnd = text.find_first_of("\r\n");
+    std::vector<std::string> headings;
+    std::istringstream header(text.substr(0, headerEnd));
+    for (std::string h; std::getline(header, h, '\t');) {
+        headings.push_back(h);
+    }
+    size_t column = 0;
+    while (column < headings.size() && headings[column] != heading) {
+        ++column;
+    }
+    if (column == 0 || column >= headings.size()) {
+        std::fprintf(stderr, "fontbake: note: %s has no column '%s' yet; the font holds its other characters\n",
+                     path.c_str(), heading.c_str());
+        return true;
+    }
+    size_t cell = 0;
+    size_t start = headerEnd == std::string::npos ? text.size() : headerEnd + 1;
+    for (size_t tab = text.find('\t', start); tab != std::string::npos; tab = text.find('\t', start)) {
+        std::vector<uint32_t> codes;
+        if (cell % headings.size() == column) {
+            if (!ToolFiles::decodeUTF8(text.substr(start, tab - start), codes)) {
+                return fail(path + ": a cell of column '" + heading + "' is not UTF-8");
+            }
+            for (uint32_t code : codes) {
+                if (code >= 0x20) { // line breaks inside a cell are not glyphs
+                    chars.insert(code);
+                }
+            }
+        }
+        ++cell;
+        start = tab + 1;
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 bool readDescription(const std::string& path, Description& d) {
     std::string text;
     if (!ToolFiles::readFile(path, text)) {
@@ -106,6 +167,18 @@ bool readDescription(const std::string& path, Description& d) {
             words >> d.outline;
         } else if (key == "spacing") {
             words >> d.spacing;
+        } else if (key == "text") {
+            std::string table, heading;
+            if (!(words >> table >> heading)) {
+                return fail(where + "'text' needs a table file and a column heading");
+            }
+            if (table[0] != '/') {
+                table = folderOf(path) + table;
+            }
+            if (!addTableColumn(table, heading, d.chars)) {
+                return false;
+            }
+            d.tables.push_back(table);
         } else if (key == "chars") {
             std::string item;
             while (words >> item) {
@@ -314,12 +387,24 @@ std::string xmlEscape(const std::string& text) {
     return out;
 }
 
-bool bake(const Description& d, const std::string& fontDir, const std::string& outPath) {
+// The face file: the source in the first font folder that holds it (the source as it
+// stands without folders, or when none holds it, so that the failure names it).
+std::string findSource(const std::string& source, const std::vector<std::string>& fontDirs) {
+    for (const std::string& dir : fontDirs) {
+        const std::string path = dir + "/" + source;
+        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+            std::fclose(f);
+            return path;
+        }
+    }
+    return fontDirs.empty() ? source : fontDirs.front() + "/" + source;
+}
+
+bool bake(const Description& d, const std::string& source, const std::string& outPath) {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
         return fail("cannot start FreeType");
     }
-    const std::string source = fontDir.empty() ? d.source : fontDir + "/" + d.source;
     FT_Face face = nullptr;
     if (FT_New_Face(library, source.c_str(), 0, &face) != 0) {
         FT_Done_FreeType(library);
@@ -452,12 +537,13 @@ bool bake(const Description& d, const std::string& fontDir, const std::string& o
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string fontDir, depfile;
+    std::string depfile;
+    std::vector<std::string> fontDirs;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--font-dir" && i + 1 < argc) {
-            fontDir = argv[++i];
+            fontDirs.push_back(argv[++i]);
         } else if (arg == "--depfile" && i + 1 < argc) {
             depfile = argv[++i];
         } else {
@@ -466,16 +552,19 @@ int main(int argc, char** argv) {
     }
     if (args.size() != 2) {
         std::fprintf(stderr,
-                     "usage: fontbake [--font-dir DIR] [--depfile FILE] <description.font> <out.fnt>\n");
+                     "usage: fontbake [--font-dir DIR]... [--depfile FILE] <description.font> <out.fnt>\n");
         return 2;
     }
     Description d;
-    if (!readDescription(args[0], d) || !bake(d, fontDir, args[1])) {
+    if (!readDescription(args[0], d)) {
+        return 1;
+    }
+    const std::string source = findSource(d.source, fontDirs);
+    if (!bake(d, source, args[1])) {
         return 1;
     }
     if (!depfile.empty()) {
         std::FILE* f = std::fopen(depfile.c_str(), "w");
-        const std::string source = fontDir.empty() ? d.source : fontDir + "/" + d.source;
         auto escaped = [](const std::string& path) {
             std::string out;
             for (char c : path) {
@@ -485,7 +574,11 @@ int main(int argc, char** argv) {
             }
             return out;
         };
-        bool ok = f && std::fprintf(f, "%s: %s\n", escaped(args[1]).c_str(), escaped(source).c_str()) > 0;
+        std::string inputs = escaped(source);
+        for (const std::string& table : d.tables) {
+            inputs += " " + escaped(table);
+        }
+        bool ok = f && std::fprintf(f, "%s: %s\n", escaped(args[1]).c_str(), inputs.c_str()) > 0;
         if (f) {
             ok = std::fclose(f) == 0 && ok;
         }

@@ -19,7 +19,14 @@
 //   blob CX CY R r g b a                      soft disc fading out towards R
 //   star CX CY OUTER INNER POINTS r g b a     star with POINTS tips
 //   polygon r g b a X Y X Y X Y ...           filled polygon (even-odd rule)
+//   text CX CY SIZE FACE r g b a TEXT...      UTF-8 text at pixel size SIZE, its inked box
+//                                             centred on (CX, CY); FACE is a TrueType file
+//                                             of the DejaVu folder (DejaVuSans-Bold.ttf)
 #include "tools/common/ToolFiles.h"
+#include "tools/common/Utf8.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <webp/encode.h>
 
@@ -125,6 +132,92 @@ bool insidePolygon(const std::vector<float>& pts, float x, float y) {
     return inside;
 }
 
+// One rendered glyph: coverage rows and where they lie relative to the pen on the baseline.
+struct InkedGlyph {
+    int width = 0, height = 0, left = 0, top = 0;
+    std::vector<uint8_t> cover;
+};
+
+// Draws a line of text with FreeType: every glyph's coverage is blended in the colour, the
+// whole line's inked box centred on (cx, cy).
+bool drawText(Image& img, float cx, float cy, int size, const std::string& face, Color c,
+              const std::string& text) {
+    std::vector<uint32_t> codes;
+    if (size <= 0 || size > 1024 || text.empty() || !ToolFiles::decodeUTF8(text, codes)) {
+        return false;
+    }
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        return fail("cannot start FreeType");
+    }
+    const std::string path = face.find('/') == std::string::npos ? std::string(TEXDRAW_FONT_DIR "/") + face : face;
+    FT_Face ftFace = nullptr;
+    if (FT_New_Face(library, path.c_str(), 0, &ftFace) != 0) {
+        FT_Done_FreeType(library);
+        return fail("cannot open the face " + path);
+    }
+    FT_Set_Pixel_Sizes(ftFace, 0, static_cast<FT_UInt>(size));
+    std::vector<std::pair<int, InkedGlyph>> line; // pen x, glyph
+    int pen = 0;
+    bool ok = true;
+    for (uint32_t code : codes) {
+        const FT_UInt index = FT_Get_Char_Index(ftFace, code);
+        if (index == 0 || FT_Load_Glyph(ftFace, index, FT_LOAD_RENDER) != 0) {
+            ok = fail("the face " + face + " has no glyph for U+" + std::to_string(code));
+            break;
+        }
+        const FT_GlyphSlot slot = ftFace->glyph;
+        InkedGlyph g;
+        g.width = static_cast<int>(slot->bitmap.width);
+        g.height = static_cast<int>(slot->bitmap.rows);
+        g.left = slot->bitmap_left;
+        g.top = slot->bitmap_top;
+        for (int y = 0; y < g.height; ++y) {
+            const uint8_t* row = slot->bitmap.buffer + static_cast<ptrdiff_t>(y) * slot->bitmap.pitch;
+            g.cover.insert(g.cover.end(), row, row + g.width);
+        }
+        line.emplace_back(pen, std::move(g));
+        pen += static_cast<int>((slot->advance.x + 32) >> 6);
+    }
+    FT_Done_Face(ftFace);
+    FT_Done_FreeType(library);
+    if (!ok) {
+        return false;
+    }
+    // The inked box of the line, in pen coordinates (y down from the baseline).
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (const auto& [x, g] : line) {
+        if (g.width == 0 || g.height == 0) {
+            continue;
+        }
+        const int gx0 = x + g.left, gy0 = -g.top;
+        x0 = any ? std::min(x0, gx0) : gx0;
+        y0 = any ? std::min(y0, gy0) : gy0;
+        x1 = any ? std::max(x1, gx0 + g.width) : gx0 + g.width;
+        y1 = any ? std::max(y1, gy0 + g.height) : gy0 + g.height;
+        any = true;
+    }
+    if (!any) {
+        return true;
+    }
+    // Whole-pixel placement keeps the glyphs as sharp as FreeType drew them.
+    const int ox = static_cast<int>(std::lround(cx - (x1 - x0) * 0.5f)) - x0;
+    const int oy = static_cast<int>(std::lround(cy - (y1 - y0) * 0.5f)) - y0;
+    for (const auto& [x, g] : line) {
+        for (int gy = 0; gy < g.height; ++gy) {
+            for (int gx = 0; gx < g.width; ++gx) {
+                const int px = ox + x + g.left + gx, py = oy - g.top + gy;
+                const uint8_t cover = g.cover[static_cast<size_t>(gy) * g.width + gx];
+                if (cover != 0 && px >= 0 && py >= 0 && px < img.width && py < img.height) {
+                    img.blend(px, py, c, cover / 255.0f);
+                }
+            }
+        }
+    }
+    return true;
+}
+
 bool drawCommand(Image& img, const std::string& command, std::istringstream& args) {
     Color c, c2;
     if (command == "clear") {
@@ -221,6 +314,18 @@ bool drawCommand(Image& img, const std::string& command, std::istringstream& arg
         }
         img.fill(x0, y0, x1, y1, c, [&](float px, float py) { return insidePolygon(pts, px, py); });
         return true;
+    } else if (command == "text") {
+        float cx, cy;
+        int size;
+        std::string face, text;
+        if (!(args >> cx >> cy >> size >> face) || !readColor(args, c) || !(args >> std::ws) ||
+            !std::getline(args, text)) {
+            return false;
+        }
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+            text.pop_back();
+        }
+        return drawText(img, cx, cy, size, face, c, text);
     } else {
         return false;
     }

@@ -62,4 +62,15 @@ inline void registerWorldBehaviors(Tumbel::FluidSimulation& sim, RecordSink (&si
     }
 }
 
+// A particle of the kind at rest at p, of the given drawn size, its whole trail at p.
+inline Tumbel::FluidParticle* addResting(Tumbel::FluidSimulation& sim, int kind, Vostrel::Vector2 p, float size) {
+    Tumbel::FluidParticle* q = sim.addParticle(static_cast<TumbelConstants::FluidType>(kind),
+                                               TumbelConstants::FluidDescriptions[kind].particleMass, p, 0.0f);
+    q->mSize = Vostrel::Vector2(size, size);
+    for (Vostrel::Vector2& t : q->mTrail) {
+        t = p;
+    }
+    return q;
+}
+
 } // namespace TestSupport

@@ -1,0 +1,206 @@
+// Drawing of the fluids: every particle of a kind is written into the kind's region of
+// one vertex array as a rimmed octagon or teardrop and drawn as one triangle strip per
+// kind and pass. The GL buffer and the effect textures are made on the first draw, so
+// the simulation itself runs without a GL context.
+#include "Vostrel/core/Color.h"
+#include "Vostrel/core/Logger.h"
+#include "Vostrel/core/PlatformManager.h"
+#include "Vostrel/graphics/GraphicsGL.h"
+#include "Vostrel/graphics/ParticleSet.h"
+#include "Vostrel/graphics/SpriteBatch.h"
+#include "Vostrel/graphics/Texture.h"
+#include "Vostrel/graphics/TextureManager.h"
+#include "Vostrel/graphics/VertexArraysObject.h"
+#include "game/settings/GameSettings.h"
+#include "game/simulation/FluidSimulation.h"
+
+namespace Tumbel {
+
+namespace {
+
+constexpr GLsizei kStride = static_cast<GLsizei>(sizeof(Vostrel::PositionTextureColorVert2D));
+
+char const* const kEffectTexturePaths[FluidSimulation::NUM_EFFECT_TEXTURES] = {
+    "/Tumbel/Textures/part_water_bubble_1.png", "/Tumbel/Textures/part_water_bubble_2.png",
+    "/Tumbel/Textures/part_water_bubble_3.png", "/Tumbel/Textures/part_steam_1.png",
+    "/Tumbel/Textures/part_steam_2.png",        "/Tumbel/Textures/part_steam_3.png",
+    "/Tumbel/Textures/part_steam_4.png",        "/Tumbel/Textures/part_water_bubble_1.png",
+    "/Tumbel/Textures/part_water_bubble_2.png", "/Tumbel/Textures/part_water_bubble_3.png",
+    "/Tumbel/Textures/loop01.webp",             "/Tumbel/Textures/loop02.webp",
+    "/Tumbel/Textures/part_acid_bubble_1.png",  "/Tumbel/Textures/part_acid_bubble_2.png",
+    "/Tumbel/Textures/part_acid_dark_soft.png", "/Tumbel/Textures/part_acid_light_hard.png",
+    "/Tumbel/Textures/part_water_bubble_1.png", "/Tumbel/Textures/part_water_bubble_2.png",
+    "/Tumbel/Textures/part_water_bubble_3.png", "/Tumbel/Textures/part_acid_dark_soft.png",
+    "/Tumbel/Textures/part_acid_light_hard.png"};
+
+// The trail entry a teardrop's tail is drawn at: further back at the fixed frame rate
+// and the default graphics level.
+int trailStep() {
+    Vostrel::PlatformManager const* platform = Vostrel::PlatformManager::getInstancePtr();
+    bool const defaultLevel = platform && platform->mGraphicsLevel == 64;
+    return (GameSettings::TargetFramerate != 0 || defaultLevel) ? 7 : 3;
+}
+
+} // namespace
+
+void FluidSimulation::_initVertexBuffer() {
+    Vostrel::GraphicsGL::setActiveTexture(0);
+    GLint previous = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previous);
+    mVertexBuffer = 0;
+    glGenBuffers(1, &mVertexBuffer);
+    std::fill(mVertexArray.begin(), mVertexArray.end(), Vostrel::PositionTextureColorVert2D());
+    for (int& count : mVertexCounts) {
+        count = 0;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mVertexArray.size() * sizeof(mVertexArray[0])), nullptr,
+                 GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previous));
+
+    mVertexLayout.reset(new Vostrel::VertexArraysObject());
+    Vostrel::VertexArraysObject& layout = *mVertexLayout;
+    layout.mBuffer = mVertexBuffer;
+    layout.mVertexArray.enabled = true;
+    layout.mVertexArray.size = 2;
+    layout.mVertexArray.type = GL_FLOAT;
+    layout.mVertexArray.stride = kStride;
+    layout.mVertexArray.pointer = reinterpret_cast<void const*>(static_cast<uintptr_t>(0));
+    layout.mTexCoordArray[0].enabled = true;
+    layout.mTexCoordArray[0].size = 2;
+    layout.mTexCoordArray[0].type = GL_FLOAT;
+    layout.mTexCoordArray[0].stride = kStride;
+    layout.mTexCoordArray[0].pointer = reinterpret_cast<void const*>(static_cast<uintptr_t>(8));
+    layout.mColorArray[0].enabled = true;
+    layout.mColorArray[0].size = 4;
+    layout.mColorArray[0].type = GL_UNSIGNED_BYTE;
+    layout.mColorArray[0].stride = kStride;
+    layout.mColorArray[0].pointer = reinterpret_cast<void const*>(static_cast<uintptr_t>(16));
+}
+
+void FluidSimulation::_loadEffectTextures() {
+    mEffectTextures.clear();
+    Vostrel::TextureManager* manager = Vostrel::TextureManager::getManager();
+    for (char const* path : kEffectTexturePaths) {
+        mEffectTextures.push_back(manager ? manager->getTexture(path) : Vostrel::SharedPtr<Vostrel::Texture>());
+    }
+}
+
+void FluidSimulation::_ensureGraphics() {
+    if (mGraphicsReady) {
+        return;
+    }
+    _initVertexBuffer();
+    _loadEffectTextures();
+    mGraphicsReady = true;
+}
+
+void FluidSimulation::recreateGraphicsContext() {
+    // The old buffer name died with the old context; it is not deleted in the new one.
+    _initVertexBuffer();
+    _loadEffectTextures();
+    mGraphicsReady = true;
+}
+
+void FluidSimulation::_updateDrawBufferSubData(int kind, float extra, bool outline, bool teardrops) {
+    FluidParticleSet const& set = mFluids[static_cast<size_t>(kind)].mParticleSet;
+    int& count = mVertexCounts[kind];
+    if (set.mNumLiveParticles == 0) {
+        count = 0;
+        return;
+    }
+    int const start = kind * mRegionVertices;
+    Vostrel::PositionTextureColorVert2D* verts = mVertexArray.data();
+    if (teardrops) {
+        count = set.drawIntoVertBuffer(verts, start, mRegionVertices, extra, trailStep());
+    } else {
+        TumbelConstants::FluidDescription const& d = mFluids[static_cast<size_t>(kind)].mDescription;
+        count = set.drawIntoVertBufferNoTearDrop(verts, start, mRegionVertices, outline ? d.secondColor : d.color,
+                                                 extra);
+    }
+    if (count == 0) {
+        return;
+    }
+    // Only the kind's region changed since its last upload.
+    GLint previous = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previous);
+    glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(start) * kStride, static_cast<GLsizeiptr>(count) * kStride,
+                    verts + start);
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previous));
+}
+
+void FluidSimulation::_drawDrawBuffer(int kind) {
+    int const count = mVertexCounts[kind];
+    Vostrel::GraphicsGL::setBlending(true);
+    Vostrel::GraphicsGL::setActiveTexture(0);
+    Vostrel::GraphicsGL::setTextureEnabled(true);
+    mVertexLayout->bind();
+    if (count != 0) {
+        Vostrel::SharedPtr<Vostrel::Texture> const& texture = mFluids[static_cast<size_t>(kind)].mDescription.texture1;
+        Vostrel::GraphicsGL::bindTexture(texture ? texture->getTextureName() : 0u);
+        Vostrel::GraphicsGL::setTextureEnvironmentMode(Vostrel::VCBM_MODULATE);
+        glDrawArrays(GL_TRIANGLE_STRIP, kind * mRegionVertices, count);
+    }
+    mVertexLayout->unbind();
+}
+
+void FluidSimulation::_drawEffects(Vostrel::SpriteBatch& batch, Vostrel::ParticleSet* first,
+                                   Vostrel::ParticleSet* second) {
+    Vostrel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (!first && !second) {
+        return;
+    }
+    batch.start(Vostrel::SpriteBatch::BM_OPTIMAL);
+    for (Vostrel::ParticleSet* set : {first, second}) {
+        if (set) {
+            set->drawParticles(batch, mEffectTextures, Vostrel::Color::White, 0);
+        }
+    }
+    batch.flush();
+}
+
+void FluidSimulation::_drawKinds(int const* kinds, int count, bool teardrops) {
+    _ensureGraphics();
+    Vostrel::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Every rim first, then every fill on top.
+    for (int i = 0; i < count; ++i) {
+        _updateDrawBufferSubData(kinds[i], mFluids[static_cast<size_t>(kinds[i])].mDescription.outlineGrowth, true,
+                                 teardrops);
+        _drawDrawBuffer(kinds[i]);
+    }
+    for (int i = 0; i < count; ++i) {
+        _updateDrawBufferSubData(kinds[i], 0.0f, false, teardrops);
+        _drawDrawBuffer(kinds[i]);
+    }
+}
+
+void FluidSimulation::draw(Vostrel::SpriteBatch& batch, Vostrel::Vector2 /*cameraPosition*/,
+                           Vostrel::Vector2 /*cameraSize*/) {
+    // Only the plain path: the refraction mode's render targets do not exist.
+    int const kinds[3] = {TumbelConstants::FLUID_WATER, TumbelConstants::FLUID_STEAM,
+                          TumbelConstants::FLUID_ACIDWATER};
+    _drawKinds(kinds, 3, true);
+    _drawEffects(batch, mMistSet, mAcidHazeSet);
+}
+
+void FluidSimulation::drawClouds(Vostrel::SpriteBatch& batch, Vostrel::Vector2 /*cameraPosition*/,
+                                 Vostrel::Vector2 /*cameraSize*/) {
+    int const kinds[2] = {TumbelConstants::FLUID_CLOUD, TumbelConstants::FLUID_CLOUDWATER};
+    _drawKinds(kinds, 2, false);
+    _drawEffects(batch, mCloudPuffSet, nullptr);
+}
+
+void FluidSimulation::drawDebug(Vostrel::SpriteBatch& batch, Vostrel::Vector2 /*cameraPosition*/,
+                                Vostrel::Vector2 /*cameraSize*/) {
+    if (mDebugPoints.empty()) {
+        return;
+    }
+    batch.start();
+    for (Vostrel::Vector2 const& point : mDebugPoints) {
+        batch.drawLineColored(1000, Vostrel::Vector2::Zero, point, 0.35f, Vostrel::Color::Purple);
+    }
+    batch.flush();
+}
+
+} // namespace Tumbel

@@ -1,0 +1,182 @@
+// The fluids drawn on the headless GL context: first with a plain white texture and
+// checked at pixels, then with the content textures and the effects. Saved as
+// build/test-artefacts/fluid-*.png.
+#include "tests/content/ContentTestHelpers.h"
+#include "tests/game/simulation/FluidTestWorld.h"
+#include "tests/support/GLTestContext.h"
+
+#include "Vostrel/core/ScreenCoord.h"
+#include "Vostrel/graphics/GraphicsGL.h"
+#include "Vostrel/graphics/ParticleSet.h"
+#include "Vostrel/graphics/ProgrammaticTexture2D.h"
+#include "Vostrel/graphics/SpriteBatch.h"
+#include "Vostrel/graphics/Texture.h"
+#include "Vostrel/graphics/TextureManager.h"
+#include "game/simulation/Cloud.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+using Tumbel::FluidParticle;
+using Tumbel::FluidSimulation;
+using Vostrel::Vector2;
+namespace TC = TumbelConstants;
+
+namespace {
+
+// World units 0..128 x 0..72 on the 1280 x 720 screen, 10 pixels a unit.
+constexpr float kScale = 10.0f;
+
+class FluidDraw : public TestSupport::GLTest {
+protected:
+    void SetUp() override {
+        TestSupport::GLTest::SetUp();
+        if (!gl) {
+            return;
+        }
+        ContentTest::mountContentFolder();
+        ContentTest::mountTextureArchive();
+        for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
+            saved[k] = TC::FluidDescriptions[k].texture1;
+        }
+        Vostrel::ScreenCoord::sScreenSize = Vector2(1280, 720);
+        Vostrel::GraphicsGL::setViewport(0, 0, 1280, 720);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Vostrel::SpriteBatch::setCameraProjectionMatrix(camera, cameraSize);
+        glTranslatef(0.0f, 0.0f, -0.5f);
+    }
+    void TearDown() override {
+        if (gl) {
+            for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
+                TC::FluidDescriptions[k].texture1 = saved[k];
+            }
+        }
+    }
+    void useTexture(Vostrel::SharedPtr<Vostrel::Texture> texture) {
+        for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
+            TC::FluidDescriptions[k].texture1 = texture;
+        }
+    }
+    static FluidParticle* add(FluidSimulation& sim, int kind, Vector2 p, float size) {
+        return TestSupport::addResting(sim, kind, p, size);
+    }
+    // The scene: a pool of water, a lone water drop, steam and a cloud holding water.
+    void fillScene(FluidSimulation& sim, Tumbel::Cloud& cloud) {
+        for (int i = 0; i < 12; ++i) {
+            add(sim, TC::FLUID_WATER, Vector2(60.0f + 2.0f * static_cast<float>(i % 6), 10.0f + 2.0f * (i / 6)), 4.0f);
+        }
+        add(sim, TC::FLUID_WATER, lone, 4.0f);
+        for (int i = 0; i < 5; ++i) {
+            add(sim, TC::FLUID_STEAM, Vector2(100.0f + 2.5f * static_cast<float>(i), 20.0f), 5.0f);
+        }
+        for (int i = 0; i < 8; ++i) {
+            FluidParticle* c = add(sim, TC::FLUID_CLOUD, Vector2(60.0f + 3.0f * static_cast<float>(i), 55.0f), 6.0f);
+            cloud.mParticles.push_back(c);
+            c->mCloud = &cloud;
+        }
+        for (int i = 0; i < 7; ++i) {
+            cloud.addWaterToCloud(
+                add(sim, TC::FLUID_CLOUDWATER, Vector2(62.0f + 3.0f * static_cast<float>(i), 54.0f), 2.0f));
+        }
+    }
+    uint32_t atWorld(Vector2 p) {
+        return gl->pixel(static_cast<int>(p.x * kScale), static_cast<int>(p.y * kScale));
+    }
+    static bool near(uint32_t got, Vostrel::Color expected) {
+        int const e[3] = {expected.r, expected.g, expected.b};
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(static_cast<int>((got >> (8 * c)) & 255u) - e[c]) > 4) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    Vector2 const camera{64.0f, 36.0f};
+    Vector2 const cameraSize{128.0f, 72.0f};
+    Vector2 const lone{20.0f, 40.0f};
+    Vostrel::SharedPtr<Vostrel::Texture> saved[TC::NUM_FLUID_TYPES];
+    TestSupport::FluidTestWorld world;
+};
+
+TEST_F(FluidDraw, PlainWhiteFillRimAndBackground) {
+    if (!gl) {
+        return;
+    }
+    auto white = Vostrel::createProgrammaticSolidColorTexture2D("fluid-white", 8, 8, Vostrel::Color::White,
+                                                                Vostrel::TIMC_RGBA8888);
+    useTexture(Vostrel::SharedPtr<Vostrel::Texture>(white));
+    Vostrel::AABB const bounds(Vector2(0.0f, 0.0f), Vector2(128.0f, 72.0f));
+    FluidSimulation sim(400, bounds, bounds, &world);
+    Tumbel::Cloud cloud;
+    fillScene(sim, cloud);
+    Vostrel::SpriteBatch batch;
+    sim.draw(batch, camera, cameraSize);
+    sim.drawClouds(batch, camera, cameraSize);
+    sim.drawDebug(batch, camera, cameraSize);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/fluid-plain.png");
+
+    TC::FluidDescription const& water = TC::FluidDescriptions[TC::FLUID_WATER];
+    EXPECT_TRUE(near(atWorld(lone), water.color)) << std::hex << atWorld(lone);
+    EXPECT_TRUE(near(atWorld(lone + Vector2(2.25f, 0.0f)), water.secondColor)) << std::hex
+                                                                              << atWorld(lone + Vector2(2.25f, 0.0f));
+    EXPECT_TRUE(near(atWorld(lone + Vector2(3.0f, 0.0f)), Vostrel::Color(0, 0, 0)));
+    // The cloud (7 of 8 full, 87.5 %) is tinted part of the way.
+    uint32_t const cloudPixel = atWorld(Vector2(69.0f, 57.5f));
+    EXPECT_LT(static_cast<int>(cloudPixel & 255u), 255);
+    EXPECT_GT(static_cast<int>(cloudPixel & 255u), 1);
+    EXPECT_EQ(sim.getVertexCount(TC::FLUID_WATER), 13 * 10);
+    EXPECT_EQ(sim.getVertexCount(TC::FLUID_CLOUD), 8 * 10);
+}
+
+TEST_F(FluidDraw, ContentTexturesAndEffects) {
+    if (!gl) {
+        return;
+    }
+    Vostrel::TextureManager* manager = Vostrel::TextureManager::getManager();
+    ASSERT_NE(manager, nullptr);
+    Vostrel::SharedPtr<Vostrel::Texture> const cloudTexture = manager->getTexture("/Tumbel/Textures/water_cloud.webp");
+    useTexture(cloudTexture);
+    std::srand(99);
+    Vostrel::AABB const bounds(Vector2(0.0f, 0.0f), Vector2(128.0f, 72.0f));
+    FluidSimulation sim(400, bounds, bounds, &world);
+    Tumbel::Cloud cloud;
+    fillScene(sim, cloud);
+    for (int i = 0; i < 5; ++i) {
+        add(sim, TC::FLUID_ACIDWATER, Vector2(30.0f + 4.0f * static_cast<float>(i), 15.0f), 4.0f);
+    }
+    // A few splashes and a little mist rising.
+    for (int i = 0; i < 10; ++i) {
+        int index = -1;
+        sim.getMistSet()->addParticle(1.0f, Vector2(62.0f + 2.0f * static_cast<float>(i), 16.0f),
+                                      Vector2(62.0f + 2.0f * static_cast<float>(i), 16.0f), 0.0f, Vector2(2.0f, -2.0f),
+                                      Vector2::Zero, Vector2::Zero, 3.0f, 0.0f, i % 3, index);
+    }
+    sim.updateCloudSuspendedParticles(0.0f, true);
+    Vostrel::SpriteBatch batch;
+    sim.draw(batch, camera, cameraSize);
+    sim.drawClouds(batch, camera, cameraSize);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/fluid-content.png");
+
+    ASSERT_EQ(sim.getEffectTextures().size(), static_cast<size_t>(FluidSimulation::NUM_EFFECT_TEXTURES));
+    for (size_t i = 0; i < sim.getEffectTextures().size(); ++i) {
+        Vostrel::SharedPtr<Vostrel::Texture> const& t = sim.getEffectTextures()[i];
+        ASSERT_TRUE(t) << i;
+        EXPECT_NE(t.get(), manager->getErrorTexture().get()) << i;
+        EXPECT_TRUE(t->getWidth() == 32 || t->getWidth() == 64) << i << " " << t->getWidth();
+    }
+    EXPECT_NE(cloudTexture.get(), manager->getErrorTexture().get());
+    EXPECT_FALSE(near(atWorld(lone), Vostrel::Color(0, 0, 0)));
+
+    // After a context loss the buffers are made again and drawing goes on.
+    sim.recreateGraphicsContext();
+    sim.draw(batch, camera, cameraSize);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+} // namespace
