@@ -1,6 +1,7 @@
 // The home character from the built content, loaded as the menu loads it and drawn on the
 // GL fixture as the animation widget draws it (screen pixels, y down, the skeleton's y
 // scale turned). Saved as home-character*.png under the test artefacts.
+#include "Vostrel/animation/CurveManager.h"
 #include "Vostrel/animation/Skeleton.h"
 #include "Vostrel/animation/SkeletonActor.h"
 #include "Vostrel/core/ScreenCoord.h"
@@ -130,6 +131,21 @@ TEST_F(HomeCharacterDrawing, AnArmPosedAtAKnownTimeIsWhereItShouldBe) {
     TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/home-character-wave.png");
     EXPECT_TRUE(colourIs(at(screen), kHead));
     EXPECT_TRUE(colourIs(at(onSprite("arm_r_spr", Vector2(0, 8))), kSleeve));
+}
+
+TEST_F(HomeCharacterDrawing, TheMenuLoadsOnlyTheCurvesOfItsAnimations) {
+    if (!gl) {
+        return;
+    }
+    ASSERT_TRUE(actor.isLoaded());
+    EXPECT_FALSE(actor.animationExists("Loading_Walk"));
+    EXPECT_EQ(1u, actor.getSkeleton()->getAnimationManager().getAnimations().count("tb_wave"));
+    EXPECT_EQ(0u, actor.getSkeleton()->getAnimationManager().getAnimations().count("tb_loading"));
+    auto const& curves = CurveManager::getManager()->getCurveTable();
+    auto wave = curves.find("/Tumbel/Curves/TMBHome00/tb_wave/arm_r_angle.xml");
+    ASSERT_NE(curves.end(), wave);
+    EXPECT_NE(-1, wave->second.mCollectionIndex); // from the collection, not its own file
+    EXPECT_EQ(0u, curves.count("/Tumbel/Curves/TMBHome00/tb_loading/hips_posY.xml"));
 }
 
 TEST_F(HomeCharacterDrawing, DrawFlagsChooseWhatIsDrawn) {
