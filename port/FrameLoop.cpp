@@ -7,6 +7,7 @@
 #include "game/settings/TumbelGame.h"
 #include "game/settings/s3eDevice.h"
 #include "port/GameStartup.h"
+#include "port/PlatformEvents.h"
 #include "port/PortDiagnostics.h"
 #include "port/PortMain.h"
 #include "port/s3e.h"
@@ -79,7 +80,13 @@ void runFrames() {
     FramePacer pacer;
     pacer.start(clock);
     bool first = true;
-    while (_gIsRunning) {
+    for (;;) {
+        // What the platform reported since the last frame, before the running flag is read:
+        // a stop requested during start-up ends the loop before its first frame.
+        drainPlatformEvents();
+        if (!_gIsRunning) {
+            break;
+        }
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         run_kpz();
         presentFrame();

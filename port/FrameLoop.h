@@ -1,5 +1,6 @@
-// The main thread's frame loop: Game_Run starts the game and then repeats clear, one frame
-// (run_kpz), swap and pacing until _gIsRunning is cleared, and ends with two black frames.
+// The main thread's frame loop: Game_Run starts the game and then repeats the drain of the
+// platform's queued callbacks, clear, one frame (run_kpz), swap and pacing until
+// _gIsRunning is cleared, and ends with two black frames.
 #pragma once
 
 #include "port/PortClock.h"
@@ -48,8 +49,9 @@ struct FrameLoopState {
 };
 FrameLoopState& frameLoopState();
 
-// The loop of Game_Run after the game's start-up: frames until _gIsRunning is cleared,
-// then the two black frames.
+// The loop of Game_Run after the game's start-up: each frame first drains what the
+// platform's callbacks queued, then runs unless _gIsRunning was cleared; at the end come
+// the two black frames.
 void runFrames();
 // Swaps the buffers of the port's surface and counts the presented frame.
 void presentFrame();

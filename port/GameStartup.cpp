@@ -12,9 +12,13 @@
 #include "Vostrel/core/ValueTweaker.h"
 #include "Vostrel/graphics/TextureManager.h"
 #include "Vostrel/screens/ScreenManager.h"
+#include "Vostrel/core/Callback.h"
 #include "game/screens/CustomTransitionLoader.h"
+#include "game/screens/ScreenLoader.h"
+#include "game/screens/ScreenSettings.h"
 #include "game/settings/GameSettings.h"
 #include "port/FrameLoop.h"
+#include "port/KPZMessageForwarder.h"
 #include "port/PortDiagnostics.h"
 #include "port/TumbelGame_OSKA.h"
 #include "port/s3e.h"
@@ -31,6 +35,9 @@ char const* const kStringTable = "/Tumbel/Script/TQ.txt";
 char const* const kSubtitleTable = "/Tumbel/Script/VO.txt";
 char const* const kTextureArchive = "/Tumbel/vostex.bin";
 char const* const kTextureArchivePrefix = "/Tumbel/Textures/";
+
+// The game's screen factory: made at the first start-up and kept until the process ends.
+Tumbel::ScreenLoader* _screenLoader = nullptr;
 
 } // namespace
 
@@ -153,8 +160,8 @@ void initGame() {
     Port::diagnostic("loADING GAME setting.");
     GameSettings::loadSettings();
 
-    // The port's message forwarder (version, language, videos, progress reset) is
-    // not connected yet.
+    // The port's answers to the game's messages (version, language, videos, progress reset).
+    Port::installMessageForwarder();
 
     // The player's database.
     std::string const userDatabase = tumbel->getUserDatabasePath();
@@ -168,10 +175,15 @@ void initGame() {
     Vostrel::ValueTweaker::loadFromFile(GameSettings::ContentBasePath + kTweakables);
     ScreenManager::setLayerCount(2);
 
-    // The game's screen factory and its first screen come here once those classes exist:
-    // a Tumbel::ScreenLoader kept in _screenLoader, whose screenFromName is registered with
-    // ScreenManager::addScreenLoader at priority 50; Tumbel::ScreenSettings::goLoadingScreen().
-    // Until then start-up pushes no screen and the window stays black.
+    // The game's screen factory, kept and registered once for the process, then the
+    // first screen.
+    if (!_screenLoader) {
+        _screenLoader = new Tumbel::ScreenLoader();
+        Vostrel::SharedPtr<Vostrel::Callback> factory(
+            new Vostrel::MemberCallback<Tumbel::ScreenLoader>(_screenLoader, &Tumbel::ScreenLoader::screenFromName));
+        ScreenManager::addScreenLoader(factory, 50);
+    }
+    Tumbel::ScreenSettings::goLoadingScreen();
     ScreenManager::commitScreenChanges();
     ScreenManager::update(0.0f);
     ScreenManager::draw(ScreenManager::DrawMode_All);

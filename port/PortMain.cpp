@@ -6,8 +6,11 @@
 #include "game/settings/s3eDevice.h"
 #include "port/CrashHandler.h"
 #include "port/FrameLoop.h"
+#include "port/MediaEvents.h"
+#include "port/PlatformEvents.h"
 #include "port/PortClock.h"
 #include "port/PortDiagnostics.h"
+#include "port/RemoteInput.h"
 #include "port/StackLimit.h"
 
 #include <unistd.h>
@@ -182,6 +185,13 @@ void OpenGLES_Finalize() {
 }
 
 int MsgEventHandler(TVKIT_MSG_TYPE_T type, unsigned int, unsigned char*, unsigned short) {
+    Port::platformEvents().push(Port::PlatformEvent::systemMessage(type));
+    return 0;
+}
+
+namespace Port {
+
+void handleSystemMessage(int type) {
     switch (type) {
     case TVKIT_MSG_FOCUS_IN:
         TVKIT_SYSTEM_SetCursorShape(TVKIT_CURSOR_SHAPE_CUSTOM, 0, 0);
@@ -192,9 +202,9 @@ int MsgEventHandler(TVKIT_MSG_TYPE_T type, unsigned int, unsigned char*, unsigne
         }
         break;
     case TVKIT_MSG_TERMINATE:
-        Port::diagnostic("[*] This application will be terminated soon.");
+        diagnostic("[*] This application will be terminated soon.");
         iDeviceExit = 1;
-        // The television volume a video raised is put back here once videos play.
+        resetVolumeIfChanged();
         TVKIT_MEDIA_Stop(TVKIT_CHANNEL_MUSIC);
         OpenGLES_Stop();
         TVKIT_SYSTEM_SetCursorShape(TVKIT_CURSOR_SHAPE_DEFAULT, 0, 0);
@@ -202,8 +212,9 @@ int MsgEventHandler(TVKIT_MSG_TYPE_T type, unsigned int, unsigned char*, unsigne
     default:
         break;
     }
-    return 0;
 }
+
+} // namespace Port
 
 namespace Port {
 
@@ -216,8 +227,9 @@ int runProcess(int argc, char** argv) {
     StackLimit stack;
     stack.raise();
 
-    // Remote keys and the pointer are not connected yet: the platform takes null callbacks.
-    TVKIT_SYSTEM_CALLBACKS_T const callbacks = {&MsgEventHandler, nullptr, nullptr};
+    // The platform's callbacks queue what they are given for the frame loop (PlatformEvents.h).
+    connectPlatformEvents();
+    TVKIT_SYSTEM_CALLBACKS_T const callbacks = {&MsgEventHandler, &KeyEventCallback, &MouseEventCallback};
     int const systemResult = TVKIT_SYSTEM_Initialize(argc, argv, &callbacks);
     if (systemResult != 0) {
         diagnostic("[ERROR] NDK SYSTEM Initialization FAILED! [%d]\n", systemResult);
@@ -231,9 +243,8 @@ int runProcess(int argc, char** argv) {
     info.modelName[sizeof info.modelName - 1] = '\0';
     Tumbel::GameSettings::isK27 = haveInfo && std::strstr(info.modelName, "oska804n") != nullptr;
 
-    // The media events are not connected yet: the platform takes a null callback.
     TVKIT_MEDIA_CONFIG_T const mediaConfig = {1, 5, 0, 20};
-    if (TVKIT_MEDIA_Initialize(nullptr, &mediaConfig) != 0) {
+    if (TVKIT_MEDIA_Initialize(&_MediaEventCallback, &mediaConfig) != 0) {
         diagnostic("\n[ERROR] failed to initialize the OSKA Audio");
         TVKIT_SYSTEM_Finalize();
         return 1;

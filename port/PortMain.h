@@ -23,11 +23,16 @@ int OpenGLES_Initialize(int width, int height, int bitsPerPixel, int flag);
 void OpenGLES_Stop();
 // Releases what OpenGLES_Initialize made.
 void OpenGLES_Finalize();
-// The platform's system messages: 1 focus in (custom cursor), 2 focus out (default cursor
-// once the player chose to quit), 3 terminate. Answers 0.
+// The platform's system-message callback: queues the type for the frame loop (the payload
+// is not used). Answers 0.
 int MsgEventHandler(TVKIT_MSG_TYPE_T type, unsigned int param, unsigned char* data, unsigned short length);
 
 namespace Port {
+
+// A queued system message: 1 focus in (custom cursor), 2 focus out (default cursor once
+// the player chose to quit), 3 terminate (the television volume put back, the music
+// channel stopped, the loop ended after its frame, the default cursor).
+void handleSystemMessage(int type);
 
 // The whole process: start-up, frame loop, shut-down. 0 after an orderly run; 1 when the
 // crash handler, the platform's system or media layer, or the display cannot be set up

@@ -86,6 +86,10 @@ public:
     virtual void resetUserDatabase(int databaseKey);
     int getNumberOfDatabaseUpdateSteps(int databaseKey);
     void copyDatabaseFromBundle(std::string const& from, std::string const& to);
+    // Closes the open database and puts a verified copy of the bundle database at the user
+    // path (its folder made first). The user file is never deleted first: when no copy can
+    // be made (logged) it stays as it was, and the caller's next open finds it. False then.
+    static bool replaceDatabaseFile(std::string const& bundle, std::string const& user);
 
     // Blocks until a loader thread that was started has ended (shut-down and tests).
     static void waitForLoadingThread();

@@ -47,9 +47,13 @@ bool VostrelGame::openUserDatabase() {
     return DatabaseManager::switchDatabase(mUserDatabasePath);
 }
 
-void VostrelGame::resetUserDatabase(int databaseKey) {
+bool VostrelGame::replaceDatabaseFile(std::string const& bundle, std::string const& user) {
     DatabaseManager::closeDatabase();
-    _replaceUserDatabase(mBundleDatabasePath, mUserDatabasePath);
+    return _replaceUserDatabase(bundle, user);
+}
+
+void VostrelGame::resetUserDatabase(int databaseKey) {
+    replaceDatabaseFile(mBundleDatabasePath, mUserDatabasePath);
     updateDatabase(databaseKey);
     DatabaseManager::openDatabase(mUserDatabasePath);
 }

@@ -100,6 +100,9 @@ uint32_t _beginChannelStart(TVKIT_CHANNEL channel) {
         _nextGeneration = 1;
     }
     _channelGeneration[channel] = generation;
+    if (MediaChannelTable::hooks().channelStarting) {
+        MediaChannelTable::hooks().channelStarting(channel);
+    }
     return generation;
 }
 
@@ -195,6 +198,11 @@ void sound_debug_print(char const* /*format*/, ...) {}
 
 namespace MediaChannelTable {
 
+Hooks& hooks() {
+    static Hooks sHooks;
+    return sHooks;
+}
+
 void reset() {
     for (int ch = 0; ch < kChannelCount; ++ch) {
         _channelStatus[ch] = ChannelState_Free;
@@ -221,6 +229,10 @@ void onMediaEvent(TVKIT_CHANNEL channel, TVKIT_CB_MSG event) {
         if (effect && state != ChannelState_Free && loopSize == 0) {
             _channelStatus[channel] = ChannelState_Free;
             _clearChannelSoundResource(channel);
+        } else if (effect && state == ChannelState_Playing && loopSize != 0) {
+            // A loop whose next chunk came too late has drained; without a new chunk it
+            // would stay silent while the table calls it playing.
+            playBufferOnChannel(channel);
         }
         break;
     case TVKIT_CB_MSG_STARTED:

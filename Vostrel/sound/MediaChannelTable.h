@@ -19,6 +19,7 @@
 #include "platform/tvkit/tvkit.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Vostrel {
@@ -59,6 +60,7 @@ int _countChannelsHolding(SoundResource const* resource);
 
 // Every start of a channel gets a new number, so that whoever started it can tell later
 // whether the channel still plays its sound or someone else's. 0 is never handed out.
+// Called before the platform is asked to play; it also tells the channel-starting hook.
 uint32_t _beginChannelStart(TVKIT_CHANNEL channel);
 uint32_t _getChannelGeneration(TVKIT_CHANNEL channel);
 
@@ -86,6 +88,15 @@ void sound_debug_print(char const* format, ...);
 
 namespace MediaChannelTable {
 
+// What the table tells the layer above it (the port fills it in).
+struct Hooks {
+    // A new sound is about to start on the channel: whoever holds platform events that were
+    // not handed to onMediaEvent yet drops those of this channel, as they belong to what
+    // played there before (the platform's events carry no start number).
+    std::function<void(TVKIT_CHANNEL)> channelStarting;
+};
+Hooks& hooks();
+
 // Every channel free, no looping data, nothing held, music path and retry count cleared.
 // The sound manager's constructor calls it.
 void reset();
@@ -94,7 +105,9 @@ void reset();
 // table. Main thread only: the port calls it for every event it queued on the platform's
 // thread, except while a platform video plays on channel 0 (the port handles those events
 // itself). Channel numbers outside 0..7 are logged and ignored.
-//   ended on 1..7:        a one-shot channel that is not free becomes free; a loop goes on
+//   ended on 1..7:        a one-shot channel that is not free becomes free; a playing loop
+//                         that ran dry (its feed came too late) gets its next chunk, so it
+//                         plays again; a paused loop stays as it is
 //   started on 0:         the music retry count goes back to 0
 //   next buffer on 1..7:  a looping channel gets its next chunk
 //   error on 0:           TVKIT_MEDIA_Stop(0); when that succeeds, a music path is known and

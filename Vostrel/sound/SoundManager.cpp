@@ -107,7 +107,8 @@ void SoundManager::teardown() {
 SoundManager::SoundManager()
     : mRequestedMusicGroup(-1), mRequestedMusicTrack(-1), mSoundsEnabled(true), mVoicesEnabled(true),
       mSoundVolume(0.5f), mVoiceVolume(1.0f), mMusicVolume(0.25f), mMusicPlaying(false), mMusicPaused(false),
-      mCurrentMusicGroup(-1), mBytesPerSecond(0), mSoundListRead(false) {
+      mCurrentMusicGroup(-1), mBytesPerSecond(0), mSoundListRead(false), mRefusedMusicStarts(0),
+      mRefusedMusicGroup(-1), mRefusedMusicTrack(-1) {
     setMusicVolume(0.25f);
     setSoundVolume(0.5f);
     setVoiceVolume(1.0f);

@@ -173,7 +173,9 @@ public:
     // ---- music (channel 0) ----
     // Once per frame: starts or changes the music to match mRequestedMusicGroup and
     // mRequestedMusicTrack, keeps it paused at music volume 0, and keeps effects paused
-    // at sound volume 0. dt is not used.
+    // at sound volume 0. dt is not used. A request whose music the platform refused three
+    // times in a row is not tried again (logged once) until the request changes or
+    // refreshStreamedTrack brings a track.
     void update(float dt);
     bool playMusicFromGroup(int group, bool force);
     bool playSpecificMusicFromGroup(int group, int track);
@@ -264,6 +266,12 @@ private:
     SharedPtr<Callback> mSubtitleDisplayCallback;
     // Set by the sound list's read callback for init's answer.
     bool mSoundListRead;
+    // Music starts the platform refused in a row, and the request (group, track) they were
+    // made for. After kMaxMusicRetries of them update stops asking until the request
+    // changes or a track is refreshed.
+    int mRefusedMusicStarts;
+    int mRefusedMusicGroup;
+    int mRefusedMusicTrack;
 };
 
 } // namespace Vostrel

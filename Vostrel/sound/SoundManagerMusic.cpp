@@ -32,7 +32,11 @@ bool underContentOrStore(std::string const& path) {
 } // namespace
 
 void SoundManager::update(float /*dt*/) {
-    if (mMusicVolume == 0.0f && mMusicPlaying) {
+    bool const givenUp = mRefusedMusicStarts >= kMaxMusicRetries && mRefusedMusicGroup == mRequestedMusicGroup &&
+                         mRefusedMusicTrack == mRequestedMusicTrack;
+    if (givenUp) {
+        // The platform refused this request's music too often: wait for a new request.
+    } else if (mMusicVolume == 0.0f && mMusicPlaying) {
         pauseMusic();
     } else if (mRequestedMusicTrack != -1 && mRequestedMusicTrack != getCurrentMusicTrack() &&
                mRequestedMusicGroup == mCurrentMusicGroup) {
@@ -139,10 +143,24 @@ bool SoundManager::_streamMusicAtPath(std::string const& path, int group, int tr
             _setChannelStatus(TVKIT_CHANNEL_MUSIC, ChannelState_Free);
         }
     }
+    // Told before the platform is asked, so that events of the track before never count
+    // for this one.
+    _beginChannelStart(TVKIT_CHANNEL_MUSIC);
     if (TVKIT_MEDIA_PlayFile(TVKIT_CHANNEL_MUSIC, path.c_str(), 0) != 0) {
-        Logger::printf(kTag, 4, "music track %s could not be started\n", path.c_str());
+        if (mRefusedMusicGroup != mRequestedMusicGroup || mRefusedMusicTrack != mRequestedMusicTrack) {
+            mRefusedMusicStarts = 0;
+            mRefusedMusicGroup = mRequestedMusicGroup;
+            mRefusedMusicTrack = mRequestedMusicTrack;
+        }
+        if (++mRefusedMusicStarts == kMaxMusicRetries) {
+            Logger::printf(kTag, 4,
+                           "music track %s could not be started (%d tries); no more tries until the music "
+                           "request changes\n",
+                           path.c_str(), kMaxMusicRetries);
+        }
         return false;
     }
+    mRefusedMusicStarts = 0;
     mMusicPlaying = true;
     mMusicPaused = false;
     mCurrentMusicGroup = group;
@@ -151,7 +169,6 @@ bool SoundManager::_streamMusicAtPath(std::string const& path, int group, int tr
         it->second.mCurrentTrack = track;
     }
     _setChannelStatus(TVKIT_CHANNEL_MUSIC, ChannelState_Playing);
-    _beginChannelStart(TVKIT_CHANNEL_MUSIC);
     _setCurrentMusicTrack(path);
     // Paused in the same call that started it: muted music is never heard.
     if (mMusicVolume == 0.0f) {
@@ -218,6 +235,8 @@ void SoundManager::refreshStreamedTrack(std::string const& path, int group) {
                        path.c_str());
         return;
     }
+    // A new track may be what the platform could not play: the music is tried again.
+    mRefusedMusicStarts = 0;
     std::string name = StringHelper::removePath(path);
     // Whole file names are compared: "a.ogg" does not stand for "aa.ogg".
     auto matches = [&name](std::string const& entry) { return StringHelper::removePath(entry) == name; };

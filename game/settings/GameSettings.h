@@ -234,6 +234,30 @@ public:
     static bool setPromptedForCloudSync(bool on);
     // Stores the current language's name in the "PreferredLanguage" event.
     static bool setLanguageInDB();
+
+    // Level start (packs, levels, speed-run rows, analytics, the gameplay screen).
+    // Looks a level file up: outputs are left as they are when the file or its pack is not
+    // in the database.
+    static void packAndLevelInfoFromLevelFilename(std::string const& fileName, std::string& packName,
+                                                  int& packIndex, std::string& packPublishingName,
+                                                  std::string& levelName, int& levelIndex, int& storyline,
+                                                  bool& bonus, bool& secret, bool& unlocked);
+    static void goPlayLevel(std::string const& fileName, bool force, int challengeID, bool showIntro);
+    static void goPlayPack(std::string const& packName, int packIndex, bool& wentToLevelSelect);
+    // Broadcasts MID_LevelStarted with the current level and pack.
+    static void levelStarted();
+    // The collectible's picture index (its ID - 1), or -1 when the name is not listed.
+    static int getCollectibleTextureIndex(std::string const& baseName);
+
+    // The screens layer installs these when its screen factory is made; an empty hook logs
+    // and does nothing.
+    struct Hooks {
+        std::function<void(Vostrel::PropertyList const&)> goGame;
+        std::function<void(Vostrel::PropertyList const&)> goChapterSelect;
+        std::function<void(int packIndex, std::string const& nextLevel)> goPreoff;
+        std::function<void(bool popFirst)> goLevelSelect;
+    };
+    static Hooks& hooks();
 };
 
 } // namespace Tumbel

@@ -15,6 +15,16 @@ extern std::atomic<int> _gIsRunning;
 extern std::atomic<int> iDeviceExit;
 // True while a platform video plays on media channel 0.
 extern std::atomic<bool> bVideoStatus;
+// The television volume saved by the movie screen before it raised the volume for a video;
+// 0 when nothing is saved. The port puts it back when the program ends.
+extern std::atomic<unsigned char> g_AppVolume;
+
+// The volume a video plays at: the saved volume s raised to s + trunc(s x 90 / 100), at
+// most 100.
+unsigned char videoRaisedVolume(unsigned char saved);
+// The raise undone for a volume the viewer changed during the video: trunc(v x 10 / 19)
+// (57 -> 30), limited to 1..100.
+unsigned char videoVolumeBeforeRaise(unsigned char current);
 
 bool isVideoPlaying();
 // True when the platform or the remote asked the program to end.

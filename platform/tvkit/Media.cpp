@@ -111,6 +111,7 @@ int MediaLayer::finalize() {
     }
     mWake.notify_all();
     mSinkWake.notify_all();
+    mDelivered.notify_all();
     if (mDevice) {
         SDL_CloseAudioDevice(mDevice);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -210,11 +211,16 @@ int MediaLayer::playBuffer(int channel, void const* data, unsigned int length) {
 }
 
 int MediaLayer::stop(int channel) {
-    std::lock_guard<std::mutex> guard(mLock);
+    std::unique_lock<std::mutex> lock(mLock);
     if (!checkCall("TVKIT_MEDIA_Stop", channel))
         return -1;
     mMixer->stop(channel);
     mFiles[channel] = FileJob{};
+    // Events not yet delivered belong to an older session now and are dropped; one that the
+    // callback is handling right now is waited out, so nothing of what played before arrives
+    // after the stop returns. Inside the callback itself there is nothing to wait for.
+    if (std::this_thread::get_id() != mMediaThread.get_id())
+        mDelivered.wait(lock, [this, channel] { return mDeliveringChannel != channel || !mRunning; });
     return 0;
 }
 
@@ -301,9 +307,12 @@ void MediaLayer::mediaThread() {
             TVKIT_MEDIA_CALLBACK_T callback = mCallback;
             if (!callback)
                 continue;
+            mDeliveringChannel = e.channel;
             lock.unlock();
             callback(e.channel, e.event);
             lock.lock();
+            mDeliveringChannel = -1;
+            mDelivered.notify_all();
         }
         if (mRunning)
             serviceFiles(lock);

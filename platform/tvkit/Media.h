@@ -62,6 +62,7 @@ private:
     std::mutex mLock;
     std::condition_variable mWake;     // the media thread
     std::condition_variable mSinkWake; // the null sink
+    std::condition_variable mDelivered; // a delivery in flight has returned
     std::unique_ptr<Mixer> mMixer;
     FileJob mFiles[kChannelCount];
     std::vector<MixerEvent> mPending;
@@ -69,6 +70,7 @@ private:
     TVKIT_MEDIA_CALLBACK_T mCallback = nullptr;
     bool mRunning = false;
     bool mFileWork = false;
+    int mDeliveringChannel = -1; // the channel whose event the callback is handling now
     uint32_t mDevice = 0;
     std::thread mMediaThread;
     std::thread mSinkThread;

@@ -40,7 +40,10 @@
  *                         data chunk) of the channel's last header.
  *   Events per channel: 2 started, 3 next buffer (a buffer channel has about 150 ms of audio
  *   left), 1 ended (the channel drained), 0xF000 error (a file could not be decoded).
- *   TVKIT_MEDIA_Stop sends no event, and events not yet delivered for that channel are dropped.
+ *   TVKIT_MEDIA_Stop sends no event, and events not yet delivered for that channel are dropped;
+ *   one that the media callback is handling for that channel when Stop is called is waited out
+ *   (unless Stop is called from the media callback itself), so no event of what the channel
+ *   played before arrives after Stop returns.
  *   TVKIT_MEDIA_Pause / Resume stop and restart that channel's clock only.
  *
  * Log

@@ -120,4 +120,22 @@ TEST_F(BootE2E, BootsShowsItsFirstScreenKeepsTheDatabaseAndEndsCleanly) {
     expectCleanEnd(terminated);
 }
 
+TEST_F(BootE2E, TheRemotesExitKeyEndsTheGameLongBeforeTheExitTimer) {
+    // Clicks, a held drag and the wheel reach the game through the frame loop's drain; then
+    // the remote's exit key ends it. The exit timer (30 s) would send the terminate message.
+    content.write("remote.txt", "3000 click 640 360\n3200 press 100 100\n3300 move 200 150\n"
+                                "3400 release 200 150\n3500 wheel up\n3600 key Escape\n");
+    E2E::RunResult const result = run({"--tvkit-input-script", "remote.txt"});
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    std::vector<std::string> const missing = E2E::missingInOrder(
+        result.outLines, {"KPX main", "Selected config: R=8 G=8 B=8 A=8", "KPX Game_run", "initialising the game "});
+    EXPECT_TRUE(missing.empty()) << "missing or out of order: " << (missing.empty() ? "" : missing[0]) << "\n"
+                                 << result.out;
+    // Not the platform's terminate message: neither its line nor the exit timer's.
+    EXPECT_EQ(result.out.find("This application will be terminated soon"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.find("exit timer"), std::string::npos) << result.err;
+    EXPECT_LT(result.seconds, 25.0);
+}
+
 } // namespace

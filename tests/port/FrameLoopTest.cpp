@@ -79,13 +79,9 @@ protected:
         if (!gl) {
             return;
         }
-        Vostrel::GLExtensions::fetchOESFunctions();
-        Tumbel::TumbelGame_OSKA::installAsGameClass();
-        tumbel = Tumbel::TumbelGame::getInstance();
-        Vostrel::ScreenCoord::sScreenSize = Vostrel::Vector2(1280.0f, 720.0f);
+        PortTest::prepareGameFrames();
         GameSettings::weightRatio = 0.4f;
         GameSettings::frameTime = 0.016f;
-        Port::frameLoopState() = Port::FrameLoopState();
         loader.reset(new PortTest::OneScreenLoader(kScreen, [this]() {
             screen = new PortTest::StepRecordingScreen(kScreen, log);
             return screen;

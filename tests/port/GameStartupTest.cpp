@@ -9,6 +9,7 @@
 #include "Vostrel/graphics/GLExtensions.h"
 #include "Vostrel/screens/ScreenManager.h"
 #include "Vostrel/screens/TransitionLoader.h"
+#include "game/screens/ScreenTypes.h"
 #include "game/screens/Transition_Gadget.h"
 #include "game/settings/GameSettings.h"
 #include "port/FrameLoop.h"
@@ -31,7 +32,7 @@ using Vostrel::ScreenManager;
 namespace {
 
 // The start-up loading screen's id.
-unsigned int const kScreenLoading = 544;
+unsigned int const kScreenLoading = Tumbel::SCREEN_LOADING;
 char const* const kUserDatabase = ".oskaapp_user_data/tobbs.db";
 char const* const kTemplate = "Tumbel/Data/tobbs.db";
 
@@ -70,10 +71,6 @@ TEST_F(GameStartupTest, StartUpEntersUpdatesAndDrawsTheLoadingScreenOnceAndMakes
     // Asked before the game's own screen factory, as a test's loader may be.
     PortTest::OneScreenLoader loadingScreens(
         kScreenLoading, [&]() { return new PortTest::StepRecordingScreen(kScreenLoading, log); });
-    // What the game's navigation queues for the first screen.
-    ScreenManager::popAllScreens();
-    ScreenManager::pushScreen(kScreenLoading);
-    ScreenManager::commitScreenChanges();
     ASSERT_FALSE(Vostrel::FileHelper::fileExists(".oskaapp_user_data"));
 
     initGame();

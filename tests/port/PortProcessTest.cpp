@@ -6,6 +6,7 @@
 #include "game/settings/GameSettings.h"
 #include "platform/tvkit/TvkitTesting.h"
 #include "port/CrashHandler.h"
+#include "port/PlatformEvents.h"
 #include "port/PortMain.h"
 #include "port/StackLimit.h"
 #include "port/TumbelGame_OSKA.h"
@@ -129,15 +130,21 @@ TEST_F(PortProcessTest, TheModelTextDecidesTheChipFlag) {
 }
 
 TEST_F(PortProcessTest, SystemMessagesChangeTheCursorAndTheTerminateMessageStopsTheLoop) {
+    // The messages come on the platform's thread: they wait in the queue for the frame
+    // loop's drain, which acts on them.
+    Port::platformEvents().clear();
     Tumbel::GameSettings::mTerminatingApp = false;
     EXPECT_EQ(MsgEventHandler(TVKIT_MSG_FOCUS_IN, 0, nullptr, 0), 0);
     EXPECT_EQ(MsgEventHandler(TVKIT_MSG_FOCUS_OUT, 0, nullptr, 0), 0);
+    EXPECT_TRUE(platform.callLog().empty());
+    Port::drainPlatformEvents();
     EXPECT_EQ(platform.callLog(), (std::vector<std::string>{"TVKIT_SYSTEM_SetCursorShape(9, 0, 0)"}));
 
     platform.clearCalls();
     Tumbel::GameSettings::mTerminatingApp = true;
     MsgEventHandler(TVKIT_MSG_FOCUS_OUT, 0, nullptr, 0);
     MsgEventHandler(77, 0, nullptr, 0);
+    Port::drainPlatformEvents();
     EXPECT_EQ(platform.callLog(), (std::vector<std::string>{"TVKIT_SYSTEM_SetCursorShape(0, 0, 0)"}));
     Tumbel::GameSettings::mTerminatingApp = false;
 
@@ -146,6 +153,8 @@ TEST_F(PortProcessTest, SystemMessagesChangeTheCursorAndTheTerminateMessageStops
     iDeviceExit = 0;
     EXPECT_FALSE(s3eDeviceCheckQuitRequest());
     MsgEventHandler(TVKIT_MSG_TERMINATE, 0, nullptr, 0);
+    EXPECT_EQ(_gIsRunning.load(), 1);
+    Port::drainPlatformEvents();
     EXPECT_EQ(platform.callLog(),
               (std::vector<std::string>{"TVKIT_MEDIA_Stop(0)", "TVKIT_SYSTEM_SetCursorShape(0, 0, 0)"}));
     EXPECT_EQ(_gIsRunning.load(), 0);
@@ -345,22 +354,11 @@ TEST(TumbelGameOskaTest, TheAchievementLineTakesTheTitleAsTextAndIsCutAtACharact
     EXPECT_EQ(TumbelGame_OSKA::achievementLine(std::string(300, 'a'), 1).size(), 255u);
 }
 
-// Collects the game's messages.
-class MessageCatcher : public Vostrel::MessageReceiver {
-public:
-    MessageCatcher() : MessageReceiver(Vostrel::MC_Game) {}
-    bool messageRx(Vostrel::Message const& message) override {
-        messages.push_back(message);
-        return false;
-    }
-    std::vector<Vostrel::Message> messages;
-};
-
 TEST(TumbelGameOskaTest, PlatformServicesAreMessagesAndAnUnlockedAchievementATile) {
     Tumbel::TumbelGame_OSKA::installAsGameClass();
     Tumbel::TumbelGame* game = Tumbel::TumbelGame::getInstance();
     EXPECT_TRUE(static_cast<bool>(Tumbel::GameSettings::mAnalyticsSink));
-    MessageCatcher catcher;
+    PortTest::MessageCatcher catcher;
     game->authenticatePlayerWithPlatform();
     game->showPlatformAchievementsView();
     Vostrel::PropertyList achievement;

@@ -3,9 +3,15 @@
 // records what the screen stack does to it with the steps it is given.
 #pragma once
 
+#include "Vostrel/core/Message.h"
+#include "Vostrel/core/ScreenCoord.h"
+#include "Vostrel/graphics/GLExtensions.h"
+#include "Vostrel/core/MessageReceiver.h"
 #include "Vostrel/screens/GameScreen.h"
 #include "Vostrel/screens/ScreenManager.h"
+#include "port/FrameLoop.h"
 #include "port/PortClock.h"
+#include "port/TumbelGame_OSKA.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <cstdint>
@@ -120,6 +126,45 @@ private:
     std::function<Vostrel::GameScreen*()> mMaker;
     Vostrel::SharedPtr<Vostrel::Callback> mCallback;
 };
+
+// Collects the game's messages (it consumes none).
+class MessageCatcher : public Vostrel::MessageReceiver {
+public:
+    MessageCatcher() : MessageReceiver(Vostrel::MC_Game) {}
+    bool messageRx(Vostrel::Message const& message) override {
+        messages.push_back(message);
+        return false;
+    }
+    int count(int id) const {
+        int n = 0;
+        for (Vostrel::Message const& message : messages) {
+            n += message.mID == id;
+        }
+        return n;
+    }
+    // The last message with the id (one must have come).
+    Vostrel::Message const& last(int id) const {
+        for (size_t i = messages.size(); i-- > 0;) {
+            if (messages[i].mID == id) {
+                return messages[i];
+            }
+        }
+        ADD_FAILURE() << "no message " << id;
+        static Vostrel::Message const sNone(0, 0);
+        return sNone;
+    }
+    std::vector<Vostrel::Message> messages;
+};
+
+// The game object of the platform's class and a fresh frame loop on the 1280x720 screen,
+// as Game_Run has them before its first frame (the GL context must be current).
+inline void prepareGameFrames() {
+    Vostrel::GLExtensions::fetchOESFunctions();
+    Tumbel::TumbelGame_OSKA::installAsGameClass();
+    tumbel = Tumbel::TumbelGame::getInstance();
+    Vostrel::ScreenCoord::sScreenSize = Vostrel::Vector2(1280.0f, 720.0f);
+    Port::frameLoopState() = Port::FrameLoopState();
+}
 
 // Empties the screen stack.
 inline void clearScreens() {

@@ -161,20 +161,28 @@ TEST_F(MediaChannelTableTest, EventsFollowTheChannelRules) {
     MediaChannelTable::onMediaEvent(2, TVKIT_CB_MSG_ENDED);
     EXPECT_EQ(_getChannelStatus(2), ChannelState_Free);
     EXPECT_EQ(oneShot.getCount(), 1); // the channel let go of the data
-    MediaChannelTable::onMediaEvent(3, TVKIT_CB_MSG_ENDED);
-    EXPECT_EQ(_getChannelStatus(3), ChannelState_Playing);
     MediaChannelTable::onMediaEvent(6, TVKIT_CB_MSG_ENDED);
     EXPECT_EQ(_getChannelStatus(6), ChannelState_Free);
     MediaChannelTable::onMediaEvent(0, TVKIT_CB_MSG_ENDED);
     EXPECT_EQ(_getChannelStatus(0), ChannelState_Playing);
     EXPECT_TRUE(calls().empty());
 
+    // A playing loop that ran dry gets its next chunk and plays on; a paused one waits.
+    MediaChannelTable::onMediaEvent(3, TVKIT_CB_MSG_ENDED);
+    EXPECT_EQ(_getChannelStatus(3), ChannelState_Playing);
+    EXPECT_EQ(calls(), std::vector<std::string>{"TVKIT_MEDIA_PlayBuffer(3, 6144 bytes)"});
+    _setChannelStatus(3, ChannelState_Paused);
+    MediaChannelTable::onMediaEvent(3, TVKIT_CB_MSG_ENDED);
+    EXPECT_EQ(_getChannelStatus(3), ChannelState_Paused);
+    _setChannelStatus(3, ChannelState_Playing);
+    mFake.clearCalls();
+
     MediaChannelTable::onMediaEvent(3, TVKIT_CB_MSG_NEXT_BUFFER);
     MediaChannelTable::onMediaEvent(2, TVKIT_CB_MSG_NEXT_BUFFER);
     MediaChannelTable::onMediaEvent(0, TVKIT_CB_MSG_NEXT_BUFFER);
     MediaChannelTable::onMediaEvent(3, TVKIT_CB_MSG_STARTED);
     MediaChannelTable::onMediaEvent(3, 77);
-    EXPECT_EQ(calls(), std::vector<std::string>{"TVKIT_MEDIA_PlayBuffer(3, 6144 bytes)"});
+    EXPECT_EQ(calls(), std::vector<std::string>{"TVKIT_MEDIA_PlayBuffer(3, 2856 bytes)"});
 
     // Channel numbers from outside are checked, never used as an index.
     mFake.clearCalls();
@@ -216,4 +224,20 @@ TEST_F(MediaChannelTableTest, MusicErrorsAreRetriedThreeTimesBetweenStarts) {
     mFake.clearCalls();
     MediaChannelTable::onMediaEvent(4, TVKIT_CB_MSG_ERROR);
     EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(MediaChannelTableTest, EveryStartTellsTheHookBeforeThePlatformIsAsked) {
+    std::vector<std::string> seen;
+    MediaChannelTable::hooks().channelStarting = [&](TVKIT_CHANNEL channel) {
+        seen.push_back(std::to_string(channel) + " after " + std::to_string(calls().size()) + " calls");
+    };
+    SharedPtr<SoundResource> oneShot = makeResource(500, false);
+    SharedPtr<SoundEffectInstance> effect(
+        new SoundEffectInstance(oneShot, SoundEffectInstance::CGT_Sound, 1.0f, "", false));
+    effect->play(1.0f);
+    EXPECT_EQ(calls(), std::vector<std::string>{"TVKIT_MEDIA_PlayBuffer(1, 500 bytes)"});
+    _beginChannelStart(-1); // no channel: nobody is told
+    MediaChannelTable::hooks() = MediaChannelTable::Hooks();
+    EXPECT_EQ(seen, std::vector<std::string>{"1 after 0 calls"});
+    effect->stop();
 }

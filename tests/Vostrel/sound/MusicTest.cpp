@@ -164,6 +164,36 @@ TEST_F(MusicTest, DirectPlayFunctionsCheckTheirTrack) {
     EXPECT_EQ(sm()->getCurrentMusicTrack(), -1);
 }
 
+TEST_F(MusicTest, ARefusedTrackIsTriedThreeTimesThenOnlyAfterANewRequestOrARefresh) {
+    int logged = 0;
+    Logger::setSink([&](char const*, Logger::Severity severity, std::string const&) { logged += severity >= 4; });
+    int musicStarts = 0;
+    MediaChannelTable::hooks().channelStarting = [&](TVKIT_CHANNEL channel) { musicStarts += channel == 0; };
+    mFake.setResult("TVKIT_MEDIA_PlayFile", -1);
+    sm()->mRequestedMusicGroup = 2;
+    updates(10);
+    EXPECT_EQ(countCalls("TVKIT_MEDIA_PlayFile"), 3);
+    EXPECT_EQ(logged, 1);
+    EXPECT_EQ(musicStarts, 3);
+    EXPECT_FALSE(sm()->isMusicPlaying());
+
+    // Another request is tried (three times again)...
+    sm()->mRequestedMusicGroup = 4;
+    updates(5);
+    EXPECT_EQ(countCalls("TVKIT_MEDIA_PlayFile"), 6);
+    // ... and so is the same one once a track was refreshed, now with success.
+    mFake.setResult("TVKIT_MEDIA_PlayFile", 0);
+    updates(3);
+    EXPECT_EQ(countCalls("TVKIT_MEDIA_PlayFile"), 6);
+    sm()->refreshStreamedTrack("Tumbel/Music/t41.wav", 4);
+    updates(3);
+    EXPECT_EQ(countCalls("TVKIT_MEDIA_PlayFile"), 7);
+    EXPECT_TRUE(sm()->isMusicPlaying());
+    EXPECT_EQ(logged, 2);
+    Logger::setSink(Logger::Sink());
+    MediaChannelTable::hooks() = MediaChannelTable::Hooks();
+}
+
 TEST_F(MusicTest, DownloadedTracksReplaceByWholeFileName) {
     ZipUtilities::mUserStoreBasePath = mFolder.path() + "/store";
     // Added: the missing "gone.ogg" becomes a track of group 6 under its new path.

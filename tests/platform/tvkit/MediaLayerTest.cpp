@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 using TvkitTest::makeOgg;
@@ -130,6 +131,40 @@ TEST_F(MediaLayer, StopSendsNoEventAndDropsUndelivered) {
         }
         EXPECT_NE(e.first, 5);
     }
+}
+
+// A delivery the callback is still handling when the channel is stopped is waited out: after
+// Stop returns, nothing of the stopped sound is handled any more. From inside the callback,
+// Stop does not wait for itself.
+TEST_F(MediaLayer, StopWaitsOutADeliveryInFlightButNotItsOwn) {
+    std::atomic<bool> entered{false}, finished{false}, stoppedInside{false};
+    {
+        std::lock_guard<std::mutex> guard(gMedia.lock);
+        gMedia.hook = [&](int channel, unsigned event) {
+            if (channel == 2 && event == TVKIT_CB_MSG_STARTED && !entered.exchange(true)) {
+                // A slow receiver: Stop is called on the test's thread meanwhile.
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                finished = true;
+            }
+            if (channel == 6 && event == TVKIT_CB_MSG_STARTED) {
+                stoppedInside = TVKIT_MEDIA_Stop(6) == 0;
+            }
+        };
+    }
+    auto wav = wavOfMs(400);
+    ASSERT_EQ(0, TVKIT_MEDIA_PlayBuffer(2, wav.data(), unsigned(wav.size())));
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!entered && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(0, TVKIT_MEDIA_Stop(2));
+    EXPECT_TRUE(finished);
+
+    ASSERT_EQ(0, TVKIT_MEDIA_PlayBuffer(6, wav.data(), unsigned(wav.size())));
+    ASSERT_TRUE(waitForEvent(6, TVKIT_CB_MSG_STARTED));
+    letTimePass(50);
+    EXPECT_TRUE(stoppedInside);
 }
 
 // The sound layer's looping effect: the file's bytes in chunks, the first with the header,

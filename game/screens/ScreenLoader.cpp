@@ -1,0 +1,109 @@
+#include "game/screens/ScreenLoader.h"
+
+#include "Vostrel/core/Logger.h"
+#include "Vostrel/screens/ScreenManager.h"
+#include "game/screens/ScreenSettings.h"
+#include "game/settings/GameSettings.h"
+
+#include <iterator>
+
+namespace Tumbel {
+
+namespace {
+
+char const* const kTag = "ScreenLoader";
+
+typedef Vostrel::GameScreen* (*ScreenMaker)();
+
+unsigned int const kFirstScreenId = SCREEN_ACHIEVEMENTS;
+
+// Indexed by id - 500. A null entry is an id without a class (503 and 536 never get one);
+// each screen class takes its row here when it is written.
+ScreenMaker const kScreenMakers[] = {
+    nullptr, // 500 SCREEN_ACHIEVEMENTS
+    nullptr, // 501 SCREEN_ACHIEVEMENTS_TEST
+    nullptr, // 502 SCREEN_ANIMATION_TEST
+    nullptr, // 503
+    nullptr, // 504 SCREEN_COLLECTION
+    nullptr, // 505 SCREEN_CREDITS
+    nullptr, // 506 SCREEN_DEBUG_MENU
+    nullptr, // 507 SCREEN_DEBUG_INFO_OVERLAY
+    nullptr, // 508 SCREEN_LOADING_OVERLAY
+    nullptr, // 509 SCREEN_DIALOGUE
+    nullptr, // 510 SCREEN_COMIC_STRIP
+    nullptr, // 511 SCREEN_EDITOR
+    nullptr, // 512 SCREEN_EDITOR_LEVEL_SELECT
+    nullptr, // 513 SCREEN_EDITOR_OBJECT_EDITOR
+    nullptr, // 514 SCREEN_EDITOR_OBJECT_SELECT
+    nullptr, // 515 SCREEN_FULL_SCREEN_ALERT
+    nullptr, // 516 SCREEN_GAME
+    nullptr, // 517 SCREEN_GAME_SANDBOX
+    nullptr, // 518 SCREEN_GRAPHICS_CONTEXT_RESTORE
+    nullptr, // 519 SCREEN_HUB
+    nullptr, // 520
+    nullptr, // 521 SCREEN_LEVEL_SELECT
+    nullptr, // 522 SCREEN_LEVEL_SELECT_SANDBOX
+    nullptr, // 523 SCREEN_MAIN_MENU
+    nullptr, // 524 SCREEN_MAIN_MENU_V2
+    nullptr, // 525 SCREEN_MENU_BACKGROUND
+    nullptr, // 526 SCREEN_MENU_OVERLAY
+    nullptr, // 527 SCREEN_PERFORMANCE_TEST
+    nullptr, // 528 SCREEN_RESULTS_PORTAL
+    nullptr, // 529 SCREEN_PUPPET_SHOW
+    nullptr, // 530 SCREEN_SCROLL_GROUP
+    nullptr, // 531 SCREEN_SETTINGS
+    nullptr, // 532 SCREEN_SETTINGS_BACKGROUND
+    nullptr, // 533 SCREEN_SETTINGS_PROFILE
+    nullptr, // 534 SCREEN_SETTINGS_RESET
+    nullptr, // 535
+    nullptr, // 536
+    nullptr, // 537 SCREEN_WORLD_SELECT
+    nullptr, // 538 SCREEN_WORLD_SELECT_V2
+    nullptr, // 539 SCREEN_WATER_DEMO
+    nullptr, // 540 SCREEN_GAME_TRANSITION
+    nullptr, // 541 SCREEN_ZELK_DOWNLOAD
+    nullptr, // 542 SCREEN_CHALLENGES
+    nullptr, // 543 SCREEN_VIDEO
+    nullptr, // 544 SCREEN_LOADING
+    nullptr, // 545 SCREEN_RESUME
+    nullptr, // 546 SCREEN_TUTORIAL
+    nullptr, // 547 SCREEN_TERMS_OF_SERVICE
+    nullptr, // 548 SCREEN_PRIVACY
+};
+
+static_assert(std::size(kScreenMakers) == SCREEN_PRIVACY - kFirstScreenId + 1, "one row per id 500..548");
+
+} // namespace
+
+ScreenLoader::ScreenLoader() {
+    // Start-up makes the factory before any navigation, so the level start can reach it.
+    GameSettings::Hooks& hooks = GameSettings::hooks();
+    hooks.goGame = [](Vostrel::PropertyList const& properties) { ScreenSettings::goGame(properties); };
+    hooks.goChapterSelect = [](Vostrel::PropertyList const& properties) {
+        ScreenSettings::goChapterSelect(false, properties);
+    };
+    hooks.goPreoff = [](int packIndex, std::string const& nextLevel) { ScreenSettings::goPreoff(packIndex, nextLevel); };
+    hooks.goLevelSelect = [](bool popFirst) { ScreenSettings::goLevelSelect(popFirst); };
+}
+
+Vostrel::GameScreen* ScreenLoader::createScreen(unsigned int id) {
+    if (id < kFirstScreenId || id - kFirstScreenId >= std::size(kScreenMakers)) {
+        return nullptr;
+    }
+    ScreenMaker maker = kScreenMakers[id - kFirstScreenId];
+    return maker ? maker() : nullptr;
+}
+
+void ScreenLoader::screenFromName(void* data) {
+    Vostrel::ScreenLoaderRequest* request = static_cast<Vostrel::ScreenLoaderRequest*>(data);
+    if (!request) {
+        return;
+    }
+    request->screen = createScreen(request->name);
+    if (!request->screen) {
+        Vostrel::Logger::printf(kTag, 4, "ScreenLoader::screenFromName - no screen class for id [%u]\n",
+                                request->name);
+    }
+}
+
+} // namespace Tumbel

@@ -1,0 +1,29 @@
+#ifndef TUMBEL_SCREENS_SCREENLOADER_H
+#define TUMBEL_SCREENS_SCREENLOADER_H
+
+#include "game/screens/ScreenTypes.h"
+
+namespace Vostrel {
+class GameScreen;
+}
+
+namespace Tumbel {
+
+// The game's screen factory. Start-up keeps one object for the whole process and registers
+// screenFromName, bound to it, with the screen stack; making the object also connects the
+// settings layer's level start to the screens' navigation.
+class ScreenLoader {
+public:
+    ScreenLoader();
+
+    // data is the stack's ScreenLoaderRequest: its screen is set to a new screen of the
+    // class the requested id names, or null (logged) for an id that names none.
+    void screenFromName(void* data);
+
+    // The new screen for an id, or null.
+    static Vostrel::GameScreen* createScreen(unsigned int id);
+};
+
+} // namespace Tumbel
+
+#endif

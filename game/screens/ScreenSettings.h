@@ -1,0 +1,91 @@
+#ifndef TUMBEL_SCREENS_SCREENSETTINGS_H
+#define TUMBEL_SCREENS_SCREENSETTINGS_H
+
+#include "Vostrel/core/PropertyList.h"
+#include "Vostrel/core/Vector2.h"
+#include "game/screens/ScreenTypes.h"
+
+#include <functional>
+#include <string>
+
+namespace Tumbel {
+
+// Every change of screens: each go-function builds the pushed screen's properties, queues
+// stack operations by screen id and commits them plainly or under one of the game's
+// transitions. One commit per navigation.
+class ScreenSettings {
+public:
+    // Calls into subsystems above the screen base, installed by them; empty ones are skipped.
+    struct Hooks {
+        // Asks the subtitle line to finish before a fade.
+        std::function<void()> hideSubtitle;
+    };
+    static Hooks& hooks();
+
+    // Commits.
+    static void _setDefaultTransitionProperties(Vostrel::PropertyList& list, bool caption);
+    static void _fadeCommitScreen(bool caption);
+    static void _defaultCommitScreen(bool caption);
+    static void defaultCommitScreen();
+    static void _irisCommitScreen();
+    static void _slideCommitScreen(Vostrel::PropertyList list, int type);
+    static Vostrel::Vector2 _getSlideDirectionAsVector2(bool up);
+    static void _setSlideDirectionProperties(Vostrel::PropertyList& list, bool up);
+    // The caption's font scale for the current screen width.
+    static float _captionScale();
+
+    // Reveal: pops down to a live screen carrying id (true) or pops everything and pushes
+    // it with the properties (false).
+    static bool _popToRevealScreen(ScreenTypes id, Vostrel::PropertyList properties);
+    static void popToRevealScreen(ScreenTypes id, Vostrel::PropertyList properties);
+    static void _goMenuScreen(ScreenTypes id, bool, Vostrel::PropertyList properties, bool popAll);
+    static void _goSettingsScreen(ScreenTypes id, bool up, Vostrel::PropertyList properties);
+
+    static void goLoadingScreen();
+    static void goMainMenu_v2(bool firstLoad);
+    static void goMainMenu(bool firstLoad);
+    static void goChapterSelect_v2(Vostrel::PropertyList properties);
+    static void goChapterSelect(bool, Vostrel::PropertyList properties);
+    static void goLevelSelect(bool popFirst);
+    static void goGameSandbox(Vostrel::PropertyList properties);
+    static void goGame(Vostrel::PropertyList properties);
+    static void goGameMenu(Vostrel::PropertyList properties);
+    static void goLevelResults(Vostrel::PropertyList properties);
+    static void goDialogue(Vostrel::PropertyList properties);
+    static void goChallenges(int widgetPressed);
+    static void goCollectiblesWithType(int widgetPressed, bool withType);
+    static void goCollectibles(int, bool popAll);
+    static void goAchievements(int);
+    static void goSettings(bool up, Vostrel::PropertyList properties);
+    static void goCredits(bool up);
+    static void goSettingsReset(bool up);
+    static void goSettingsProfile(bool up);
+    static void goTutorial(Vostrel::PropertyList properties);
+    static void goTOS();
+    static void goPrivacyPolicy();
+    static void goHub(bool, Vostrel::PropertyList properties);
+    static void goDebugMenu(bool showVersion);
+    static void goPerformanceTest();
+    static void goEditorLevelSelect(Vostrel::PropertyList properties);
+    static void goWaterUpsell(Vostrel::PropertyList properties);
+    static void goZelkDownload(Vostrel::PropertyList properties);
+    // The pack's intro (before nextLevelName) or outro movie when it exists; otherwise the
+    // level starts, or the episode select opens one pack further.
+    static void goPreoff(int packIndex, std::string nextLevelName);
+    static void goPayoff(int packIndex);
+    // The file manager's answer for a pack movie.
+    static void _payoffFileExists(void* parameters);
+    static void goResume(Vostrel::PropertyList properties);
+    static void popResume();
+    // Rebuilds all but the top keepOffTop screens by their carried ids, each with properties.
+    static void refreshStack(Vostrel::PropertyList properties, int keepOffTop, bool caption);
+
+private:
+    static std::string _sandboxLevelOfCurrentPack();
+    static void _levelStartCommit();
+    static void _goMovie(int packIndex, std::string const& nextLevelName, bool intro);
+};
+
+} // namespace Tumbel
+
+#endif

@@ -1,0 +1,69 @@
+#include "game/screens/TQScreen.h"
+
+#include "Vostrel/core/ScreenCoord.h"
+#include "Vostrel/sound/SoundManager.h"
+#include "Vostrel/widgets/Widget_PushButton.h"
+
+namespace Tumbel {
+
+TQScreen::TQScreen(unsigned int name) : Vostrel::GameScreen(name), mSpriteBatch(), mIsReloading(false) {
+    mWidgetManager = new Vostrel::WidgetManager(this, Vostrel::ScreenCoord::getScreenResolution());
+}
+
+TQScreen::~TQScreen() {
+    mWidgetManager->clearAndDestroyAllWidgets();
+    delete mWidgetManager;
+    mWidgetManager = nullptr;
+}
+
+void TQScreen::recreateGraphicsContext() {
+    if (!mWidgetManager) {
+        return;
+    }
+    mIsReloading = true;
+    mWidgetManager->clearAndDestroyAllWidgets();
+    mWidgetManager->mScreenSize = Vostrel::ScreenCoord::getScreenResolution();
+    _buildUI();
+    mIsReloading = false;
+}
+
+void TQScreen::beingStacked() {
+    mWidgetManager->_clearFingers();
+}
+
+void TQScreen::touchDown(int finger, Vostrel::Vector2 position) {
+    mWidgetManager->touchDown(finger, position);
+}
+
+void TQScreen::touchMoved(int finger, Vostrel::Vector2 position, Vostrel::Vector2 previousPosition) {
+    mWidgetManager->touchMoved(finger, position, previousPosition);
+}
+
+void TQScreen::touchUp(int finger, Vostrel::Vector2 position) {
+    mWidgetManager->touchUp(finger, position);
+}
+
+void TQScreen::handleFocus(Vostrel::Widget* widget, Vostrel::FocusEvent event) {
+    if (!widget || widget->getType() != Vostrel::WT_PUSH_BUTTON) {
+        return;
+    }
+    int group;
+    switch (event) {
+    case Vostrel::FE_FINGER_DOWN:
+        group = kButtonDownSoundGroup;
+        break;
+    case Vostrel::FE_FINGER_LEFT:
+    case Vostrel::FE_FINGER_UP:
+        group = kButtonUpSoundGroup;
+        break;
+    default:
+        return;
+    }
+    // A react-on-down button sounds through its own handler; a disabled one stays quiet.
+    if (static_cast<Vostrel::Widget_PushButton*>(widget)->mReactOnDown || !widget->isEnabled()) {
+        return;
+    }
+    Vostrel::SoundManager::getInstancePtr()->playSoundFromGroup(group, 1.0f, 1.0f);
+}
+
+} // namespace Tumbel

@@ -1,0 +1,44 @@
+#ifndef TUMBEL_SCREENS_TQSCREEN_H
+#define TUMBEL_SCREENS_TQSCREEN_H
+
+#include "Vostrel/graphics/SpriteBatch.h"
+#include "Vostrel/screens/GameScreen.h"
+#include "Vostrel/widgets/WidgetManager.h"
+
+namespace Tumbel {
+
+// Base of every game screen: one widget manager (owned, never null while the screen lives)
+// with the screen as its event handler, a sprite batch, touches passed to the widgets, the
+// standard push-button sounds and the widget rebuild after the graphics context came back.
+class TQScreen : public Vostrel::GameScreen, public Vostrel::WidgetManagerEventHandler {
+public:
+    // Sound groups played when a push button takes a finger and when it lets one go.
+    static int const kButtonDownSoundGroup = 140;
+    static int const kButtonUpSoundGroup = 141;
+
+    explicit TQScreen(unsigned int name);
+    ~TQScreen() override;
+
+    // Destroys every widget and calls _buildUI again, with IsReloading true meanwhile.
+    void recreateGraphicsContext() override;
+    // Drops every finger so no button stays held under the screen pushed on top.
+    void beingStacked() override;
+    void touchDown(int finger, Vostrel::Vector2 position) override;
+    void touchMoved(int finger, Vostrel::Vector2 position, Vostrel::Vector2 previousPosition) override;
+    void touchUp(int finger, Vostrel::Vector2 position) override;
+    // The push-button sounds; derived screens that override it call this one.
+    void handleFocus(Vostrel::Widget* widget, Vostrel::FocusEvent event) override;
+
+    // True only while recreateGraphicsContext rebuilds the widgets.
+    virtual bool IsReloading() { return mIsReloading; }
+    // Creates the screen's widgets; empty here.
+    virtual void _buildUI() {}
+
+protected:
+    Vostrel::SpriteBatch mSpriteBatch;
+    bool mIsReloading;
+};
+
+} // namespace Tumbel
+
+#endif

@@ -1,0 +1,46 @@
+#include "port/MediaEvents.h"
+
+#include "Vostrel/core/BroadcastManager.h"
+#include "Vostrel/sound/MediaChannelTable.h"
+#include "game/settings/s3eDevice.h"
+#include "port/PlatformEvents.h"
+
+namespace Port {
+
+void handleMediaEvent(int channel, unsigned int event) {
+    if (isVideoPlaying()) {
+        // Only the video's own channel ends it: an effect that ends meanwhile still frees
+        // its channel, and its end must not cut the movie short.
+        if (channel != TVKIT_CHANNEL_MUSIC) {
+            Vostrel::MediaChannelTable::onMediaEvent(channel, event);
+        } else if (event == TVKIT_CB_MSG_ENDED) {
+            Vostrel::BroadcastManager::getInstancePtr()->messageTx(
+                Vostrel::Message(Vostrel::MC_Game, Vostrel::MID_StopMovie));
+        }
+        return;
+    }
+    Vostrel::MediaChannelTable::onMediaEvent(channel, event);
+}
+
+} // namespace Port
+
+void _MediaEventCallback(TVKIT_CHANNEL channel, TVKIT_CB_MSG event) {
+    Port::platformEvents().push(Port::PlatformEvent::media(channel, event));
+}
+
+void resetVolumeIfChanged() {
+    unsigned char const saved = g_AppVolume;
+    if (saved == 0) {
+        return;
+    }
+    unsigned char volume = 0;
+    if (TVKIT_SYSTEM_GetVolume(TVKIT_VOLUME_TYPE_TV, &volume) != 0 || volume == 0) {
+        return;
+    }
+    // A volume other than the raised one was set by the viewer during the video.
+    unsigned char const restore = volume == videoRaisedVolume(saved) ? saved : videoVolumeBeforeRaise(volume);
+    unsigned char result = 0;
+    if (TVKIT_SYSTEM_SetVolume(0, TVKIT_VOLUME_TYPE_TV, 0, restore, &result) == 0) {
+        g_AppVolume = 0;
+    }
+}

@@ -1,0 +1,372 @@
+// Navigation and the level start on the real screen stack: recording game screens from a
+// test loader asked before the game's factory, the navigation database fixture and a
+// scratch content folder holding one pack intro movie.
+#include "Vostrel/core/Callback.h"
+#include "Vostrel/core/DatabaseIterator.h"
+#include "Vostrel/core/DatabaseManager.h"
+#include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/Message.h"
+#include "Vostrel/core/MessageIds.h"
+#include "Vostrel/core/MessageReceiver.h"
+#include "Vostrel/core/ScreenCoord.h"
+#include "Vostrel/screens/ScreenManager.h"
+#include "game/screens/ScreenLoader.h"
+#include "game/screens/ScreenSettings.h"
+#include "game/screens/TQScreen.h"
+#include "game/settings/GameSettings.h"
+#include "tests/Vostrel/core/DatabaseTestSupport.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace Vostrel;
+using Tumbel::GameSettings;
+using Tumbel::ScreenSettings;
+
+namespace {
+
+std::string fixture(std::string const& name) {
+    char const* root = std::getenv("TUMBEL_FIXTURES");
+    return std::string(root ? root : "tests/fixtures") + "/screens/" + name;
+}
+
+// A game screen that keeps the properties it was given.
+class RecordingTQScreen : public Tumbel::TQScreen {
+public:
+    explicit RecordingTQScreen(unsigned int name) : TQScreen(name) {}
+    void enter() override {}
+    void exit() override {}
+    void update(float, bool) override {}
+    void draw(int) override {}
+    void loadPropertyList(PropertyList const& p) override { properties = p; }
+    PropertyList properties;
+};
+
+// Makes recording screens for the ids navigation reaches; the sandbox gameplay screen
+// carries the gameplay id, as the real one does.
+class RecordingLoader {
+public:
+    void screenFromName(void* data) {
+        auto* request = static_cast<ScreenLoaderRequest*>(data);
+        if (request->name < 500 || request->name > 548 || request->name == 503 || request->name == 536) {
+            return;
+        }
+        made.push_back(request->name);
+        unsigned int carried = request->name == Tumbel::SCREEN_GAME_SANDBOX ? Tumbel::SCREEN_GAME : request->name;
+        request->screen = new RecordingTQScreen(carried);
+    }
+    std::vector<unsigned int> made;
+};
+
+// Answers file-exists questions from the scratch folder and records what was asked.
+class AskedFiles : public FileManager::FileHandler {
+public:
+    AskedFiles() { FileManager::getInstancePtr()->addFileHandler(0, this); }
+    ~AskedFiles() override { FileManager::getInstancePtr()->removeFileHandler(this); }
+    void fileExists(std::string const& name, SharedPtr<Callback> callback, PropertyList const& userData) override {
+        asked.push_back(name);
+        FileManager::getInstancePtr()->_existFail(name, this, callback, userData);
+    }
+    void readFile(std::string const& name, SharedPtr<Callback> callback, PropertyList const& userData) override {
+        FileManager::getInstancePtr()->_readFail(name, this, callback, userData);
+    }
+    std::vector<std::string> asked;
+};
+
+class LevelStartReceiver : public MessageReceiver {
+public:
+    LevelStartReceiver() : MessageReceiver(16) {}
+    bool messageRx(Message const& message) override {
+        seen.push_back(message);
+        return false;
+    }
+    std::vector<Message> seen;
+};
+
+class NavigationTest : public TestSupport::GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        ScreenCoord::sScreenSize = Vector2(1280, 720);
+        DbTest::makeDatabase(mFolder.path() + "/game.db", DbTest::readFile(fixture("navigation.sql")));
+        ASSERT_TRUE(DatabaseManager::openDatabase(mFolder.path() + "/game.db"));
+        DbTest::writeFile("Tumbel/Movies/LP_ONE_pack_intro.mp4", "movie");
+        ScreenManager::addScreenLoader(mTestLoader, 10);
+        ScreenManager::addScreenLoader(mFactory, 50);
+        GameSettings::mAnalyticsSink = [this](char const* name, PropertyList const& p) {
+            analytics.push_back(std::string(name) + " level " + std::to_string(p["level"].asInt()));
+        };
+        GameSettings::currentLevelPackName.clear();
+        GameSettings::currentLevelPackIndex = -1;
+        GameSettings::currentLevelIndex = 0;
+        GameSettings::changeStoryline = false;
+        GameSettings::challenge2game = false;
+        GameSettings::currentLevelIsChallenge = false;
+        GameSettings::mAtPreoff = false;
+        GameSettings::mLevelAfterPreoff.clear();
+    }
+    void TearDown() override {
+        flush();
+        ScreenManager::popAllScreens();
+        ScreenManager::commitScreenChanges();
+        ScreenManager::update(0.0f);
+        ScreenManager::removeScreenLoader(mTestLoader);
+        ScreenManager::removeScreenLoader(mFactory);
+        GameSettings::mAnalyticsSink = nullptr;
+        DatabaseManager::closeDatabase();
+        GLTest::TearDown();
+    }
+
+    // Lets the queue apply, through any transition.
+    void flush() {
+        for (int i = 0; i < 200 && (ScreenManager::isTransitioning() || ScreenManager::getFlushMethod() == 0); ++i) {
+            ScreenManager::update(0.1f);
+        }
+        ScreenManager::update(0.0f);
+    }
+    void stack(std::vector<unsigned int> const& ids) {
+        for (unsigned int id : ids) {
+            ScreenManager::pushScreen(id);
+        }
+        ScreenManager::commitScreenChanges();
+        flush();
+    }
+    std::vector<unsigned int> names() {
+        std::vector<unsigned int> out;
+        for (int i = 0; i < ScreenManager::getScreenCount(); ++i) {
+            out.push_back(ScreenManager::getScreenAt(i)->getName());
+        }
+        return out;
+    }
+    RecordingTQScreen* top() { return static_cast<RecordingTQScreen*>(ScreenManager::peekTop()); }
+    std::string userText(std::string const& event) {
+        DatabaseIterator it("SELECT EventStringValue FROM UserData WHERE EventName = ?", SqlValues{event});
+        return it.next() ? it.getStringAtIndex(0) : "<none>";
+    }
+
+    DbTest::ScratchFolder mFolder;
+    RecordingLoader mRecorder;
+    Tumbel::ScreenLoader mLoader;
+    SharedPtr<Callback> mTestLoader = CreateMemberCallbackPtr(mRecorder, &RecordingLoader::screenFromName);
+    SharedPtr<Callback> mFactory = CreateMemberCallbackPtr(mLoader, &Tumbel::ScreenLoader::screenFromName);
+    std::vector<std::string> analytics;
+};
+
+} // namespace
+
+TEST_F(NavigationTest, TheLoadingScreenReplacesTheStackWithAPlainCommit) {
+    stack({Tumbel::SCREEN_MAIN_MENU_V2});
+    ScreenSettings::goLoadingScreen();
+    EXPECT_FALSE(ScreenManager::isTransitioning());
+    ScreenManager::update(0.0f);
+    EXPECT_EQ(names(), std::vector<unsigned int>{Tumbel::SCREEN_LOADING});
+    EXPECT_FLOAT_EQ(ScreenSettings::_captionScale(), 1.0f);
+}
+
+TEST_F(NavigationTest, ThirdLevelOfTheSecondPackStartsOverTheMenuBackdropWithTheSlide) {
+    stack({Tumbel::SCREEN_MENU_BACKGROUND, Tumbel::SCREEN_WORLD_SELECT_V2});
+    GameSettings::goPlayLevel("two_3", false, -1, false);
+    EXPECT_EQ(GameSettings::currentLevelPackName, "LP_TWO");
+    EXPECT_EQ(GameSettings::currentLevelPackIndex, 1);
+    EXPECT_EQ(GameSettings::currentLevelIndex, 2);
+    EXPECT_EQ(GameSettings::currentLevelName, "TWO_3");
+    EXPECT_EQ(GameSettings::currentStoryline, 1000);
+    EXPECT_EQ(analytics, std::vector<std::string>{"game_action level 3"});
+    EXPECT_TRUE(ScreenManager::isTransitioning());
+    flush();
+    ASSERT_EQ(names(), std::vector<unsigned int>{Tumbel::SCREEN_GAME});
+    EXPECT_EQ(top()->properties["Level"].asString(), "two_3.png");
+    EXPECT_EQ(top()->properties["CameraSize"].asVector2(), Vector2(64, 96));
+    // Same pack as the last run: the run goes on.
+    EXPECT_EQ(userText("SpeedDemon_TimeStamp"), "123");
+    EXPECT_EQ(userText("SpeedDemon_LevelsCompleted"), "two_1,two_2");
+}
+
+TEST_F(NavigationTest, LockedSecretForcedAndUnknownLevels) {
+    GameSettings::goPlayLevel("two_4", false, -1, false);
+    flush();
+    EXPECT_EQ(GameSettings::currentLevelName, "TWO_4");
+    EXPECT_EQ(names(), std::vector<unsigned int>{Tumbel::SCREEN_WORLD_SELECT_V2});
+    EXPECT_TRUE(analytics.empty());
+
+    GameSettings::goPlayLevel("two_4", true, -1, false);
+    flush();
+    EXPECT_EQ(names(), std::vector<unsigned int>{Tumbel::SCREEN_GAME});
+
+    GameSettings::goPlayLevel("secret_1", false, -1, false);
+    flush();
+    EXPECT_TRUE(GameSettings::currentLevelIsSecret);
+    EXPECT_EQ(GameSettings::currentLevelPackIndex, -1);
+    EXPECT_EQ(top()->properties["Level"].asString(), "secret_1.png");
+
+    // Not listed: starts, but no longer names the previous pack and level.
+    GameSettings::goPlayLevel("nowhere", false, -1, false);
+    flush();
+    EXPECT_EQ(GameSettings::currentLevelPackName, "");
+    EXPECT_EQ(GameSettings::currentLevelName, "");
+    EXPECT_EQ(GameSettings::currentLevelPackIndex, -1);
+    EXPECT_EQ(GameSettings::currentLevelIndex, -1);
+    EXPECT_EQ(GameSettings::currentStoryline, 0);
+    EXPECT_EQ(top()->properties["Level"].asString(), "nowhere.png");
+
+    // An empty name starts nothing.
+    size_t before = mRecorder.made.size();
+    GameSettings::goPlayLevel("", true, -1, false);
+    flush();
+    EXPECT_EQ(mRecorder.made.size(), before);
+}
+
+TEST_F(NavigationTest, ALiveGameplayScreenIsReplacedByExactlyOneNewOne) {
+    stack({Tumbel::SCREEN_GAME, Tumbel::SCREEN_MENU_OVERLAY});
+    size_t made = mRecorder.made.size();
+    GameSettings::goPlayLevel("two_1", false, -1, false);
+    flush();
+    ASSERT_EQ(names(), std::vector<unsigned int>{Tumbel::SCREEN_GAME});
+    EXPECT_EQ(mRecorder.made.size(), made + 1);
+    EXPECT_EQ(top()->properties["Level"].asString(), "two_1.png");
+}
+
+TEST_F(NavigationTest, AnotherPackStartsANewSpeedRun) {
+    std::time_t before = std::time(nullptr);
+    GameSettings::goPlayLevel("one_2", false, -1, false);
+    std::time_t after = std::time(nullptr);
+    long stamp = std::stol(userText("SpeedDemon_TimeStamp"));
+    EXPECT_GE(stamp, static_cast<long>(before));
+    EXPECT_LE(stamp, static_cast<long>(after));
+    EXPECT_EQ(userText("SpeedDemon_LevelsCompleted"), "");
+}
+
+TEST_F(NavigationTest, PackIntroMovieFoundOrMissing) {
+    // Found: only the movie; nothing else of the level start happens yet.
+    GameSettings::goPlayLevel("one_1", false, -1, true);
+    EXPECT_TRUE(GameSettings::mAtPreoff);
+    EXPECT_EQ(GameSettings::mLevelAfterPreoff, "one_1");
+    flush();
+    ASSERT_EQ(names(), std::vector<unsigned int>{Tumbel::SCREEN_VIDEO});
+    EXPECT_EQ(top()->properties["MovieURL"].asString(), "/Tumbel/Movies/LP_ONE_pack_intro.mp4");
+    EXPECT_EQ(top()->properties["NextLevelName"].asString(), "one_1");
+    EXPECT_TRUE(analytics.empty());
+    EXPECT_EQ(userText("SpeedDemon_TimeStamp"), "123");
+
+    // Missing: the level starts at once and nothing waits for a movie.
+    GameSettings::goPlayLevel("two_1", false, -1, true);
+    flush();
+    EXPECT_FALSE(GameSettings::mAtPreoff);
+    EXPECT_EQ(GameSettings::mLevelAfterPreoff, "");
+    EXPECT_EQ(names(), std::vector<unsigned int>{Tumbel::SCREEN_GAME});
+    EXPECT_EQ(analytics.size(), 1u);
+}
+
+TEST_F(NavigationTest, PackNamesThatLeaveTheMovieFolderNeverReachTheFileManager) {
+    AskedFiles files;
+    for (char const* pack : {"../x", "a/b"}) {
+        GameSettings::currentLevelPackName = pack;
+        ScreenSettings::goPayoff(3);
+        flush();
+        EXPECT_EQ(names(), std::vector<unsigned int>{Tumbel::SCREEN_WORLD_SELECT_V2}) << pack;
+        EXPECT_EQ(top()->properties["DollyToPackIndex"].asInt(), 4) << pack;
+    }
+    EXPECT_TRUE(files.asked.empty());
+    GameSettings::currentLevelPackName = "LP_Q'UOTE";
+    ScreenSettings::goPayoff(0);
+    flush();
+    ASSERT_FALSE(files.asked.empty());
+    EXPECT_EQ(files.asked.front(), "/Tumbel/Movies/LP_Q'UOTE_pack_outro.mp4");
+}
+
+TEST_F(NavigationTest, LevelSelectBuildsOneSandboxScreenOrOpensTheEpisodeSelect) {
+    stack({Tumbel::SCREEN_MENU_BACKGROUND, Tumbel::SCREEN_GAME_SANDBOX, Tumbel::SCREEN_LEVEL_SELECT_SANDBOX});
+    GameSettings::currentLevelPackName = "LP_ONE";
+    ScreenSettings::goLevelSelect(true);
+    flush();
+    ASSERT_EQ(names(), std::vector<unsigned int>{Tumbel::SCREEN_GAME});
+    EXPECT_EQ(mRecorder.made.back(), Tumbel::SCREEN_GAME_SANDBOX);
+    EXPECT_EQ(top()->properties["Level"].asString(), "sandbox_one.png");
+    EXPECT_EQ(top()->properties["SandBox"].asInt(), 1);
+
+    // goGame finds the sandbox screen under the level select and pops only what is above.
+    stack({Tumbel::SCREEN_LEVEL_SELECT_SANDBOX});
+    RecordingTQScreen* sandbox = static_cast<RecordingTQScreen*>(ScreenManager::getScreenAt(0));
+    ScreenSettings::goGame(PropertyList());
+    flush();
+    EXPECT_EQ(names(), std::vector<unsigned int>{Tumbel::SCREEN_GAME});
+    EXPECT_EQ(ScreenManager::peekTop(), sandbox);
+
+    TestSupport::LogCapture log;
+    GameSettings::currentLevelPackName = "LP_EMPTY";
+    ScreenSettings::goLevelSelect(true);
+    flush();
+    EXPECT_EQ(names(), std::vector<unsigned int>{Tumbel::SCREEN_WORLD_SELECT_V2});
+}
+
+TEST_F(NavigationTest, ChangeStorylineMakesAnyRevealPopEverything) {
+    stack({Tumbel::SCREEN_GAME, Tumbel::SCREEN_MENU_OVERLAY});
+    size_t made = mRecorder.made.size();
+    GameSettings::changeStoryline = true;
+    EXPECT_FALSE(ScreenSettings::_popToRevealScreen(Tumbel::SCREEN_GAME, PropertyList()));
+    EXPECT_FALSE(GameSettings::changeStoryline);
+    ScreenManager::commitScreenChanges();
+    flush();
+    EXPECT_EQ(names(), std::vector<unsigned int>{Tumbel::SCREEN_GAME});
+    EXPECT_EQ(mRecorder.made.size(), made + 1);
+}
+
+TEST_F(NavigationTest, RefreshStackRebuildsAllButTheTopScreens) {
+    stack({Tumbel::SCREEN_MENU_BACKGROUND, Tumbel::SCREEN_GAME_SANDBOX, Tumbel::SCREEN_MENU_OVERLAY});
+    PropertyList p;
+    p["tag"] = 7;
+    ScreenSettings::refreshStack(p, 1, true);
+    flush();
+    EXPECT_EQ(names(), (std::vector<unsigned int>{Tumbel::SCREEN_MENU_BACKGROUND, Tumbel::SCREEN_GAME}));
+    // Rebuilt by the carried id: the sandbox screen comes back as the gameplay id.
+    EXPECT_EQ(mRecorder.made.back(), Tumbel::SCREEN_GAME);
+    EXPECT_EQ(top()->properties["tag"].asInt(), 7);
+    ScreenSettings::refreshStack(p, 0, false);
+    flush();
+    EXPECT_EQ(names(), (std::vector<unsigned int>{Tumbel::SCREEN_MENU_BACKGROUND, Tumbel::SCREEN_GAME}));
+}
+
+TEST_F(NavigationTest, ScrollGroupRequestsNeedAScreenOnTop) {
+    ScreenSettings::goChallenges(4);
+    ScreenSettings::goCollectiblesWithType(4, true);
+    flush();
+    EXPECT_TRUE(names().empty());
+    stack({Tumbel::SCREEN_HUB});
+    GameSettings::currentLevelName = "SECRET_1";
+    ScreenSettings::goCollectiblesWithType(9, true);
+    flush();
+    ASSERT_EQ(names(), (std::vector<unsigned int>{Tumbel::SCREEN_HUB, Tumbel::SCREEN_SCROLL_GROUP}));
+    EXPECT_EQ(top()->properties["NextScreen"].asInt(), 503);
+    EXPECT_EQ(top()->properties["BonusLevelType"].asInt(), 2);
+    EXPECT_EQ(top()->properties["CurrentScreen"].asInt(), static_cast<int>(Tumbel::SCREEN_HUB));
+}
+
+TEST_F(NavigationTest, LevelStartedAndCollectibleIndex) {
+    GameSettings::goPlayLevel("one_2", false, -1, false);
+    LevelStartReceiver receiver;
+    GameSettings::levelStarted();
+    ASSERT_EQ(receiver.seen.size(), 1u);
+    EXPECT_EQ(receiver.seen[0].mID, static_cast<int>(MID_LevelStarted));
+    EXPECT_EQ(receiver.seen[0].mProperties["LevelID"].asInt(), 2);
+    EXPECT_EQ(receiver.seen[0].mProperties["LevelPackID"].asString(), "Album One");
+    EXPECT_EQ(GameSettings::getCollectibleTextureIndex("teapot"), 0);
+    EXPECT_EQ(GameSettings::getCollectibleTextureIndex("no such"), -1);
+}
+
+TEST_F(NavigationTest, PlayPackStartsTheFirstLevelByIdOrOpensTheLevelSelect) {
+    bool toLevelSelect = false;
+    GameSettings::goPlayPack("LP_TWO", 1, toLevelSelect);
+    EXPECT_FALSE(toLevelSelect);
+    EXPECT_EQ(GameSettings::mLevelAfterPreoff, "");
+    flush();
+    EXPECT_EQ(top()->properties["Level"].asString(), "two_1.png");
+    GameSettings::goPlayPack("LP_EMPTY", -1, toLevelSelect);
+    EXPECT_TRUE(toLevelSelect);
+}
