@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Vostrel/animation/SkeletonActor.h"
 #include "Vostrel/core/Logger.h"
 
 namespace Vostrel {
@@ -54,6 +55,11 @@ void Animation::_copyFrom(Animation const& other) {
     copyTracks(other.mNodeTracks, mNodeTracks, this);
     copyTracks(other.mSpriteTracks, mSpriteTracks, this);
     copyTracks(other.mAnimationCueTracks, mAnimationCueTracks, this);
+    // These tracks have no back pointer to their animation.
+    mSkeletonActorCueTracks.clear();
+    for (std::unique_ptr<SkeletonActorCueAnimationTrack> const& track : other.mSkeletonActorCueTracks) {
+        mSkeletonActorCueTracks.emplace_back(new SkeletonActorCueAnimationTrack(*track));
+    }
     mName = other.mName;
     mMarkers = other.mMarkers;
     mCallback = other.mCallback;
@@ -99,6 +105,11 @@ void Animation::addAnimationCueTrack(AnimationCueAnimationTrack* track) {
     _raiseLength(adoptTrack(mAnimationCueTracks, track, this)->getLastEventTime());
 }
 
+void Animation::addSkeletonActorCueTrack(SkeletonActorCueAnimationTrack* track) {
+    mSkeletonActorCueTracks.emplace_back(track);
+    _raiseLength(track->getLastEventTime());
+}
+
 void Animation::addMarker(float time, int id) {
     mMarkers.push_back(std::make_pair(time, id));
     std::stable_sort(mMarkers.begin(), mMarkers.end(), &Animation::_markerCompare);
@@ -120,6 +131,9 @@ void Animation::_rewindCueTracks() {
         track->rewind();
     }
     for (std::unique_ptr<AnimationCueAnimationTrack>& track : mAnimationCueTracks) {
+        track->rewind();
+    }
+    for (std::unique_ptr<SkeletonActorCueAnimationTrack>& track : mSkeletonActorCueTracks) {
         track->rewind();
     }
 }
@@ -258,6 +272,9 @@ void Animation::applyTracks(float weight, bool negate) {
         }
     }
     for (std::unique_ptr<AnimationCueAnimationTrack>& track : mAnimationCueTracks) {
+        track->apply(mAppliedTime);
+    }
+    for (std::unique_ptr<SkeletonActorCueAnimationTrack>& track : mSkeletonActorCueTracks) {
         track->apply(mAppliedTime);
     }
 }

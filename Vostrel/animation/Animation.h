@@ -1,8 +1,12 @@
 // Keyframe animations: a play time that advances with the frame step, a length, a playback
 // mode with a loop count, time markers, and tracks that turn the play time into effects
-// (numbers, scene-node transforms, sprite animations, plays of other animations).
+// (numbers, scene-node transforms, sprite animations, plays of other animations and of
+// skeleton actors). A skeleton's animations are read from animation list files (XML or
+// binary, see AnimationBinary.h) by the static readers below.
 // Animations are kept and played by an AnimationManager.
 #pragma once
+
+#include <libxml/tree.h>
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +23,10 @@ namespace Vostrel {
 
 class Animation;
 class AnimationManager;
+class BasicBinaryReader;
 class Node;
+class Skeleton;
+class SkeletonActorCueAnimationTrack;
 class Sprite;
 
 // How numeric and node tracks write their targets. Any other value writes nothing (the
@@ -229,6 +236,8 @@ public:
     void addNodeTrack(NodeAnimationTrack* track);
     void addSpriteTrack(SpriteAnimationTrack* track);
     void addAnimationCueTrack(AnimationCueAnimationTrack* track);
+    // Plays and pauses a skeleton actor's animations at scripted times (SkeletonActor.h).
+    void addSkeletonActorCueTrack(SkeletonActorCueAnimationTrack* track);
 
     // Adds a marker, keeping the markers sorted by time (equal times keep their order).
     void addMarker(float time, int id);
@@ -293,6 +302,33 @@ public:
     AnimationCueAnimationTrack* getAnimationCueTrack(size_t index) const {
         return mAnimationCueTracks[index].get();
     }
+    size_t getSkeletonActorCueTrackCount() const { return mSkeletonActorCueTracks.size(); }
+    SkeletonActorCueAnimationTrack* getSkeletonActorCueTrack(size_t index) const {
+        return mSkeletonActorCueTracks[index].get();
+    }
+
+    // ---- animation files: readers of one animation of a skeleton's animation list -----
+    // An "Animation" element: node tracks on the skeleton's bones, sprite tracks on its
+    // sprites. Tracks naming a bone or sprite the skeleton lacks are skipped (bones with a
+    // log line). A new animation without a manager, owned by the caller; null for an
+    // element without "name".
+    static Animation* createAnimationFromXmlNode(xmlNodePtr element, Skeleton* skeleton);
+    // One entry of a binary list, the reader positioned after the entry size. Every count
+    // is checked against the bytes left before it is used; null when the entry is cut
+    // short or lies about its counts (nothing of it is kept then).
+    static Animation* createAnimationFromBinary(BasicBinaryReader& reader, std::string const& name,
+                                                Skeleton* skeleton);
+    // Reads an entry body as createAnimationFromBinary does, building nothing (the
+    // structure check of a whole list); false when it does not fit.
+    static bool _skipBinaryEntryBody(BasicBinaryReader& reader);
+    // Fills a node track from the curve-path attributes of a "NodeAnimationTrack" element;
+    // every channel group is enabled.
+    static void _parseNodeTrack(NodeAnimationTrack* track, xmlNodePtr element);
+    // Reads the curve names the channel bits announce (one per set bit; the single-angle
+    // bit 6 stands for bits 7 to 9) and, with a track, fills it with the base path joined
+    // to each. False when the names are cut short.
+    static bool _buildTrackFromFlags(NodeAnimationTrack* track, uint32_t bits, std::string const& basePath,
+                                     BasicBinaryReader& reader);
 
     // Raises the length to `length` when that is larger (tracks whose curves arrive late).
     void _raiseLength(float length);
@@ -314,6 +350,7 @@ private:
     std::vector<std::unique_ptr<NodeAnimationTrack>> mNodeTracks;
     std::vector<std::unique_ptr<SpriteAnimationTrack>> mSpriteTracks;
     std::vector<std::unique_ptr<AnimationCueAnimationTrack>> mAnimationCueTracks;
+    std::vector<std::unique_ptr<SkeletonActorCueAnimationTrack>> mSkeletonActorCueTracks;
     // (time, id), sorted by time.
     std::vector<std::pair<float, int>> mMarkers;
     SharedPtr<Callback> mCallback;

@@ -8,6 +8,7 @@
 #include "Vostrel/graphics/Texture.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace Vostrel {
@@ -41,7 +42,8 @@ Sprite::Sprite(std::string const& name, SharedPtr<Texture> texture, Vector2 cons
 Sprite::Sprite(Sprite const& other)
     : DrawableNode(other), mPath(other.mPath), mAnimations(other.mAnimations),
       mCurrentAnimation(other.mCurrentAnimation), mPendingLoads(other.mPendingLoads),
-      mLoadCallback(other.mLoadCallback), mFlipped(other.mFlipped), mTint(other.mTint),
+      mLoadCallback(other.mLoadCallback), mFlipped(other.mFlipped),
+      mScreenSpace(other.mScreenSpace), mTint(other.mTint),
       mEventCallback(other.mEventCallback) {}
 
 Sprite::~Sprite() {}
@@ -211,6 +213,11 @@ void Sprite::draw(SpriteBatch* batch) {
     Rect uv = anim.getCurrentFrameUVs();
     float uMin = uv.mPosition.x, vMin = uv.mPosition.y;
     float uMax = uMin + uv.mSize.x, vMax = vMin + uv.mSize.y;
+    if (mScreenSpace) {
+        // Drawn in screen pixels (y down) under a parent whose y scale is turned: the image
+        // is turned back so that it stays upright.
+        std::swap(vMin, vMax);
+    }
     Color color = mTint * anim.getCurrentFrameColor();
     Vector2 size = anim.getFrameSize();
     Vector2 offset = anim.getCurrentFrameOffset();

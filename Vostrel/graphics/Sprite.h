@@ -83,6 +83,10 @@ public:
     Color const& getTint() const { return mTint; }
     void setFlipped(bool flipped) { mFlipped = flipped; }
     bool isFlipped() const { return mFlipped; }
+    // Marks a sprite drawn in screen coordinates (y down) through a parent whose y scale
+    // is turned, as a skeleton in screen space is: its image is turned back upright.
+    void setScreenSpace(bool screenSpace) { mScreenSpace = screenSpace; }
+    bool isScreenSpace() const { return mScreenSpace; }
 
     // Advances the current animation and reports at most one event.
     void update(float dt);
@@ -101,6 +105,7 @@ protected:
     SharedPtr<Callback> mLoadCallback;
     // Callers of projectCurrentFrame pass it to mirror frame angles.
     bool mFlipped = false;
+    bool mScreenSpace = false;
     // Multiplies every frame colour when drawn.
     Color mTint = Color::White;
     SharedPtr<Callback> mEventCallback;

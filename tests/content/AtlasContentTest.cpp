@@ -71,21 +71,10 @@ struct AtlasAnswer {
 class BuiltAtlases : public ContentTest::ContentGLTest {
 protected:
     void SetUp() override {
-        if (!setUpContent()) {
-            return;
-        }
-        // Mounted as the game mounts the texture archive.
-        mArchive = new FileManager::FH_ZipFileSystem(ContentTest::contentPath("/Tumbel/vostex.bin"),
-                                                     "/Tumbel/Textures/");
-        FileManager::getInstancePtr()->addFileHandler(FileManager::DEFAULT_HANDLER_PRIORITY + 1, mArchive);
-    }
-    void TearDown() override {
-        if (mArchive) {
-            FileManager::getInstancePtr()->removeFileHandler(mArchive);
-            delete mArchive;
+        if (setUpContent()) {
+            mountTextureArchive();
         }
     }
-    FileManager::FH_ZipFileSystem* mArchive = nullptr;
 };
 
 TEST_F(BuiltAtlases, EveryImageIsASubTextureOfItsPageAtItsDrawnSize) {

@@ -21,6 +21,21 @@ protected:
         return true;
     }
     void SetUp() override { setUpContent(); }
+    void TearDown() override {
+        if (mArchive) {
+            Vostrel::FileManager::getInstancePtr()->removeFileHandler(mArchive);
+            delete mArchive;
+            mArchive = nullptr;
+        }
+    }
+    // Mounts the built texture archive as the game mounts it, until the test ends.
+    void mountTextureArchive() {
+        mArchive = new Vostrel::FileManager::FH_ZipFileSystem(contentPath("/Tumbel/vostex.bin"), "/Tumbel/Textures/");
+        Vostrel::FileManager::getInstancePtr()->addFileHandler(Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1,
+                                                               mArchive);
+    }
+
+    Vostrel::FileManager::FH_ZipFileSystem* mArchive = nullptr;
 };
 
 } // namespace ContentTest
