@@ -74,12 +74,13 @@ void Screen_MenuBackground::_buildUI() {
 }
 
 void Screen_MenuBackground::_finishedLoadingWidgets(void* result) {
+    // Entries of an earlier build name widgets a rebuild has destroyed.
+    mAnimationInfo.clear();
     if (!result || *static_cast<int32_t*>(result) != Vostrel::WidgetHelper::kLoadOK) {
         Vostrel::Logger::printf(kTag, 4,
                                 "Screen_MenuBackground - the layout did not load; nothing scrolls\n");
         return;
     }
-    mAnimationInfo.clear();
     // Widgets below the first background id are not layers of the backdrop: they keep still.
     AnimationInfo running = {1, 0.0f, HILIGHT_SPEED_FACTOR};
     int const highest = mWidgetManager->getHighestWidgetId();

@@ -10,6 +10,7 @@
 #include "Vostrel/screens/ScreenManager.h"
 #include "Vostrel/sound/MediaChannelTable.h"
 #include "Vostrel/sound/SoundManager.h"
+#include "Vostrel/widgets/WidgetHelper.h"
 #include "Vostrel/widgets/WidgetManager.h"
 #include "Vostrel/widgets/Widget_Label.h"
 #include "game/screens/ScreenLoader.h"
@@ -242,6 +243,29 @@ TEST_F(BackdropTest, AnAnimateBeforeTheLayoutRunsOnceTheLayoutIsBuilt) {
     float const expected = std::sin(1.9f / 2.0f * kPi / 2.0f) * 0.1f * 2.0f;
     EXPECT_NEAR(moved.x, 0.6f * expected, 1e-5f);
     EXPECT_NEAR(moved.y, 0.8f * expected, 1e-5f);
+
+    // A widget below the first background id is no layer of the backdrop: it keeps still.
+    auto* extra =
+        new Widget_Label(5, Vector2(100, 100), Vector2(64, 64),
+                         TextureManager::getManager()->getTexture("/Tumbel/Textures/menu_bg_far.png"));
+    screen.getWidgetManager()->addWidget(extra, 0);
+    int32_t ok = WidgetHelper::kLoadOK;
+    screen._finishedLoadingWidgets(&ok);
+    ASSERT_EQ(screen.getAnimationInfo().size(), 4u);
+    EXPECT_EQ(screen.getAnimationInfo().at(extra).isHilight, 1);
+    screen.animate(Vector2(1.0f, 0.0f), 1.0f, true);
+    Vector2 const still = extra->mTextureRect.mPosition;
+    Vector2 const farBefore = offset(&screen, 10);
+    screen.update(0.1f, true);
+    EXPECT_EQ(extra->mTextureRect.mPosition, still);
+    EXPECT_GT(offset(&screen, 10).x, farBefore.x);
+
+    // A failed rebuild leaves no entries (none naming destroyed widgets); a request waits.
+    int32_t failed = WidgetHelper::kLoadUnreadable;
+    screen._finishedLoadingWidgets(&failed);
+    EXPECT_TRUE(screen.getAnimationInfo().empty());
+    screen.animate(Vector2(1.0f, 0.0f), 1.0f, true);
+    EXPECT_TRUE(screen.isAnimatePending());
 }
 
 TEST_F(BackdropTest, PushedWithADirectionTheBackgroundLayersScrollToRestAndHighlightsStayStill) {
