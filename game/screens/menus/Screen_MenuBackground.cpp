@@ -2,7 +2,6 @@
 
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/Logger.h"
-#include "Vostrel/core/MessageIds.h"
 #include "Vostrel/core/PropertyList.h"
 #include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/sound/SoundManager.h"
@@ -49,8 +48,8 @@ Vostrel::Vector2 menuBackgroundScrollSpeed(Vostrel::Vector2 const& direction, fl
 }
 
 Screen_MenuBackground::Screen_MenuBackground()
-    : TQScreen(SCREEN_MENU_BACKGROUND), Vostrel::MessageReceiver(Vostrel::MC_Game),
-      mAnimateDirection(0.0f, 0.0f), mAnimateDuration(0.0f), mEaseOutOnly(false), mAnimatePending(false) {}
+    : BackdropScreen(SCREEN_MENU_BACKGROUND), mAnimateDirection(0.0f, 0.0f), mAnimateDuration(0.0f),
+      mEaseOutOnly(false), mAnimatePending(false) {}
 
 Screen_MenuBackground::~Screen_MenuBackground() {}
 
@@ -62,8 +61,6 @@ void Screen_MenuBackground::enter() {
     }
     _buildUI();
 }
-
-void Screen_MenuBackground::exit() {}
 
 void Screen_MenuBackground::_buildUI() {
     char const* layout =
@@ -160,17 +157,6 @@ void Screen_MenuBackground::draw(int layer) {
     BackdropDrawing::begin(mSpriteBatch);
     mWidgetManager->drawAll(mSpriteBatch);
     mSpriteBatch.flush();
-}
-
-void Screen_MenuBackground::backKeyPressed() {
-    mLeaving = true;
-}
-
-void Screen_MenuBackground::handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet const& record,
-                                        Vostrel::Widget* widget) {
-    (void)widgetId;
-    (void)record;
-    (void)widget;
 }
 
 } // namespace Tumbel

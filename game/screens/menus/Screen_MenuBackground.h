@@ -1,9 +1,8 @@
 #ifndef TUMBEL_SCREENS_MENUS_SCREEN_MENUBACKGROUND_H
 #define TUMBEL_SCREENS_MENUS_SCREEN_MENUBACKGROUND_H
 
-#include "Vostrel/core/MessageReceiver.h"
 #include "Vostrel/core/Vector2.h"
-#include "game/screens/TQScreen.h"
+#include "game/screens/menus/BackdropScreen.h"
 
 #include <map>
 
@@ -19,7 +18,7 @@ Vostrel::Vector2 menuBackgroundScrollSpeed(Vostrel::Vector2 const& direction, fl
 // Tiled layers kept under other screens, drawn in the layer-0 pass only. Labels 10..19 are
 // background layers whose tiles scroll while an animate request runs; 20 and above are
 // highlight layers, which stay still. Reacts to no input.
-class Screen_MenuBackground : public TQScreen, public Vostrel::MessageReceiver {
+class Screen_MenuBackground : public BackdropScreen {
 public:
     struct AnimationInfo {
         int isHilight;
@@ -34,16 +33,11 @@ public:
     ~Screen_MenuBackground() override;
 
     void enter() override;
-    void exit() override;
     void update(float dt, bool isTop) override;
     void draw(int layer) override;
     // "AnimateDirection" with "AnimateDuration" start a scroll that begins at full speed.
     void loadPropertyList(Vostrel::PropertyList const& properties) override;
-    // Sets the back latch only; another screen decides where to go.
-    void backKeyPressed() override;
     void _buildUI() override;
-    void handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet const& record,
-                     Vostrel::Widget* widget) override;
 
     // Starts a scroll of every layer along direction (made length 1) for duration seconds;
     // before the layout exists the request waits and runs once it is built. A zero or

@@ -2,7 +2,6 @@
 
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/Logger.h"
-#include "Vostrel/core/MessageIds.h"
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/sound/SoundManager.h"
 #include "Vostrel/widgets/WidgetHelper.h"
@@ -20,8 +19,7 @@ char const* const kLayout = "/Tumbel/Data/SN_SettingsBackground.xml";
 
 } // namespace
 
-Screen_SettingsBackground::Screen_SettingsBackground()
-    : TQScreen(SCREEN_SETTINGS_BACKGROUND), Vostrel::MessageReceiver(Vostrel::MC_Game) {}
+Screen_SettingsBackground::Screen_SettingsBackground() : BackdropScreen(SCREEN_SETTINGS_BACKGROUND) {}
 
 Screen_SettingsBackground::~Screen_SettingsBackground() {}
 
@@ -32,8 +30,6 @@ void Screen_SettingsBackground::enter() {
     }
     _buildUI();
 }
-
-void Screen_SettingsBackground::exit() {}
 
 void Screen_SettingsBackground::_buildUI() {
     Vostrel::WidgetHelper::loadWidgetsXML(
@@ -75,17 +71,6 @@ void Screen_SettingsBackground::draw(int layer) {
     Vostrel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     mWidgetManager->drawLayerRange(mSpriteBatch, 2, -1);
     mSpriteBatch.flush();
-}
-
-void Screen_SettingsBackground::backKeyPressed() {
-    mLeaving = true;
-}
-
-void Screen_SettingsBackground::handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet const& record,
-                                            Vostrel::Widget* widget) {
-    (void)widgetId;
-    (void)record;
-    (void)widget;
 }
 
 } // namespace Tumbel
