@@ -3,6 +3,8 @@
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/screens/ScreenManager.h"
 #include "game/screens/ScreenSettings.h"
+#include "game/screens/menus/Screen_MenuBackground.h"
+#include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/settings/GameSettings.h"
 
 #include <iterator>
@@ -45,14 +47,14 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 522 SCREEN_LEVEL_SELECT_SANDBOX
     nullptr, // 523 SCREEN_MAIN_MENU
     nullptr, // 524 SCREEN_MAIN_MENU_V2
-    nullptr, // 525 SCREEN_MENU_BACKGROUND
+    []() -> Vostrel::GameScreen* { return new Screen_MenuBackground(); }, // 525 SCREEN_MENU_BACKGROUND
     nullptr, // 526 SCREEN_MENU_OVERLAY
     nullptr, // 527 SCREEN_PERFORMANCE_TEST
     nullptr, // 528 SCREEN_RESULTS_PORTAL
     nullptr, // 529 SCREEN_PUPPET_SHOW
     nullptr, // 530 SCREEN_SCROLL_GROUP
     nullptr, // 531 SCREEN_SETTINGS
-    nullptr, // 532 SCREEN_SETTINGS_BACKGROUND
+    []() -> Vostrel::GameScreen* { return new Screen_SettingsBackground(); }, // 532 SCREEN_SETTINGS_BACKGROUND
     nullptr, // 533 SCREEN_SETTINGS_PROFILE
     nullptr, // 534 SCREEN_SETTINGS_RESET
     nullptr, // 535

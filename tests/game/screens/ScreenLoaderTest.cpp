@@ -2,6 +2,8 @@
 // leave the stack as it was.
 #include "Vostrel/core/Callback.h"
 #include "game/screens/ScreenLoader.h"
+#include "game/screens/menus/Screen_MenuBackground.h"
+#include "game/screens/menus/Screen_SettingsBackground.h"
 #include "tests/Vostrel/screens/RecordingScreens.h"
 #include "tests/support/LogCapture.h"
 
@@ -49,14 +51,35 @@ protected:
 
 TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) {
     GameScreen* bottom = ScreenManager::peekTop();
+    // The ids that have a class, each built as its own class carrying its id.
+    struct Built {
+        unsigned int id;
+        bool (*isClass)(GameScreen*);
+    };
+    Built const built[] = {
+        {Tumbel::SCREEN_MENU_BACKGROUND,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_MenuBackground*>(s) != nullptr; }},
+        {Tumbel::SCREEN_SETTINGS_BACKGROUND,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_SettingsBackground*>(s) != nullptr; }},
+    };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet.
     for (unsigned int id = 499; id <= 549; ++id) {
         GameScreen* made = Tumbel::ScreenLoader::createScreen(id);
-        EXPECT_EQ(made, nullptr) << id;
+        Built const* row = nullptr;
+        for (Built const& b : built) {
+            row = b.id == id ? &b : row;
+        }
+        if (row) {
+            ASSERT_NE(made, nullptr) << id;
+            EXPECT_TRUE(row->isClass(made)) << id;
+            EXPECT_EQ(made->getName(), id);
+        } else {
+            EXPECT_EQ(made, nullptr) << id;
+        }
         delete made;
     }
-    for (unsigned int id : {499u, 503u, 520u, 535u, 536u, 549u, 525u}) {
+    for (unsigned int id : {499u, 503u, 520u, 535u, 536u, 549u, 502u}) {
         TestSupport::LogCapture log;
         ScreenManager::pushScreen(id);
         ScreenManager::commitScreenChanges();
