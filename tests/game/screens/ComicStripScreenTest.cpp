@@ -14,6 +14,7 @@
 #include "tests/Vostrel/core/DatabaseTestSupport.h"
 #include "tests/content/ContentTestHelpers.h"
 #include "tests/game/screens/RecordingGameScreens.h"
+#include "tests/game/screens/ScreenContent.h"
 #include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -62,12 +63,7 @@ protected:
         if (!gl) {
             return;
         }
-        GLExtensions::fetchOESFunctions();
-        ScreenCoord::sScreenSize = Vector2(1280.0f, 720.0f);
-        ContentTest::mountContentFolder();
-        ContentTest::mountTextureArchive();
-        FontManager::getInstancePtr()->setImageBasePath("/Tumbel/Fonts/");
-        FontManager::getInstancePtr()->addFont("normal", "/Tumbel/Fonts/Headline.fnt");
+        TestScreens::useScreenContent();
         char const* fixtures = std::getenv("TUMBEL_FIXTURES");
         DbTest::makeDatabase(mFolder.path() + "/game.db",
                              DbTest::readFile(std::string(fixtures ? fixtures : "tests/fixtures") +
@@ -101,14 +97,7 @@ protected:
         ScreenManager::update(0.0f);
         return dynamic_cast<Screen_ComicStrip*>(ScreenManager::peekTop());
     }
-    // Lets the queue apply, through any transition.
-    void flush() {
-        for (int i = 0; i < 400 && (ScreenManager::isTransitioning() || ScreenManager::getFlushMethod() == 0);
-             ++i) {
-            ScreenManager::update(0.05f);
-        }
-        ScreenManager::update(0.0f);
-    }
+    void flush() { TestScreens::flushScreenChanges(); }
     // The stack takes touches as fractions of the screen.
     static Vector2 fraction(Vector2 const& pixels) { return Vector2(pixels.x / 1280.0f, pixels.y / 720.0f); }
     // A tap of one frame's length, at a pixel position.

@@ -6,7 +6,7 @@
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/menus/Screen_FullScreenAlert.h"
 #include "tests/Vostrel/screens/ScreenSwapDrawing.h"
-#include "tests/content/ContentTestHelpers.h"
+#include "tests/game/screens/ScreenContent.h"
 
 #include <gtest/gtest.h>
 
@@ -48,10 +48,7 @@ protected:
         if (!gl) {
             return;
         }
-        ContentTest::mountContentFolder();
-        ContentTest::mountTextureArchive();
-        FontManager::getInstancePtr()->setImageBasePath("/Tumbel/Fonts/");
-        FontManager::getInstancePtr()->addFont("normal", "/Tumbel/Fonts/Headline.fnt");
+        useScreenContent();
         ScreenManager::addScreenLoader(mFactory, 60);
         ScreenManager::setLayerCount(2);
         ScreenManager::pushScreen(SCREEN_A);

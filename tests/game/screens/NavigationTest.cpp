@@ -100,13 +100,7 @@ protected:
         GLTest::TearDown();
     }
 
-    // Lets the queue apply, through any transition.
-    void flush() {
-        for (int i = 0; i < 200 && (ScreenManager::isTransitioning() || ScreenManager::getFlushMethod() == 0); ++i) {
-            ScreenManager::update(0.1f);
-        }
-        ScreenManager::update(0.0f);
-    }
+    void flush() { TestScreens::flushScreenChanges(); }
     void stack(std::vector<unsigned int> const& ids) {
         for (unsigned int id : ids) {
             ScreenManager::pushScreen(id);

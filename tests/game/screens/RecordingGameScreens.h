@@ -43,4 +43,14 @@ public:
     std::set<unsigned int> leftToFactory;
 };
 
+// Lets the stack's queue apply, through any transition.
+inline void flushScreenChanges() {
+    using Vostrel::ScreenManager;
+    for (int i = 0; i < 400 && (ScreenManager::isTransitioning() || ScreenManager::getFlushMethod() == 0);
+         ++i) {
+        ScreenManager::update(0.05f);
+    }
+    ScreenManager::update(0.0f);
+}
+
 } // namespace TestScreens

@@ -12,7 +12,7 @@
 #include "game/screens/ScreenSettings.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/TumbelConstants.h"
-#include "tests/content/ContentTestHelpers.h"
+#include "tests/game/screens/ScreenContent.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/LogCapture.h"
 
@@ -212,12 +212,7 @@ protected:
         if (!gl) {
             return;
         }
-        GLExtensions::fetchOESFunctions();
-        ScreenCoord::sScreenSize = Vector2(1280.0f, 720.0f);
-        ContentTest::mountContentFolder();
-        ContentTest::mountTextureArchive();
-        FontManager::getInstancePtr()->setImageBasePath("/Tumbel/Fonts/");
-        FontManager::getInstancePtr()->addFont("normal", "/Tumbel/Fonts/Headline.fnt");
+        TestScreens::useScreenContent();
         font = FontManager::getInstancePtr()->getFont("normal");
         ASSERT_NE(font, nullptr);
         ASSERT_GT(font->getLineHeight(), 0.0f);
