@@ -12,7 +12,9 @@
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/ScreenTypes.h"
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace Tumbel {
 
@@ -23,8 +25,12 @@ using Vostrel::Vector2;
 
 namespace {
 
-void addPanel(Vostrel::ComicStrip& strip, std::string const& picture, PropertyList const& keys) {
-    strip.addPanel(Vostrel::TextureManager::getManager()->getTexture("/Tumbel/Textures/" + picture), keys);
+PropertyList keys(std::initializer_list<std::pair<char const*, Property>> values) {
+    PropertyList list;
+    for (auto const& value : values) {
+        list[value.first] = value.second;
+    }
+    return list;
 }
 
 } // namespace
@@ -38,63 +44,50 @@ Screen_ComicStrip::Screen_ComicStrip()
     Vector2 const screen = Vostrel::ScreenCoord::getScreenResolution();
     float const w = screen.x;
     float const h = screen.y;
-    Vostrel::ComicStrip& strip = *mComicStrip;
-
-    PropertyList panel;
-    panel["Size"] = Property(Vector2(w, 2.0f * h));
-    panel["StartRect"] = Property(Rect(0.0f, 0.5f * h, w, h));
-    panel["EndRect"] = Property(Rect(0.0f, -0.5f * h, w, h));
-    panel["PrePause"] = Property(4.0f);
-    panel["Duration"] = Property(5.0f);
-    panel["PostPause"] = Property(3.0f);
-    panel["Transition"] = Property(1);
-    panel["TransitionLength"] = Property(1.5f);
-    addPanel(strip, "Cutscene-0.png", panel);
-
-    panel = PropertyList();
-    panel["StartRect"] = Property(Rect(0.0f, 0.1f * h, 0.7f * w, 0.7f * h));
-    panel["EndRect"] = Property(Rect(0.0f, 0.0f, w, h));
-    panel["Duration"] = Property(4.0f);
-    panel["PostPause"] = Property(2.0f);
-    panel["Transition"] = Property(0);
-    panel["TransitionLength"] = Property(0.5f);
-    addPanel(strip, "Cutscene-1.png", panel);
-
-    panel = PropertyList();
-    panel["Duration"] = Property(3.0f);
-    addPanel(strip, "Cutscene-2.png", panel);
-
-    panel = PropertyList();
-    panel["Duration"] = Property(2.0f);
-    addPanel(strip, "Cutscene-3.png", panel);
-
-    panel = PropertyList();
-    panel["Duration"] = Property(3.0f);
-    panel["Transition"] = Property(1);
-    panel["TransitionLength"] = Property(1.5f);
-    panel["CameraShake"] = Property(2);
-    panel["CameraShakeDelay"] = Property(0.0f);
-    addPanel(strip, "Cutscene-4.png", panel);
-
-    // The last three frame one picture three ways.
-    panel = PropertyList();
-    panel["Duration"] = Property(2.0f);
-    panel["StartRect"] = Property(Rect(-0.3f * w, -0.1f * h, 0.3f * w, 0.3f * h));
-    panel["EndRect"] = Property(Rect(-0.3f * w, -0.1f * h, 0.3f * w, 0.3f * h));
-    addPanel(strip, "Cutscene-5.png", panel);
-
-    panel = PropertyList();
-    panel["Duration"] = Property(2.0f);
-    panel["StartRect"] = Property(Rect(-0.2f * w, 0.3f * h, 0.3f * w, 0.3f * h));
-    panel["EndRect"] = Property(Rect(-0.2f * w, 0.3f * h, 0.3f * w, 0.3f * h));
-    addPanel(strip, "Cutscene-5.png", panel);
-
-    panel = PropertyList();
-    panel["Duration"] = Property(4.0f);
-    panel["StartRect"] = Property(Rect(0.0f, 0.0f, 0.9f * w, 0.9f * h));
-    addPanel(strip, "Cutscene-5.png", panel);
-
-    strip.handleTouch();
+    // The last three panels frame one picture three ways: two close-ups, then nearly all.
+    Rect const closeUp6(-0.3f * w, -0.1f * h, 0.3f * w, 0.3f * h);
+    Rect const closeUp7(-0.2f * w, 0.3f * h, 0.3f * w, 0.3f * h);
+    struct Panel {
+        char const* picture;
+        PropertyList keys;
+    };
+    Panel const panels[] = {
+        {"Cutscene-0.png", keys({{"Size", Property(Vector2(w, 2.0f * h))},
+                                 {"StartRect", Property(Rect(0.0f, 0.5f * h, w, h))},
+                                 {"EndRect", Property(Rect(0.0f, -0.5f * h, w, h))},
+                                 {"PrePause", Property(4.0f)},
+                                 {"Duration", Property(5.0f)},
+                                 {"PostPause", Property(3.0f)},
+                                 {"Transition", Property(1)},
+                                 {"TransitionLength", Property(1.5f)}})},
+        {"Cutscene-1.png", keys({{"StartRect", Property(Rect(0.0f, 0.1f * h, 0.7f * w, 0.7f * h))},
+                                 {"EndRect", Property(Rect(0.0f, 0.0f, w, h))},
+                                 {"Duration", Property(4.0f)},
+                                 {"PostPause", Property(2.0f)},
+                                 {"Transition", Property(0)},
+                                 {"TransitionLength", Property(0.5f)}})},
+        {"Cutscene-2.png", keys({{"Duration", Property(3.0f)}})},
+        {"Cutscene-3.png", keys({{"Duration", Property(2.0f)}})},
+        {"Cutscene-4.png", keys({{"Duration", Property(3.0f)},
+                                 {"Transition", Property(1)},
+                                 {"TransitionLength", Property(1.5f)},
+                                 {"CameraShake", Property(2)},
+                                 {"CameraShakeDelay", Property(0.0f)}})},
+        {"Cutscene-5.png", keys({{"Duration", Property(2.0f)},
+                                 {"StartRect", Property(closeUp6)},
+                                 {"EndRect", Property(closeUp6)}})},
+        {"Cutscene-5.png", keys({{"Duration", Property(2.0f)},
+                                 {"StartRect", Property(closeUp7)},
+                                 {"EndRect", Property(closeUp7)}})},
+        {"Cutscene-5.png",
+         keys({{"Duration", Property(4.0f)}, {"StartRect", Property(Rect(0.0f, 0.0f, 0.9f * w, 0.9f * h))}})},
+    };
+    for (Panel const& panel : panels) {
+        mComicStrip->addPanel(Vostrel::TextureManager::getManager()->getTexture(
+                                  std::string("/Tumbel/Textures/") + panel.picture),
+                              panel.keys);
+    }
+    mComicStrip->handleTouch();
 }
 
 Screen_ComicStrip::~Screen_ComicStrip() {
