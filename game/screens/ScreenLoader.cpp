@@ -3,6 +3,8 @@
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/screens/ScreenManager.h"
 #include "game/screens/ScreenSettings.h"
+#include "game/screens/menus/Screen_ComicStrip.h"
+#include "game/screens/menus/Screen_FullScreenAlert.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/settings/GameSettings.h"
@@ -32,12 +34,12 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 507 SCREEN_DEBUG_INFO_OVERLAY
     nullptr, // 508 SCREEN_LOADING_OVERLAY
     nullptr, // 509 SCREEN_DIALOGUE
-    nullptr, // 510 SCREEN_COMIC_STRIP
+    []() -> Vostrel::GameScreen* { return new Screen_ComicStrip(); }, // 510 SCREEN_COMIC_STRIP
     nullptr, // 511 SCREEN_EDITOR
     nullptr, // 512 SCREEN_EDITOR_LEVEL_SELECT
     nullptr, // 513 SCREEN_EDITOR_OBJECT_EDITOR
     nullptr, // 514 SCREEN_EDITOR_OBJECT_SELECT
-    nullptr, // 515 SCREEN_FULL_SCREEN_ALERT
+    []() -> Vostrel::GameScreen* { return new Screen_FullScreenAlert(); }, // 515 SCREEN_FULL_SCREEN_ALERT
     nullptr, // 516 SCREEN_GAME
     nullptr, // 517 SCREEN_GAME_SANDBOX
     nullptr, // 518 SCREEN_GRAPHICS_CONTEXT_RESTORE

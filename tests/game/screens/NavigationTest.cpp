@@ -17,6 +17,7 @@
 #include "game/screens/TQScreen.h"
 #include "game/settings/GameSettings.h"
 #include "tests/Vostrel/core/DatabaseTestSupport.h"
+#include "tests/game/screens/RecordingGameScreens.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/LogCapture.h"
 
@@ -39,33 +40,8 @@ std::string fixture(std::string const& name) {
     return std::string(root ? root : "tests/fixtures") + "/screens/" + name;
 }
 
-// A game screen that keeps the properties it was given.
-class RecordingTQScreen : public Tumbel::TQScreen {
-public:
-    explicit RecordingTQScreen(unsigned int name) : TQScreen(name) {}
-    void enter() override {}
-    void exit() override {}
-    void update(float, bool) override {}
-    void draw(int) override {}
-    void loadPropertyList(PropertyList const& p) override { properties = p; }
-    PropertyList properties;
-};
-
-// Makes recording screens for the ids navigation reaches; the sandbox gameplay screen
-// carries the gameplay id, as the real one does.
-class RecordingLoader {
-public:
-    void screenFromName(void* data) {
-        auto* request = static_cast<ScreenLoaderRequest*>(data);
-        if (request->name < 500 || request->name > 548 || request->name == 503 || request->name == 536) {
-            return;
-        }
-        made.push_back(request->name);
-        unsigned int carried = request->name == Tumbel::SCREEN_GAME_SANDBOX ? Tumbel::SCREEN_GAME : request->name;
-        request->screen = new RecordingTQScreen(carried);
-    }
-    std::vector<unsigned int> made;
-};
+using TestScreens::RecordingLoader;
+using TestScreens::RecordingTQScreen;
 
 // Answers file-exists questions from the scratch folder and records what was asked.
 class AskedFiles : public FileManager::FileHandler {
@@ -126,13 +102,7 @@ protected:
         GLTest::TearDown();
     }
 
-    // Lets the queue apply, through any transition.
-    void flush() {
-        for (int i = 0; i < 200 && (ScreenManager::isTransitioning() || ScreenManager::getFlushMethod() == 0); ++i) {
-            ScreenManager::update(0.1f);
-        }
-        ScreenManager::update(0.0f);
-    }
+    void flush() { TestScreens::flushScreenChanges(); }
     void stack(std::vector<unsigned int> const& ids) {
         for (unsigned int id : ids) {
             ScreenManager::pushScreen(id);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace Vostrel;
 
 namespace {
@@ -63,8 +65,13 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_SettingsBackground*>(s) != nullptr; }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
-    // of 500..548 have none yet.
+    // of 500..548 have none yet, but for the ids whose own tests build them (on the GL
+    // context some of them need).
+    std::set<unsigned int> const testedElsewhere = {Tumbel::SCREEN_COMIC_STRIP, Tumbel::SCREEN_FULL_SCREEN_ALERT};
     for (unsigned int id = 499; id <= 549; ++id) {
+        if (testedElsewhere.count(id)) {
+            continue;
+        }
         GameScreen* made = Tumbel::ScreenLoader::createScreen(id);
         Built const* row = nullptr;
         for (Built const& b : built) {
