@@ -139,6 +139,8 @@ void Screen_Tutorial::backKeyPressed() {
     mBackPressed = true;
     Vostrel::ScreenManager::popScreen(false);
     if (!alone) {
+        // A plain commit: the stack holds its queue after every flush until one comes.
+        Vostrel::ScreenManager::commitScreenChanges();
         return;
     }
     if (mFromMainMenu) {

@@ -50,10 +50,12 @@ protected:
 TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) {
     GameScreen* bottom = ScreenManager::peekTop();
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
-    // of 500..548 have none yet.
+    // of 500..548 have none yet but the main menu and the tutorial.
     for (unsigned int id = 499; id <= 549; ++id) {
+        bool const built = id == Tumbel::SCREEN_MAIN_MENU_V2 || id == Tumbel::SCREEN_TUTORIAL;
         GameScreen* made = Tumbel::ScreenLoader::createScreen(id);
-        EXPECT_EQ(made, nullptr) << id;
+        EXPECT_EQ(made != nullptr, built) << id;
+        EXPECT_EQ(made ? made->getName() : 0u, built ? id : 0u);
         delete made;
     }
     for (unsigned int id : {499u, 503u, 520u, 535u, 536u, 549u, 525u}) {
@@ -67,6 +69,20 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
             << id;
         EXPECT_TRUE(logged(log, "[" + std::to_string(id) + "]")) << id;
     }
+}
+
+TEST_F(ScreenLoaderTest, CanBuildAsksTheTableThenTheOtherLoadersQuietly) {
+    TestSupport::LogCapture log;
+    EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_MAIN_MENU_V2));
+    EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_TUTORIAL));
+    // The test loader makes its own screens; the factory's table names no class for these.
+    EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(TestScreens::SCREEN_A));
+    for (unsigned int id : {499u, 503u, 509u, 531u, 538u, 516u, 549u}) {
+        EXPECT_FALSE(Tumbel::ScreenLoader::canBuild(id)) << id;
+    }
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(ScreenManager::getScreenCount(), 1);
+    TestScreens::takeLog();
 }
 
 TEST_F(ScreenLoaderTest, ARequestWithoutRecordIsIgnored) {
