@@ -13,6 +13,7 @@
 #include "Vostrel/graphics/GLExtensions.h"
 #include "Vostrel/graphics/TextureManager.h"
 #include "Vostrel/screens/ScreenManager.h"
+#include "bench/BenchContent.h"
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/ScreenTypes.h"
 #include "tests/support/GLTestContext.h"
@@ -32,28 +33,12 @@ using namespace Vostrel;
 
 namespace {
 
-std::string contentDir() {
-    if (const char* binary = std::getenv("TUMBEL_BINARY_DIR")) {
-        return std::string(binary) + "/content";
-    }
-    char exe[4096] = {};
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    std::string path(exe, n > 0 ? static_cast<size_t>(n) : 0);
-    // build/bench/bench_MainMenuFrame -> build/content
-    path = path.substr(0, path.rfind('/'));
-    return path.substr(0, path.rfind('/')) + "/content";
-}
-
 bool setUp(std::string const& database) {
-    std::string const dir = contentDir();
-    FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(dir, 1);
-    // Never removed: the benchmark process ends with it.
-    FileManager::getInstancePtr()->addFileHandler(
-        FileManager::DEFAULT_HANDLER_PRIORITY + 1,
-        new FileManager::FH_ZipFileSystem(dir + "/Tumbel/vostex.bin", "/Tumbel/Textures/"));
+    BenchContent::mountContent();
+    std::string const dir = BenchContent::contentDir();
     for (char const* atlas : {"ui_atlas", "particles", "MainMenu_Hub_atlas"}) {
-        TextureManager::getManager()->loadTextureAtlas(std::string("/Tumbel/Textures/") + atlas + ".imagelist",
-                                                       SharedPtr<Callback>());
+        TextureManager::getManager()->loadTextureAtlas(
+            std::string("/Tumbel/Textures/") + atlas + ".imagelist", SharedPtr<Callback>());
     }
     TextManager::loadScriptFromTSV("/Tumbel/Script/TQ.txt", {});
     std::error_code ignored;
@@ -64,7 +49,8 @@ bool setUp(std::string const& database) {
     }
     DatabaseManager::queryDatabase("INSERT INTO HubInfo (Storyline, TitleTexture, DisplayOrder) VALUES"
                                    " (1001, 'Title_Tumbel.png', 1), (1199, 'Title_Tumbel.png', 2)");
-    DatabaseManager::queryDatabase("UPDATE LevelInfo SET Stars = 1 WHERE ID = (SELECT MIN(ID) FROM LevelInfo)");
+    DatabaseManager::queryDatabase(
+        "UPDATE LevelInfo SET Stars = 1 WHERE ID = (SELECT MIN(ID) FROM LevelInfo)");
     return true;
 }
 
@@ -84,7 +70,8 @@ void BM_MainMenuFrame(benchmark::State& state) {
     }
     static Tumbel::ScreenLoader loader;
     ScreenManager::setLayerCount(2);
-    ScreenManager::addScreenLoader(CreateMemberCallbackPtr(loader, &Tumbel::ScreenLoader::screenFromName), 50);
+    ScreenManager::addScreenLoader(CreateMemberCallbackPtr(loader, &Tumbel::ScreenLoader::screenFromName),
+                                   50);
     PropertyList properties;
     properties["FirstLoad"] = 1;
     ScreenManager::pushScreen(Tumbel::SCREEN_MAIN_MENU_V2, properties);

@@ -96,7 +96,8 @@ TEST(MainMenuPlayE2E, ANewPlayerOpensTheMenuPlaysIntoTheTutorialAndQuitsWithTheE
     int visits = 0;
     std::string day;
     EXPECT_TRUE(Vostrel::DatabaseManager::queryIntFromFile(
-        database, "SELECT EventValue FROM UserData WHERE EventName = ?", Vostrel::SqlValues{"DailyDose"}, visits));
+        database, "SELECT EventValue FROM UserData WHERE EventName = ?", Vostrel::SqlValues{"DailyDose"},
+        visits));
     EXPECT_EQ(visits, 1);
     EXPECT_TRUE(Vostrel::DatabaseManager::openDatabase(database));
     {
@@ -108,7 +109,8 @@ TEST(MainMenuPlayE2E, ANewPlayerOpensTheMenuPlaysIntoTheTutorialAndQuitsWithTheE
     EXPECT_EQ(day, today("%D") + ":" + today("%j"));
 
     // Nothing severe and no content missing along the way.
-    for (char const* marker : {":5] ", "complete fail", "could not be read", "not found", "no screen class"}) {
+    for (char const* marker :
+         {":5] ", "complete fail", "could not be read", "not found", "no screen class"}) {
         EXPECT_EQ(result.err.find(marker), std::string::npos) << marker << "\n" << result.err;
     }
 }

@@ -104,8 +104,10 @@ void setVisible(Vostrel::WidgetManager* manager, int id, bool visible) {
 
 // A copy of a template push button under a new id, added to the manager; the template's
 // look, size and place are kept.
-Vostrel::Widget_PushButton* copyButton(Vostrel::WidgetManager* manager, int templateId, int id, int priority) {
-    Vostrel::Widget_PushButton* templ = dynamic_cast<Vostrel::Widget_PushButton*>(manager->getWidget(templateId));
+Vostrel::Widget_PushButton* copyButton(Vostrel::WidgetManager* manager, int templateId, int id,
+                                       int priority) {
+    Vostrel::Widget_PushButton* templ =
+        dynamic_cast<Vostrel::Widget_PushButton*>(manager->getWidget(templateId));
     if (!templ) {
         Logger::printf(kTag, 4, "Screen_MainMenu_v2 - no button template [%d] for [%d]\n", templateId, id);
         return nullptr;
@@ -121,11 +123,12 @@ Vostrel::Widget_PushButton* copyButton(Vostrel::WidgetManager* manager, int temp
 
 Screen_MainMenu_v2::Screen_MainMenu_v2()
     : TQScreen(SCREEN_MAIN_MENU_V2), Vostrel::MessageReceiver(Vostrel::MC_Game), mCamera(nullptr),
-      mScrollCamera(nullptr), mCurrentPage(0), mSwipeStartPage(0), mLastReportedPage(-1), mCurrentSubscreen(1000),
-      mNewPlayer(false), mFirstLoad(false), mLoadedFromSettings(false), mScreenState(0), mIsOnTop(true),
-      mLoaded(false), mMenuShownSent(false), mCharacterTapCoolOff(0.0f), mAnimationClock(0.0f),
-      mHasSeenSecondPage(false), mDailyDoseCheckPending(false), mSecondsToNextLOTW(0), mNetworkConfirmedSent(false),
-      mLogoBaseScale(0.0f, 0.0f), mParticles(nullptr), mIdleHintTimer(0.0f), mDrifterLastSine(1.0f) {
+      mScrollCamera(nullptr), mCurrentPage(0), mSwipeStartPage(0), mLastReportedPage(-1),
+      mCurrentSubscreen(1000), mNewPlayer(false), mFirstLoad(false), mLoadedFromSettings(false),
+      mScreenState(0), mIsOnTop(true), mLoaded(false), mMenuShownSent(false), mCharacterTapCoolOff(0.0f),
+      mAnimationClock(0.0f), mHasSeenSecondPage(false), mDailyDoseCheckPending(false), mSecondsToNextLOTW(0),
+      mNetworkConfirmedSent(false), mLogoBaseScale(0.0f, 0.0f), mParticles(nullptr), mIdleHintTimer(0.0f),
+      mDrifterLastSine(1.0f) {
     while (mTimeline.getTrackCount() < 7) {
         mTimeline.addTrack();
     }
@@ -156,7 +159,8 @@ void Screen_MainMenu_v2::enter() {
     Vector2 const screen = Vostrel::ScreenCoord::getScreenResolution();
     mCamera = new Vostrel::Camera(Vostrel::ScreenCoord(0.5f, 0.5f).toScreen(), screen);
     if (mFirstLoad) {
-        mCamera->setPosition(Vector2(Vostrel::ScreenCoord(-0.5f, 0.0f).toScreen().x, mCamera->getPosition().y));
+        mCamera->setPosition(
+            Vector2(Vostrel::ScreenCoord(-0.5f, 0.0f).toScreen().x, mCamera->getPosition().y));
     }
     mCameraStartPosition = mCamera->getPosition();
     mCameraStartSize = mCamera->getSize();
@@ -193,7 +197,8 @@ int Screen_MainMenu_v2::getMusicGroupForSubScreenID(SubscreenIdentifier s) {
 }
 
 void Screen_MainMenu_v2::_playMusicForCurrentScreen() {
-    Vostrel::SoundManager::getInstancePtr()->mRequestedMusicGroup = getMusicGroupForSubScreenID(mCurrentSubscreen);
+    Vostrel::SoundManager::getInstancePtr()->mRequestedMusicGroup =
+        getMusicGroupForSubScreenID(mCurrentSubscreen);
 }
 
 void Screen_MainMenu_v2::_finishedLoadingWidgets(void* parameters) {
@@ -250,7 +255,8 @@ void Screen_MainMenu_v2::_finishedLoadingWidgets(void* parameters) {
     mNewPlayer = GameSettings::getStarCount(TumbelConstants::STORYLINE_TUMBEL) == 0;
 
     // 6. The scenery group: the hidden-level button, the props and the logo.
-    Vostrel::Widget_Group* scenery = new Vostrel::Widget_Group(2001, Vector2(0.0f, 0.0f), Vector2(0.2f, 0.2f));
+    Vostrel::Widget_Group* scenery =
+        new Vostrel::Widget_Group(2001, Vector2(0.0f, 0.0f), Vector2(0.2f, 0.2f));
     if (Widget* w = wm->getWidget(9999)) {
         scenery->addWidget(w);
     }
@@ -272,7 +278,8 @@ void Screen_MainMenu_v2::_finishedLoadingWidgets(void* parameters) {
     Vector2 offset(0.0f, 0.0f);
     for (Row const& row : rows) {
         int const s = row.storyline;
-        Vostrel::Widget_Group* page = new Vostrel::Widget_Group(s + 902, Vector2(0.0f, 0.0f), Vector2(0.2f, 0.2f));
+        Vostrel::Widget_Group* page =
+            new Vostrel::Widget_Group(s + 902, Vector2(0.0f, 0.0f), Vector2(0.2f, 0.2f));
         Vector2 const position = offset + Vector2(SUBSCREEN_SPACING * f * screen.x, 0.0f);
         offset = offset + Vector2(2.0f * SUBSCREEN_SPACING * f * screen.x, 0.0f);
         if (s == 1000 || s == 1001 || s == 1199) {
@@ -392,15 +399,18 @@ void Screen_MainMenu_v2::_createUIStorySubscreen(SubscreenIdentifier s, std::str
     Vector2 const screen = Vostrel::ScreenCoord::getScreenResolution();
 
     // 1. The localised title, when the current language is not the first one.
-    std::string const code = Vostrel::StringHelper::toLower(Vostrel::TextManager::getISOCodeForCurrentLanguage());
+    std::string const code =
+        Vostrel::StringHelper::toLower(Vostrel::TextManager::getISOCodeForCurrentLanguage());
     if (code != Vostrel::TextManager::getISOCodeForLanguage(Vostrel::Language(0))) {
         size_t const dot = titleTexture.rfind('.');
         std::string const stem = dot == std::string::npos ? titleTexture : titleTexture.substr(0, dot);
         std::string const extension = dot == std::string::npos ? "" : titleTexture.substr(dot);
         std::string const name = stem + "_" + code + extension;
         // The name comes from the database: only a plain file name may become a path.
-        if (name.find('/') != std::string::npos || Vostrel::StringHelper::climbsOut(name) || titleTexture.empty()) {
-            Logger::printf(kTag, 3, "Screen_MainMenu_v2 - title texture [%s] is not a plain name; kept the layout's\n",
+        if (name.find('/') != std::string::npos || Vostrel::StringHelper::climbsOut(name) ||
+            titleTexture.empty()) {
+            Logger::printf(kTag, 3,
+                           "Screen_MainMenu_v2 - title texture [%s] is not a plain name; kept the layout's\n",
                            name.c_str());
         } else {
             PropertyList userData;
@@ -408,7 +418,8 @@ void Screen_MainMenu_v2::_createUIStorySubscreen(SubscreenIdentifier s, std::str
             userData["storyLine"] = s;
             Vostrel::FileManager::getInstancePtr()->fileExists(
                 "/Tumbel/Textures/" + name,
-                Vostrel::CreateMemberCallbackPtr(*this, &Screen_MainMenu_v2::_logoTextureExistsCallback), userData);
+                Vostrel::CreateMemberCallbackPtr(*this, &Screen_MainMenu_v2::_logoTextureExistsCallback),
+                userData);
         }
     }
 
@@ -421,7 +432,8 @@ void Screen_MainMenu_v2::_createUIStorySubscreen(SubscreenIdentifier s, std::str
         } else if (s == 1001) {
             position = position + Vector2(BRAMP_OFFSET.x * screen.x, BRAMP_OFFSET.y * screen.y);
         }
-        Vostrel::Widget_Animation* character = new Vostrel::Widget_Animation(b + 1101, position, Vector2(1.0f, 1.0f));
+        Vostrel::Widget_Animation* character =
+            new Vostrel::Widget_Animation(b + 1101, position, Vector2(1.0f, 1.0f));
         if (s == 1000) {
             character->setIdleAnimationOrGroup("Group_Idle");
             character->setTappedAnimationOrGroup("Group_Tapped");
@@ -432,7 +444,8 @@ void Screen_MainMenu_v2::_createUIStorySubscreen(SubscreenIdentifier s, std::str
             character->setIdleAnimationOrGroup("Group_Idle");
             character->setTappedAnimationOrGroup("Group_Tapped");
             character->loadSkeletonActor("/Tumbel/Skeletons/BRPHome00_HOME_Bramp_Main-P.skeleton",
-                                         "/Tumbel/Animations/BRPHome00_BRPHome00.xml", "MainMenu", "", "MainMenu");
+                                         "/Tumbel/Animations/BRPHome00_BRPHome00.xml", "MainMenu", "",
+                                         "MainMenu");
             float const k = Vostrel::Widget_Animation::_screenScale();
             character->setSkeletonScale(Vector2(2.0f * k, -2.0f * k));
         }
@@ -517,7 +530,8 @@ void Screen_MainMenu_v2::handleFocus(Widget* widget, Vostrel::FocusEvent event) 
     }
     int const id = widget->getWidgetNameAsInt();
     if (widget->getType() == Vostrel::WT_PUSH_BUTTON) {
-        bool const excluded = (id >= 152 && id <= 200) || (id >= 1152 && id <= 1200) || (id >= 801 && id <= 875);
+        bool const excluded =
+            (id >= 152 && id <= 200) || (id >= 1152 && id <= 1200) || (id >= 801 && id <= 875);
         if (!excluded) {
             TQScreen::handleFocus(widget, event);
         }
@@ -609,7 +623,8 @@ void Screen_MainMenu_v2::handleEvent(int id, Widget::WidgetActionRet const&, Wid
         Vostrel::ScreenManager::pushScreen(SCREEN_ANIMATION_TEST, properties);
         PropertyList transition;
         transition["tk_pauseLength"] = TumbelConstants::DEFAULT_TRANSITION_FADE_PAUSE_LENGTH;
-        Vostrel::ScreenManager::commitScreenChanges(1u, TumbelConstants::DEFAULT_TRANSITION_FADE_LENGTH, transition);
+        Vostrel::ScreenManager::commitScreenChanges(1u, TumbelConstants::DEFAULT_TRANSITION_FADE_LENGTH,
+                                                    transition);
         return;
     }
     default:
@@ -673,14 +688,18 @@ void Screen_MainMenu_v2::backKeyPressed() {
     if (!top || top->getName() != SCREEN_MAIN_MENU_V2 || Vostrel::ScreenManager::isTransitioning()) {
         return;
     }
+    _pushDialogue(7, 2, "ARE_YOU_SURE_BASIC", "QUIT_APP");
+}
+
+void Screen_MainMenu_v2::_pushDialogue(int id, int type, char const* headerKey, char const* bodyKey) {
     if (!_canLeaveFor(SCREEN_DIALOGUE)) {
         return;
     }
     PropertyList properties;
-    properties["ID"] = 7;
-    properties["DialogueType"] = 2;
-    properties["Header"] = Vostrel::TextManager::getString("ARE_YOU_SURE_BASIC");
-    properties["Body"] = Vostrel::TextManager::getString("QUIT_APP");
+    properties["ID"] = id;
+    properties["DialogueType"] = type;
+    properties["Header"] = Vostrel::TextManager::getString(headerKey);
+    properties["Body"] = Vostrel::TextManager::getString(bodyKey);
     Vostrel::ScreenManager::pushScreen(SCREEN_DIALOGUE, properties);
     Vostrel::ScreenManager::commitScreenChanges();
 }
@@ -691,7 +710,8 @@ void Screen_MainMenu_v2::touchDown(int finger, Vector2 position) {
     if (mScrollCamera && mScrollCamera->mState == 3) {
         return;
     }
-    Vector2 shift = mCamera ? mCamera->getPosition() - Vostrel::ScreenCoord(0.5f, 0.5f).toScreen() : Vector2(0, 0);
+    Vector2 shift =
+        mCamera ? mCamera->getPosition() - Vostrel::ScreenCoord(0.5f, 0.5f).toScreen() : Vector2(0, 0);
     TQScreen::touchDown(finger, position + shift);
 }
 
@@ -699,7 +719,8 @@ void Screen_MainMenu_v2::touchUp(int finger, Vector2 position) {
     if (mScrollCamera && mScrollCamera->mState == 3) {
         return;
     }
-    Vector2 shift = mCamera ? mCamera->getPosition() - Vostrel::ScreenCoord(0.5f, 0.5f).toScreen() : Vector2(0, 0);
+    Vector2 shift =
+        mCamera ? mCamera->getPosition() - Vostrel::ScreenCoord(0.5f, 0.5f).toScreen() : Vector2(0, 0);
     TQScreen::touchUp(finger, position + shift);
 }
 
@@ -710,8 +731,7 @@ void Screen_MainMenu_v2::touchMoved(int finger, Vector2 position, Vector2 previo
     float const W = Vostrel::ScreenCoord::getScreenResolution().x;
     if (mCamera) {
         float const x = mCamera->getPosition().x;
-        float const right =
-            SCREEN_CAMERA_RIGHT_EDGE_OFFSET.x * W + float(mPageSubscreens.size()) * 0.7f * W;
+        float const right = SCREEN_CAMERA_RIGHT_EDGE_OFFSET.x * W + float(mPageSubscreens.size()) * 0.7f * W;
         if (x <= SCREEN_CAMERA_LEFT_EDGE.x * W || x >= right) {
             mWidgetManager->_clearFingers();
             return;
@@ -765,7 +785,8 @@ void Screen_MainMenu_v2::_updatePager() {
     }
     // 4. The second page seen, once.
     if (mCurrentPage == 1 && !mHasSeenSecondPage) {
-        Vostrel::DatabaseManager::updateEntry(userDataTable(), ud(UD_EventValue) + "=1", seenSecondPageCondition());
+        Vostrel::DatabaseManager::updateEntry(userDataTable(), ud(UD_EventValue) + "=1",
+                                              seenSecondPageCondition());
         mHasSeenSecondPage = true;
     }
 }

@@ -74,12 +74,14 @@ public:
     void handleFocus(Vostrel::Widget* widget, Vostrel::FocusEvent event) override;
     void _buildUI() override;
 
-    void handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet const& record, Vostrel::Widget* widget) override;
+    void handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet const& record,
+                     Vostrel::Widget* widget) override;
     bool messageRx(Vostrel::Message const& message) override;
 
     // ---- structure (Screen_MainMenu_v2.cpp) --------------------------------------------
     void _finishedLoadingWidgets(void* parameters);
-    void _createUIStorySubscreen(SubscreenIdentifier s, std::string const& titleTexture, Vostrel::Widget_Group* page);
+    void _createUIStorySubscreen(SubscreenIdentifier s, std::string const& titleTexture,
+                                 Vostrel::Widget_Group* page);
     void _createButtons(SubscreenIdentifier s, Vostrel::Widget_Group* page);
     void _logoTextureExistsCallback(void* parameters);
     void _loadSlideFinished();
@@ -93,6 +95,8 @@ public:
     static float _aspectFactor();
     // Whether navigation may go to the screen; logs and answers false when no class makes it.
     bool _canLeaveFor(unsigned int screen) const;
+    // Pushes the dialogue with its id, kind and the texts of the keys, without a transition.
+    void _pushDialogue(int id, int type, char const* headerKey, char const* bodyKey);
 
     // ---- messages and level of the week (Screen_MainMenu_v2Messages.cpp) -------------------
     void _rebuildTextLabelForStoryLine(int storyline);

@@ -116,9 +116,11 @@ void Screen_MainMenu_v2::_rebuildTextLabelForStoryLine(int storyline) {
     std::string downloadDate;
     std::string packName;
     {
-        DatabaseIterator it(kKey, columns({low(LOW_LevelName), TumbelConstants::LOWInfoFieldNames[5], low(LOW_PackName),
-                                           TumbelConstants::LOWInfoFieldNames[7], low(LOW_levelStoryline)}),
-                            kLOWInfo, TumbelConstants::LOWInfoStorylineNameSQL[storyline]);
+        DatabaseIterator it(
+            kKey,
+            columns({low(LOW_LevelName), TumbelConstants::LOWInfoFieldNames[5], low(LOW_PackName),
+                     TumbelConstants::LOWInfoFieldNames[7], low(LOW_levelStoryline)}),
+            kLOWInfo, TumbelConstants::LOWInfoStorylineNameSQL[storyline]);
         if (!it.next()) {
             return;
         }
@@ -128,8 +130,9 @@ void Screen_MainMenu_v2::_rebuildTextLabelForStoryLine(int storyline) {
     }
     bool played = false;
     {
-        DatabaseIterator it(kKey, columns({TumbelConstants::LevelInfoFieldNames[6], li(LI_Stars)}), kLevelInfo,
-                            allEq({li(LI_Name), li(LI_PackName)}), SqlValues{levelName, packName});
+        DatabaseIterator it(kKey, columns({TumbelConstants::LevelInfoFieldNames[6], li(LI_Stars)}),
+                            kLevelInfo, allEq({li(LI_Name), li(LI_PackName)}),
+                            SqlValues{levelName, packName});
         played = it.next() && it.getIntAtIndex(0) != 0;
     }
     PropertyList request;
@@ -230,12 +233,13 @@ void Screen_MainMenu_v2::_checkDailyDose() {
 
 void Screen_MainMenu_v2::_updateDailyDose(std::string const& date, std::string const& day) {
     Vostrel::DatabaseManager::incrementValue(userDataTable(), ud(UD_EventValue), dailyDoseCondition());
-    Vostrel::DatabaseManager::updateEntry(userDataTable(), ud(UD_EventStringValue) + " = ?", dailyDoseCondition(),
-                                          SqlValues{date + ":" + day});
+    Vostrel::DatabaseManager::updateEntry(userDataTable(), ud(UD_EventStringValue) + " = ?",
+                                          dailyDoseCondition(), SqlValues{date + ":" + day});
 }
 
 void Screen_MainMenu_v2::_setupDailyDose(std::string const& date, std::string const& day) {
-    Vostrel::DatabaseManager::updateEntry(userDataTable(), ud(UD_EventValue) + "=1, " + ud(UD_EventStringValue) + " = ?",
+    Vostrel::DatabaseManager::updateEntry(userDataTable(),
+                                          ud(UD_EventValue) + "=1, " + ud(UD_EventStringValue) + " = ?",
                                           dailyDoseCondition(), SqlValues{date + ":" + day});
 }
 
@@ -259,7 +263,8 @@ void Screen_MainMenu_v2::_notifyNetworkConnectionTest(bool ok) {
         return;
     }
     {
-        DatabaseIterator eligible(kKey, ud(UD_EventValue), userDataTable(), ud(UD_EventName) + "='RateMePromptEligible'");
+        DatabaseIterator eligible(kKey, ud(UD_EventValue), userDataTable(),
+                                  ud(UD_EventName) + "='RateMePromptEligible'");
         DatabaseIterator available(kKey, st(ST_Value), kSettings, st(ST_Name) + "='RateAppAvailable'");
         if (!eligible.next() || !available.next() || eligible.getIntAtIndex(0) == 0 ||
             available.getIntAtIndex(0) == 0) {
@@ -279,18 +284,10 @@ void Screen_MainMenu_v2::_notifyNetworkConnectionTest(bool ok) {
     if (threshold >= finished) {
         return;
     }
-    Vostrel::DatabaseManager::updateEntry(userDataTable(), ud(UD_EventValue) + " = ?", condition,
-                                          SqlValues{finished + TumbelConstants::CompletionRatePromptIncrement});
-    if (!_canLeaveFor(SCREEN_DIALOGUE)) {
-        return;
-    }
-    PropertyList properties;
-    properties["ID"] = 4;
-    properties["DialogueType"] = 3;
-    properties["Header"] = Vostrel::TextManager::getString("RATE_TITLE");
-    properties["Body"] = Vostrel::TextManager::getString("RATE_PROMPT");
-    Vostrel::ScreenManager::pushScreen(SCREEN_DIALOGUE, properties);
-    Vostrel::ScreenManager::commitScreenChanges();
+    Vostrel::DatabaseManager::updateEntry(
+        userDataTable(), ud(UD_EventValue) + " = ?", condition,
+        SqlValues{finished + TumbelConstants::CompletionRatePromptIncrement});
+    _pushDialogue(4, 3, "RATE_TITLE", "RATE_PROMPT");
 }
 
 // ---- messages -------------------------------------------------------------------------------

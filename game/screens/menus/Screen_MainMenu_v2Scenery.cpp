@@ -50,8 +50,10 @@ namespace {
 float const kPi = 3.14159265358979f;
 
 char const* const kParticleTextures[] = {
-    "/Tumbel/Textures/Bubble_0.png",          "/Tumbel/Textures/Bubble_1.png",
-    "/Tumbel/Textures/tear_0.png",            "/Tumbel/Textures/Music_Note-sized.png",
+    "/Tumbel/Textures/Bubble_0.png",
+    "/Tumbel/Textures/Bubble_1.png",
+    "/Tumbel/Textures/tear_0.png",
+    "/Tumbel/Textures/Music_Note-sized.png",
     "/Tumbel/Textures/Music_Note_2-sized.png",
 };
 
@@ -90,7 +92,8 @@ void Screen_MainMenu_v2::_setGameLogoForLanguage() {
     if (!logo || !textures) {
         return;
     }
-    logo->setTexture(0, textures->getTexture(_logoPathForLanguage(Vostrel::TextManager::getISOCodeForCurrentLanguage())));
+    logo->setTexture(
+        0, textures->getTexture(_logoPathForLanguage(Vostrel::TextManager::getISOCodeForCurrentLanguage())));
 }
 
 void Screen_MainMenu_v2::_adjustTextureSize() {
@@ -160,7 +163,8 @@ void Screen_MainMenu_v2::_updatePropLayers() {
 void Screen_MainMenu_v2::_checkLevelPackProps() {
     std::vector<std::string> packs;
     {
-        DatabaseIterator it(kKey, lp(LP_PackName), kLevelPackInfo, TumbelConstants::LevelPackInfoFieldNames[3] + " != 1");
+        DatabaseIterator it(kKey, lp(LP_PackName), kLevelPackInfo,
+                            TumbelConstants::LevelPackInfoFieldNames[3] + " != 1");
         while (it.next()) {
             std::string const name = it.getStringAtIndex(0);
             if (name != "LP_BONUS") {
@@ -199,13 +203,26 @@ void Screen_MainMenu_v2::_handlePropTapped(int id) {
     }
     int group = -1;
     switch (id) {
-    case 4400: group = 200; break;
-    case 4402: group = 202; break;
-    case 4404: group = 204; break;
-    case 4405: group = 206; break;
-    case 4406: group = 201; break;
-    case 4408: group = 203; break;
-    default: break;
+    case 4400:
+        group = 200;
+        break;
+    case 4402:
+        group = 202;
+        break;
+    case 4404:
+        group = 204;
+        break;
+    case 4405:
+        group = 206;
+        break;
+    case 4406:
+        group = 201;
+        break;
+    case 4408:
+        group = 203;
+        break;
+    default:
+        break;
     }
     if (on) {
         if (id == 4401) {
@@ -220,8 +237,8 @@ void Screen_MainMenu_v2::_handlePropTapped(int id) {
         return;
     }
     bool const small = id == 4400;
-    mTimeline.addActionToTrack(5, new Action_WidgetScaleByCurveWithAnchor(prop, small ? 0.0625f : 0.125f,
-                                                                          small ? 0.1f : 0.2f, 1, mBounceCurve));
+    mTimeline.addActionToTrack(5, new Action_WidgetScaleByCurveWithAnchor(
+                                      prop, small ? 0.0625f : 0.125f, small ? 0.1f : 0.2f, 1, mBounceCurve));
 }
 
 void Screen_MainMenu_v2::_startBubbleBurst() {
@@ -288,8 +305,9 @@ void Screen_MainMenu_v2::_updateSettingScreenAnimation() {
         }
     }
     mDrifterLastSine = s;
-    drifter->setLocalPosition2D(Vector2(std::cos(t / 10.0f) * 0.8f * W,
-                                        80.0f * std::sin(t / 2.0f) - 60.0f * std::fabs(float(int(std::cos(t))))));
+    drifter->setLocalPosition2D(
+        Vector2(std::cos(t / 10.0f) * 0.8f * W,
+                80.0f * std::sin(t / 2.0f) - 60.0f * std::fabs(float(int(std::cos(t))))));
     drifter->setRotation(6.0f * std::cos(0.8f * t));
 }
 

@@ -28,7 +28,8 @@ public:
     void backKeyPressed() override;
     void _buildUI() override;
 
-    void handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet const& record, Vostrel::Widget* widget) override;
+    void handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet const& record,
+                     Vostrel::Widget* widget) override;
     bool messageRx(Vostrel::Message const& message) override;
 
     // Pops every screen and starts the first level pack; stays (logged) while the gameplay

@@ -5,8 +5,8 @@
 #include "Vostrel/core/BroadcastManager.h"
 #include "Vostrel/core/Message.h"
 #include "Vostrel/core/MessageReceiver.h"
-#include "Vostrel/widgets/WidgetManager.h"
 #include "Vostrel/core/StringHelper.h"
+#include "Vostrel/widgets/WidgetManager.h"
 #include "Vostrel/widgets/Widget_Label.h"
 #include "tests/game/screens/MenuTestSupport.h"
 
@@ -81,23 +81,25 @@ TEST_F(MainMenuMessagesTest, CountdownTextsFollowTheAnsweredTimeAndWhetherTheLev
         std::string key;
         int count; // -1: a text without a count
     } const cases[] = {
-        {0, false, "HOURS_LEFT_TO_PLAY", 0},   {0, true, "NEW_LEVEL_IN_HOURS", 0},
-        {3600, false, "HOUR_LEFT_TO_PLAY", 1}, {43199, false, "HOURS_LEFT_TO_PLAY", 12},
-        {43200, false, "DAY_LEFT_TO_PLAY", 1}, {43200, true, "NEW_LEVEL_IN_DAY", 1},
-        {90000, true, "NEW_LEVEL_IN_DAYS", 2}, {900000, true, "NEW_LEVEL_IN_DAYS", 7},
+        {0, false, "HOURS_LEFT_TO_PLAY", 0},       {0, true, "NEW_LEVEL_IN_HOURS", 0},
+        {3600, false, "HOUR_LEFT_TO_PLAY", 1},     {43199, false, "HOURS_LEFT_TO_PLAY", 12},
+        {43200, false, "DAY_LEFT_TO_PLAY", 1},     {43200, true, "NEW_LEVEL_IN_DAY", 1},
+        {90000, true, "NEW_LEVEL_IN_DAYS", 2},     {900000, true, "NEW_LEVEL_IN_DAYS", 7},
         {432000, false, "NEW_FEATURED_LEVEL", -1}, {-50, false, "HOURS_LEFT_TO_PLAY", 0},
     };
     for (Case const& c : cases) {
         sql("DELETE FROM LevelInfo WHERE Name = 'LOW_A';");
         if (c.played) {
-            sql("INSERT INTO LevelInfo (Name, Filename, PackName, TimesPlayed) VALUES ('LOW_A', 'low_a', 'LP_LOW', 2);");
+            sql("INSERT INTO LevelInfo (Name, Filename, PackName, TimesPlayed) VALUES ('LOW_A', 'low_a', "
+                "'LP_LOW', 2);");
         }
         service.seconds = c.seconds;
         menu->_rebuildTextLabelForStoryLine(0);
         PropertyList count;
         count["d"] = c.count;
-        std::string const expected = c.count < 0 ? TextManager::getString(c.key)
-                                                 : StringHelper::formatString(TextManager::getString(c.key), count);
+        std::string const expected = c.count < 0
+                                         ? TextManager::getString(c.key)
+                                         : StringHelper::formatString(TextManager::getString(c.key), count);
         EXPECT_EQ(label->getText(), expected) << c.seconds << (c.played ? " played" : "");
         EXPECT_EQ(menu->getSecondsToNextLOTW(), c.seconds);
     }
@@ -157,21 +159,21 @@ TEST_F(MainMenuMessagesTest, DailyVisitsCountConsecutiveDaysByTheClockAndUnlockT
         char const* expectedText;
         bool reported;
     } const cases[] = {
-        {0, "", at(2014, 3, 10), 1, "03/10/14:069", false},              // first visit
-        {1, "03/10/14:069", at(2014, 3, 10), 1, "03/10/14:069", false},  // same day
-        {1, "03/10/14:069", at(2014, 3, 11), 2, "03/11/14:070", false},  // next day
-        {2, "03/10/14:069", at(2014, 3, 11), 3, "03/11/14:070", true},   // the third day
-        {2, "03/08/14:067", at(2014, 3, 11), 1, "03/11/14:070", false},  // a gap
-        {1, "12/31/13:365", at(2014, 1, 1), 2, "01/01/14:001", false},   // across the new year
-        {1, "06/01/14:152", at(2014, 3, 11), 1, "03/11/14:070", false},  // another backwards jump
-        {3, "03/10/14:069", at(2014, 3, 10), 4, "03/10/14:069", false},  // from 3 every load adds one
-        {1, "garbage", at(2014, 3, 11), 1, "garbage", false},            // no day part: unchanged
+        {0, "", at(2014, 3, 10), 1, "03/10/14:069", false},             // first visit
+        {1, "03/10/14:069", at(2014, 3, 10), 1, "03/10/14:069", false}, // same day
+        {1, "03/10/14:069", at(2014, 3, 11), 2, "03/11/14:070", false}, // next day
+        {2, "03/10/14:069", at(2014, 3, 11), 3, "03/11/14:070", true},  // the third day
+        {2, "03/08/14:067", at(2014, 3, 11), 1, "03/11/14:070", false}, // a gap
+        {1, "12/31/13:365", at(2014, 1, 1), 2, "01/01/14:001", false},  // across the new year
+        {1, "06/01/14:152", at(2014, 3, 11), 1, "03/11/14:070", false}, // another backwards jump
+        {3, "03/10/14:069", at(2014, 3, 10), 4, "03/10/14:069", false}, // from 3 every load adds one
+        {1, "garbage", at(2014, 3, 11), 1, "garbage", false},           // no day part: unchanged
         // A huge stored day reads bounded: a backwards jump with a date that does not split.
         {1, "x:99999999999999999999", at(2014, 3, 11), 1, "x:99999999999999999999", false},
     };
     for (Case const& c : cases) {
-        sql("UPDATE UserData SET EventValue = " + std::to_string(c.value) + ", EventStringValue = '" + c.stored +
-            "' WHERE EventName = 'DailyDose';");
+        sql("UPDATE UserData SET EventValue = " + std::to_string(c.value) + ", EventStringValue = '" +
+            c.stored + "' WHERE EventName = 'DailyDose';");
         achievements->resetAchievementProgress();
         achievements->clearCompletedAchievementsToPublishToFacebook();
         long const now = c.now;
@@ -180,7 +182,8 @@ TEST_F(MainMenuMessagesTest, DailyVisitsCountConsecutiveDaysByTheClockAndUnlockT
         menu->_reportDailyDose();
         EXPECT_EQ(readInt("SELECT EventValue FROM UserData WHERE EventName = 'DailyDose'"), c.expectedValue)
             << c.stored;
-        EXPECT_EQ(readText("SELECT EventStringValue FROM UserData WHERE EventName = 'DailyDose'"), c.expectedText)
+        EXPECT_EQ(readText("SELECT EventStringValue FROM UserData WHERE EventName = 'DailyDose'"),
+                  c.expectedText)
             << c.stored;
         EXPECT_EQ(achievements->getReportedAchievements().size(), c.reported ? 1u : 0u) << c.stored;
     }
@@ -195,7 +198,8 @@ TEST_F(MainMenuMessagesTest, TheRatingPromptWaitsForTenMoreFinishedPlays) {
     Sent sent;
     auto finishedPlays = [&](int n) {
         sql("UPDATE LevelInfo SET TimesFinished = 0;");
-        sql("UPDATE LevelInfo SET TimesFinished = " + std::to_string(n) + " WHERE ID = (SELECT MIN(ID) FROM LevelInfo);");
+        sql("UPDATE LevelInfo SET TimesFinished = " + std::to_string(n) +
+            " WHERE ID = (SELECT MIN(ID) FROM LevelInfo);");
     };
     auto connect = [&] {
         PropertyList connected;

@@ -44,11 +44,13 @@ class AskedFiles : public FileManager::FileHandler {
 public:
     AskedFiles() { FileManager::getInstancePtr()->addFileHandler(0, this); }
     ~AskedFiles() override { FileManager::getInstancePtr()->removeFileHandler(this); }
-    void fileExists(std::string const& name, SharedPtr<Callback> callback, PropertyList const& userData) override {
+    void fileExists(std::string const& name, SharedPtr<Callback> callback,
+                    PropertyList const& userData) override {
         asked.push_back(name);
         FileManager::getInstancePtr()->_existFail(name, this, callback, userData);
     }
-    void readFile(std::string const& name, SharedPtr<Callback> callback, PropertyList const& userData) override {
+    void readFile(std::string const& name, SharedPtr<Callback> callback,
+                  PropertyList const& userData) override {
         FileManager::getInstancePtr()->_readFail(name, this, callback, userData);
     }
     std::vector<std::string> asked;
@@ -176,7 +178,8 @@ TEST_F(MainMenuTest, TheBackKeyAsksOnlyFromThePagesOnTopAndAcceptingEndsTheProgr
     menu->mScreenState = 0;
     menu->backKeyPressed();
     flush();
-    ASSERT_EQ(stackNames(), (std::vector<unsigned int>{Tumbel::SCREEN_MAIN_MENU_V2, Tumbel::SCREEN_DIALOGUE}));
+    ASSERT_EQ(stackNames(),
+              (std::vector<unsigned int>{Tumbel::SCREEN_MAIN_MENU_V2, Tumbel::SCREEN_DIALOGUE}));
     EXPECT_EQ(recordedTop()->properties["ID"].asInt(), 7);
     EXPECT_EQ(recordedTop()->properties["Body"].asString(), TextManager::getString("QUIT_APP"));
     // Covered: the key does nothing.
@@ -221,7 +224,8 @@ TEST_F(MainMenuTest, TheTitleIsLookedUpInTheCurrentLanguageOnlyAndOnlyAsAPlainNa
             plain.push_back(name);
         }
     }
-    EXPECT_EQ(plain, (std::vector<std::string>{"/Tumbel/Textures/Title_fr.png", "/Tumbel/Textures/Title_C_fr.png"}));
+    EXPECT_EQ(plain,
+              (std::vector<std::string>{"/Tumbel/Textures/Title_fr.png", "/Tumbel/Textures/Title_C_fr.png"}));
     EXPECT_EQ(SoundManager::getInstancePtr()->mRequestedMusicGroup, 0);
 }
 
@@ -236,7 +240,8 @@ TEST_F(MainMenuTest, LogoScaleAndTiltFollowTheScrollDistance) {
         float d;
         float scale;
         float rotation;
-    } const cases[] = {{-10.0f, 1.0f, 0.0f}, {0.3f, 1.0f, 0.0f}, {0.55f, 0.736f, -5.86f}, {0.8f, 0.1f, -20.0f}};
+    } const cases[] = {
+        {-10.0f, 1.0f, 0.0f}, {0.3f, 1.0f, 0.0f}, {0.55f, 0.736f, -5.86f}, {0.8f, 0.1f, -20.0f}};
     for (Case const& c : cases) {
         Camera* camera = menu->mCamera;
         camera->setPosition(Vector2(logo->getWorldPosition2D().x + c.d * 1280.0f, camera->getPosition().y));
@@ -249,9 +254,12 @@ TEST_F(MainMenuTest, LogoScaleAndTiltFollowTheScrollDistance) {
     struct Code {
         char const* code;
         char const* path;
-    } const codes[] = {{"en", "/Tumbel/Textures/KPZ_Logo_en.webp"},   {"es", "/Tumbel/Textures/KPZ_Logo_en.webp"},
-                       {"ja", "/Tumbel/Textures/KPZ_Logo_en.webp"},   {"pt", "/Tumbel/Textures/KPZ_Logo_en.webp"},
-                       {"ru", "/Tumbel/Textures/KPZ_Logo_ru.webp"},   {"zh-Hans", "/Tumbel/Textures/KPZ_Logo_zh-Hans.png"},
+    } const codes[] = {{"en", "/Tumbel/Textures/KPZ_Logo_en.webp"},
+                       {"es", "/Tumbel/Textures/KPZ_Logo_en.webp"},
+                       {"ja", "/Tumbel/Textures/KPZ_Logo_en.webp"},
+                       {"pt", "/Tumbel/Textures/KPZ_Logo_en.webp"},
+                       {"ru", "/Tumbel/Textures/KPZ_Logo_ru.webp"},
+                       {"zh-Hans", "/Tumbel/Textures/KPZ_Logo_zh-Hans.png"},
                        {"zh-Hant", "/Tumbel/Textures/KPZ_Logo_zh-Hant.png"}};
     for (Code const& c : codes) {
         EXPECT_EQ(Tumbel::Screen_MainMenu_v2::_logoPathForLanguage(c.code), c.path);
@@ -353,9 +361,9 @@ TEST_F(MainMenuTest, TheBuiltMenuDrawsItsLogoPlayButtonCloudsAndCharacter) {
         return std::vector<int>{int(c & 255), int((c >> 8) & 255), int((c >> 16) & 255)};
     };
     std::vector<int> const play = rgb(centre(302));
-    EXPECT_GT(play[0], 200);  // the orange disc's white triangle or its orange
+    EXPECT_GT(play[0], 200); // the orange disc's white triangle or its orange
     std::vector<int> const logoEdge = rgb({centre(101).first - 200, centre(101).second});
-    EXPECT_LT(logoEdge[0], logoEdge[2]);  // the blue sign
+    EXPECT_LT(logoEdge[0], logoEdge[2]); // the blue sign
     EXPECT_GT(logoEdge[2], 150);
     // Some cloud pixel: near-white above the ground.
     int whites = 0;
@@ -369,7 +377,7 @@ TEST_F(MainMenuTest, TheBuiltMenuDrawsItsLogoPlayButtonCloudsAndCharacter) {
     int notSky = 0;
     std::vector<uint8_t> const body = gl->readPixels(character.first - 60, character.second - 80, 120, 160);
     for (size_t i = 0; i + 3 < body.size(); i += 4) {
-        notSky += body[i] > body[i + 2];  // sky and ground are bluer or greener than red
+        notSky += body[i] > body[i + 2]; // sky and ground are bluer or greener than red
     }
     EXPECT_GT(notSky, 200);
 }

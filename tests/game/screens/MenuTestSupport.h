@@ -72,8 +72,9 @@ public:
             request->screen = new RecordedScreen(request->name);
         }
     }
-    std::set<unsigned int> recorded{Tumbel::SCREEN_DIALOGUE, Tumbel::SCREEN_SETTINGS, Tumbel::SCREEN_WORLD_SELECT_V2,
-                                    Tumbel::SCREEN_TUTORIAL, Tumbel::SCREEN_GAME};
+    std::set<unsigned int> recorded{Tumbel::SCREEN_DIALOGUE, Tumbel::SCREEN_SETTINGS,
+                                    Tumbel::SCREEN_WORLD_SELECT_V2, Tumbel::SCREEN_TUTORIAL,
+                                    Tumbel::SCREEN_GAME};
 };
 
 class MenuGLTest : public TestSupport::GLTest {
@@ -129,11 +130,12 @@ protected:
         Vostrel::FileManager* files = Vostrel::FileManager::getInstancePtr();
         files->getDefaultHandler()->addBasePath(builtContent(), 1);
         files->addFileHandler(Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1,
-                              new Vostrel::FileManager::FH_ZipFileSystem(builtContent() + "/Tumbel/vostex.bin",
-                                                                         "/Tumbel/Textures/"));
+                              new Vostrel::FileManager::FH_ZipFileSystem(
+                                  builtContent() + "/Tumbel/vostex.bin", "/Tumbel/Textures/"));
         for (char const* atlas : {"ui_atlas", "particles", "MainMenu_Hub_atlas"}) {
-            Vostrel::TextureManager::getManager()->loadTextureAtlas(
-                std::string("/Tumbel/Textures/") + atlas + ".imagelist", Vostrel::SharedPtr<Vostrel::Callback>());
+            Vostrel::TextureManager::getManager()->loadTextureAtlas(std::string("/Tumbel/Textures/") + atlas +
+                                                                        ".imagelist",
+                                                                    Vostrel::SharedPtr<Vostrel::Callback>());
         }
     }
 
@@ -159,7 +161,9 @@ protected:
     }
 
     // A returning player: one level of storyline 1000 holds a star.
-    static void giveStar() { sql("UPDATE LevelInfo SET Stars = 1 WHERE ID = (SELECT MIN(ID) FROM LevelInfo);"); }
+    static void giveStar() {
+        sql("UPDATE LevelInfo SET Stars = 1 WHERE ID = (SELECT MIN(ID) FROM LevelInfo);");
+    }
 
     // Lets the queued stack changes apply, through any transition.
     static void flush() {
@@ -192,7 +196,9 @@ protected:
         }
         return out;
     }
-    static RecordedScreen* recordedTop() { return dynamic_cast<RecordedScreen*>(Vostrel::ScreenManager::peekTop()); }
+    static RecordedScreen* recordedTop() {
+        return dynamic_cast<RecordedScreen*>(Vostrel::ScreenManager::peekTop());
+    }
 
     DbTest::ScratchFolder mFolder;
     Recorder mRecorder;
