@@ -16,6 +16,7 @@
 #include "game/settings/s3eDevice.h"
 #include "tests/game/screens/MenuTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryFileHandler.h"
 
 #include <cmath>
 
@@ -380,4 +381,50 @@ TEST_F(MainMenuTest, TheBuiltMenuDrawsItsLogoPlayButtonCloudsAndCharacter) {
         notSky += body[i] > body[i + 2]; // sky and ground are bluer or greener than red
     }
     EXPECT_GT(notSky, 200);
+}
+
+TEST_F(MainMenuTest, MissingWidgetsAreLoggedAndSkippedAndABrokenLayoutStillLetsTheBackKeyAsk) {
+    giveStar();
+    TestSupport::MemoryFileHandler layouts;
+    FileManager::getInstancePtr()->addFileHandler(0, &layouts);
+    // Only the pager and the play template: every other widget the menu needs is missing.
+    layouts.put("/Tumbel/Data/SN_MainMenu_v2.xml",
+                "<Widgets><Widget type=\"WT_SCROLLABLE_CAMERA\" id=\"16\" size=\"1 1\"/>"
+                "<Widget type=\"WT_PUSH_BUTTON\" id=\"1016\" size=\"0 0 50 50\"/></Widgets>");
+    {
+        TestSupport::LogCapture log;
+        OpenMenu* menu = openMenu(false);
+        ASSERT_TRUE(menu);
+        frames(menu, 3);
+        EXPECT_TRUE(shown(menu, 302));
+        EXPECT_FALSE(widget(menu, 1101)); // no place for a character
+        bool logo = false;
+        for (std::string const& line : log.lines) {
+            logo = logo || line.find("the layout has no widget [101]") != std::string::npos;
+        }
+        EXPECT_TRUE(logo);
+        menu->handleEvent(4400, Widget::WidgetActionRet(), nullptr);
+        menu->handleEvent(1152, Widget::WidgetActionRet(), nullptr);
+        menu->draw(1);
+    }
+    ScreenManager::popAllScreens();
+    flush();
+    layouts.put("/Tumbel/Data/SN_MainMenu_v2.xml", "<Widgets><Widget");
+    OpenMenu* broken = nullptr;
+    {
+        PropertyList none;
+        ScreenManager::pushScreen(Tumbel::SCREEN_MAIN_MENU_V2, none);
+        ScreenManager::commitScreenChanges();
+        ScreenManager::update(0.0f);
+        broken = dynamic_cast<OpenMenu*>(ScreenManager::peekTop());
+    }
+    ASSERT_TRUE(broken);
+    EXPECT_FALSE(broken->isLoaded());
+    frames(broken, 2);
+    broken->draw(1);
+    broken->backKeyPressed();
+    flush();
+    EXPECT_EQ(stackNames(),
+              (std::vector<unsigned int>{Tumbel::SCREEN_MAIN_MENU_V2, Tumbel::SCREEN_DIALOGUE}));
+    FileManager::getInstancePtr()->removeFileHandler(&layouts);
 }
