@@ -10,6 +10,7 @@
 #include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/SpriteBatch.h"
+#include "bench/BenchContent.h"
 #include "tests/support/GLTestContext.h"
 
 #include <GLES/gl.h>
@@ -27,38 +28,12 @@ using namespace Vostrel;
 
 namespace {
 
-std::string contentDir() {
-    if (const char* binary = std::getenv("TUMBEL_BINARY_DIR")) {
-        return std::string(binary) + "/content";
-    }
-    char exe[4096] = {};
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    std::string path(exe, n > 0 ? static_cast<size_t>(n) : 0);
-    // build/bench/bench_SkeletonActors -> build/content
-    path = path.substr(0, path.rfind('/'));
-    return path.substr(0, path.rfind('/')) + "/content";
-}
-
-void mountContent() {
-    static bool mounted = false;
-    if (mounted) {
-        return;
-    }
-    mounted = true;
-    std::string dir = contentDir();
-    FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(dir, 1);
-    // Never removed: the benchmark process ends with it.
-    FileManager::getInstancePtr()->addFileHandler(
-        FileManager::DEFAULT_HANDLER_PRIORITY + 1,
-        new FileManager::FH_ZipFileSystem(dir + "/Tumbel/vostex.bin", "/Tumbel/Textures/"));
-}
-
 void BM_SkeletonActorFrame(benchmark::State& state) {
     if (!TestSupport::GLTestContext::get()) {
         state.SkipWithError("no headless GL context");
         return;
     }
-    mountContent();
+    BenchContent::mountContent();
     ScreenCoord::sScreenSize = Vector2(1280, 720);
     GraphicsGL::setViewport(0, 0, 1280, 720);
     SpriteBatch::setDefaultProjectionMatrix();

@@ -19,6 +19,7 @@
 #include "game/settings/GameSettings.h"
 #include "port/FrameLoop.h"
 #include "port/KPZMessageForwarder.h"
+#include "port/MainMenuStart.h"
 #include "port/PortDiagnostics.h"
 #include "port/TumbelGame_OSKA.h"
 #include "port/s3e.h"
@@ -183,7 +184,9 @@ void initGame() {
             new Vostrel::MemberCallback<Tumbel::ScreenLoader>(_screenLoader, &Tumbel::ScreenLoader::screenFromName));
         ScreenManager::addScreenLoader(factory, 50);
     }
-    Tumbel::ScreenSettings::goLoadingScreen();
+    if (!Port::openMainMenuFirst()) {
+        Tumbel::ScreenSettings::goLoadingScreen();
+    }
     ScreenManager::commitScreenChanges();
     ScreenManager::update(0.0f);
     ScreenManager::draw(ScreenManager::DrawMode_All);

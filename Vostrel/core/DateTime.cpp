@@ -1,11 +1,28 @@
 #include "Vostrel/core/DateTime.h"
 
 #include <ctime>
+#include <utility>
 
 namespace Vostrel {
 
+namespace {
+DateTime::Clock& installedClock() {
+    static DateTime::Clock clock;
+    return clock;
+}
+} // namespace
+
+void DateTime::setClock(Clock clock) {
+    installedClock() = std::move(clock);
+}
+
+long DateTime::now() {
+    Clock const& clock = installedClock();
+    return clock ? clock() : static_cast<long>(std::time(nullptr));
+}
+
 long DateTime::getCurrentUnixLocalTime() {
-    std::time_t now = std::time(nullptr);
+    std::time_t now = static_cast<std::time_t>(DateTime::now());
     std::tm utc{};
     gmtime_r(&now, &utc);
     utc.tm_isdst = -1;
@@ -34,14 +51,14 @@ unsigned DateTime::formatUnixTimeString(char* buffer, unsigned size, std::string
 }
 
 unsigned DateTime::formatTimeString(char* buffer, unsigned size, std::string const& format) {
-    std::time_t now = std::time(nullptr);
+    std::time_t now = static_cast<std::time_t>(DateTime::now());
     std::tm t{};
     localtime_r(&now, &t);
     return formatTm(buffer, size, format, t);
 }
 
 void DateTime::getLocalTimeHourMinutesSeconds(int& hour, int& minutes, int& seconds) {
-    std::time_t now = std::time(nullptr);
+    std::time_t now = static_cast<std::time_t>(DateTime::now());
     std::tm t{};
     localtime_r(&now, &t);
     hour = t.tm_hour;

@@ -84,6 +84,12 @@ GameScreen* ScreenManager::_makeScreen(unsigned int name) {
     return nullptr;
 }
 
+bool ScreenManager::canMakeScreen(unsigned int name) {
+    GameScreen* screen = _makeScreen(name);
+    delete screen;
+    return screen != nullptr;
+}
+
 // ---------------------------------------------------------------------------------------
 // Queued operations
 

@@ -141,6 +141,9 @@ public:
     static GameScreen* getScreenWithName(unsigned int name);
     template <class T> static T* getSpecificScreenWithName(unsigned int name);
     static bool isTransitioning();
+    // Asks the registered loaders for a screen of that name as a push would, and deletes
+    // the screen made (never entered): true when one of them makes it.
+    static bool canMakeScreen(unsigned int name);
     // 0 while committed changes wait for the next update; 1 once the queue was applied.
     static ScreenChangeMethod getFlushMethod() { return mFlushMethod; }
     static unsigned int getCurrentTransitionPhase() { return mCurrentTransitionPhase; }

@@ -5,8 +5,10 @@
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/menus/Screen_ComicStrip.h"
 #include "game/screens/menus/Screen_FullScreenAlert.h"
+#include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
+#include "game/screens/menus/Screen_Tutorial.h"
 #include "game/settings/GameSettings.h"
 
 #include <iterator>
@@ -18,6 +20,10 @@ namespace {
 char const* const kTag = "ScreenLoader";
 
 typedef Vostrel::GameScreen* (*ScreenMaker)();
+
+template <class T> Vostrel::GameScreen* make() {
+    return new T();
+}
 
 unsigned int const kFirstScreenId = SCREEN_ACHIEVEMENTS;
 
@@ -48,7 +54,7 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 521 SCREEN_LEVEL_SELECT
     nullptr, // 522 SCREEN_LEVEL_SELECT_SANDBOX
     nullptr, // 523 SCREEN_MAIN_MENU
-    nullptr, // 524 SCREEN_MAIN_MENU_V2
+    make<Screen_MainMenu_v2>, // 524 SCREEN_MAIN_MENU_V2
     []() -> Vostrel::GameScreen* { return new Screen_MenuBackground(); }, // 525 SCREEN_MENU_BACKGROUND
     nullptr, // 526 SCREEN_MENU_OVERLAY
     nullptr, // 527 SCREEN_PERFORMANCE_TEST
@@ -70,7 +76,7 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 543 SCREEN_VIDEO
     nullptr, // 544 SCREEN_LOADING
     nullptr, // 545 SCREEN_RESUME
-    nullptr, // 546 SCREEN_TUTORIAL
+    make<Screen_Tutorial>, // 546 SCREEN_TUTORIAL
     nullptr, // 547 SCREEN_TERMS_OF_SERVICE
     nullptr, // 548 SCREEN_PRIVACY
 };
@@ -98,13 +104,25 @@ Vostrel::GameScreen* ScreenLoader::createScreen(unsigned int id) {
     return maker ? maker() : nullptr;
 }
 
+bool ScreenLoader::sProbing = false;
+
+bool ScreenLoader::canBuild(unsigned int id) {
+    if (id >= kFirstScreenId && id - kFirstScreenId < std::size(kScreenMakers) && kScreenMakers[id - kFirstScreenId]) {
+        return true;
+    }
+    sProbing = true;
+    bool const made = Vostrel::ScreenManager::canMakeScreen(id);
+    sProbing = false;
+    return made;
+}
+
 void ScreenLoader::screenFromName(void* data) {
     Vostrel::ScreenLoaderRequest* request = static_cast<Vostrel::ScreenLoaderRequest*>(data);
     if (!request) {
         return;
     }
     request->screen = createScreen(request->name);
-    if (!request->screen) {
+    if (!request->screen && !sProbing) {
         Vostrel::Logger::printf(kTag, 4, "ScreenLoader::screenFromName - no screen class for id [%u]\n",
                                 request->name);
     }

@@ -22,6 +22,16 @@ public:
 
     // The new screen for an id, or null.
     static Vostrel::GameScreen* createScreen(unsigned int id);
+
+    // Whether a push of the id would get a screen: this table names a class for it, or
+    // another loader registered with the screen stack makes one. Screens ask it before
+    // leaving for a screen whose class may not exist yet, so that they stay instead of
+    // leaving an empty stack.
+    static bool canBuild(unsigned int id);
+
+private:
+    // Set while canBuild asks the stack's loaders, so this factory's refusal is not logged.
+    static bool sProbing;
 };
 
 } // namespace Tumbel

@@ -239,6 +239,12 @@ CREATE TABLE HubInfo (
     DisplayOrder  INTEGER NOT NULL DEFAULT 0
 );
 
+-- Main menu pages, in DisplayOrder: one row per storyline page. TitleTexture names a
+-- texture "/Tumbel/Textures/<TitleTexture>"; a "<name>_<language code>.<ext>" beside it
+-- replaces it in that language. Only storylines with level packs get a page.
+INSERT INTO HubInfo (ID, Storyline, TitleTexture, Unlocked, DisplayOrder) VALUES
+    (1, 1000, 'Title_Tumbel.png', 1, 0);
+
 -- Collectible items; BaseName is the item's name and key. IDs start at 1.
 CREATE TABLE CollectibleInfo (
     ID         INTEGER PRIMARY KEY,

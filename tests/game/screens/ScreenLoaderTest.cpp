@@ -2,8 +2,10 @@
 // leave the stack as it was.
 #include "Vostrel/core/Callback.h"
 #include "game/screens/ScreenLoader.h"
+#include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
+#include "game/screens/menus/Screen_Tutorial.h"
 #include "tests/Vostrel/screens/RecordingScreens.h"
 #include "tests/support/LogCapture.h"
 
@@ -63,6 +65,9 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_MenuBackground*>(s) != nullptr; }},
         {Tumbel::SCREEN_SETTINGS_BACKGROUND,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_SettingsBackground*>(s) != nullptr; }},
+        {Tumbel::SCREEN_MAIN_MENU_V2,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_MainMenu_v2*>(s) != nullptr; }},
+        {Tumbel::SCREEN_TUTORIAL, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Tutorial*>(s) != nullptr; }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL
@@ -97,6 +102,20 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
             << id;
         EXPECT_TRUE(logged(log, "[" + std::to_string(id) + "]")) << id;
     }
+}
+
+TEST_F(ScreenLoaderTest, CanBuildAsksTheTableThenTheOtherLoadersQuietly) {
+    TestSupport::LogCapture log;
+    EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_MAIN_MENU_V2));
+    EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_TUTORIAL));
+    // The test loader makes its own screens; the factory's table names no class for these.
+    EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(TestScreens::SCREEN_A));
+    for (unsigned int id : {499u, 503u, 509u, 531u, 538u, 516u, 549u}) {
+        EXPECT_FALSE(Tumbel::ScreenLoader::canBuild(id)) << id;
+    }
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(ScreenManager::getScreenCount(), 1);
+    TestScreens::takeLog();
 }
 
 TEST_F(ScreenLoaderTest, ARequestWithoutRecordIsIgnored) {

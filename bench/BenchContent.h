@@ -1,0 +1,40 @@
+// The built content folder for the benchmarks: found through TUMBEL_BINARY_DIR, else beside
+// the bench folder, and mounted as the game mounts it (the folder, then the texture archive).
+#pragma once
+
+#include "Vostrel/core/FileManager.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace BenchContent {
+
+inline std::string contentDir() {
+    if (const char* binary = std::getenv("TUMBEL_BINARY_DIR")) {
+        return std::string(binary) + "/content";
+    }
+    char exe[4096] = {};
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    std::string path(exe, n > 0 ? static_cast<size_t>(n) : 0);
+    // build/bench/bench_<name> -> build/content
+    path = path.substr(0, path.rfind('/'));
+    return path.substr(0, path.rfind('/')) + "/content";
+}
+
+// Once per process; never removed: the benchmark process ends with it.
+inline void mountContent() {
+    static bool mounted = false;
+    if (mounted) {
+        return;
+    }
+    mounted = true;
+    std::string const dir = contentDir();
+    Vostrel::FileManager::getInstancePtr()->getDefaultHandler()->addBasePath(dir, 1);
+    Vostrel::FileManager::getInstancePtr()->addFileHandler(
+        Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1,
+        new Vostrel::FileManager::FH_ZipFileSystem(dir + "/Tumbel/vostex.bin", "/Tumbel/Textures/"));
+}
+
+} // namespace BenchContent
