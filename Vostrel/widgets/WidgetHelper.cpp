@@ -798,15 +798,11 @@ void WidgetHelper::_applyKind(xmlNodePtr element, Widget* widget, Widget* parent
         _updateWidgetFingerCatcher(element, static_cast<Widget_FingerCatcher*>(widget), parent);
         break;
     case WT_SPINNER:
-        static_cast<Widget_Spinner*>(widget)->setTexture(_getTexture(_parseString(element, "texName")));
+        _updateWidgetSpinner(element, static_cast<Widget_Spinner*>(widget));
         break;
-    case WT_TIMED_BUTTON: {
-        Widget_TimedButton* const button = static_cast<Widget_TimedButton*>(widget);
-        button->setActiveTexture(_getTexture(_parseString(element, "texActiveName")));
-        button->setInactiveTexture(_getTexture(_parseString(element, "texInactiveName")));
-        button->mMaxTime = _parseFloat(element, "maxTime");
+    case WT_TIMED_BUTTON:
+        _updateWidgetTimedButton(element, static_cast<Widget_TimedButton*>(widget));
         break;
-    }
     case WT_COLOR_PICKER:
         _updateWidgetColorPicker(element, static_cast<Widget_ColorPicker*>(widget));
         break;
@@ -865,6 +861,16 @@ void WidgetHelper::_updateBaseWidget(xmlNodePtr element, Widget* widget) {
 void WidgetHelper::_updateWidgetClassicControls(xmlNodePtr, Widget_ClassicControls*, Widget*) {}
 void WidgetHelper::_updateWidgetGroup(xmlNodePtr, Widget_Group*, Widget*) {}
 void WidgetHelper::_updateWidgetFingerCatcher(xmlNodePtr, Widget_FingerCatcher*, Widget*) {}
+
+void WidgetHelper::_updateWidgetSpinner(xmlNodePtr element, Widget_Spinner* widget) {
+    widget->setTexture(_getTexture(_parseString(element, "texName")));
+}
+
+void WidgetHelper::_updateWidgetTimedButton(xmlNodePtr element, Widget_TimedButton* widget) {
+    widget->setActiveTexture(_getTexture(_parseString(element, "texActiveName")));
+    widget->setInactiveTexture(_getTexture(_parseString(element, "texInactiveName")));
+    widget->mMaxTime = _parseFloat(element, "maxTime");
+}
 
 void WidgetHelper::_updateWidgetCanvas(xmlNodePtr element, Widget_Canvas* widget, Widget*) {
     float value = 0.0f;

@@ -30,6 +30,8 @@ class Widget_ProgressBar;
 class Widget_PushButton;
 class Widget_SlideWheel;
 class Widget_Slider;
+class Widget_Spinner;
+class Widget_TimedButton;
 class Widget_Toggle;
 
 // Builds a screen's widgets from a layout file ("/Tumbel/Data/SN_<screen>.xml") into its
@@ -136,6 +138,8 @@ private:
     static void _updateWidgetColorPicker(xmlNodePtr element, Widget_ColorPicker* widget);
     static void _updateWidgetProgressBar(xmlNodePtr element, Widget_ProgressBar* widget);
     static void _updateWidgetFingerCatcher(xmlNodePtr element, Widget_FingerCatcher* widget, Widget* parent);
+    static void _updateWidgetSpinner(xmlNodePtr element, Widget_Spinner* widget);
+    static void _updateWidgetTimedButton(xmlNodePtr element, Widget_TimedButton* widget);
     static void _updateWidgetSlider(xmlNodePtr element, Widget_Slider* widget);
     static void _updateWidgetIconList(xmlNodePtr element, Widget_IconList* widget, Widget* parent);
     static void _updateWidgetSlideWheel(xmlNodePtr element, Widget_SlideWheel* widget);
