@@ -8,18 +8,23 @@
 #include "Vostrel/core/XML.h"
 #include "Vostrel/graphics/TextureManager.h"
 #include "Vostrel/widgets/WidgetManager.h"
+#include "Vostrel/widgets/Widget_Animation.h"
 #include "Vostrel/widgets/Widget_Canvas.h"
 #include "Vostrel/widgets/Widget_ColorPicker.h"
 #include "Vostrel/widgets/Widget_ClassicControls.h"
 #include "Vostrel/widgets/Widget_FingerCatcher.h"
 #include "Vostrel/widgets/Widget_Group.h"
+#include "Vostrel/widgets/Widget_IconList.h"
 #include "Vostrel/widgets/Widget_Label.h"
+#include "Vostrel/widgets/Widget_MovingTextBox.h"
 #include "Vostrel/widgets/Widget_PushButton.h"
 #include "Vostrel/widgets/Widget_ProgressBar.h"
 #include "Vostrel/widgets/Widget_ScoreCounter.h"
 #include "Vostrel/widgets/Widget_ScrollableCamera.h"
 #include "Vostrel/widgets/Widget_ScrollableGroup.h"
 #include "Vostrel/widgets/Widget_ScrollableSet.h"
+#include "Vostrel/widgets/Widget_SlideWheel.h"
+#include "Vostrel/widgets/Widget_Slider.h"
 #include "Vostrel/widgets/Widget_Spinner.h"
 #include "Vostrel/widgets/Widget_TimedButton.h"
 #include "Vostrel/widgets/Widget_Toggle.h"
@@ -647,6 +652,16 @@ Widget* WidgetHelper::_constructKind(WidgetType type, int id, Vector2 const& pos
         return new Widget_ScoreCounter(id, position, size);
     case WT_SCROLLABLE_CAMERA:
         return new Widget_ScrollableCamera(id, position, size);
+    case WT_SLIDER:
+        return new Widget_Slider(id, position, size);
+    case WT_ICON_LIST:
+        return new Widget_IconList(id, position, size);
+    case WT_SLIDEWHEEL:
+        return new Widget_SlideWheel(id, position, size);
+    case WT_MOVING_TEXT_BOX:
+        return new Widget_MovingTextBox(id, position, size);
+    case WT_ANIMATION:
+        return new Widget_Animation(id, position, size);
     case WT_MANIPULATOR:
         return nullptr; // a layout only updates an existing one
     default:
@@ -730,6 +745,23 @@ void WidgetHelper::_copyFromPrototype(xmlNodePtr element, Widget* widget, Widget
     case WT_SCROLLABLE_CAMERA:
         *static_cast<Widget_ScrollableCamera*>(widget) = *static_cast<Widget_ScrollableCamera*>(prototype);
         break;
+    case WT_SLIDER:
+        *static_cast<Widget_Slider*>(widget) = *static_cast<Widget_Slider*>(prototype);
+        break;
+    case WT_ICON_LIST:
+        *static_cast<Widget_IconList*>(widget) = *static_cast<Widget_IconList*>(prototype);
+        break;
+    case WT_SLIDEWHEEL:
+        *static_cast<Widget_SlideWheel*>(widget) = *static_cast<Widget_SlideWheel*>(prototype);
+        break;
+    case WT_MOVING_TEXT_BOX:
+        *static_cast<Widget_MovingTextBox*>(widget) = *static_cast<Widget_MovingTextBox*>(prototype);
+        break;
+    case WT_ANIMATION:
+        // The copy makes its own actor with the prototype's requests; the prototype goes at
+        // the end of the load.
+        *static_cast<Widget_Animation*>(widget) = *static_cast<Widget_Animation*>(prototype);
+        break;
     default:
         return;
     }
@@ -766,20 +798,31 @@ void WidgetHelper::_applyKind(xmlNodePtr element, Widget* widget, Widget* parent
         _updateWidgetFingerCatcher(element, static_cast<Widget_FingerCatcher*>(widget), parent);
         break;
     case WT_SPINNER:
-        static_cast<Widget_Spinner*>(widget)->setTexture(_getTexture(_parseString(element, "texName")));
+        _updateWidgetSpinner(element, static_cast<Widget_Spinner*>(widget));
         break;
-    case WT_TIMED_BUTTON: {
-        Widget_TimedButton* const button = static_cast<Widget_TimedButton*>(widget);
-        button->setActiveTexture(_getTexture(_parseString(element, "texActiveName")));
-        button->setInactiveTexture(_getTexture(_parseString(element, "texInactiveName")));
-        button->mMaxTime = _parseFloat(element, "maxTime");
+    case WT_TIMED_BUTTON:
+        _updateWidgetTimedButton(element, static_cast<Widget_TimedButton*>(widget));
         break;
-    }
     case WT_COLOR_PICKER:
         _updateWidgetColorPicker(element, static_cast<Widget_ColorPicker*>(widget));
         break;
     case WT_PROGRESS_BAR:
         _updateWidgetProgressBar(element, static_cast<Widget_ProgressBar*>(widget));
+        break;
+    case WT_SLIDER:
+        _updateWidgetSlider(element, static_cast<Widget_Slider*>(widget));
+        break;
+    case WT_ICON_LIST:
+        _updateWidgetIconList(element, static_cast<Widget_IconList*>(widget), parent);
+        break;
+    case WT_SLIDEWHEEL:
+        _updateWidgetSlideWheel(element, static_cast<Widget_SlideWheel*>(widget));
+        break;
+    case WT_MOVING_TEXT_BOX:
+        _updateWidgetMovingTextBox(element, static_cast<Widget_MovingTextBox*>(widget));
+        break;
+    case WT_ANIMATION:
+        _updateWidgetAnimation(element, static_cast<Widget_Animation*>(widget));
         break;
     default:
         break; // kinds without attributes of their own, and the manipulator
@@ -818,6 +861,16 @@ void WidgetHelper::_updateBaseWidget(xmlNodePtr element, Widget* widget) {
 void WidgetHelper::_updateWidgetClassicControls(xmlNodePtr, Widget_ClassicControls*, Widget*) {}
 void WidgetHelper::_updateWidgetGroup(xmlNodePtr, Widget_Group*, Widget*) {}
 void WidgetHelper::_updateWidgetFingerCatcher(xmlNodePtr, Widget_FingerCatcher*, Widget*) {}
+
+void WidgetHelper::_updateWidgetSpinner(xmlNodePtr element, Widget_Spinner* widget) {
+    widget->setTexture(_getTexture(_parseString(element, "texName")));
+}
+
+void WidgetHelper::_updateWidgetTimedButton(xmlNodePtr element, Widget_TimedButton* widget) {
+    widget->setActiveTexture(_getTexture(_parseString(element, "texActiveName")));
+    widget->setInactiveTexture(_getTexture(_parseString(element, "texInactiveName")));
+    widget->mMaxTime = _parseFloat(element, "maxTime");
+}
 
 void WidgetHelper::_updateWidgetCanvas(xmlNodePtr element, Widget_Canvas* widget, Widget*) {
     float value = 0.0f;
@@ -1057,6 +1110,135 @@ void WidgetHelper::_updateWidgetProgressBar(xmlNodePtr element, Widget_ProgressB
                                            : Widget_ProgressBar::FM_Clamp;
     float step = 0.1f;
     widget->mRepeatStep = _readFloat(element, "repeatStep", step) ? step : 0.1f;
+}
+
+namespace {
+
+// A count or length in screen units held in an int: values far off the screen are cut to
+// a million (they draw nothing useful and must not overflow).
+int boundedInt(float value) { return static_cast<int>(std::max(-1.0e6f, std::min(1.0e6f, value))); }
+
+} // namespace
+
+bool WidgetHelper::_readPartSize(xmlNodePtr element, char const* mmName, char const* name, char const* aspectName,
+                                 Vector2& out) {
+    bool const given = XML::attrExists(element, mmName) || XML::attrExists(element, name);
+    Vector2 size = _parseRealWorldToScreen(element, mmName);
+    if (size.x == 0.0f && size.y == 0.0f) {
+        size = _parseScreenCoordToScreen(element, name);
+        float ratio = 0.0f;
+        if (_readAspect(element, aspectName, ratio))
+            size.y = size.x / ratio;
+    }
+    out = size;
+    return given;
+}
+
+void WidgetHelper::_updateWidgetSlider(xmlNodePtr element, Widget_Slider* widget) {
+    SharedPtr<Texture> texture;
+    if (_getTextureAttr(element, "texBGName", texture))
+        widget->setBGTexture(texture);
+    if (_getTextureAttr(element, "texHandleName", texture))
+        widget->setHandleTexture(texture);
+    if (_getTextureAttr(element, "texStepName", texture)) {
+        widget->setStepTexture(texture);
+        widget->mShowSteps = true;
+    }
+    if (_getTextureAttr(element, "texLineName", texture))
+        widget->setLineTexture(texture);
+    _readFloat(element, "minSlideVal", widget->mMinValue);
+    _readFloat(element, "maxSlideVal", widget->mMaxValue);
+    _readFloat(element, "slideStep", widget->mStep);
+    Vector2 size;
+    if (_readPartSize(element, "handleSizeMM", "handleSize", "forceHandleAspect", size))
+        widget->setHandleSize(size);
+    if (_readPartSize(element, "stepSizeMM", "stepSize", "forceStepAspect", size))
+        widget->setStepSize(size);
+    float degrees = 0.0f;
+    if (_readFloat(element, "handleAngle", degrees))
+        widget->mHandleAngle = degrees * float(M_PI) / 180.0f;
+}
+
+void WidgetHelper::_updateWidgetIconList(xmlNodePtr element, Widget_IconList* widget, Widget* parent) {
+    Vector2 iconSize;
+    _readPartSize(element, "iconSizeMM", "iconSize", "forceIconAspect", iconSize);
+    int perRow = -1;
+    if (_readInt(element, "iconsPerRow", perRow) && perRow < 1) {
+        logBad(element, "iconsPerRow", "is below one, skipped", std::to_string(perRow));
+        perRow = widget->mIconsPerRow;
+    }
+    int heightMM = -1;
+    float height = 0.0f;
+    if (_readInt(element, "listHeightMM", heightMM) && heightMM >= 0)
+        height = float(heightMM) * ScreenCoord::sRealScreenConvert.y;
+    else
+        height = _parseFloat(element, "listHeight") * ScreenCoord::getScreenResolution().y;
+    widget->setIconListSizes(iconSize, perRow, boundedInt(height), boundedInt(float(_parseInt(element, "edgePadding"))),
+                             boundedInt(float(_parseInt(element, "iconPadding"))));
+    widget->setTexture(0, _getTexture(_parseString(element, "texBGName")));
+    widget->setTexture(1, _getTexture(_parseString(element, "texScrollBarName")));
+    widget->setTexture(2, _getTexture(_parseString(element, "texIconHilightName")));
+    for (int index = 0; index < kMaxElementsPerLoad; ++index) {
+        std::string const name = _parseString(element, ("icon" + std::to_string(index)).c_str());
+        if (name.empty())
+            break;
+        widget->addIcon(texturePath + name, index);
+    }
+    // The list is placed again with its icon size standing for its size.
+    widget->setLocalPosition2D(_parsePositionToScreen(element, parent, iconSize));
+}
+
+void WidgetHelper::_updateWidgetSlideWheel(xmlNodePtr element, Widget_SlideWheel* widget) {
+    widget->setTexture(_getTexture(_parseString(element, "texName")));
+    _readPair(element, "uv_scale", widget->mUVScale);
+    _readBool(element, "warp_uv", widget->mWarpUV);
+    widget->setPadding(_parseFloat(element, "paddingL"), _parseFloat(element, "paddingR"),
+                       _parseFloat(element, "paddingT"), _parseFloat(element, "paddingB"));
+}
+
+void WidgetHelper::_updateWidgetMovingTextBox(xmlNodePtr element, Widget_MovingTextBox* widget) {
+    widget->setTexture(0, _getTexture(_parseString(element, "texBGName")));
+    std::string const font = _parseString(element, "font");
+    widget->setFont(font.empty() ? std::string("normal") : font);
+    std::string const direction = lowered(_parseString(element, "textMoveDirection"));
+    widget->mDirection = direction == "right"  ? Widget_MovingTextBox::Right
+                         : direction == "up"   ? Widget_MovingTextBox::Up
+                         : direction == "down" ? Widget_MovingTextBox::Down
+                                               : Widget_MovingTextBox::Left;
+    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+    if (_readFloat(element, "textPadding", left)) {
+        right = top = bottom = left;
+    } else if (_readFloat(element, "textPaddingL", left)) {
+        right = _parseFloat(element, "textPaddingR");
+        top = _parseFloat(element, "textPaddingT");
+        bottom = _parseFloat(element, "textPaddingB");
+    }
+    widget->setPadding(left, right, top, bottom);
+    float value = 0.0f;
+    if (_readFloat(element, "speed", value) && std::fabs(value) > 0.000001f)
+        widget->mSpeed = value;
+    Color color(0, 0, 0, 255);
+    _readColor(element, "textColorRGB", false, color);
+    widget->mTextColor = color;
+    if (_readColor(element, "bgBlendColorRGB", false, color))
+        widget->mBGColor = color;
+    if (_readFloat(element, "textScale", value) && value != 0.0f)
+        widget->mTextScale = value;
+}
+
+void WidgetHelper::_updateWidgetAnimation(xmlNodePtr element, Widget_Animation* widget) {
+    std::string text;
+    if (attrText(element, "idleAnimationGroup", text))
+        widget->setIdleAnimationOrGroup(text);
+    if (attrText(element, "tappedAnimationGroup", text))
+        widget->setTappedAnimationOrGroup(text);
+    std::string skeleton;
+    std::string description;
+    if (!attrText(element, "skeleton", skeleton) || !attrText(element, "animationFile", description))
+        return;
+    // The actor's files are named by content: they reach only the managers that confine them.
+    widget->loadSkeletonActor(skeleton, description, _parseString(element, "scene"),
+                              _parseString(element, "groupsToLoad"), _parseString(element, "scenesToLoad"));
 }
 
 // ---------------------------------------------------------------- textures

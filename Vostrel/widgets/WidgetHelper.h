@@ -17,14 +17,21 @@
 namespace Vostrel {
 
 class WidgetManager;
+class Widget_Animation;
 class Widget_Canvas;
 class Widget_ColorPicker;
 class Widget_ClassicControls;
 class Widget_FingerCatcher;
 class Widget_Group;
+class Widget_IconList;
 class Widget_Label;
+class Widget_MovingTextBox;
 class Widget_ProgressBar;
 class Widget_PushButton;
+class Widget_SlideWheel;
+class Widget_Slider;
+class Widget_Spinner;
+class Widget_TimedButton;
 class Widget_Toggle;
 
 // Builds a screen's widgets from a layout file ("/Tumbel/Data/SN_<screen>.xml") into its
@@ -131,6 +138,17 @@ private:
     static void _updateWidgetColorPicker(xmlNodePtr element, Widget_ColorPicker* widget);
     static void _updateWidgetProgressBar(xmlNodePtr element, Widget_ProgressBar* widget);
     static void _updateWidgetFingerCatcher(xmlNodePtr element, Widget_FingerCatcher* widget, Widget* parent);
+    static void _updateWidgetSpinner(xmlNodePtr element, Widget_Spinner* widget);
+    static void _updateWidgetTimedButton(xmlNodePtr element, Widget_TimedButton* widget);
+    static void _updateWidgetSlider(xmlNodePtr element, Widget_Slider* widget);
+    static void _updateWidgetIconList(xmlNodePtr element, Widget_IconList* widget, Widget* parent);
+    static void _updateWidgetSlideWheel(xmlNodePtr element, Widget_SlideWheel* widget);
+    static void _updateWidgetMovingTextBox(xmlNodePtr element, Widget_MovingTextBox* widget);
+    static void _updateWidgetAnimation(xmlNodePtr element, Widget_Animation* widget);
+    // A part's size from a millimetre pair, else a screen coordinate whose height follows an
+    // aspect ratio when one is given; false when neither size attribute is there.
+    static bool _readPartSize(xmlNodePtr element, char const* mmName, char const* name, char const* aspectName,
+                              Vector2& out);
 
     static SharedPtr<Texture> _getTexture(std::string const& name);
     static bool _getTextureAttr(xmlNodePtr element, char const* name, SharedPtr<Texture>& out);

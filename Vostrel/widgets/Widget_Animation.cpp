@@ -10,18 +10,31 @@ char const* const Widget_Animation::kSkeletonName = "MrBones";
 Widget_Animation::Widget_Animation(int id, Vector2 pos, Vector2 size)
     : Widget(id, WT_ANIMATION, pos, size, PortraitUp, 1) {}
 
-Widget_Animation::Widget_Animation(Widget_Animation const& other)
-    : Widget(other), mIdleAnimationOrGroup(other.mIdleAnimationOrGroup),
-      mTappedAnimationOrGroup(other.mTappedAnimationOrGroup), mSceneName(other.mSceneName),
-      mAnimationQueue(other.mAnimationQueue), mCurrentCallback(other.mCurrentCallback) {
+Widget_Animation::Widget_Animation(Widget_Animation const& other) : Widget(other) {
+    _copyFrom(other);
+}
+
+Widget_Animation& Widget_Animation::operator=(Widget_Animation const& other) {
+    if (this != &other) {
+        mActor.unregisterEventCallback(this);
+        Widget::operator=(other);
+        _copyFrom(other);
+    }
+    return *this;
+}
+
+void Widget_Animation::_copyFrom(Widget_Animation const& other) {
+    mIdleAnimationOrGroup = other.mIdleAnimationOrGroup;
+    mTappedAnimationOrGroup = other.mTappedAnimationOrGroup;
+    mSceneName = other.mSceneName;
     // The actor repeats the other's loads for itself; its completion belongs to this widget.
     mActor = other.mActor;
     if (mActor.isLoaded()) {
         _setUpLoadedActor();
-        // Starting idle emptied the queue and the callback the copy takes over.
-        mAnimationQueue = other.mAnimationQueue;
-        mCurrentCallback = other.mCurrentCallback;
     }
+    // Starting idle emptied the queue and the callback the copy takes over.
+    mAnimationQueue = other.mAnimationQueue;
+    mCurrentCallback = other.mCurrentCallback;
 }
 
 Widget_Animation::~Widget_Animation() {

@@ -31,6 +31,9 @@ public:
     // A copy hosts its own actor (made with the other's requests), and takes the names,
     // the queued requests and the current callback.
     Widget_Animation(Widget_Animation const& other);
+    // The same for a widget that exists (a layout's copy of a prototype): this widget's
+    // actor lets go of what it had and repeats the other's requests for itself.
+    Widget_Animation& operator=(Widget_Animation const& other);
     ~Widget_Animation() override;
 
     void setIdleAnimationOrGroup(std::string const& name) { mIdleAnimationOrGroup = name; }
@@ -76,7 +79,8 @@ public:
     static float _screenScale();
 
 private:
-    Widget_Animation& operator=(Widget_Animation const&) = delete;
+    // Everything but the widget base, from the other.
+    void _copyFrom(Widget_Animation const& other);
     // Places the actor, listens to it and starts idle (once it has loaded).
     void _setUpLoadedActor();
 

@@ -4,6 +4,7 @@
 
 #include "Vostrel/animation/Skeleton.h"
 #include "Vostrel/core/ScreenCoord.h"
+#include "Vostrel/widgets/WidgetHelper.h"
 #include "Vostrel/widgets/WidgetManager.h"
 #include "Vostrel/widgets/Widget_Animation.h"
 #include "tests/Vostrel/animation/SkeletonTestSupport.h"
@@ -169,4 +170,63 @@ TEST_F(WidgetAnimationTest, ACopyOwnsItsActor) {
     EXPECT_EQ("Breathe", current());
     run(0.6f);
     EXPECT_EQ("Breathe", copy->getActor().getCurrentAnimationName());
+}
+
+TEST_F(WidgetAnimationTest, ALayoutBuildsCharactersWithTheirFiltersEachOwningItsActor) {
+    TestSupport::writeFile("Tumbel/Data/SN_Characters.xml", R"(<Widgets>
+  <WidgetPrototype name="character" type="WT_ANIMATION" skeleton="/Tumbel/Skeletons/rig.skeleton"
+      animationFile="/Tumbel/Animations/widget.xml" scene="Menu" idleAnimationGroup="Idle"
+      tappedAnimationGroup="Tapped"/>
+  <Widget type="WT_ANIMATION" id="20" prototype="character" pos="0 0 300 300" size="0 0 100 100"/>
+  <Widget type="WT_ANIMATION" id="21" prototype="character" pos="0 0 600 300" size="0 0 100 100"
+      skeleton="/Tumbel/Skeletons/rig.skeleton" animationFile="/Tumbel/Animations/widget.xml"
+      groupsToLoad="Tapped" idleAnimationGroup="Tapped"/>
+  <Widget type="WT_ANIMATION" id="22" skeleton="/Tumbel/Skeletons/rig.skeleton"/>
+  <Widget type="WT_ANIMATION" id="23" skeleton="/Tumbel/Skeletons/rig.skeleton"
+      animationFile="/Tumbel/Animations/missing.xml"/>
+</Widgets>)");
+    std::vector<int32_t> results;
+    struct Done {
+        std::vector<int32_t>* results;
+        void done(void* data) { results->push_back(*static_cast<int32_t*>(data)); }
+    } done{&results};
+    WidgetHelper::loadWidgetsXML("/Tumbel/Data/SN_Characters.xml", &manager,
+                                 CreateMemberCallbackPtr(done, &Done::done));
+    ASSERT_EQ(std::vector<int32_t>{1}, results);
+    EXPECT_EQ(0u, WidgetHelper::getPrototypeCount());
+
+    auto* copy = static_cast<Widget_Animation*>(manager.getWidget(20));
+    auto* filtered = static_cast<Widget_Animation*>(manager.getWidget(21));
+    ASSERT_NE(nullptr, copy);
+    ASSERT_NE(nullptr, filtered);
+    // The copy of the prototype has an actor of its own, idling after the prototype is gone.
+    ASSERT_TRUE(copy->getActor().isLoaded());
+    EXPECT_NE(nullptr, copy->getActor().getSkeleton());
+    EXPECT_NE(widget->getActor().getSkeleton(), copy->getActor().getSkeleton());
+    EXPECT_NE(filtered->getActor().getSkeleton(), copy->getActor().getSkeleton());
+    EXPECT_EQ("Menu", copy->getSceneName());
+    EXPECT_EQ("Breathe", copy->getActor().getCurrentAnimationName());
+    run(1.2f);
+    runScript(manager, "D3@300,300 u U3 u");
+    EXPECT_EQ("Wave", copy->getActor().getCurrentAnimationName());
+    run(0.6f);
+    EXPECT_EQ("Breathe", copy->getActor().getCurrentAnimationName());
+
+    // groupsToLoad is the group filter: only "Tapped" and its member were read.
+    ASSERT_TRUE(filtered->getActor().isLoaded());
+    EXPECT_TRUE(filtered->getActor().groupExists("Tapped"));
+    EXPECT_FALSE(filtered->getActor().groupExists("Idle"));
+    EXPECT_FALSE(filtered->getActor().animationExists("Breathe"));
+    EXPECT_EQ("Wave", filtered->getActor().getCurrentAnimationName());
+
+    // Without a description nothing is loaded; a missing one gives an actor without animations.
+    auto* bare = static_cast<Widget_Animation*>(manager.getWidget(22));
+    auto* missing = static_cast<Widget_Animation*>(manager.getWidget(23));
+    ASSERT_NE(nullptr, bare);
+    ASSERT_NE(nullptr, missing);
+    EXPECT_FALSE(bare->getActor().isLoaded());
+    EXPECT_EQ(nullptr, bare->getActor().getSkeleton());
+    EXPECT_FALSE(missing->getActor().groupExists("Idle"));
+    EXPECT_EQ("", missing->getActor().getCurrentAnimationName());
+    run(0.1f);
 }

@@ -4,8 +4,12 @@
 #include "Vostrel/widgets/WidgetHelper.h"
 #include "Vostrel/widgets/WidgetManager.h"
 #include "Vostrel/widgets/Widget_Canvas.h"
+#include "Vostrel/widgets/Widget_IconList.h"
 #include "Vostrel/widgets/Widget_Label.h"
+#include "Vostrel/widgets/Widget_MovingTextBox.h"
 #include "Vostrel/widgets/Widget_PushButton.h"
+#include "Vostrel/widgets/Widget_SlideWheel.h"
+#include "Vostrel/widgets/Widget_Slider.h"
 #include "Vostrel/widgets/Widget_Toggle.h"
 #include "tests/Vostrel/animation/CurveTestSupport.h"
 
@@ -259,13 +263,18 @@ TEST_F(LayoutTest, NonePrototypeAndManipulator) {
         "<Widget type=\"WT_MANIPULATOR\" id=\"3\" visible=\"true\"/>"
         "<Widget type=\"WT_SLIDER\" id=\"4\"/>"
         "<Widget type=\"WT_NOTHING\" id=\"5\"/>");
+    CurveTestSupport::LogCapture log;
     load("/Tumbel/Data/SN_N.xml");
     ASSERT_EQ(std::vector<int32_t>{1}, answers.results);
     EXPECT_EQ("shared", static_cast<Widget_Label*>(manager.getWidget(1))->mText);
     EXPECT_EQ(3, manager.getWidget(1)->getLayer());
     EXPECT_EQ("", static_cast<Widget_Label*>(manager.getWidget(2))->mText);
-    for (int id : {3, 4, 5})
+    for (int id : {3, 5})
         EXPECT_EQ(nullptr, manager.getWidget(id)) << id;
+    // A widget of another kind naming no prototype gets none, with the mismatch logged.
+    ASSERT_NE(nullptr, manager.getWidget(4));
+    EXPECT_EQ(1, manager.getWidget(4)->getLayer());
+    EXPECT_EQ(1, log.count("Error! widget and its prototype are different types: 4 is 9, prototype is 10"));
 }
 
 TEST_F(LayoutTest, CompletionAnswers) {
@@ -382,4 +391,88 @@ TEST_F(LayoutTest, Bounds) {
     EXPECT_NE(nullptr, manager.getWidget(WidgetHelper::kMaxElementsPerLoad - 1));
     EXPECT_EQ(nullptr, manager.getWidget(WidgetHelper::kMaxElementsPerLoad));
     EXPECT_EQ(1, log.count("the rest skipped"));
+}
+
+TEST_F(LayoutTest, SliderIconListSlideWheelAndMovingTextBox) {
+    put("SN_K.xml",
+        "<WidgetPrototype name=\"ranged\" type=\"WT_SLIDER\" minSlideVal=\"2\" maxSlideVal=\"12\"/>"
+        "<Widget type=\"WT_SLIDER\" id=\"1\" prototype=\"ranged\" size=\"0 0 200 40\" slideStep=\"2.5\""
+        " texStepName=\"s.png\" handleSize=\"0 0 40 0\" forceHandleAspect=\"2\" stepSize=\"0 0 8 8\""
+        " handleAngle=\"90\"/>"
+        "<Widget type=\"WT_SLIDER\" id=\"2\" size=\"0 0 200 40\" handleSizeMM=\"3 3\" handleSize=\"0 0 40 10\""
+        " forceHandleAspect=\"4:0\"/>"
+        "<Widget type=\"WT_ICON_LIST\" id=\"3\" iconSize=\"0 0 50 0\" forceIconAspect=\"1:1\" iconsPerRow=\"3\""
+        " listHeight=\"0.5\" edgePadding=\"5\" iconPadding=\"2\" icon0=\"a.png\" icon2=\"c.png\""
+        " justifyWidget=\"0 0\"/>"
+        "<Widget type=\"WT_ICON_LIST\" id=\"4\" iconSize=\"0 0 50 50\" iconsPerRow=\"0\"/>"
+        "<Widget type=\"WT_SLIDEWHEEL\" id=\"5\" uv_scale=\"0.5 2\" warp_uv=\"false\" paddingL=\"10\""
+        " paddingR=\"2\" paddingT=\"4\"/>"
+        "<Widget type=\"WT_MOVING_TEXT_BOX\" id=\"6\" size=\"0 0 300 40\" textMoveDirection=\"UP\""
+        " textPaddingR=\"9\" speed=\"0.0000001\" bgBlendColorRGB=\"10 20 30\" textScale=\"0\" font=\"\"/>"
+        "<Widget type=\"WT_MOVING_TEXT_BOX\" id=\"7\" textPadding=\"3\" speed=\"-12\" textColorRGB=\"1 2 3\""
+        " textMoveDirection=\"right\" textScale=\"2\"/>",
+        "texturePath=\"/Tumbel/Textures/\"");
+    CurveTestSupport::LogCapture log;
+    load("/Tumbel/Data/SN_K.xml");
+    ASSERT_EQ(std::vector<int32_t>{1}, answers.results);
+
+    // Slider: the prototype's range, the element's step, sizes and angle; a step texture
+    // turns the marks on.
+    auto* slider = static_cast<Widget_Slider*>(manager.getWidget(1));
+    ASSERT_EQ(unsigned(WT_SLIDER), slider->getType());
+    EXPECT_EQ(2.0f, slider->mMinValue);
+    EXPECT_EQ(12.0f, slider->mMaxValue);
+    EXPECT_EQ(2.5f, slider->mStep);
+    EXPECT_TRUE(slider->mShowSteps);
+    EXPECT_EQ(Vector2(40, 20), slider->mHandleSize);
+    EXPECT_EQ(160.0f, slider->mTrackLength);
+    EXPECT_EQ(Vector2(8, 8), slider->mStepSize);
+    EXPECT_NEAR(1.5707963f, slider->mHandleAngle, 1e-6f);
+    // Millimetres convert to nothing here, so the screen size holds; a 4:0 aspect is skipped.
+    auto* plain = static_cast<Widget_Slider*>(manager.getWidget(2));
+    EXPECT_EQ(Vector2(40, 10), plain->mHandleSize);
+    EXPECT_FALSE(plain->mShowSteps);
+    EXPECT_EQ(1, log.count("\"forceHandleAspect\" is not a positive aspect ratio, skipped"));
+
+    // Icon list: sizes in one call, icons up to the first gap, placed by its icon size.
+    auto* icons = static_cast<Widget_IconList*>(manager.getWidget(3));
+    EXPECT_EQ(Vector2(50, 50), icons->mIconSize);
+    EXPECT_EQ(3, icons->mIconsPerRow);
+    EXPECT_EQ(Vector2(2 * 5 + 3 * 50 + 2 * 2, 360), icons->getBaseSize());
+    ASSERT_EQ(1u, icons->mIcons.size());
+    EXPECT_EQ("/Tumbel/Textures/a.png", icons->mIcons[0].mTextureName);
+    EXPECT_EQ(0, icons->mIcons[0].mID);
+    EXPECT_EQ(Vector2(25, 25), icons->getLocalPosition2D());
+    auto* noRow = static_cast<Widget_IconList*>(manager.getWidget(4));
+    EXPECT_EQ(1, noRow->mIconsPerRow);
+    EXPECT_EQ(1, log.count("\"iconsPerRow\" is below one, skipped"));
+
+    // Slide wheel: paddings kept as sums and a centre offset.
+    auto* wheel = static_cast<Widget_SlideWheel*>(manager.getWidget(5));
+    EXPECT_EQ(Vector2(0.5f, 2), wheel->mUVScale);
+    EXPECT_FALSE(wheel->mWarpUV);
+    EXPECT_EQ(Vector2(12, 4), wheel->mPaddingSize);
+    EXPECT_EQ(Vector2(4, 2), wheel->mPaddingOffset);
+    EXPECT_FALSE(wheel->mTexture);
+
+    // Moving text box: paddings only with "textPadding" or "textPaddingL"; a speed of
+    // about 0 and a scale of 0 are ignored; the text colour falls back to black.
+    struct Box {
+        int id;
+        int direction;
+        float padding, speed, scale;
+        Color text;
+    } const boxes[] = {{6, Widget_MovingTextBox::Up, 0, Widget_MovingTextBox::DEFAULT_SPEED, 1, Color(0, 0, 0, 255)},
+                       {7, Widget_MovingTextBox::Right, 3, -12, 2, Color(1, 2, 3, 255)}};
+    for (Box const& b : boxes) {
+        auto* box = static_cast<Widget_MovingTextBox*>(manager.getWidget(b.id));
+        EXPECT_EQ(b.direction, box->mDirection) << b.id;
+        EXPECT_EQ(b.padding, box->mPaddingL) << b.id;
+        EXPECT_EQ(b.padding, box->mPaddingR) << b.id;
+        EXPECT_EQ(b.speed, box->mSpeed) << b.id;
+        EXPECT_EQ(b.scale, box->mTextScale) << b.id;
+        EXPECT_EQ(b.text, box->mTextColor) << b.id;
+        EXPECT_EQ("normal", box->getFontID()) << b.id;
+    }
+    EXPECT_EQ(Color(10, 20, 30, 255), static_cast<Widget_MovingTextBox*>(manager.getWidget(6))->mBGColor);
 }
