@@ -74,10 +74,16 @@ TEST(MainMenuPlayE2E, ANewPlayerOpensTheMenuPlaysIntoTheTutorialAndQuitsWithTheE
     EXPECT_LT(play[2], 80);
     std::vector<int> const cloud = menu.at(190, 220);
     EXPECT_GT(cloud[0] + cloud[1] + cloud[2], 3 * 225);
-    std::vector<int> const face = menu.at(624, 575);
-    EXPECT_GT(face[0], 200);
-    EXPECT_GT(face[1], 180);
-    EXPECT_LT(face[2], 120);
+    // The character idles (bobs and blinks) while the shot is taken: some pixel of its head
+    // near (624, 580) is yellow.
+    bool faceFound = false;
+    for (int y = 560; y <= 600 && !faceFound; y += 2) {
+        for (int x = 610; x <= 640 && !faceFound; x += 2) {
+            std::vector<int> const face = menu.at(x, y);
+            faceFound = face[0] > 200 && face[1] > 180 && face[2] < 120;
+        }
+    }
+    EXPECT_TRUE(faceFound);
 
     // The tutorial after the fade: its pictures, the forward button, no back button.
     Shot const tutorial = readShot(content.file("tutorial.png"));
