@@ -3,6 +3,9 @@
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/screens/ScreenManager.h"
 #include "game/screens/ScreenSettings.h"
+#include "game/screens/Screen_GameTransition.h"
+#include "game/screens/Screen_Loading.h"
+#include "game/screens/menus/Screen_GraphicsContextRestore.h"
 #include "game/settings/GameSettings.h"
 
 #include <iterator>
@@ -14,6 +17,10 @@ namespace {
 char const* const kTag = "ScreenLoader";
 
 typedef Vostrel::GameScreen* (*ScreenMaker)();
+
+template <class T> Vostrel::GameScreen* make() {
+    return new T();
+}
 
 unsigned int const kFirstScreenId = SCREEN_ACHIEVEMENTS;
 
@@ -38,7 +45,7 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 515 SCREEN_FULL_SCREEN_ALERT
     nullptr, // 516 SCREEN_GAME
     nullptr, // 517 SCREEN_GAME_SANDBOX
-    nullptr, // 518 SCREEN_GRAPHICS_CONTEXT_RESTORE
+    &make<Screen_GraphicsContextRestore>, // 518 SCREEN_GRAPHICS_CONTEXT_RESTORE
     nullptr, // 519 SCREEN_HUB
     nullptr, // 520
     nullptr, // 521 SCREEN_LEVEL_SELECT
@@ -60,11 +67,11 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 537 SCREEN_WORLD_SELECT
     nullptr, // 538 SCREEN_WORLD_SELECT_V2
     nullptr, // 539 SCREEN_WATER_DEMO
-    nullptr, // 540 SCREEN_GAME_TRANSITION
+    &make<Screen_GameTransition>, // 540 SCREEN_GAME_TRANSITION
     nullptr, // 541 SCREEN_ZELK_DOWNLOAD
     nullptr, // 542 SCREEN_CHALLENGES
     nullptr, // 543 SCREEN_VIDEO
-    nullptr, // 544 SCREEN_LOADING
+    &make<Screen_Loading>, // 544 SCREEN_LOADING
     nullptr, // 545 SCREEN_RESUME
     nullptr, // 546 SCREEN_TUTORIAL
     nullptr, // 547 SCREEN_TERMS_OF_SERVICE

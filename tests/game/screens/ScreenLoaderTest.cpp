@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace Vostrel;
 
 namespace {
@@ -49,11 +51,22 @@ protected:
 
 TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) {
     GameScreen* bottom = ScreenManager::peekTop();
+    // The ids whose screen classes exist; each screen carries its id.
+    std::set<unsigned int> const built = {
+        Tumbel::SCREEN_GRAPHICS_CONTEXT_RESTORE, // 518
+        Tumbel::SCREEN_GAME_TRANSITION,          // 540
+        Tumbel::SCREEN_LOADING,                  // 544
+    };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet.
     for (unsigned int id = 499; id <= 549; ++id) {
         GameScreen* made = Tumbel::ScreenLoader::createScreen(id);
-        EXPECT_EQ(made, nullptr) << id;
+        if (built.count(id)) {
+            ASSERT_NE(made, nullptr) << id;
+            EXPECT_EQ(made->getName(), id);
+        } else {
+            EXPECT_EQ(made, nullptr) << id;
+        }
         delete made;
     }
     for (unsigned int id : {499u, 503u, 520u, 535u, 536u, 549u, 525u}) {
