@@ -23,8 +23,9 @@
 #include "game/screens/menus/Screen_GraphicsContextRestore.h"
 #include "game/settings/GameSettings.h"
 #include "platform/tvkit/TvkitTesting.h"
-#include "tests/content/ContentTestHelpers.h"
+#include "tests/content/ContentGLTest.h"
 #include "tests/support/GLTestContext.h"
+#include "tests/support/MessageCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -36,19 +37,11 @@ using Tumbel::Screen_GraphicsContextRestore;
 
 namespace {
 
+using TestSupport::MessageCounter;
+
 char const* const kLevelAtlases[] = {"/Tumbel/Textures/objects.imagelist", "/Tumbel/Textures/particles.imagelist",
                                      "/Tumbel/Textures/stars.imagelist"};
 char const* const kUiAtlas = "/Tumbel/Textures/ui_atlas.imagelist";
-
-class MessageCounter : public MessageReceiver {
-public:
-    MessageCounter() : MessageReceiver(16) {}
-    bool messageRx(Message const& message) override {
-        ++seen[message.mID];
-        return false;
-    }
-    std::map<int, int> seen;
-};
 
 // Pixels brighter than black in a box of the framebuffer (y from the top).
 size_t litPixels(int x, int y, int w, int h) {
@@ -66,16 +59,13 @@ void clearScreen() {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-class ContentScreensTest : public TestSupport::GLTest {
+class ContentScreensTest : public ContentTest::ContentGLTest {
 protected:
     void SetUp() override {
-        GLTest::SetUp();
-        if (!gl) {
+        if (!setUpContent()) {
             return;
         }
-        GLExtensions::fetchOESFunctions();
-        ContentTest::mountContentFolder();
-        ContentTest::mountTextureArchive();
+        mountTextureArchive();
         ScreenCoord::sScreenSize = Vector2(1280, 720);
         ScreenManager::addScreenLoader(mFactory, 50);
     }
@@ -90,6 +80,7 @@ protected:
         ScreenManager::removeScreenLoader(mFactory);
         SoundManager::teardown();
         CharacterManager::getInstancePtr()->removeSkeletonActorWithID(1000);
+        ContentGLTest::TearDown();
     }
 
     // Pushes 540 alone, as its pushers do, and lets the plain commit apply: that update of

@@ -22,8 +22,9 @@
 #include "game/settings/GameSettings.h"
 #include "game/settings/TumbelConstants.h"
 #include "platform/tvkit/TvkitTesting.h"
-#include "tests/content/ContentTestHelpers.h"
+#include "tests/content/ContentGLTest.h"
 #include "tests/support/GLTestContext.h"
+#include "tests/support/MessageCounter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -38,20 +39,11 @@ using Tumbel::Screen_Loading;
 
 namespace {
 
+using TestSupport::MessageCounter;
+
 int const kHandOverUpdate = 27;
 int const kLanguageStepUpdate = 15;
 int const kFontStepUpdate = 16;
-
-// Counts the category-16 messages by id.
-class MessageCounter : public MessageReceiver {
-public:
-    MessageCounter() : MessageReceiver(16) {}
-    bool messageRx(Message const& message) override {
-        ++seen[message.mID];
-        return false;
-    }
-    std::map<int, int> seen;
-};
 
 // The main menu is another screen's business: a stand-in keeps the properties it got.
 class MenuStandIn : public Tumbel::TQScreen {
@@ -74,16 +66,13 @@ struct MenuLoader {
     }
 };
 
-class LoadingScreenTest : public TestSupport::GLTest {
+class LoadingScreenTest : public ContentTest::ContentGLTest {
 protected:
     void SetUp() override {
-        GLTest::SetUp();
-        if (!gl) {
+        if (!setUpContent()) {
             return;
         }
-        GLExtensions::fetchOESFunctions();
-        ContentTest::mountContentFolder();
-        ContentTest::mountTextureArchive();
+        mountTextureArchive();
         ScreenCoord::sScreenSize = Vector2(1280, 720);
         GameSettings::ContentBasePath = ContentTest::contentDir();
         resetDatabase();
@@ -111,6 +100,7 @@ protected:
             fluid.texture1 = fluid.texture2 = fluid.texture3 = SharedPtr<Texture>();
         }
         GameSettings::themeSuffix.clear();
+        ContentGLTest::TearDown();
     }
 
     // A fresh copy of the template database, open as the game database.

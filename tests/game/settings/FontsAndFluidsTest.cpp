@@ -19,8 +19,9 @@
 #include "game/settings/GameSettings.h"
 #include "game/settings/TumbelConstants.h"
 #include "platform/tvkit/TvkitTesting.h"
-#include "tests/content/ContentTestHelpers.h"
+#include "tests/content/ContentGLTest.h"
 #include "tests/support/GLTestContext.h"
+#include "tests/support/MessageCounter.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -34,15 +35,7 @@ using Tumbel::GameSettings;
 
 namespace {
 
-class MessageCounter : public MessageReceiver {
-public:
-    MessageCounter() : MessageReceiver(16) {}
-    bool messageRx(Message const& message) override {
-        ++seen[message.mID];
-        return false;
-    }
-    std::map<int, int> seen;
-};
+using TestSupport::MessageCounter;
 
 // Answers reads of the sound list with bytes that are no sound list.
 class GarbledSoundList : public FileManager::FileHandler {
@@ -75,16 +68,13 @@ public:
     }
 };
 
-class FontsAndFluidsTest : public TestSupport::GLTest {
+class FontsAndFluidsTest : public ContentTest::ContentGLTest {
 protected:
     void SetUp() override {
-        GLTest::SetUp();
-        if (!gl) {
+        if (!setUpContent()) {
             return;
         }
-        GLExtensions::fetchOESFunctions();
-        ContentTest::mountContentFolder();
-        ContentTest::mountTextureArchive();
+        mountTextureArchive();
         ScreenCoord::sScreenSize = Vector2(1280, 720);
         GameSettings::ContentBasePath = ContentTest::contentDir();
         std::string const copy = mFolder.path() + "/tobbs.db";
@@ -103,6 +93,7 @@ protected:
             fluid.texture1 = fluid.texture2 = fluid.texture3 = SharedPtr<Texture>();
         }
         GameSettings::hooks().reloadFont = nullptr;
+        ContentGLTest::TearDown();
     }
 
     static BitmapFont* font(char const* name) { return FontManager::getInstancePtr()->getFont(name); }
