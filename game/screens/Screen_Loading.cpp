@@ -137,6 +137,8 @@ void Screen_Loading::enter() {
 }
 
 void Screen_Loading::_buildUI() {
+    // A rebuild after a lost context destroyed the old bar: never keep pointing at it.
+    mProgressBar = nullptr;
     Vostrel::WidgetHelper::loadWidgetsXML(
         kLayout, mWidgetManager, Vostrel::CreateMemberCallbackPtr(*this, &Screen_Loading::_finishedLoadingWidgets));
 }

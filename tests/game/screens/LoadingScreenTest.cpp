@@ -339,7 +339,7 @@ TEST_F(LoadingScreenTest, APromotionSuffixMakesThePromotionalCollectiblesTheLast
     }
 }
 
-TEST_F(LoadingScreenTest, TheBackKeyDoesNothingAndAMissingLayoutLeavesNoBar) {
+TEST_F(LoadingScreenTest, TheBackKeyDoesNothingARebuildFindsTheNewBarAndAMissingLayoutLeavesNone) {
     if (!gl) {
         return;
     }
@@ -349,6 +349,10 @@ TEST_F(LoadingScreenTest, TheBackKeyDoesNothingAndAMissingLayoutLeavesNoBar) {
     ScreenManager::backButtonOnRemotePressed();
     ScreenManager::update(0.0f);
     EXPECT_EQ(ScreenManager::peekTop(), screen);
+    // Rebuilt after a lost context, the screen fills the new bar.
+    screen->recreateGraphicsContext();
+    ASSERT_NE(screen->getProgressBar(), nullptr);
+    EXPECT_EQ(static_cast<Widget*>(screen->getProgressBar()), screen->getWidgetManager()->getWidget(1));
 
     Screen_Loading bare;
     bare._finishedLoadingWidgets(nullptr);
