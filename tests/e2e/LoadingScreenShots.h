@@ -38,9 +38,11 @@ int const kMarkX = 640;
 int const kMarkY = 330;
 } // namespace LoadingLayout
 
-// True for a pixel of the bar's fill at full brightness.
+// True for a pixel of the bar's fill, also while the fade has taken up to about half of it
+// (the watercolour then shows through): the fill is far greener and bluer than red, unlike
+// the dark trough and the paper.
 inline bool isFill(uint8_t const* p) {
-    return p[2] >= 150 && p[2] >= p[0] + 100;
+    return int(p[1]) - int(p[0]) >= 60 && int(p[2]) - int(p[0]) >= 90;
 }
 
 // The watercolour lights every corner: the loading screen (or its fade) is up.
@@ -70,17 +72,29 @@ inline int fullFillLength() {
     return LoadingLayout::kFillRight - LoadingLayout::kFillLeft + 1;
 }
 
-// The layout at its fixed pixels: the mark is blue and, once the bar shows (from the first
-// step on), its right end is trough or fill.
+// The bar's state in a shot. The fade multiplies the whole bar, so the watercolour shows
+// through its dark trough: the trough's right end is no longer dark.
+enum class BarState { Hidden, Filling, Full, Fading };
+
+inline BarState barState(Image const& shot) {
+    int const fill = fillLength(shot);
+    uint8_t const* end = shot.at(LoadingLayout::kFillRight - 10, LoadingLayout::kFillRow);
+    if (isFill(end)) {
+        return BarState::Full;
+    }
+    if (end[0] <= 60) {
+        return BarState::Filling;
+    }
+    return fill == 0 && end[0] >= 120 ? BarState::Hidden : BarState::Fading;
+}
+
+// The layout at its fixed pixels: the watercolour and the blue mark; no text is drawn (the
+// fonts are not loaded yet).
 inline void expectLoadingLayout(Image const& shot, std::string const& name) {
     ASSERT_TRUE(showsLoadingScreen(shot)) << name;
     uint8_t const* mark = shot.at(LoadingLayout::kMarkX, LoadingLayout::kMarkY);
     EXPECT_GE(mark[2], 200) << name << ": the mark";
     EXPECT_LE(mark[0], 120) << name << ": the mark";
-    if (fillLength(shot) > 0) {
-        uint8_t const* end = shot.at(LoadingLayout::kFillRight - 10, LoadingLayout::kFillRow);
-        EXPECT_LE(end[0], 80) << name << ": the bar's right end is trough or fill";
-    }
     uint8_t const* paper = shot.at(640, 60);
     EXPECT_GE(int(paper[0]) + paper[1] + paper[2], 500) << name << ": the watercolour's paper above the mark";
 }

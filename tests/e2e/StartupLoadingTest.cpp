@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -47,9 +48,9 @@ protected:
 };
 
 TEST_F(StartupLoadingE2E, TheBarFillsTheStepsRunAndTheMainMenuIsAskedFor) {
-    std::vector<std::string> arguments{"--tvkit-exit-after", "5"};
+    std::vector<std::string> arguments{"--tvkit-exit-after", "7"};
     std::vector<std::string> shots;
-    for (int ms = 0; ms <= 4000; ms += 50) {
+    for (int ms = 0; ms <= 6000; ms += 50) {
         shots.push_back(content.file("loading-" + std::to_string(ms) + ".png"));
         arguments.push_back("--tvkit-screenshot");
         arguments.push_back(std::to_string(ms) + ":" + shots.back());
@@ -61,11 +62,15 @@ TEST_F(StartupLoadingE2E, TheBarFillsTheStepsRunAndTheMainMenuIsAskedFor) {
     ASSERT_FALSE(result.timedOut) << result.out << result.err;
     EXPECT_EQ(result.status, 0) << result.err;
 
-    // The screenshots in time order: the layout, and a fill that only grows until it is full.
+    // The screenshots in time order: the layout, and a fill that only grows while the bar is
+    // at full strength. The shots sample a 60 Hz frame loop and a busy machine delays them by
+    // several frames, so the full bar (a few frames before the fade) may fall between two
+    // shots: a shot must show at least two thirds, and the log's "progress 18 of 18" below
+    // says the end was reached (the unit test pins every step of the bar).
     int loadingShots = 0;
     int previousFill = 0;
     int longestFill = 0;
-    bool full = false;
+    bool fading = false;
     for (std::string const& path : shots) {
         E2E::Image const shot = E2E::readPNG(path);
         if (!E2E::showsLoadingScreen(shot)) {
@@ -73,17 +78,20 @@ TEST_F(StartupLoadingE2E, TheBarFillsTheStepsRunAndTheMainMenuIsAskedFor) {
         }
         ++loadingShots;
         E2E::expectLoadingLayout(shot, path);
-        int const fill = E2E::fillLength(shot);
-        longestFill = std::max(longestFill, fill);
-        if (!full) {
-            // Before the fade the fill only grows; the fade dims it below the fill colour.
-            EXPECT_GE(fill, previousFill) << path;
-            previousFill = fill;
-            full = fill >= E2E::fullFillLength() - 4;
+        E2E::BarState const state = E2E::barState(shot);
+        fading = fading || state == E2E::BarState::Fading;
+        if (fading || state == E2E::BarState::Hidden) {
+            EXPECT_FALSE(fading && state == E2E::BarState::Hidden) << path << ": the bar hides only before the first step";
+            continue;
         }
+        int const fill = state == E2E::BarState::Full ? E2E::fullFillLength() : E2E::fillLength(shot);
+        EXPECT_GE(fill, previousFill) << path;
+        previousFill = fill;
+        longestFill = std::max(longestFill, fill);
     }
     EXPECT_GT(loadingShots, 0) << result.err;
-    EXPECT_TRUE(full) << "longest fill " << longestFill << " of " << E2E::fullFillLength();
+    EXPECT_GE(longestFill, E2E::fullFillLength() * 12 / 18) << "longest fill " << longestFill << " of "
+                                                              << E2E::fullFillLength();
 
     // The steps in their order, then the hand-over.
     std::vector<std::string> expected;
