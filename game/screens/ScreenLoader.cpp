@@ -3,8 +3,11 @@
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/screens/ScreenManager.h"
 #include "game/screens/ScreenSettings.h"
+#include "game/screens/Screen_GameTransition.h"
+#include "game/screens/Screen_Loading.h"
 #include "game/screens/menus/Screen_ComicStrip.h"
 #include "game/screens/menus/Screen_FullScreenAlert.h"
+#include "game/screens/menus/Screen_GraphicsContextRestore.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
@@ -40,29 +43,29 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 507 SCREEN_DEBUG_INFO_OVERLAY
     nullptr, // 508 SCREEN_LOADING_OVERLAY
     nullptr, // 509 SCREEN_DIALOGUE
-    []() -> Vostrel::GameScreen* { return new Screen_ComicStrip(); }, // 510 SCREEN_COMIC_STRIP
+    make<Screen_ComicStrip>, // 510 SCREEN_COMIC_STRIP
     nullptr, // 511 SCREEN_EDITOR
     nullptr, // 512 SCREEN_EDITOR_LEVEL_SELECT
     nullptr, // 513 SCREEN_EDITOR_OBJECT_EDITOR
     nullptr, // 514 SCREEN_EDITOR_OBJECT_SELECT
-    []() -> Vostrel::GameScreen* { return new Screen_FullScreenAlert(); }, // 515 SCREEN_FULL_SCREEN_ALERT
+    make<Screen_FullScreenAlert>, // 515 SCREEN_FULL_SCREEN_ALERT
     nullptr, // 516 SCREEN_GAME
     nullptr, // 517 SCREEN_GAME_SANDBOX
-    nullptr, // 518 SCREEN_GRAPHICS_CONTEXT_RESTORE
+    make<Screen_GraphicsContextRestore>, // 518 SCREEN_GRAPHICS_CONTEXT_RESTORE
     nullptr, // 519 SCREEN_HUB
     nullptr, // 520
     nullptr, // 521 SCREEN_LEVEL_SELECT
     nullptr, // 522 SCREEN_LEVEL_SELECT_SANDBOX
     nullptr, // 523 SCREEN_MAIN_MENU
     make<Screen_MainMenu_v2>, // 524 SCREEN_MAIN_MENU_V2
-    []() -> Vostrel::GameScreen* { return new Screen_MenuBackground(); }, // 525 SCREEN_MENU_BACKGROUND
+    make<Screen_MenuBackground>, // 525 SCREEN_MENU_BACKGROUND
     nullptr, // 526 SCREEN_MENU_OVERLAY
     nullptr, // 527 SCREEN_PERFORMANCE_TEST
     nullptr, // 528 SCREEN_RESULTS_PORTAL
     nullptr, // 529 SCREEN_PUPPET_SHOW
     nullptr, // 530 SCREEN_SCROLL_GROUP
     nullptr, // 531 SCREEN_SETTINGS
-    []() -> Vostrel::GameScreen* { return new Screen_SettingsBackground(); }, // 532 SCREEN_SETTINGS_BACKGROUND
+    make<Screen_SettingsBackground>, // 532 SCREEN_SETTINGS_BACKGROUND
     nullptr, // 533 SCREEN_SETTINGS_PROFILE
     nullptr, // 534 SCREEN_SETTINGS_RESET
     nullptr, // 535
@@ -70,11 +73,11 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 537 SCREEN_WORLD_SELECT
     nullptr, // 538 SCREEN_WORLD_SELECT_V2
     nullptr, // 539 SCREEN_WATER_DEMO
-    nullptr, // 540 SCREEN_GAME_TRANSITION
+    make<Screen_GameTransition>, // 540 SCREEN_GAME_TRANSITION
     nullptr, // 541 SCREEN_ZELK_DOWNLOAD
     nullptr, // 542 SCREEN_CHALLENGES
     nullptr, // 543 SCREEN_VIDEO
-    nullptr, // 544 SCREEN_LOADING
+    make<Screen_Loading>, // 544 SCREEN_LOADING
     nullptr, // 545 SCREEN_RESUME
     make<Screen_Tutorial>, // 546 SCREEN_TUTORIAL
     nullptr, // 547 SCREEN_TERMS_OF_SERVICE

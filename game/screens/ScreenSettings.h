@@ -26,6 +26,12 @@ public:
     struct Hooks {
         // Asks the subtitle line to finish before a fade.
         std::function<void()> hideSubtitle;
+        // Sets up the notification panels and their place in the screen stack (start-up).
+        std::function<void()> installNotifications;
+        // Connects the subtitle line to the sound manager (once the sounds are loaded).
+        std::function<void()> registerForSubtitles;
+        // Removes every notification shown or queued.
+        std::function<void()> clearNotifications;
     };
     static Hooks& hooks();
 

@@ -12,6 +12,7 @@
 // All of it is used on the main thread only.
 #pragma once
 
+#include "Vostrel/core/Language.h"
 #include "Vostrel/core/PropertyList.h"
 #include "Vostrel/core/SharedPtr.h"
 #include "game/settings/TumbelConstants.h"
@@ -238,6 +239,30 @@ public:
     // Stores the current language's name in the "PreferredLanguage" event.
     static bool setLanguageInDB();
 
+    // ---- Languages and game fonts --------------------------------------------------------
+    // True for the eleven languages of mLanguageList.
+    static bool languageIsSupported(Vostrel::Language& language);
+    // Makes the next language of mLanguageList current (a Spanish entry becomes
+    // SPANISH_NTSC), broadcasts MID_ReloadLocalization and stores it. The fonts are the
+    // caller's to reload.
+    static void nextLanguage();
+    // Registers "normal", "outlined" and "outlined-huge-numbers" for the current language
+    // with their picture glyphs, unless "normal" already has the language's face. Fonts
+    // are re-registered, never removed, so widgets that hold a replaced font still draw.
+    static void reloadGameFonts();
+    // Wraps the label's text into its box (minus paddings) in the font "normal".
+    static void wrapTextInLabel(Vostrel::Widget_Label* label);
+
+    // ---- Fluid textures and sound ----------------------------------------------------------
+    // texture1/texture2 of every fluid description: "water_cloud.webp"; texture3:
+    // "water_alpha.webp".
+    static void loadFluidTextures();
+    // Reloads both fluid textures' image data into the same texture objects.
+    static void reloadFluidTextures();
+    // Reads the sound list again and re-applies the Settings sound switches; a list that
+    // cannot be read changes nothing.
+    static void reinitializeSoundManager();
+
     // Level start (packs, levels, speed-run rows, analytics, the gameplay screen).
     // Looks a level file up: outputs are left as they are when the file or its pack is not
     // in the database.
@@ -274,6 +299,8 @@ public:
         std::function<void(Vostrel::PropertyList const&)> goChapterSelect;
         std::function<void(int packIndex, std::string const& nextLevel)> goPreoff;
         std::function<void(bool popFirst)> goLevelSelect;
+        // Installed by the notification panels: reloads their fonts after reloadGameFonts.
+        std::function<void()> reloadFont;
     };
     static Hooks& hooks();
 };

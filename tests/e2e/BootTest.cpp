@@ -3,6 +3,7 @@
 // and ends cleanly on a quit request or SIGTERM.
 #include "Vostrel/core/DatabaseManager.h"
 #include "tests/e2e/GameProcess.h"
+#include "tests/e2e/LoadingScreenShots.h"
 
 #include "tests/support/GLTestContext.h"
 
@@ -22,28 +23,25 @@ std::string readBytes(std::string const& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-Image readPNG(std::string const& path) {
-    Image image;
-    TestSupport::readPNG(path, image.width, image.height, image.rgb);
-    return image;
-}
-
-// What the first screen shows. The start-up pushes no screen yet, so the window is black;
-// once the start-up loading screen exists, its own test checks its layout instead.
-void expectFirstScreen(Image const& shot) {
-    ASSERT_EQ(shot.width, 1280);
-    ASSERT_EQ(shot.height, 720);
-    size_t lit = 0;
-    for (uint8_t value : shot.rgb) {
-        lit += value != 0;
+// The first screen the player sees is the start-up loading screen: the first screenshot
+// that is not black (the window before the first frame) shows its layout.
+void expectFirstScreen(std::vector<std::string> const& shots) {
+    for (std::string const& path : shots) {
+        E2E::Image const shot = E2E::readPNG(path);
+        if (!shot.ok()) {
+            continue;
+        }
+        size_t lit = 0;
+        for (uint8_t value : shot.rgb) {
+            lit += value != 0;
+        }
+        if (lit == 0) {
+            continue;
+        }
+        E2E::expectLoadingLayout(shot, path);
+        return;
     }
-    EXPECT_EQ(lit, 0u) << "the first screen is expected black";
+    ADD_FAILURE() << "no screenshot shows a first screen";
 }
 
 class BootE2E : public ::testing::Test {
@@ -88,10 +86,17 @@ protected:
 TEST_F(BootE2E, BootsShowsItsFirstScreenKeepsTheDatabaseAndEndsCleanly) {
     // First run: a screenshot of the first screen, then the platform's quit (late enough
     // for a slow start to be over: a quit during start-up is honoured before the first frame).
-    content.write("boot.txt", "3000 screenshot first-screen.png\n4000 quit\n");
-    E2E::RunResult const first = run({"--tvkit-input-script", "boot.txt"});
+    content.write("boot.txt", "4000 quit\n");
+    std::vector<std::string> arguments{"--tvkit-input-script", "boot.txt"};
+    std::vector<std::string> shots;
+    for (int ms = 250; ms <= 3000; ms += 250) {
+        shots.push_back(content.file("first-screen-" + std::to_string(ms) + ".png"));
+        arguments.push_back("--tvkit-screenshot");
+        arguments.push_back(std::to_string(ms) + ":" + shots.back());
+    }
+    E2E::RunResult const first = run(arguments);
     expectCleanEnd(first);
-    expectFirstScreen(readPNG(content.file("first-screen.png")));
+    expectFirstScreen(shots);
 
     // The user database is the template's copy.
     std::string const userDatabase = content.file(kUserDatabase);

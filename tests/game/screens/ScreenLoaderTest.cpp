@@ -2,6 +2,9 @@
 // leave the stack as it was.
 #include "Vostrel/core/Callback.h"
 #include "game/screens/ScreenLoader.h"
+#include "game/screens/Screen_GameTransition.h"
+#include "game/screens/Screen_Loading.h"
+#include "game/screens/menus/Screen_GraphicsContextRestore.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
@@ -68,6 +71,11 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         {Tumbel::SCREEN_MAIN_MENU_V2,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_MainMenu_v2*>(s) != nullptr; }},
         {Tumbel::SCREEN_TUTORIAL, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Tutorial*>(s) != nullptr; }},
+        {Tumbel::SCREEN_GRAPHICS_CONTEXT_RESTORE,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_GraphicsContextRestore*>(s) != nullptr; }},
+        {Tumbel::SCREEN_GAME_TRANSITION,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_GameTransition*>(s) != nullptr; }},
+        {Tumbel::SCREEN_LOADING, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Loading*>(s) != nullptr; }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL

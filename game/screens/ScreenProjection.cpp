@@ -1,0 +1,16 @@
+#include "game/screens/ScreenProjection.h"
+
+#include "Vostrel/core/ScreenCoord.h"
+#include "Vostrel/graphics/GraphicsGL.h"
+
+namespace Tumbel {
+
+void setScreenProjection() {
+    Vostrel::Vector2 const screen = Vostrel::ScreenCoord::getScreenResolution();
+    Vostrel::GraphicsGL::setMatrixModeAndLoadIdentity(GL_PROJECTION);
+    glOrthof(0.0f, screen.x, screen.y, 0.0f, 0.1f, 1.0f);
+    Vostrel::GraphicsGL::setMatrixModeAndLoadIdentity(GL_MODELVIEW);
+    glTranslatef(0.0f, 0.0f, -0.11f);
+}
+
+} // namespace Tumbel

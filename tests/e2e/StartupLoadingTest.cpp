@@ -1,0 +1,138 @@
+// The start-up loading screen in the real game: a fresh user folder on a private X server,
+// screenshots every 50 ms, the engine's log on. The layout shows at its fixed pixels, the
+// bar fills without shrinking until it is full, the steps and the hand-over are logged, and
+// nothing is logged as an error or as missing or refused content.
+#include "tests/e2e/GameProcess.h"
+#include "tests/e2e/LoadingScreenShots.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+double const kDeadlineSeconds = 120.0;
+
+// Until the main menu exists, the hand-over to it is answered by the screen factory's "no
+// class" line and the screen stack's error about the same id; exactly one of each is allowed.
+// Remove these once the main menu is built.
+char const* const kMainMenuAllowances[] = {
+    "ScreenLoader::screenFromName - no screen class for id [524]",
+    "ERROR loading screen with name [524], loader returned NULL.",
+};
+
+std::vector<std::string> lines(std::string const& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        out.push_back(line);
+    }
+    return out;
+}
+
+bool contains(std::string const& text, char const* part) {
+    return text.find(part) != std::string::npos;
+}
+
+class StartupLoadingE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << server.error();
+        ASSERT_TRUE(content.ok()) << content.error();
+    }
+
+    E2E::XServer server;
+    E2E::ContentCopy content;
+};
+
+TEST_F(StartupLoadingE2E, TheBarFillsTheStepsRunAndTheMainMenuIsAskedFor) {
+    std::vector<std::string> arguments{"--tvkit-exit-after", "7"};
+    std::vector<std::string> shots;
+    for (int ms = 0; ms <= 6000; ms += 50) {
+        shots.push_back(content.file("loading-" + std::to_string(ms) + ".png"));
+        arguments.push_back("--tvkit-screenshot");
+        arguments.push_back(std::to_string(ms) + ":" + shots.back());
+    }
+    E2E::GameProcess game(E2E::gameBinary(), arguments, content.path(),
+                          {{"DISPLAY", server.display()}, {"SDL_AUDIODRIVER", "dummy"}, {"VOSTREL_LOG", "1"}});
+    ASSERT_TRUE(game.start());
+    E2E::RunResult const result = game.finish(kDeadlineSeconds);
+    ASSERT_FALSE(result.timedOut) << result.out << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+
+    // The screenshots in time order: the layout, and a fill that only grows while the bar is
+    // at full strength. The shots sample a 60 Hz frame loop and a busy machine delays them by
+    // several frames, so the full bar (a few frames before the fade) may fall between two
+    // shots: a shot must show at least two thirds, and the log's "progress 18 of 18" below
+    // says the end was reached (the unit test pins every step of the bar).
+    int loadingShots = 0;
+    int previousFill = 0;
+    int longestFill = 0;
+    bool fading = false;
+    for (std::string const& path : shots) {
+        E2E::Image const shot = E2E::readPNG(path);
+        if (!E2E::showsLoadingScreen(shot)) {
+            continue;
+        }
+        ++loadingShots;
+        E2E::expectLoadingLayout(shot, path);
+        E2E::BarState const state = E2E::barState(shot);
+        fading = fading || state == E2E::BarState::Fading;
+        if (fading || state == E2E::BarState::Hidden) {
+            EXPECT_FALSE(fading && state == E2E::BarState::Hidden) << path << ": the bar hides only before the first step";
+            continue;
+        }
+        int const fill = state == E2E::BarState::Full ? E2E::fullFillLength() : E2E::fillLength(shot);
+        EXPECT_GE(fill, previousFill) << path;
+        previousFill = fill;
+        longestFill = std::max(longestFill, fill);
+    }
+    EXPECT_GT(loadingShots, 0) << result.err;
+    EXPECT_GE(longestFill, E2E::fullFillLength() * 12 / 18) << "longest fill " << longestFill << " of "
+                                                              << E2E::fullFillLength();
+
+    // The steps in their order, then the hand-over.
+    std::vector<std::string> expected;
+    for (int step = 1; step <= 7; ++step) {
+        expected.push_back("Screen_Loading - step " + std::to_string(step) + " of 8 done");
+    }
+    expected.push_back("Screen_Loading - step 8 of 8 done, progress 18 of 18");
+    expected.push_back("Screen_Loading - loading done; opening the main menu");
+    size_t at = 0;
+    std::vector<std::string> const log = lines(result.err);
+    for (std::string const& line : log) {
+        if (at < expected.size() && contains(line, expected[at].c_str())) {
+            ++at;
+        }
+    }
+    EXPECT_EQ(at, expected.size()) << "missing or out of order: " << (at < expected.size() ? expected[at] : "")
+                                   << "\n"
+                                   << result.err;
+
+    // No error and no missing or refused content, but the allowances for the main menu.
+    int allowed[std::size(kMainMenuAllowances)] = {};
+    for (std::string const& line : log) {
+        bool allowance = false;
+        for (size_t i = 0; i < std::size(kMainMenuAllowances); ++i) {
+            if (contains(line, kMainMenuAllowances[i])) {
+                ++allowed[i];
+                allowance = true;
+            }
+        }
+        if (allowance) {
+            continue;
+        }
+        EXPECT_FALSE(contains(line, ":5]")) << line;
+        for (char const* bad : {"complete fail", "missing", "refused", "could not", "cannot", "unreadable",
+                                "not found", "no screen class", "did not load", "ERROR"}) {
+            EXPECT_FALSE(contains(line, bad)) << line;
+        }
+    }
+    for (size_t i = 0; i < std::size(kMainMenuAllowances); ++i) {
+        EXPECT_EQ(allowed[i], 1) << kMainMenuAllowances[i];
+    }
+}
+
+} // namespace
