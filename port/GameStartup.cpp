@@ -19,7 +19,6 @@
 #include "game/settings/GameSettings.h"
 #include "port/FrameLoop.h"
 #include "port/KPZMessageForwarder.h"
-#include "port/MainMenuStart.h"
 #include "port/PortDiagnostics.h"
 #include "port/TumbelGame_OSKA.h"
 #include "port/s3e.h"
@@ -184,9 +183,7 @@ void initGame() {
             new Vostrel::MemberCallback<Tumbel::ScreenLoader>(_screenLoader, &Tumbel::ScreenLoader::screenFromName));
         ScreenManager::addScreenLoader(factory, 50);
     }
-    if (!Port::openMainMenuFirst()) {
-        Tumbel::ScreenSettings::goLoadingScreen();
-    }
+    Tumbel::ScreenSettings::goLoadingScreen();
     ScreenManager::commitScreenChanges();
     ScreenManager::update(0.0f);
     ScreenManager::draw(ScreenManager::DrawMode_All);

@@ -18,10 +18,6 @@ namespace {
 double const kDeadlineSeconds = 90.0;
 char const* const kUserDatabase = ".oskaapp_user_data/tobbs.db";
 
-std::string readBytes(std::string const& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The first screen the player sees is the start-up loading screen: the first screenshot
 // that is not black (the window before the first frame) shows its layout.
@@ -98,9 +94,18 @@ TEST_F(BootE2E, BootsShowsItsFirstScreenKeepsTheDatabaseAndEndsCleanly) {
     expectCleanEnd(first);
     expectFirstScreen(shots);
 
-    // The user database is the template's copy.
+    // The user database is made from the template: it holds the template's levels (the main
+    // menu has since written the day's visit into it).
     std::string const userDatabase = content.file(kUserDatabase);
-    ASSERT_EQ(readBytes(userDatabase), readBytes(content.file("Tumbel/Data/tobbs.db")));
+    int userLevels = -1;
+    int templateLevels = -2;
+    ASSERT_TRUE(Vostrel::DatabaseManager::queryIntFromFile(userDatabase, "SELECT count(*) FROM LevelInfo",
+                                                           Vostrel::SqlValues{}, userLevels));
+    ASSERT_TRUE(Vostrel::DatabaseManager::queryIntFromFile(content.file("Tumbel/Data/tobbs.db"),
+                                                           "SELECT count(*) FROM LevelInfo", Vostrel::SqlValues{},
+                                                           templateLevels));
+    EXPECT_GT(templateLevels, 0);
+    EXPECT_EQ(userLevels, templateLevels);
 
     // Progress written between runs survives the next start.
     ASSERT_TRUE(Vostrel::DatabaseManager::openDatabase(userDatabase));

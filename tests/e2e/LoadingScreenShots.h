@@ -45,9 +45,19 @@ inline bool isFill(uint8_t const* p) {
     return int(p[1]) - int(p[0]) >= 60 && int(p[2]) - int(p[0]) >= 90;
 }
 
+// The main menu that follows: its logo's blue where the loading screen shows paper (the
+// logo is drawn over all the menu's moving scenery).
+inline bool showsMainMenu(Image const& shot) {
+    if (!shot.ok()) {
+        return false;
+    }
+    uint8_t const* logo = shot.at(640, 60);
+    return logo[2] > logo[0] + 120;
+}
+
 // The watercolour lights every corner: the loading screen (or its fade) is up.
 inline bool showsLoadingScreen(Image const& shot) {
-    if (!shot.ok()) {
+    if (!shot.ok() || showsMainMenu(shot)) {
         return false;
     }
     for (auto const& corner : {std::pair<int, int>{8, 8}, {1271, 8}, {8, 711}, {1271, 711}}) {

@@ -47,15 +47,15 @@ TEST(MainMenuPlayE2E, ANewPlayerOpensTheMenuPlaysIntoTheTutorialAndQuitsWithTheE
     ASSERT_TRUE(server.start()) << server.error();
     E2E::ContentCopy content;
     ASSERT_TRUE(content.ok()) << content.error();
-    // The play button of the first page stands at (910, 470); the fade takes a second.
-    content.write("play.txt", "3000 screenshot menu.png\n3500 click 910 470\n6000 screenshot tutorial.png\n"
-                              "6500 key Escape\n");
+    // The loading screen opens the menu within a few seconds. The play button of the first
+    // page stands at (910, 470); the fade takes a second.
+    content.write("play.txt", "8000 screenshot menu.png\n8500 click 910 470\n11000 screenshot tutorial.png\n"
+                              "11500 key Escape\n");
     E2E::GameProcess game(E2E::gameBinary(), {"--tvkit-input-script", "play.txt", "--tvkit-exit-after", "30"},
                           content.path(),
                           {{"DISPLAY", server.display()},
                            {"SDL_AUDIODRIVER", "dummy"},
-                           {"VOSTREL_LOG", "1"},
-                           {"TUMBEL_OPEN_MAIN_MENU", "1"}});
+                           {"VOSTREL_LOG", "1"}});
     ASSERT_TRUE(game.start());
     E2E::RunResult const result = game.finish(kDeadlineSeconds);
     ASSERT_FALSE(result.timedOut) << result.out << result.err;
@@ -74,16 +74,16 @@ TEST(MainMenuPlayE2E, ANewPlayerOpensTheMenuPlaysIntoTheTutorialAndQuitsWithTheE
     EXPECT_LT(play[2], 80);
     std::vector<int> const cloud = menu.at(190, 220);
     EXPECT_GT(cloud[0] + cloud[1] + cloud[2], 3 * 225);
-    // The character idles (bobs and blinks) while the shot is taken: some pixel of its head
-    // near (624, 580) is yellow.
-    bool faceFound = false;
-    for (int y = 560; y <= 600 && !faceFound; y += 2) {
-        for (int x = 610; x <= 640 && !faceFound; x += 2) {
+    // The character idles (bobs, blinks, may hop) while the shot is taken: its yellow head
+    // shows somewhere above its feet (the star prop stands further left).
+    int facePixels = 0;
+    for (int y = 470; y <= 640; y += 2) {
+        for (int x = 580; x <= 670; x += 2) {
             std::vector<int> const face = menu.at(x, y);
-            faceFound = face[0] > 200 && face[1] > 180 && face[2] < 120;
+            facePixels += face[0] > 200 && face[1] > 180 && face[2] < 120 ? 1 : 0;
         }
     }
-    EXPECT_TRUE(faceFound);
+    EXPECT_GE(facePixels, 20);
 
     // The tutorial after the fade: its pictures, the forward button, no back button.
     Shot const tutorial = readShot(content.file("tutorial.png"));

@@ -14,14 +14,6 @@ namespace {
 
 double const kDeadlineSeconds = 120.0;
 
-// Until the main menu exists, the hand-over to it is answered by the screen factory's "no
-// class" line and the screen stack's error about the same id; exactly one of each is allowed.
-// Remove these once the main menu is built.
-char const* const kMainMenuAllowances[] = {
-    "ScreenLoader::screenFromName - no screen class for id [524]",
-    "ERROR loading screen with name [524], loader returned NULL.",
-};
-
 std::vector<std::string> lines(std::string const& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -47,7 +39,7 @@ protected:
     E2E::ContentCopy content;
 };
 
-TEST_F(StartupLoadingE2E, TheBarFillsTheStepsRunAndTheMainMenuIsAskedFor) {
+TEST_F(StartupLoadingE2E, TheBarFillsTheStepsRunAndTheMainMenuOpens) {
     std::vector<std::string> arguments{"--tvkit-exit-after", "7"};
     std::vector<std::string> shots;
     for (int ms = 0; ms <= 6000; ms += 50) {
@@ -111,27 +103,13 @@ TEST_F(StartupLoadingE2E, TheBarFillsTheStepsRunAndTheMainMenuIsAskedFor) {
                                    << "\n"
                                    << result.err;
 
-    // No error and no missing or refused content, but the allowances for the main menu.
-    int allowed[std::size(kMainMenuAllowances)] = {};
+    // No error and no missing or refused content, the main menu's start included.
     for (std::string const& line : log) {
-        bool allowance = false;
-        for (size_t i = 0; i < std::size(kMainMenuAllowances); ++i) {
-            if (contains(line, kMainMenuAllowances[i])) {
-                ++allowed[i];
-                allowance = true;
-            }
-        }
-        if (allowance) {
-            continue;
-        }
         EXPECT_FALSE(contains(line, ":5]")) << line;
         for (char const* bad : {"complete fail", "missing", "refused", "could not", "cannot", "unreadable",
                                 "not found", "no screen class", "did not load", "ERROR"}) {
             EXPECT_FALSE(contains(line, bad)) << line;
         }
-    }
-    for (size_t i = 0; i < std::size(kMainMenuAllowances); ++i) {
-        EXPECT_EQ(allowed[i], 1) << kMainMenuAllowances[i];
     }
 }
 
