@@ -441,6 +441,10 @@ public:
                                std::vector<Vostrel::PositionTwoTextureColorVert>& verts, Vostrel::Vector2 const& ref,
                                Vostrel::Vector2 const& a, Vostrel::Vector2 const& b, Vostrel::Vector2 const& c,
                                unsigned colour, Vostrel::Vector2 const& texelOffset, TumbelConstants::MaterialType m);
+    // The outline ribbon along mOutlinePoints[0, mNumOutlinePoints): a miter joint at each
+    // point, its offset limited at sharp bends.
+    void _addOutlineRibbon(std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, int material,
+                           Vostrel::Vector2 const& ref);
     void _initializeMaterialVBOs();
     void _cleanupVboVao();
 

@@ -446,52 +446,60 @@ void World::_walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell m
     }
 
     // Pass 4: the outline ribbon.
-    if ((flags & 2) && mNumOutlinePoints >= 2) {
-        float const h = mOutlineWidth[t4] * 0.5f;
-        Vector2 const centre(0.5f, 0.5f);
-        Vector2 const& offset = mShadowOffset[t4];
-        float const angle = mShadowAngle[t4];
-        Vostrel::Color const col = mMaterialColor[t4];
-        auto put = [&](Vector2 const& v) {
-            PositionTwoTextureColorVert vert;
-            vert.x = v.x;
-            vert.y = v.y;
-            Vector2 const uv = _shadowUVForPos(offset, angle, v.x, v.y, ref);
-            vert.u0 = uv.x;
-            vert.v0 = uv.y;
-            vert.u1 = centre.x;
-            vert.v1 = centre.y;
-            vert.r = col.r;
-            vert.g = col.g;
-            vert.b = col.b;
-            vert.a = col.a;
-            edge.push_back(vert);
-        };
-        int const np = mNumOutlinePoints;
-        Vector2 lastDn(1.0f, 0.0f);
-        for (int i = 0; i < np - 1; ++i) {
-            Vector2 const p = mOutlinePoints[static_cast<size_t>(i)];
-            Vector2 const nx = mOutlinePoints[static_cast<size_t>(i + 1)];
-            Vector2 const dn = unitOr(nx - p, lastDn);
-            Vector2 const dp = i == 0 ? dn : unitOr(p - mOutlinePoints[static_cast<size_t>(i - 1)], dn);
-            // An exact reversal has no miter: the side normal serves.
-            Vector2 const miter = unitOr(Vector2(-dn.y - dp.y, dn.x + dp.x), Vector2(-dn.y, dn.x));
-            float const c = std::max(-1.0f, std::min(1.0f, dn.x * miter.y - dn.y * miter.x));
-            float const length = c > 0.0f ? std::min(h / c, h * kMiterLimit) : h;
-            Vector2 const off = miter * length;
+    if (flags & 2) {
+        _addOutlineRibbon(edge, material, ref);
+    }
+}
+
+void World::_addOutlineRibbon(std::vector<PositionTwoTextureColorVert>& edge, int material, Vector2 const& ref) {
+    int const t4 = std::min(std::max(material, 0), 3);
+    if (mNumOutlinePoints < 2) {
+        return;
+    }
+    float const h = mOutlineWidth[t4] * 0.5f;
+    Vector2 const centre(0.5f, 0.5f);
+    Vector2 const& offset = mShadowOffset[t4];
+    float const angle = mShadowAngle[t4];
+    Vostrel::Color const col = mMaterialColor[t4];
+    auto put = [&](Vector2 const& v) {
+        PositionTwoTextureColorVert vert;
+        vert.x = v.x;
+        vert.y = v.y;
+        Vector2 const uv = _shadowUVForPos(offset, angle, v.x, v.y, ref);
+        vert.u0 = uv.x;
+        vert.v0 = uv.y;
+        vert.u1 = centre.x;
+        vert.v1 = centre.y;
+        vert.r = col.r;
+        vert.g = col.g;
+        vert.b = col.b;
+        vert.a = col.a;
+        edge.push_back(vert);
+    };
+    int const np = mNumOutlinePoints;
+    Vector2 lastDn(1.0f, 0.0f);
+    for (int i = 0; i < np - 1; ++i) {
+        Vector2 const p = mOutlinePoints[static_cast<size_t>(i)];
+        Vector2 const nx = mOutlinePoints[static_cast<size_t>(i + 1)];
+        Vector2 const dn = unitOr(nx - p, lastDn);
+        Vector2 const dp = i == 0 ? dn : unitOr(p - mOutlinePoints[static_cast<size_t>(i - 1)], dn);
+        // An exact reversal has no miter: the side normal serves.
+        Vector2 const miter = unitOr(Vector2(-dn.y - dp.y, dn.x + dp.x), Vector2(-dn.y, dn.x));
+        float const c = std::max(-1.0f, std::min(1.0f, dn.x * miter.y - dn.y * miter.x));
+        float const length = c > 0.0f ? std::min(h / c, h * kMiterLimit) : h;
+        Vector2 const off = miter * length;
+        put(p + off);
+        if (i == 0) {
             put(p + off);
-            if (i == 0) {
-                put(p + off);
-            }
-            put(p - off);
-            if (i == np - 2) {
-                Vector2 const side(-dn.y * h, dn.x * h);
-                put(nx + side);
-                put(nx - side);
-                put(nx - side);
-            }
-            lastDn = dn;
         }
+        put(p - off);
+        if (i == np - 2) {
+            Vector2 const side(-dn.y * h, dn.x * h);
+            put(nx + side);
+            put(nx - side);
+            put(nx - side);
+        }
+        lastDn = dn;
     }
 }
 

@@ -557,22 +557,45 @@ TEST(WorldTerrainStrips, LongStripsGrowTheRingAndStayInBounds) {
     w.createPolygonsForGrid(t.grid(), {TC::MATERIAL_DIRT});
 }
 
-TEST(WorldTerrainStrips, RibbonSurvivesReversalsAndRepeatedPoints) {
-    Terrain t = TerrainArt::make("........\n........\n........", 0, 0, false);
+TEST(WorldTerrainStrips, RibbonOffsetsAreLimitedAndNeverNaN) {
+    Terrain t = TerrainArt::make("....\n....", 0, 0, false);
     World& w = *t.world;
-    // Feed the ribbon pass points by walking a one-cell spike: out and straight back.
-    std::string const spike = "........\n...#....\n...#....\n########\n########";
-    Terrain s = TerrainArt::make(spike);
-    World& sw = *s.world;
-    sw.mFillVerts.clear();
-    sw.mEdgeVerts.clear();
-    sw._processSmoothingStrips(s.grid(), GridCell(0, 0), GridCell(7, 4), TC::MATERIAL_DIRT, ConsiderSameDefault(),
-                               World::EDGE_TYPE_SMOOTHING, sw.mFillVerts, sw.mEdgeVerts, 3, -1);
-    ASSERT_FALSE(sw.mEdgeVerts.empty());
-    for (PositionTwoTextureColorVert const& v : sw.mEdgeVerts) {
-        ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
-        // Within the miter limit (three half-widths) of the outline.
-        EXPECT_LT(std::fabs(v.y), sw.mWorldBounds.mMax.y + 3 * 0.45f + 0.8f);
+    float const h = w.mOutlineWidth[TC::MATERIAL_DIRT] * 0.5f;
+    struct Case {
+        char const* name;
+        std::vector<Vector2> points;
+    } const cases[] = {
+        {"straight", {Vector2(0, 0), Vector2(1, 0), Vector2(2, 0)}},
+        {"right angle", {Vector2(0, 0), Vector2(1, 0), Vector2(1, 1)}},
+        {"near reversal", {Vector2(0, 0), Vector2(1, 0), Vector2(0, 0.001f)}},
+        {"exact reversal", {Vector2(0, 0), Vector2(1, 0), Vector2(0, 0)}},
+        {"repeated point", {Vector2(0, 0), Vector2(0, 0), Vector2(1, 0)}},
+    };
+    for (Case const& c : cases) {
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            w.mOutlinePoints[i] = c.points[i];
+        }
+        w.mNumOutlinePoints = static_cast<int>(c.points.size());
+        std::vector<PositionTwoTextureColorVert> edge;
+        w._addOutlineRibbon(edge, TC::MATERIAL_DIRT, Vector2(0, 0));
+        // Two per point, the first and the last doubled.
+        ASSERT_EQ(2 * c.points.size() + 2, edge.size()) << c.name;
+        for (size_t k = 0; k < edge.size(); ++k) {
+            ASSERT_TRUE(std::isfinite(edge[k].x) && std::isfinite(edge[k].y)) << c.name;
+            // Each vertex lies within the miter limit (three half-widths) of some point.
+            float nearest = 1e9f;
+            for (Vector2 const& p : c.points) {
+                nearest = std::min(nearest, (Vector2(edge[k].x, edge[k].y) - p).length());
+            }
+            EXPECT_LE(nearest, 3 * h + 1e-4f) << c.name << " vertex " << k;
+        }
     }
-    (void)w;
+    // A right angle keeps its full miter: h / cos(45 degrees) from the corner.
+    w.mOutlinePoints[0] = Vector2(0, 0);
+    w.mOutlinePoints[1] = Vector2(1, 0);
+    w.mOutlinePoints[2] = Vector2(1, 1);
+    w.mNumOutlinePoints = 3;
+    std::vector<PositionTwoTextureColorVert> edge;
+    w._addOutlineRibbon(edge, TC::MATERIAL_DIRT, Vector2(0, 0));
+    EXPECT_NEAR(h * std::sqrt(2.0f), (Vector2(edge[3].x, edge[3].y) - Vector2(1, 0)).length(), 1e-4f);
 }
