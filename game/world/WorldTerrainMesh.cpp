@@ -397,8 +397,8 @@ void World::_initializeMaterialVBOs() {
         record.numVerts = 0;
         Vostrel::VertexArraysObject& vao = record.vao;
         vao.mBuffer = record.buffer;
-        GLsizei const stride = static_cast<GLsizei>(sizeof(PositionTwoTextureColorVert));
-        auto set = [stride](Vostrel::VertexArraysObject::ArrayRecord& a, GLint size, GLenum type, size_t offset) {
+        auto set = [](Vostrel::VertexArraysObject::ArrayRecord& a, GLint size, GLenum type, size_t offset) {
+            GLsizei const stride = static_cast<GLsizei>(sizeof(PositionTwoTextureColorVert));
             a.enabled = true;
             a.size = size;
             a.type = type;

@@ -1,6 +1,7 @@
 // The terrain of a world without GL: edge values and tables, strip meshing, the collision
 // clean-up and segments, the cloud grid and the ray query, on small grids drawn as text.
 #include "TerrainArt.h"
+#include "tests/support/AllocationCounter.h"
 
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidParticleSet.h"
@@ -308,6 +309,39 @@ TEST(WorldTerrainMesh, RebuildTouchesOnlyFlaggedBlocksAndUploadsWhatWasWritten) 
             EXPECT_EQ(fill.numVerts, static_cast<int>(t.buffers->mBuffers[fill.buffer].vertices.size()));
         }
     }
+}
+
+TEST(WorldTerrainMesh, RemeshAllocatesNothingOnceTheScratchHasGrown) {
+    std::string art;
+    for (int y = 0; y < 64; ++y) {
+        std::string row(64, y < 20 ? '.' : '#');
+        for (int x = 0; x < 64; ++x) {
+            if (y > 40 && (x / 8) % 3 == 1) {
+                row[x] = 'R';
+            } else if (y > 24 && y < 30 && (x / 6) % 4 == 2) {
+                row[x] = 'I';
+            }
+        }
+        art += row + "\n";
+    }
+    Terrain t = TerrainArt::make(art);
+    World& w = *t.world;
+    w.rebuildPolygonsForGrid();
+    std::vector<World::MaterialInfo> const saved(t.grid()->cells, t.grid()->cells + t.grid()->count);
+    long allocations = -1;
+    for (int round = 0; round < 3; ++round) {
+        std::copy(saved.begin(), saved.end(), t.grid()->cells);
+        w.mBlockDirty->setGridMemoryToZero();
+        for (int y = 28; y <= 36; ++y) {
+            for (int x = 28; x <= 36; ++x) {
+                w._clearCell(t.grid(), GridCell(x, y)); // where four blocks meet
+            }
+        }
+        long const before = TestSupport::allocationCount();
+        w.createPolygonsForGrid(t.grid());
+        allocations = TestSupport::allocationCount() - before;
+    }
+    EXPECT_EQ(0, allocations);
 }
 
 // ---- collision clean-up and segments ----
