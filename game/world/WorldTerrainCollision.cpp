@@ -7,6 +7,7 @@
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidParticleSet.h"
 #include "game/simulation/FluidSimulation.h"
+#include "game/world/TerrainBlockRange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +20,6 @@ using Vostrel::PositionTwoTextureColorVert;
 using Vostrel::Vector2;
 
 namespace {
-
-int const kBlockShift = TumbelConstants::VIS_BLOCK_SHIFT_SIZE;
 
 inline bool inside(int x, int y, int width, int height) {
     return x >= 0 && x < width && y >= 0 && y < height;
@@ -118,20 +117,14 @@ bool World::_expandTunnel(IndexGrid<MaterialInfo>* grid, GridCell& cell, Directi
 }
 
 void World::_resetColStatusForVisBlock(IndexGrid<MaterialInfo>* grid, GridCell block) {
-    if (!grid || block.x < 0 || block.y < 0) {
+    if (!grid) {
         return;
     }
-    int const x0 = block.x << kBlockShift;
-    int const y0 = block.y << kBlockShift;
-    int const x1 = std::min(grid->width, (block.x + 1) << kBlockShift);
-    int const y1 = std::min(grid->height, (block.y + 1) << kBlockShift);
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            MaterialInfo& info = grid->cells[y * grid->width + x];
-            info.edgeFlags = 0;
-            info.collisionStatus = info.material == 0 ? COLLISION_OPEN : COLLISION_FILLED;
-        }
-    }
+    TerrainBlockRange(block.x, block.y, grid->width, grid->height).forEachCell([&](int x, int y) {
+        MaterialInfo& info = grid->cells[y * grid->width + x];
+        info.edgeFlags = 0;
+        info.collisionStatus = info.material == 0 ? COLLISION_OPEN : COLLISION_FILLED;
+    });
 }
 
 void World::calculateCollisionForGrid(IndexGrid<MaterialInfo>* grid, std::vector<PositionTwoTextureColorVert>&,
@@ -139,10 +132,8 @@ void World::calculateCollisionForGrid(IndexGrid<MaterialInfo>* grid, std::vector
     if (!grid || block.x < 0 || block.y < 0) {
         return;
     }
-    GridCell const min(block.x << kBlockShift, block.y << kBlockShift);
-    GridCell const max(std::min(grid->width, (block.x + 1) << kBlockShift),
-                       std::min(grid->height, (block.y + 1) << kBlockShift));
-    _calculateCollisionGrid(grid, min, max);
+    TerrainBlockRange const r(block.x, block.y, grid->width, grid->height);
+    _calculateCollisionGrid(grid, GridCell(r.x0, r.y0), GridCell(r.x1, r.y1));
 }
 
 void World::_calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max) {
@@ -314,11 +305,9 @@ void World::createCollisionForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Po
     if (!grid || block.x < 0 || block.y < 0) {
         return;
     }
-    GridCell const min(block.x << kBlockShift, block.y << kBlockShift);
-    GridCell const max(std::min(grid->width, (block.x + 1) << kBlockShift),
-                       std::min(grid->height, (block.y + 1) << kBlockShift));
-    _processSmoothingStrips(grid, min, max, TumbelConstants::MATERIAL_DIRT, ConsiderSameAll(), EDGE_TYPE_COLLISION,
-                            fill, edge, 4, -1);
+    TerrainBlockRange const r(block.x, block.y, grid->width, grid->height);
+    _processSmoothingStrips(grid, GridCell(r.x0, r.y0), GridCell(r.x1, r.y1), TumbelConstants::MATERIAL_DIRT,
+                            ConsiderSameAll(), EDGE_TYPE_COLLISION, fill, edge, 4, -1);
 }
 
 void World::_considerOutlineForCollision(IndexGrid<MaterialInfo>* grid, GridCell cell, Vector2 const& p0,
@@ -342,25 +331,19 @@ void World::_considerOutlineForCollision(IndexGrid<MaterialInfo>* grid, GridCell
 }
 
 void World::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* grid, GridCell block) {
-    if (!grid || block.x < 0 || block.y < 0) {
+    if (!grid) {
         return;
     }
-    int const x0 = block.x << kBlockShift;
-    int const y0 = block.y << kBlockShift;
-    int const x1 = std::min(grid->width, (block.x + 1) << kBlockShift);
-    int const y1 = std::min(grid->height, (block.y + 1) << kBlockShift);
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            MaterialInfo& info = grid->cells[y * grid->width + x];
-            if (info.collisionStatus != COLLISION_FILLED) {
-                continue;
-            }
-            GridCell const cell(x, y);
-            GridCell const found = _getClosestGridCellFromColStatus(
-                grid, cell, TumbelConstants::GRID_NEAREST_EDGE_SEARCH_MAX_RADIUS, COLLISION_EDGE);
-            info.cellIndex = found == cell ? -1 : found.x + found.y * grid->width;
+    TerrainBlockRange(block.x, block.y, grid->width, grid->height).forEachCell([&](int x, int y) {
+        MaterialInfo& info = grid->cells[y * grid->width + x];
+        if (info.collisionStatus != COLLISION_FILLED) {
+            return;
         }
-    }
+        GridCell const cell(x, y);
+        GridCell const found = _getClosestGridCellFromColStatus(
+            grid, cell, TumbelConstants::GRID_NEAREST_EDGE_SEARCH_MAX_RADIUS, COLLISION_EDGE);
+        info.cellIndex = found == cell ? -1 : found.x + found.y * grid->width;
+    });
 }
 
 namespace {

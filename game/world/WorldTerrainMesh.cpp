@@ -3,6 +3,7 @@
 #include "game/world/World.h"
 
 #include "Vostrel/core/Logger.h"
+#include "game/world/TerrainBlockRange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,22 +20,6 @@ int const kBlockShift = TumbelConstants::VIS_BLOCK_SHIFT_SIZE;
 int const kBlockCells = 1 << TumbelConstants::VIS_BLOCK_SHIFT_SIZE;
 // A change this many cells or fewer from a block's side also redraws the block beyond it.
 int const kRedrawReach = 10;
-
-PositionTwoTextureColorVert makeVertex(Vector2 const& p, Vector2 const& uv0, Vector2 const& uv1,
-                                       Vostrel::Color const& c) {
-    PositionTwoTextureColorVert v;
-    v.x = p.x;
-    v.y = p.y;
-    v.u0 = uv0.x;
-    v.v0 = uv0.y;
-    v.u1 = uv1.x;
-    v.v1 = uv1.y;
-    v.r = c.r;
-    v.g = c.g;
-    v.b = c.b;
-    v.a = c.a;
-    return v;
-}
 
 } // namespace
 
@@ -176,18 +161,17 @@ void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Pos
     }
     int const columns = std::min(grid->width, mVisitedCells->width);
     int const rows = std::min(grid->height, mVisitedCells->height);
-    int const x0 = bx << kBlockShift;
-    int const y0 = by << kBlockShift;
-    int const x1 = std::min(columns, (bx + 1) << kBlockShift);
-    int const y1 = std::min(rows, (by + 1) << kBlockShift);
     if (bx < 0 || by < 0) {
         return;
     }
+    TerrainBlockRange const block(bx, by, columns, rows);
+    int const x0 = block.x0;
+    int const y0 = block.y0;
+    int const x1 = block.x1;
+    int const y1 = block.y1;
 
     // Only the block's cells are read by the quad search.
-    for (int y = y0; y < y1; ++y) {
-        std::fill(mVisitedCells->cells + y * mVisitedCells->width + x0, mVisitedCells->cells + y * mVisitedCells->width + std::max(x0, x1), 0);
-    }
+    block.forEachCell([&](int x, int y) { mVisitedCells->cells[y * mVisitedCells->width + x] = 0; });
     Vostrel::SharedPtr<Vostrel::Texture> texture;
     if (static_cast<size_t>(m - 1) < mMaterialTextures.size()) {
         texture = mMaterialTextures[static_cast<size_t>(m - 1)];
@@ -340,7 +324,7 @@ void World::_createPolyWithGridCells(MaterialType m, Vostrel::SharedPtr<Vostrel:
     for (Vector2 const* p : {&q1, &q1, &q2, &q3, &q4, &q4}) {
         Vector2 const uv = _uvForPos(texture, p->x, p->y, ref);
         Vector2 const shadow = _shadowUVForPos(mShadowOffset[t], mShadowAngle[t], p->x, p->y, ref);
-        verts.push_back(shadowFirst ? makeVertex(*p, shadow, uv, colour) : makeVertex(*p, uv, shadow, colour));
+        verts.push_back(shadowFirst ? PositionTwoTextureColorVert(*p, shadow, uv, colour) : PositionTwoTextureColorVert(*p, uv, shadow, colour));
     }
 }
 
@@ -355,7 +339,7 @@ void World::_addSmoothingTriangle(Vostrel::SharedPtr<Vostrel::Texture> const& te
     for (Vector2 const* p : {&a, &a, &b, &c, &c}) {
         Vector2 const uv = _uvForPos(texture, p->x, p->y, ref);
         Vector2 const shadow = _shadowUVForPos(texelOffset, mShadowAngle[t], p->x, p->y, ref);
-        verts.push_back(shadowFirst ? makeVertex(*p, shadow, uv, col) : makeVertex(*p, uv, shadow, col));
+        verts.push_back(shadowFirst ? PositionTwoTextureColorVert(*p, shadow, uv, col) : PositionTwoTextureColorVert(*p, uv, shadow, col));
     }
 }
 

@@ -35,6 +35,16 @@ int edgeValueOf(World::MaterialInfo const& info, World::EdgeTypeFlag type) {
     }
 }
 
+// Clears the visit marks of [x0, x1] x [y0, y1] grown by the two cells a walk may step
+// beyond its range (clamped into columns x rows).
+void clearMarksAround(IndexGrid<int>& marks, int x0, int y0, int x1, int y1, int columns, int rows) {
+    int const zx0 = std::max(x0 - 2, 0);
+    int const zx1 = std::min(x1 + 2, columns - 1);
+    for (int y = std::max(y0 - 2, 0); y <= std::min(y1 + 2, rows - 1); ++y) {
+        std::fill(marks.cells + y * marks.width + zx0, marks.cells + y * marks.width + zx1 + 1, 0);
+    }
+}
+
 bool isSharpCorner(int q, int s, int t) {
     static int const kTriples[12][3] = {{1, 3, 2},  {1, 3, 6},  {9, 3, 2}, {2, 6, 4},  {2, 6, 12}, {3, 6, 4},
                                         {4, 12, 8}, {4, 12, 9}, {6, 12, 8}, {8, 9, 1}, {8, 9, 3},  {12, 9, 1}};
@@ -57,39 +67,50 @@ static int stripCellsFor(GridCell const& min, GridCell const& max) {
     return static_cast<int>(std::min(n, 1L << 28));
 }
 
-template <class F>
-void World::_processSmoothingStrips(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max, int material, F f,
-                                    EdgeTypeFlag edgeType, std::vector<PositionTwoTextureColorVert>& fill,
-                                    std::vector<PositionTwoTextureColorVert>& edge, int flags, int span) {
-    if (!grid || !mVisitedCells || !mGrid) {
+namespace {
+
+// The scan of a strip pass: over [x0, x1] x [y0, y1] (clamped to the grid), columns
+// outer, every unvisited cell that starts(cell) accepts begins a walk within that range.
+template <class F, class Starts>
+void scanStrips(World& w, IndexGrid<World::MaterialInfo>* grid, int x0, int y0, int x1, int y1, int material, F f,
+                World::EdgeTypeFlag edgeType, std::vector<PositionTwoTextureColorVert>& fill,
+                std::vector<PositionTwoTextureColorVert>& edge, int flags, int span, Starts starts) {
+    if (!grid || !w.mVisitedCells || !w.mGrid) {
         return;
     }
-    int const columns = std::min(grid->width, mVisitedCells->width);
-    int const rows = std::min(grid->height, mVisitedCells->height);
-    int const x0 = std::max(min.x, 0);
-    int const y0 = std::max(min.y, 0);
-    int const x1 = std::min(max.x, columns - 1);
-    int const y1 = std::min(max.y, rows - 1);
+    IndexGrid<int>& marks = *w.mVisitedCells;
+    int const columns = std::min(grid->width, marks.width);
+    int const rows = std::min(grid->height, marks.height);
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, columns - 1);
+    y1 = std::min(y1, rows - 1);
     if (x1 < x0 || y1 < y0) {
         return;
     }
     // A walk reads marks at most two cells beyond the range: only those are cleared.
-    int const zx0 = std::max(x0 - 2, 0);
-    int const zx1 = std::min(x1 + 2, columns - 1);
-    for (int y = std::max(y0 - 2, 0); y <= std::min(y1 + 2, rows - 1); ++y) {
-        std::fill(mVisitedCells->cells + y * mVisitedCells->width + zx0,
-                  mVisitedCells->cells + y * mVisitedCells->width + zx1 + 1, 0);
-    }
+    clearMarksAround(marks, x0, y0, x1, y1, columns, rows);
     for (int x = x0; x <= x1; ++x) {
         for (int y = y0; y <= y1; ++y) {
-            MaterialInfo const& info = grid->cells[y * grid->width + x];
-            if (f(info.material, material) && mVisitedCells->cells[y * mVisitedCells->width + x] == 0 &&
-                edgeValueOf(info, edgeType) != 0) {
-                _walkStrip(grid, GridCell(x, y), GridCell(x0, y0), GridCell(x1, y1), material, f, edgeType, fill, edge,
-                           flags, span);
+            World::MaterialInfo const& info = grid->cells[y * grid->width + x];
+            if (marks.cells[y * marks.width + x] == 0 && starts(info)) {
+                w._walkStrip(grid, GridCell(x, y), GridCell(x0, y0), GridCell(x1, y1), material, f, edgeType, fill,
+                             edge, flags, span);
             }
         }
     }
+}
+
+} // namespace
+
+template <class F>
+void World::_processSmoothingStrips(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max, int material, F f,
+                                    EdgeTypeFlag edgeType, std::vector<PositionTwoTextureColorVert>& fill,
+                                    std::vector<PositionTwoTextureColorVert>& edge, int flags, int span) {
+    scanStrips(*this, grid, min.x, min.y, max.x, max.y, material, f, edgeType, fill, edge, flags, span,
+               [&](MaterialInfo const& info) {
+                   return f(info.material, material) && edgeValueOf(info, edgeType) != 0;
+               });
 }
 
 template <class F>
@@ -97,35 +118,10 @@ void World::_processSmoothingStripsForCloudGrid(IndexGrid<MaterialInfo>* grid, G
                                                 int material, F f, EdgeTypeFlag edgeType,
                                                 std::vector<PositionTwoTextureColorVert>& fill,
                                                 std::vector<PositionTwoTextureColorVert>& edge, int flags, int span) {
-    if (!grid || !mVisitedCells || !mGrid) {
-        return;
-    }
-    int const columns = std::min(grid->width, mVisitedCells->width);
-    int const rows = std::min(grid->height, mVisitedCells->height);
-    int const x0 = std::max(min.x - 5, 0);
-    int const y0 = std::max(min.y - 5, 0);
-    int const x1 = std::min(max.x + 5, columns - 1);
-    int const y1 = std::min(max.y + 5, rows - 1);
-    if (x1 < x0 || y1 < y0) {
-        return;
-    }
-    // The marks of the last step's walks would hide this step's container.
-    int const zx0 = std::max(x0 - 2, 0);
-    int const zx1 = std::min(x1 + 2, columns - 1);
-    for (int y = std::max(y0 - 2, 0); y <= std::min(y1 + 2, rows - 1); ++y) {
-        std::fill(mVisitedCells->cells + y * mVisitedCells->width + zx0,
-                  mVisitedCells->cells + y * mVisitedCells->width + zx1 + 1, 0);
-    }
-    for (int x = x0; x <= x1; ++x) {
-        for (int y = y0; y <= y1; ++y) {
-            MaterialInfo const& info = grid->cells[y * grid->width + x];
-            if (info.material == material && info.collisionEdge != 0 &&
-                mVisitedCells->cells[y * mVisitedCells->width + x] == 0) {
-                _walkStrip(grid, GridCell(x, y), GridCell(x0, y0), GridCell(x1, y1), material, f, edgeType, fill, edge,
-                           flags, span);
-            }
-        }
-    }
+    // The range grows by five cells each way. The marks of the last step's walks are
+    // cleared with it, or they would hide this step's container.
+    scanStrips(*this, grid, min.x - 5, min.y - 5, max.x + 5, max.y + 5, material, f, edgeType, fill, edge, flags,
+               span, [&](MaterialInfo const& info) { return info.material == material && info.collisionEdge != 0; });
 }
 
 template <class F>
@@ -462,19 +458,7 @@ void World::_addOutlineRibbon(std::vector<PositionTwoTextureColorVert>& edge, in
     float const angle = mShadowAngle[t4];
     Vostrel::Color const col = mMaterialColor[t4];
     auto put = [&](Vector2 const& v) {
-        PositionTwoTextureColorVert vert;
-        vert.x = v.x;
-        vert.y = v.y;
-        Vector2 const uv = _shadowUVForPos(offset, angle, v.x, v.y, ref);
-        vert.u0 = uv.x;
-        vert.v0 = uv.y;
-        vert.u1 = centre.x;
-        vert.v1 = centre.y;
-        vert.r = col.r;
-        vert.g = col.g;
-        vert.b = col.b;
-        vert.a = col.a;
-        edge.push_back(vert);
+        edge.push_back(PositionTwoTextureColorVert(v, _shadowUVForPos(offset, angle, v.x, v.y, ref), centre, col));
     };
     int const np = mNumOutlinePoints;
     Vector2 lastDn(1.0f, 0.0f);
