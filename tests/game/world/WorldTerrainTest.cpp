@@ -589,6 +589,21 @@ TEST(WorldTerrainStrips, LongStripsGrowTheRingAndStayInBounds) {
     }
     // The collision walk of a level-wide region too.
     w.createPolygonsForGrid(t.grid(), {TC::MATERIAL_DIRT});
+
+    // A level-wide cloud container of the same shape: rock where the wall is.
+    IndexGrid<World::MaterialInfo>& cloud = *w.mCloudGrid;
+    for (int i = 0; i < cloud.count; ++i) {
+        cloud.cells[i] = World::MaterialInfo();
+        cloud.cells[i].material = TerrainArt::rowsOf(art)[i / columns][i % columns] == '#' ? 2 : 0;
+        cloud.cells[i].collisionStatus = cloud.cells[i].material ? World::COLLISION_FILLED : World::COLLISION_OPEN;
+    }
+    w._fillCloudCollisionEdgeTypes(&cloud, GridCell(0, 0), GridCell(columns, rows), columns, rows);
+    w.createCollisionForCloudGrid(&cloud, w.mFillVerts, w.mEdgeVerts, GridCell(0, 0), GridCell(columns, rows));
+    int segments = 0;
+    for (int i = 0; i < cloud.count; ++i) {
+        segments += cloud.cells[i].collisionStatus == World::COLLISION_EDGE ? 1 : 0;
+    }
+    EXPECT_GT(segments, 1024);
 }
 
 TEST(WorldTerrainStrips, RibbonOffsetsAreLimitedAndNeverNaN) {
