@@ -44,6 +44,11 @@ World::World(float cellSize, int viewCells)
       mTimeline(kTimelineTracks), mSoundTimeline(kTimelineTracks), mLoopSoundRequested(false) {
     mInstance = this;
     mMaxGridWidth *= 4;
+    // The terrain's lookup tables and its vertex scratch.
+    mTerrainBuffers = TerrainBuffers::makeDefault();
+    _initLookupTables();
+    mFillVerts.resize(static_cast<size_t>(TumbelConstants::MATERIAL_FILL_MAX_VERTS));
+    mEdgeVerts.resize(static_cast<size_t>(TumbelConstants::MATERIAL_EDGE_MAX_VERTS));
     // The per-fluid flag arrays are fixed members, all clear from the initialiser.
     installGameStateHooks();
     mGameState = new GameState(this);
@@ -60,6 +65,7 @@ World::~World() {
     delete mGameState;
     mGameState = nullptr;
 
+    _deleteTerrainGrids();
     delete mBlockDirty;
     mBlockDirty = nullptr;
     delete mBlockGrid;
@@ -134,6 +140,7 @@ void World::_createGrids(int columns, int rows) {
         new Grid(topLeft, mGrid->absCellSize.x * static_cast<float>(blockColumns * blockCells),
                  -mGrid->absCellSize.y * static_cast<float>(blockRows * blockCells), blockColumns, blockRows);
     mBlockDirty = new IndexGrid<int>(blockColumns, blockRows);
+    _createTerrainGrids(blockColumns, blockRows);
 }
 
 void World::installGameStateHooks() {

@@ -20,19 +20,24 @@
 #include "Vostrel/core/RingBuffer.h"
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/core/Vector2.h"
+#include "Vostrel/graphics/PositionTwoTextureColorVert.h"
 #include "Vostrel/graphics/RenderTexture2D.h"
 #include "Vostrel/graphics/Texture.h"
+#include "Vostrel/graphics/VertexArraysObject.h"
 #include "Vostrel/sound/SoundEffectInstance.h"
 #include "game/settings/TumbelConstants.h"
 #include "game/simulation/CloudTracker.h"
 #include "game/simulation/Grid.h"
 #include "game/simulation/IndexGrid.h"
 #include "game/simulation/SimulationWorld.h"
+#include "game/world/TerrainBuffers.h"
+#include "game/world/TerrainPredicates.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -307,6 +312,220 @@ public:
     Vostrel::ActionTimeline mSoundTimeline;
     std::vector<FluidParticle*> mAcidKillList;
     bool mLoopSoundRequested;
+
+    // ---- Terrain: lookup tables, strip meshing, collision edges, cell clean-up ----
+    // (WorldTerrainTables.cpp, WorldTerrainMesh.cpp, WorldTerrainStrips.cpp,
+    // WorldTerrainCollision.cpp; the GPU is reached only through mTerrainBuffers.)
+
+    // Side bits of an edge value, and the directions of a strip walk.
+    enum Direction : int { DIRECTION_UP = 1, DIRECTION_RIGHT = 2, DIRECTION_DOWN = 4, DIRECTION_LEFT = 8 };
+    typedef int TurnDirection;     // 0 or 1 (_turn)
+    typedef int MovementDirection; // 0 forward, 1 backward
+    // Which of a cell's three edge values a strip walk follows.
+    enum EdgeTypeFlag : int { EDGE_TYPE_SMOOTHING = 0, EDGE_TYPE_OUTLINE = 1, EDGE_TYPE_COLLISION = 2 };
+
+    // One row of the walk table, by edge value.
+    struct EdgeWalkInfo {
+        Direction nextDirection[2] = {DIRECTION_UP, DIRECTION_UP};
+        TurnDirection turn[2] = {0, 0};
+        Vostrel::Vector2 cornerOffset[2];
+        int runEdgeType[2] = {0, 0};
+        int straightEdgeType[2] = {1, 1};
+    };
+
+    // One cell of a walked strip.
+    struct EdgeStripCell {
+        GridCell cell;
+        GridCell pointCell; // owns the outline point; the open neighbour at a long smoothing corner
+        int edgeType = 0;
+        int cornerType = 2; // 2 plain, 1 smoothing corner, 0 sharp corner
+        bool hasFirstPoint = false;
+        bool hasSecondPoint = false;
+        Vostrel::Vector2 firstPoint;
+        Vostrel::Vector2 secondPoint;
+
+        EdgeStripCell() {}
+        EdgeStripCell(GridCell const& c, int type) : cell(c), pointCell(c), edgeType(type) {}
+    };
+
+    // One vertex buffer of a block and material. capacity is the room of the buffer in
+    // vertices; numVerts what was last uploaded (the count to draw).
+    struct VBOData {
+        Vostrel::VertexArraysObject vao;
+        unsigned buffer = 0;
+        int numVerts = 0;
+        int capacity = 0;
+    };
+
+    struct RaycastResults {
+        InteractiveObject* object = nullptr;
+        int material = 0;
+        GridCell cell;
+        Vostrel::Vector2 point;
+        Vostrel::Vector2 perpendicular;
+        float distance = 0.0f;
+    };
+
+    // The decoration of an algae cell and of a coal cell.
+    struct AlgaeDot {
+        Vostrel::Vector2 position;
+        int textureIndex = 0;
+        float baseAngle = 0.0f;
+        float angle = 0.0f;
+        Vostrel::Vector2 fullSize;
+        Vostrel::Vector2 size;
+        float timer = 0.0f;
+        float rockingSpeed = 0.0f;
+    };
+    struct CoalDot {
+        Vostrel::Vector2 position;
+        int textureIndex = 0;
+        float angle = 0.0f;
+        Vostrel::Vector2 size;
+        Vostrel::Color color;
+        float glowTimer = 0.0f;
+        bool glowingUp = true;
+        bool glow = false;
+    };
+
+    // Tables.
+    void _initLookupTables();
+    template <class S, class O, class C>
+    void _getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int material, int width,
+                           int height, S s, O o, C c, uint8_t& smoothing, uint8_t& outline,
+                           uint8_t& collision) const;
+    template <class F>
+    int _getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int width, int height) const;
+    void _fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell minCell, GridCell maxCell, int width,
+                                 int height);
+    int _getGridContourValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell) const;
+    static Direction _turn(Direction d, TurnDirection t);
+    static GridCell _move(GridCell const& c, int d);
+    static void _expandCells(GridCell& min, GridCell& max, GridCell const& c);
+    static int _getEdgeTypeStraightAfterMe(int edgeValue, MovementDirection p);
+    EdgeStripCell* _getEdgeStripCell(unsigned base, unsigned i);
+    Vostrel::Vector2 _getEdgeStripCellPosition(EdgeStripCell const* s, Vostrel::Vector2 const& halfCell,
+                                               MovementDirection d) const;
+
+    // Meshing.
+    void _flagCellForRedraw(GridCell const& c);
+    void createPolygonsForGrid(IndexGrid<MaterialInfo>* grid);
+    void createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<TumbelConstants::MaterialType> const& materials);
+    void rebuildPolygonsForGrid();
+    void createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
+                               std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, int bx, int by,
+                               TumbelConstants::MaterialType m);
+    bool _findLargestQuadFromStartingGridCell(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited,
+                                              GridCell const& start, int index, int material, int& width,
+                                              int& height, int xEnd, int yEnd);
+    bool _searchRightWithHeight(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited, GridCell const& start,
+                                int index, int material, int height, int& width, int xEnd);
+    bool _searchDownWithWidth(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited, GridCell const& start,
+                              int index, int material, int width, int& height, int yEnd);
+    void _createPolyWithGridCells(TumbelConstants::MaterialType m, Vostrel::SharedPtr<Vostrel::Texture> texture,
+                                  std::vector<Vostrel::PositionTwoTextureColorVert>& verts, GridCell topLeft,
+                                  GridCell bottomRight);
+    Vostrel::Vector2 _uvForPos(Vostrel::SharedPtr<Vostrel::Texture> const& texture, float x, float y,
+                               Vostrel::Vector2 const& ref) const;
+    Vostrel::Vector2 _shadowUVForPos(Vostrel::Vector2 const& texelOffset, float angle, float x, float y,
+                                     Vostrel::Vector2 const& ref) const;
+    template <class F>
+    void _processSmoothingStrips(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max, int material, F f,
+                                 EdgeTypeFlag edgeType, std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
+                                 std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, int flags, int span);
+    template <class F>
+    void _walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell min, GridCell max, int material, F f,
+                    EdgeTypeFlag edgeType, std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
+                    std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, int flags, int span);
+    void _addSmoothingTriangle(Vostrel::SharedPtr<Vostrel::Texture> const& texture,
+                               std::vector<Vostrel::PositionTwoTextureColorVert>& verts, Vostrel::Vector2 const& ref,
+                               Vostrel::Vector2 const& a, Vostrel::Vector2 const& b, Vostrel::Vector2 const& c,
+                               unsigned colour, Vostrel::Vector2 const& texelOffset, TumbelConstants::MaterialType m);
+    // The outline ribbon along mOutlinePoints[0, mNumOutlinePoints): a miter joint at each
+    // point, its offset limited at sharp bends.
+    void _addOutlineRibbon(std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, int material,
+                           Vostrel::Vector2 const& ref);
+    void _initializeMaterialVBOs();
+    void _cleanupVboVao();
+
+    // Collision edges and clean-up.
+    void _resetColStatusForVisBlock(IndexGrid<MaterialInfo>* grid, GridCell block);
+    void calculateCollisionForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
+                                   std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, GridCell block);
+    void _calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max);
+    void _processCollisionHole(IndexGrid<MaterialInfo>* grid, GridCell& cell, GridCell const& min, GridCell const& max,
+                               int width, int height);
+    void _processCollisionFilledCell(IndexGrid<MaterialInfo>* grid, GridCell& cell, MaterialInfo& info,
+                                     GridCell const& min, GridCell const& max, int width, int height);
+    void createCollisionForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
+                                std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, GridCell block);
+    void _considerOutlineForCollision(IndexGrid<MaterialInfo>* grid, GridCell cell, Vostrel::Vector2 const& p0,
+                                      Vostrel::Vector2 const& p1, Vostrel::Vector2 const& perpendicular,
+                                      unsigned char material);
+    void _calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* grid, GridCell block);
+    GridCell _getClosestGridCell(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int maxRadius,
+                                 int material) const;
+    GridCell _getClosestGridCellFromColStatus(IndexGrid<MaterialInfo> const* grid, GridCell const& cell,
+                                              int maxRadius, CollisionStatus status) const;
+    void updateCloudGrid();
+    void resetCollisionForCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max);
+    void _resetCollisionCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max);
+    void clearCloudGridWhereCloudParticlesExist();
+    void calculateCollisionForCloudGrid(IndexGrid<MaterialInfo>* grid,
+                                        std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
+                                        std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, GridCell min,
+                                        GridCell max);
+    void _calculateCollisionCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max);
+    void _fillCloudCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell const& min, GridCell const& max,
+                                      int width, int height);
+    void createCollisionForCloudGrid(IndexGrid<MaterialInfo>* grid,
+                                     std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
+                                     std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, GridCell min,
+                                     GridCell max);
+    template <class F>
+    void _processSmoothingStripsForCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max, int material,
+                                             F f, EdgeTypeFlag edgeType,
+                                             std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
+                                             std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, int flags,
+                                             int span);
+    // The terrain half of the ray query; the last parameter is not read.
+    bool raycast(IndexGrid<MaterialInfo>* grid, Vostrel::Vector2 const& from, Vostrel::Vector2 const& to,
+                 float minDistance, Vostrel::SharedPtr<Vostrel::Callback> objectFilter,
+                 std::vector<TumbelConstants::MaterialType>& passMaterials, RaycastResults& results, bool);
+
+    // Cell operations the clean-up uses.
+    void _clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell);
+    bool _expandTunnel(IndexGrid<MaterialInfo>* grid, GridCell& cell, Direction const& direction, int width,
+                       int height);
+
+    // Grid creation and destruction of the terrain scratch: the strip ring and the
+    // per-block buffer maps.
+    void _createTerrainGrids(int blockColumns, int blockRows);
+    void _deleteTerrainGrids();
+
+    std::vector<EdgeStripCell> mEdgeStripCells; // the strip ring, mEdgeStripCapacity cells
+    std::vector<Vostrel::Vector2> mOutlinePoints;
+    int mNumOutlinePoints = 0;
+    // The last walked strip: its cells are _getEdgeStripCell(mEdgeStripBase, i), i < mEdgeStripCount.
+    unsigned mEdgeStripBase = 0;
+    int mEdgeStripCount = 0;
+    bool mEdgeStripClosed = false;
+    EdgeWalkInfo mEdgeWalkInfo[16];
+    int mSmoothingSpan[7] = {};
+    float mOutlineWidth[4] = {};
+    Vostrel::SharedPtr<Vostrel::Texture> mOutlineTextures[4];
+    Vostrel::Vector2 mShadowOffset[4];
+    float mShadowAngle[4] = {};
+    Vostrel::Color mMaterialColor[4];
+    std::vector<Vostrel::PositionTwoTextureColorVert> mFillVerts;
+    std::vector<Vostrel::PositionTwoTextureColorVert> mEdgeVerts;
+    IndexGrid<std::map<int, VBOData>>* mFillVBOs = nullptr;
+    IndexGrid<std::map<int, VBOData>>* mEdgeVBOs = nullptr;
+    std::map<GridCell, AlgaeDot> mAlgaeDots;
+    std::map<GridCell, CoalDot> mCoalDots;
+    std::unique_ptr<TerrainBuffers> mTerrainBuffers;
+    bool mBufferGrowthLogged = false;
+    // ---- end of the terrain block ----
 
 private:
     // The terrain texture scale: three repeats across the view.

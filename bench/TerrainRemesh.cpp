@@ -1,0 +1,160 @@
+// The terrain remesh after a dig, against a full rebuild, on a 320 x 180-cell level of
+// mixed dirt, rock and ice (meshed once before timing; no GL, the buffer uploads are
+// recorded in memory).
+//
+// - DigInsideBlock: a disc of radius 4 cells is dug (_clearCell) at the middle of one
+//   meshing block and the flagged blocks are remeshed (createPolygonsForGrid(grid)):
+//   one block.
+// - DigAtBlockCorner: the same disc where four blocks meet: four blocks.
+// - FullRebuild: rebuildPolygonsForGrid, every block.
+//
+// Before each iteration (not timed) the grid is put back as the first meshing left it,
+// so every iteration digs the same cells. Run with --benchmark_repetitions=5
+// --benchmark_report_aggregates_only=true for medians.
+#include <benchmark/benchmark.h>
+
+#include "game/world/TerrainBuffers.h"
+#include "game/world/World.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace Tumbel;
+namespace TC = TumbelConstants;
+
+namespace {
+
+int const kColumns = 320;
+int const kRows = 180;
+
+// Hills of dirt over a rock floor, rock outcrops and ice lenses in the dirt, and a few
+// caves; the same every run.
+int materialAt(int x, int y) {
+    float const fx = static_cast<float>(x);
+    int const surface = 40 + static_cast<int>(12.0f * std::sin(fx * 0.045f) + 6.0f * std::sin(fx * 0.13f + 1.0f));
+    if (y < surface) {
+        return 0;
+    }
+    if (y > 150 + static_cast<int>(5.0f * std::sin(fx * 0.07f))) {
+        return TC::MATERIAL_ROCK;
+    }
+    auto inEllipse = [&](float cx, float cy, float rx, float ry) {
+        float const dx = (fx - cx) / rx;
+        float const dy = (static_cast<float>(y) - cy) / ry;
+        return dx * dx + dy * dy < 1.0f;
+    };
+    for (int k = 0; k < 6; ++k) {
+        float const cx = 25.0f + 52.0f * static_cast<float>(k);
+        if (inEllipse(cx, 120.0f - 8.0f * static_cast<float>(k % 3), 9.0f, 6.0f)) {
+            return TC::MATERIAL_ROCK;
+        }
+        if (inEllipse(cx + 26.0f, 70.0f + 6.0f * static_cast<float>(k % 2), 7.0f, 3.0f)) {
+            return TC::MATERIAL_ICE;
+        }
+        if (inEllipse(cx + 10.0f, 135.0f, 5.0f, 3.0f)) {
+            return 0;
+        }
+    }
+    return TC::MATERIAL_DIRT;
+}
+
+class Level {
+public:
+    Level() {
+        ScopedTerrainBuffersFactory factory(
+            [] { return std::unique_ptr<TerrainBuffers>(new RecordingTerrainBuffers()); });
+        mWorld.reset(new World(0.8f, 80));
+        mWorld->_createGrids(kColumns, kRows);
+        IndexGrid<World::MaterialInfo>& grid = *mWorld->mMaterialGrid;
+        for (int y = 0; y < kRows; ++y) {
+            for (int x = 0; x < kColumns; ++x) {
+                World::MaterialInfo& info = grid.cells[y * kColumns + x];
+                info.material = static_cast<uint8_t>(materialAt(x, y));
+                info.collisionFlag = 1;
+                info.cellIndex = y * kColumns + x;
+                info.collisionStatus = info.material != 0 ? World::COLLISION_FILLED : World::COLLISION_OPEN;
+            }
+        }
+        mWorld->_initializeMaterialVBOs();
+        mWorld->rebuildPolygonsForGrid();
+        mSaved.assign(grid.cells, grid.cells + grid.count);
+    }
+
+    void restore() {
+        IndexGrid<World::MaterialInfo>& grid = *mWorld->mMaterialGrid;
+        std::copy(mSaved.begin(), mSaved.end(), grid.cells);
+        mWorld->mBlockDirty->setGridMemoryToZero();
+    }
+
+    // Clears every cell whose centre lies within 4 cells of the centre of cell (cx, cy).
+    void dig(int cx, int cy) {
+        for (int y = cy - 4; y <= cy + 4; ++y) {
+            for (int x = cx - 4; x <= cx + 4; ++x) {
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= 16) {
+                    mWorld->_clearCell(mWorld->mMaterialGrid, GridCell(x, y));
+                }
+            }
+        }
+    }
+
+    World& world() { return *mWorld; }
+
+private:
+    std::unique_ptr<World> mWorld;
+    std::vector<World::MaterialInfo> mSaved;
+};
+
+Level& level() {
+    static Level l;
+    return l;
+}
+
+int flaggedBlocks(World& w) {
+    int n = 0;
+    for (int i = 0; i < w.mBlockDirty->count; ++i) {
+        n += w.mBlockDirty->cells[i] != 0 ? 1 : 0;
+    }
+    return n;
+}
+
+void digAndRemesh(benchmark::State& state, int cx, int cy) {
+    Level& l = level();
+    int blocks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        l.restore();
+        state.ResumeTiming();
+        l.dig(cx, cy);
+        l.world().createPolygonsForGrid(l.world().mMaterialGrid);
+        blocks = flaggedBlocks(l.world());
+    }
+    state.counters["blocks"] = blocks;
+}
+
+void DigInsideBlock(benchmark::State& state) {
+    digAndRemesh(state, 2 * 32 + 16, 2 * 32 + 16);
+}
+
+void DigAtBlockCorner(benchmark::State& state) {
+    digAndRemesh(state, 3 * 32, 3 * 32);
+}
+
+void FullRebuild(benchmark::State& state) {
+    Level& l = level();
+    for (auto _ : state) {
+        state.PauseTiming();
+        l.restore();
+        state.ResumeTiming();
+        l.world().rebuildPolygonsForGrid();
+    }
+    state.counters["blocks"] = l.world().mBlockDirty->count;
+}
+
+} // namespace
+
+BENCHMARK(DigInsideBlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DigAtBlockCorner)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FullRebuild)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,608 @@
+// Collision edges of the material grid and the cloud grid: the clean-up of thin bits and
+// narrow tunnels, the segments placed by the collision strips, nearest-cell searches and
+// the terrain half of the ray query; and the two cell operations the clean-up uses.
+#include "game/world/World.h"
+
+#include "Vostrel/core/Logger.h"
+#include "game/simulation/FluidParticle.h"
+#include "game/simulation/FluidParticleSet.h"
+#include "game/simulation/FluidSimulation.h"
+#include "game/world/TerrainBlockRange.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace Tumbel {
+
+using TumbelConstants::MaterialType;
+using Vostrel::PositionTwoTextureColorVert;
+using Vostrel::Vector2;
+
+namespace {
+
+inline bool inside(int x, int y, int width, int height) {
+    return x >= 0 && x < width && y >= 0 && y < height;
+}
+
+// Empty, algae or coal: what the filled-cell rule counts as open.
+inline bool isOpenMaterial(int m) {
+    return m == 0 || m == 4 || m == 5;
+}
+
+void moveBack(GridCell& cell) {
+    if (cell.x > 1) {
+        cell.x -= 2;
+    }
+    if (cell.y > 1) {
+        cell.y -= 2;
+    }
+}
+
+// The parameter of the point of segment p0-p1 closest to c, in [0, 1].
+float closestParameter(Vector2 const& p0, Vector2 const& p1, Vector2 const& c) {
+    Vector2 const d = p1 - p0;
+    float const lengthSq = d.squaredLength();
+    if (!(lengthSq > 0.0f)) {
+        return 0.0f;
+    }
+    float const t = (c - p0).dotProduct(d) / lengthSq;
+    return std::max(0.0f, std::min(1.0f, t));
+}
+
+World::MaterialInfo cloudTemplate(bool open) {
+    World::MaterialInfo info;
+    info.collisionFlag = open ? 1 : 0;
+    info.cellIndex = 0;
+    info.edgeFlags = 0;
+    info.material = open ? 0 : TumbelConstants::MATERIAL_ROCK;
+    info.cloudSolid = 1;
+    info.collisionStatus = open ? World::COLLISION_OPEN : World::COLLISION_FILLED;
+    return info;
+}
+
+bool finite(Vector2 const& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+} // namespace
+
+void World::_clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell) {
+    if (!grid || !inside(cell.x, cell.y, grid->width, grid->height)) {
+        return;
+    }
+    MaterialInfo& info = grid->cells[cell.y * grid->width + cell.x];
+    switch (info.material) {
+    case TumbelConstants::MATERIAL_ALGAE: mAlgaeDots.erase(cell); break;
+    case TumbelConstants::MATERIAL_COAL: mCoalDots.erase(cell); break;
+    case TumbelConstants::MATERIAL_ICE: mFrozenWater.erase(cell); break;
+    case TumbelConstants::MATERIAL_DIRT: mDirtPoolCells.erase(cell); break;
+    default: break;
+    }
+    info.material = 0;
+    info.collisionStatus = COLLISION_OPEN;
+    info.smoothingEdge = 0;
+    info.outlineEdge = 0;
+    info.collisionEdge = 0;
+    _flagCellForRedraw(cell);
+}
+
+bool World::_expandTunnel(IndexGrid<MaterialInfo>* grid, GridCell& cell, Direction const& direction, int width,
+                          int height) {
+    if (!grid) {
+        return false;
+    }
+    width = std::min(width, grid->width);
+    height = std::min(height, grid->height);
+    if (!inside(cell.x, cell.y, width, height) || !isOpenMaterial(grid->cells[cell.y * grid->width + cell.x].material)) {
+        return false;
+    }
+    GridCell const sides[2] = {_move(cell, _turn(direction, 0)), _move(cell, _turn(direction, 1))};
+    bool solid[2];
+    bool dirt[2];
+    for (int k = 0; k < 2; ++k) {
+        bool const exists = inside(sides[k].x, sides[k].y, width, height);
+        int const m = exists ? grid->cells[sides[k].y * grid->width + sides[k].x].material : 0;
+        solid[k] = exists && !isOpenMaterial(m);
+        dirt[k] = exists && m == TumbelConstants::MATERIAL_DIRT;
+    }
+    if (solid[0] && dirt[0]) {
+        _clearCell(grid, sides[0]);
+        return solid[1];
+    }
+    if (solid[1] && dirt[1]) {
+        _clearCell(grid, sides[1]);
+    }
+    return solid[0] && solid[1];
+}
+
+void World::_resetColStatusForVisBlock(IndexGrid<MaterialInfo>* grid, GridCell block) {
+    if (!grid) {
+        return;
+    }
+    TerrainBlockRange(block.x, block.y, grid->width, grid->height).forEachCell([&](int x, int y) {
+        MaterialInfo& info = grid->cells[y * grid->width + x];
+        info.edgeFlags = 0;
+        info.collisionStatus = info.material == 0 ? COLLISION_OPEN : COLLISION_FILLED;
+    });
+}
+
+void World::calculateCollisionForGrid(IndexGrid<MaterialInfo>* grid, std::vector<PositionTwoTextureColorVert>&,
+                                      std::vector<PositionTwoTextureColorVert>&, GridCell block) {
+    if (!grid || block.x < 0 || block.y < 0) {
+        return;
+    }
+    TerrainBlockRange const r(block.x, block.y, grid->width, grid->height);
+    _calculateCollisionGrid(grid, GridCell(r.x0, r.y0), GridCell(r.x1, r.y1));
+}
+
+void World::_calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max) {
+    if (!grid) {
+        return;
+    }
+    int const columns = grid->width;
+    int const rows = grid->height;
+    min.x = std::max(min.x, 0);
+    min.y = std::max(min.y, 0);
+    max.x = std::min(max.x, columns - 1);
+    max.y = std::min(max.y, rows - 1);
+    for (int x = min.x; x <= max.x; ++x) {
+        for (int y = min.y; y <= max.y; ++y) {
+            MaterialInfo& info = grid->cells[y * columns + x];
+            if (info.collisionFlag == 0) {
+                continue;
+            }
+            GridCell cell(x, y);
+            int const m = info.material;
+            if (m == 0) {
+                _processCollisionHole(grid, cell, min, max, columns, rows);
+            } else if (m == TumbelConstants::MATERIAL_ALGAE || m == TumbelConstants::MATERIAL_COAL) {
+                bool lonely = true;
+                for (int dy = -1; dy <= 1 && lonely; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if ((dx != 0 || dy != 0) && inside(x + dx, y + dy, columns, rows) &&
+                            grid->cells[(y + dy) * columns + x + dx].material == m) {
+                            lonely = false;
+                            break;
+                        }
+                    }
+                }
+                if (lonely) {
+                    _clearCell(grid, cell);
+                }
+            } else if (x != 0 && x != columns - 1 && y != 0 && y != rows - 1) {
+                _processCollisionFilledCell(grid, cell, info, min, max, columns, rows);
+            }
+            x = cell.x;
+            y = cell.y;
+        }
+    }
+    _fillCollisionEdgeTypes(grid, min, max, columns, rows);
+}
+
+void World::_processCollisionHole(IndexGrid<MaterialInfo>* grid, GridCell& cell, GridCell const& min,
+                                  GridCell const& max, int width, int height) {
+    width = std::min(width, grid->width);
+    height = std::min(height, grid->height);
+    int const x = cell.x;
+    int const y = cell.y;
+    auto open = [&](int cx, int cy) {
+        if (!inside(cx, cy, width, height)) {
+            return false;
+        }
+        int const m = grid->cells[cy * grid->width + cx].material;
+        return m == 0 || m == TumbelConstants::MATERIAL_ALGAE;
+    };
+    bool const up = open(x, y - 1);
+    bool const down = open(x, y + 1);
+    bool const left = open(x - 1, y);
+    bool const right = open(x + 1, y);
+    int const count = int(up) + int(down) + int(left) + int(right);
+    Direction direction = DIRECTION_UP;
+    if (down) {
+        direction = DIRECTION_DOWN;
+    }
+    if (left) {
+        direction = DIRECTION_LEFT;
+    }
+    if (right) {
+        direction = DIRECTION_RIGHT;
+    }
+    bool tunnel = false;
+    if (count == 1) {
+        tunnel = true;
+    } else if (count == 2) {
+        if (up && down) {
+            direction = DIRECTION_UP;
+            tunnel = true;
+        } else if (left && right) {
+            direction = DIRECTION_LEFT;
+            tunnel = true;
+        }
+    } else if (count == 0) {
+        bool cleared = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (inside(x + dx, y + dy, width, height) &&
+                    grid->cells[(y + dy) * grid->width + x + dx].material == TumbelConstants::MATERIAL_DIRT) {
+                    _clearCell(grid, GridCell(x + dx, y + dy));
+                    cleared = true;
+                }
+            }
+        }
+        if (cleared) {
+            moveBack(cell);
+        }
+    }
+    if (tunnel) {
+        GridCell at(x, y);
+        while (_expandTunnel(grid, at, direction, width, height)) {
+            at = _move(at, direction);
+            if (at.x < min.x || at.x >= max.x || at.y < min.y || at.y >= max.y) {
+                break;
+            }
+        }
+    }
+}
+
+void World::_processCollisionFilledCell(IndexGrid<MaterialInfo>* grid, GridCell& cell, MaterialInfo& info,
+                                        GridCell const&, GridCell const&, int width, int height) {
+    width = std::min(width, grid->width);
+    height = std::min(height, grid->height);
+    int const x = cell.x;
+    int const y = cell.y;
+    int const m = info.material;
+    int const v = _getGridContourValue(grid, cell);
+    auto openAt = [&](int cx, int cy) {
+        return inside(cx, cy, width, height) && isOpenMaterial(grid->cells[cy * grid->width + cx].material);
+    };
+    bool c = false;
+    if (m >= TumbelConstants::MATERIAL_DIRT && m <= TumbelConstants::MATERIAL_ICE) {
+        switch (v) {
+        case 104:
+            if (x > 1 && y < height - 2) {
+                c = !(openAt(x - 2, y) && openAt(x, y + 2));
+            }
+            break;
+        case 11:
+            if (x > 1 && y > 1) {
+                c = !(openAt(x, y - 2) && openAt(x - 2, y));
+            }
+            break;
+        case 22:
+            if (x < width - 2 && y > 1) {
+                c = !(openAt(x + 2, y) && openAt(x, y - 2));
+            }
+            break;
+        case 208:
+            c = true;
+            if (m == TumbelConstants::MATERIAL_DIRT && x < width - 2 && y < height - 2 &&
+                _getGridContourValue(grid, GridCell(x + 1, y)) == 104 &&
+                _getGridContourValue(grid, GridCell(x, y + 1)) == 22 &&
+                _getGridContourValue(grid, GridCell(x + 1, y + 1)) == 11) {
+                for (GridCell const& q : {GridCell(x, y), GridCell(x + 1, y), GridCell(x, y + 1), GridCell(x + 1, y + 1)}) {
+                    grid->cells[q.y * grid->width + q.x].collisionFlag = 1;
+                    _clearCell(grid, q);
+                }
+            }
+            break;
+        default: break;
+        }
+        if (m == TumbelConstants::MATERIAL_ROCK &&
+            _getGridEdgeValue<ConsiderSameRockOutline>(grid, cell, width, height) == 0) {
+            c = true;
+        }
+    }
+    if (c || mClearedContours.count(v) > 0) {
+        info.collisionFlag = 1;
+        _clearCell(grid, cell);
+        moveBack(cell);
+    }
+}
+
+void World::createCollisionForGrid(IndexGrid<MaterialInfo>* grid, std::vector<PositionTwoTextureColorVert>& fill,
+                                   std::vector<PositionTwoTextureColorVert>& edge, GridCell block) {
+    if (!grid || block.x < 0 || block.y < 0) {
+        return;
+    }
+    TerrainBlockRange const r(block.x, block.y, grid->width, grid->height);
+    _processSmoothingStrips(grid, GridCell(r.x0, r.y0), GridCell(r.x1, r.y1), TumbelConstants::MATERIAL_DIRT,
+                            ConsiderSameAll(), EDGE_TYPE_COLLISION, fill, edge, 4, -1);
+}
+
+void World::_considerOutlineForCollision(IndexGrid<MaterialInfo>* grid, GridCell cell, Vector2 const& p0,
+                                         Vector2 const& p1, Vector2 const&, unsigned char material) {
+    if (!grid || !inside(cell.x, cell.y, grid->width, grid->height)) {
+        return;
+    }
+    MaterialInfo& info = grid->cells[cell.y * grid->width + cell.x];
+    if (info.collisionStatus == COLLISION_EDGE && mGrid) {
+        Vector2 const c = mGrid->getCellPos(cell);
+        float const tNew = closestParameter(p0, p1, c);
+        float const tOld = closestParameter(info.edgeStart, info.edgeEnd, c);
+        if (!(std::fabs(0.5f - tNew) < std::fabs(0.5f - tOld))) {
+            return;
+        }
+    }
+    info.collisionStatus = COLLISION_EDGE;
+    info.edgeStart = p0;
+    info.edgeEnd = p1;
+    info.edgeFlags = material;
+}
+
+void World::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* grid, GridCell block) {
+    if (!grid) {
+        return;
+    }
+    TerrainBlockRange(block.x, block.y, grid->width, grid->height).forEachCell([&](int x, int y) {
+        MaterialInfo& info = grid->cells[y * grid->width + x];
+        if (info.collisionStatus != COLLISION_FILLED) {
+            return;
+        }
+        GridCell const cell(x, y);
+        GridCell const found = _getClosestGridCellFromColStatus(
+            grid, cell, TumbelConstants::GRID_NEAREST_EDGE_SEARCH_MAX_RADIUS, COLLISION_EDGE);
+        info.cellIndex = found == cell ? -1 : found.x + found.y * grid->width;
+    });
+}
+
+namespace {
+
+// The ring search shared by both nearest-cell queries.
+template <class Match>
+GridCell closestCell(IndexGrid<World::MaterialInfo> const* grid, GridCell const& cell, int limit, Match match) {
+    if (!grid) {
+        return cell;
+    }
+    for (int r = 1; r < limit; ++r) {
+        for (int dy = -r; dy <= r; ++dy) {
+            bool const edgeRow = dy == -r || dy == r;
+            for (int dx = edgeRow ? 0 : r; dx <= r; ++dx) {
+                int const y = cell.y + dy;
+                for (int sx : {cell.x + dx, cell.x - dx}) {
+                    if (inside(sx, y, grid->width, grid->height) && match(grid->cells[y * grid->width + sx])) {
+                        return GridCell(sx, y);
+                    }
+                    if (dx < 1) {
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return cell;
+}
+
+} // namespace
+
+GridCell World::_getClosestGridCell(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int maxRadius,
+                                    int material) const {
+    int const limit = std::min(maxRadius, TumbelConstants::GRID_NEAREST_SEARCH_MAX_RADIUS);
+    return closestCell(grid, cell, limit, [material](MaterialInfo const& i) { return i.material == material; });
+}
+
+GridCell World::_getClosestGridCellFromColStatus(IndexGrid<MaterialInfo> const* grid, GridCell const& cell,
+                                                 int maxRadius, CollisionStatus status) const {
+    return closestCell(grid, cell, maxRadius,
+                       [status](MaterialInfo const& i) { return i.collisionStatus == static_cast<int>(status); });
+}
+
+void World::updateCloudGrid() {
+    if (!mCloudGrid || !mGrid || mCloudTracker.getCloudCount() == 0) {
+        return;
+    }
+    auto cornerCells = [&](Vostrel::AABB const& box, GridCell& min, GridCell& max) {
+        Vector2 const grow(3.0f, 3.0f);
+        min = mGrid->getCellForPos(Vector2(box.mMin.x - grow.x, box.mMax.y + grow.y));
+        max = mGrid->getCellForPos(Vector2(box.mMax.x + grow.x, box.mMin.y - grow.y));
+    };
+    for (Vostrel::AABB const& box : mCloudTracker.getPreviousBoxes()) {
+        GridCell min, max;
+        cornerCells(box, min, max);
+        resetCollisionForCloudGrid(mCloudGrid, min, max);
+    }
+    clearCloudGridWhereCloudParticlesExist();
+    mFillVerts.clear();
+    mEdgeVerts.clear();
+    int const clouds = mCloudTracker.getCloudCount();
+    for (int i = 0; i < clouds; ++i) {
+        GridCell min, max;
+        cornerCells(mCloudTracker.getCloud(i).mBox, min, max);
+        calculateCollisionForCloudGrid(mCloudGrid, mFillVerts, mEdgeVerts, min, max);
+    }
+    for (int i = 0; i < clouds; ++i) {
+        GridCell min, max;
+        cornerCells(mCloudTracker.getCloud(i).mBox, min, max);
+        createCollisionForCloudGrid(mCloudGrid, mFillVerts, mEdgeVerts, min, max);
+    }
+}
+
+void World::resetCollisionForCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max) {
+    _resetCollisionCloudGrid(grid, min, max);
+}
+
+void World::_resetCollisionCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max) {
+    if (!grid) {
+        return;
+    }
+    max.x = std::min(max.x, grid->width);
+    max.y = std::min(max.y, grid->height);
+    int const x0 = std::max(min.x - 5, 0);
+    int const y0 = std::max(min.y - 5, 0);
+    int const x1 = std::min(max.x + 5, grid->width - 1);
+    int const y1 = std::min(max.y + 5, grid->height - 1);
+    MaterialInfo const solid = cloudTemplate(false);
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            grid->cells[y * grid->width + x] = solid;
+        }
+    }
+}
+
+void World::clearCloudGridWhereCloudParticlesExist() {
+    if (!mCloudGrid || !mGrid || !mFluidSim) {
+        return;
+    }
+    FluidParticleSet* set = mFluidSim->getParticlesForFluid(TumbelConstants::FLUID_CLOUD);
+    if (!set) {
+        return;
+    }
+    IndexGrid<MaterialInfo>& grid = *mCloudGrid;
+    float const cell = std::fabs(mGrid->cellSize.x) > 0.0f ? std::fabs(mGrid->cellSize.x) : 1.0f;
+    MaterialInfo const open = cloudTemplate(true);
+    int const highest = std::min(set->getHighestIndex(), static_cast<int>(set->mParticles.size()) - 1);
+    for (int i = 0; i <= highest; ++i) {
+        FluidParticle const& p = set->mParticles[static_cast<size_t>(i)];
+        if (!p.mAlive || p.mBurning || !finite(p.mPosition) || !std::isfinite(p.mInteractionRadius)) {
+            continue;
+        }
+        GridCell const c = mGrid->getCellForPos(p.mPosition);
+        // The carve radius in cells: the particle's interaction radius over the cell size.
+        float const radiusCells = std::max(0.0f, std::min(p.mInteractionRadius / cell, 64.0f));
+        int const r = static_cast<int>(std::lround(radiusCells));
+        int const r2 = r * r;
+        int const x0 = std::max(c.x - r, 0);
+        int const x1 = std::min(c.x + r, grid.width - 1);
+        int const y0 = std::max(c.y - r, 0);
+        int const y1 = std::min(c.y + r, grid.height - 1);
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                MaterialInfo& info = grid.cells[y * grid.width + x];
+                int const dx = x - c.x;
+                int const dy = y - c.y;
+                if (info.collisionStatus != COLLISION_OPEN && dx * dx + dy * dy < r2) {
+                    info = open;
+                }
+            }
+        }
+    }
+}
+
+void World::calculateCollisionForCloudGrid(IndexGrid<MaterialInfo>* grid, std::vector<PositionTwoTextureColorVert>&,
+                                           std::vector<PositionTwoTextureColorVert>&, GridCell min, GridCell max) {
+    if (!grid) {
+        return;
+    }
+    max.x = std::min(max.x, grid->width);
+    max.y = std::min(max.y, grid->height);
+    _calculateCollisionCloudGrid(grid, min, max);
+}
+
+void World::_calculateCollisionCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max) {
+    int const columns = grid->width;
+    int const rows = grid->height;
+    GridCell const lo(std::max(min.x - 5, 0), std::max(min.y - 5, 0));
+    GridCell const hi(std::min(max.x + 5, columns - 1), std::min(max.y + 5, rows - 1));
+    for (int y = lo.y; y <= hi.y; ++y) {
+        for (int x = lo.x; x <= hi.x; ++x) {
+            MaterialInfo& info = grid->cells[y * columns + x];
+            if (info.collisionFlag == 0) {
+                continue;
+            }
+            GridCell cell(x, y);
+            if (info.material == 0) {
+                _processCollisionHole(grid, cell, lo, hi, columns, rows);
+            } else {
+                _processCollisionFilledCell(grid, cell, info, lo, hi, columns, rows);
+            }
+            x = cell.x;
+            y = cell.y;
+        }
+    }
+    _fillCloudCollisionEdgeTypes(grid, lo, hi, columns, rows);
+}
+
+void World::_fillCloudCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell const& min, GridCell const& max,
+                                         int width, int height) {
+    if (!grid) {
+        return;
+    }
+    width = std::min(width, grid->width);
+    height = std::min(height, grid->height);
+    for (int y = std::max(min.y, 1); y < std::min(height - 1, max.y); ++y) {
+        for (int x = std::max(min.x, 1); x < std::min(width - 1, max.x); ++x) {
+            MaterialInfo& info = grid->cells[y * grid->width + x];
+            info.smoothingEdge = 0;
+            info.outlineEdge = 0;
+            info.collisionEdge = 0;
+            if (info.material != TumbelConstants::MATERIAL_ROCK) {
+                continue;
+            }
+            int const dx[4] = {0, 0, -1, 1};
+            int const dy[4] = {-1, 1, 0, 0};
+            uint8_t const bit[4] = {1, 4, 8, 2};
+            for (int k = 0; k < 4; ++k) {
+                int const n = grid->cells[(y + dy[k]) * grid->width + x + dx[k]].material;
+                if (n != TumbelConstants::MATERIAL_ROCK) {
+                    info.smoothingEdge |= bit[k];
+                    if (n == 0) {
+                        info.outlineEdge |= bit[k];
+                        info.collisionEdge |= bit[k];
+                    }
+                }
+            }
+        }
+    }
+}
+
+void World::createCollisionForCloudGrid(IndexGrid<MaterialInfo>* grid, std::vector<PositionTwoTextureColorVert>& fill,
+                                        std::vector<PositionTwoTextureColorVert>& edge, GridCell min, GridCell max) {
+    if (!grid) {
+        return;
+    }
+    max.x = std::min(max.x, grid->width);
+    max.y = std::min(max.y, grid->height);
+    _processSmoothingStripsForCloudGrid(grid, min, max, TumbelConstants::MATERIAL_ROCK, ConsiderSameAll(),
+                                        EDGE_TYPE_COLLISION, fill, edge, 4, -1);
+}
+
+bool World::raycast(IndexGrid<MaterialInfo>* grid, Vector2 const& from, Vector2 const& to, float minDistance,
+                    Vostrel::SharedPtr<Vostrel::Callback>, std::vector<MaterialType>& passMaterials,
+                    RaycastResults& results, bool) {
+    results.object = nullptr;
+    results.material = 0;
+    results.point = to;
+    if (!grid || !mGrid || !finite(from) || !finite(to)) {
+        return false;
+    }
+    float best = (to - from).length() + 0.01f;
+    // The level objects are tested here first (the object half of the query).
+    bool const objectHit = false;
+
+    GridCell const a = mGrid->getCellForPosNoClip(from);
+    GridCell const b = mGrid->getCellForPosNoClip(results.point);
+    long const dx = static_cast<long>(b.x) - a.x;
+    long const dy = static_cast<long>(b.y) - a.y;
+    long const n = std::max(std::labs(dx), std::labs(dy));
+    // Far beyond the grid only cells outside it remain: the walk stops where it leaves it.
+    long const limit = 4L * (grid->width + grid->height) + 4;
+    long const steps = std::min(n, limit);
+    for (long i = 0; i < steps; ++i) {
+        int const x = static_cast<int>(a.x + std::lround(static_cast<double>(dx) * i / n));
+        int const y = static_cast<int>(a.y + std::lround(static_cast<double>(dy) * i / n));
+        if (!inside(x, y, grid->width, grid->height)) {
+            continue;
+        }
+        int const m = grid->cells[y * grid->width + x].material;
+        if (m == 0 || std::find(passMaterials.begin(), passMaterials.end(), static_cast<MaterialType>(m)) !=
+                          passMaterials.end()) {
+            continue;
+        }
+        Vector2 const centre = mGrid->getCellPos(GridCell(x, y));
+        float const d = (centre - from).length();
+        if (minDistance <= d && d < best) {
+            results.object = nullptr;
+            results.material = m;
+            results.point = centre;
+            results.cell = GridCell(x, y);
+            results.distance = d;
+            return true;
+        }
+    }
+    if (objectHit) {
+        results.distance = best;
+    }
+    return objectHit;
+}
+
+} // namespace Tumbel

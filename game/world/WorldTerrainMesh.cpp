@@ -1,0 +1,427 @@
+// Terrain meshing per block: redraw flags, the rebuilds, largest-quad fill, texture
+// coordinates and the per-block vertex buffers.
+#include "game/world/World.h"
+
+#include "Vostrel/core/Logger.h"
+#include "game/world/TerrainBlockRange.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Tumbel {
+
+using TumbelConstants::MaterialType;
+using Vostrel::PositionTwoTextureColorVert;
+using Vostrel::Vector2;
+
+namespace {
+
+int const kBlockShift = TumbelConstants::VIS_BLOCK_SHIFT_SIZE;
+int const kBlockCells = 1 << TumbelConstants::VIS_BLOCK_SHIFT_SIZE;
+// A change this many cells or fewer from a block's side also redraws the block beyond it.
+int const kRedrawReach = 10;
+
+} // namespace
+
+void World::_createTerrainGrids(int blockColumns, int blockRows) {
+    _deleteTerrainGrids();
+    mFillVBOs = new IndexGrid<std::map<int, VBOData>>(blockColumns, blockRows);
+    mEdgeVBOs = new IndexGrid<std::map<int, VBOData>>(blockColumns, blockRows);
+    if (mEdgeStripCells.empty()) {
+        mEdgeStripCapacity = kBlockCells * kBlockCells;
+        mEdgeStripCells.assign(static_cast<size_t>(mEdgeStripCapacity), EdgeStripCell());
+        mOutlinePoints.assign(static_cast<size_t>(mEdgeStripCapacity), Vector2());
+    }
+}
+
+void World::_deleteTerrainGrids() {
+    _cleanupVboVao();
+    delete mFillVBOs;
+    mFillVBOs = nullptr;
+    delete mEdgeVBOs;
+    mEdgeVBOs = nullptr;
+}
+
+void World::_flagCellForRedraw(GridCell const& c) {
+    if (!mBlockDirty || c.x < 0 || c.y < 0) {
+        return;
+    }
+    int const bx = c.x >> kBlockShift;
+    int const by = c.y >> kBlockShift;
+    int const columns = mBlockDirty->width;
+    int const rows = mBlockDirty->height;
+    if (bx >= columns || by >= rows) {
+        return;
+    }
+    bool const left = c.x - bx * kBlockCells <= kRedrawReach && bx > 0;
+    bool const right = (bx + 1) * kBlockCells - c.x <= kRedrawReach && bx < columns - 1;
+    bool const top = c.y - by * kBlockCells <= kRedrawReach && by > 0;
+    bool const bottom = (by + 1) * kBlockCells - c.y <= kRedrawReach && by < rows - 1;
+    auto flag = [&](int x, int y) { mBlockDirty->cells[y * columns + x] = 1; };
+    flag(bx, by);
+    if (top) {
+        flag(bx, by - 1);
+        if (left) {
+            flag(bx - 1, by - 1);
+        }
+        if (right) {
+            flag(bx + 1, by - 1);
+        }
+    }
+    if (left) {
+        flag(bx - 1, by);
+    }
+    if (right) {
+        flag(bx + 1, by);
+    }
+    if (bottom) {
+        flag(bx, by + 1);
+        if (left) {
+            flag(bx - 1, by + 1);
+        }
+        if (right) {
+            flag(bx + 1, by + 1);
+        }
+    }
+}
+
+void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid) {
+    if (!grid || !mBlockDirty || !mGrid) {
+        return;
+    }
+    int const columns = mBlockDirty->width;
+    int const rows = mBlockDirty->height;
+    auto forFlagged = [&](auto&& body) {
+        for (int by = 0; by < rows; ++by) {
+            for (int bx = 0; bx < columns; ++bx) {
+                if (mBlockDirty->cells[by * columns + bx] != 0) {
+                    body(bx, by);
+                }
+            }
+        }
+    };
+    mFillVerts.clear();
+    mEdgeVerts.clear();
+    forFlagged([&](int bx, int by) { _resetColStatusForVisBlock(grid, GridCell(bx, by)); });
+    forFlagged([&](int bx, int by) { calculateCollisionForGrid(grid, mFillVerts, mEdgeVerts, GridCell(bx, by)); });
+    forFlagged([&](int bx, int by) { createCollisionForGrid(grid, mFillVerts, mEdgeVerts, GridCell(bx, by)); });
+    forFlagged([&](int bx, int by) {
+        for (int m = 1; m <= 3; ++m) {
+            mFillVerts.clear();
+            mEdgeVerts.clear();
+            createPolygonsForGrid(grid, mFillVerts, mEdgeVerts, bx, by, static_cast<MaterialType>(m));
+        }
+        _calculateClosestEdgeCellsForVisBlock(grid, GridCell(bx, by));
+    });
+    if (mTerrainBuffers) {
+        mTerrainBuffers->unbindArrayBuffer();
+    }
+}
+
+void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<MaterialType> const& materials) {
+    if (!grid || !mBlockGrid || !mGrid) {
+        return;
+    }
+    int const columns = mBlockGrid->columns;
+    int const rows = mBlockGrid->rows;
+    auto forAll = [&](auto&& body) {
+        for (int by = 0; by < rows; ++by) {
+            for (int bx = 0; bx < columns; ++bx) {
+                body(bx, by);
+            }
+        }
+    };
+    mFillVerts.clear();
+    mEdgeVerts.clear();
+    forAll([&](int bx, int by) { _resetColStatusForVisBlock(grid, GridCell(bx, by)); });
+    forAll([&](int bx, int by) { calculateCollisionForGrid(grid, mFillVerts, mEdgeVerts, GridCell(bx, by)); });
+    forAll([&](int bx, int by) { createCollisionForGrid(grid, mFillVerts, mEdgeVerts, GridCell(bx, by)); });
+    forAll([&](int bx, int by) {
+        for (MaterialType m : materials) {
+            mFillVerts.clear();
+            mEdgeVerts.clear();
+            createPolygonsForGrid(grid, mFillVerts, mEdgeVerts, bx, by, m);
+        }
+        _calculateClosestEdgeCellsForVisBlock(grid, GridCell(bx, by));
+    });
+    if (mTerrainBuffers) {
+        mTerrainBuffers->unbindArrayBuffer();
+    }
+}
+
+void World::rebuildPolygonsForGrid() {
+    createPolygonsForGrid(mMaterialGrid, {TumbelConstants::MATERIAL_DIRT, TumbelConstants::MATERIAL_ROCK,
+                                          TumbelConstants::MATERIAL_ICE});
+}
+
+void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<PositionTwoTextureColorVert>& fill,
+                                  std::vector<PositionTwoTextureColorVert>& edge, int bx, int by, MaterialType m) {
+    if (!grid || !mGrid || !mVisitedCells || m < TumbelConstants::MATERIAL_DIRT || m > TumbelConstants::MATERIAL_ICE) {
+        return;
+    }
+    int const columns = std::min(grid->width, mVisitedCells->width);
+    int const rows = std::min(grid->height, mVisitedCells->height);
+    if (bx < 0 || by < 0) {
+        return;
+    }
+    TerrainBlockRange const block(bx, by, columns, rows);
+    int const x0 = block.x0;
+    int const y0 = block.y0;
+    int const x1 = block.x1;
+    int const y1 = block.y1;
+
+    // Only the block's cells are read by the quad search.
+    block.forEachCell([&](int x, int y) { mVisitedCells->cells[y * mVisitedCells->width + x] = 0; });
+    Vostrel::SharedPtr<Vostrel::Texture> texture;
+    if (static_cast<size_t>(m - 1) < mMaterialTextures.size()) {
+        texture = mMaterialTextures[static_cast<size_t>(m - 1)];
+    }
+
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1;) {
+            int const index = y * grid->width + x;
+            if (grid->cells[index].material == m && mVisitedCells->cells[y * mVisitedCells->width + x] == 0) {
+                int width = 1;
+                int height = 1;
+                _findLargestQuadFromStartingGridCell(grid, mVisitedCells, GridCell(x, y), index, m, width, height, x1,
+                                                     y1);
+                _createPolyWithGridCells(m, texture, fill, GridCell(x, y), GridCell(x + width - 1, y + height - 1));
+                x += width;
+            } else {
+                ++x;
+            }
+        }
+    }
+
+    GridCell const stripMin(x0, y0);
+    GridCell const stripMax(std::min(x1 + 5, columns), std::min(y1 + 5, rows));
+    std::map<int, VBOData>* edgeMap = mEdgeVBOs && bx < mEdgeVBOs->width && by < mEdgeVBOs->height
+                                          ? &mEdgeVBOs->cells[by * mEdgeVBOs->width + bx]
+                                          : nullptr;
+    std::map<int, VBOData>* fillMap = mFillVBOs && bx < mFillVBOs->width && by < mFillVBOs->height
+                                          ? &mFillVBOs->cells[by * mFillVBOs->width + bx]
+                                          : nullptr;
+    bool const hasEdge = edgeMap && edgeMap->count(m) > 0;
+    if (m == TumbelConstants::MATERIAL_DIRT || m == TumbelConstants::MATERIAL_ICE) {
+        if (!hasEdge) {
+            return;
+        }
+        _processSmoothingStrips(grid, stripMin, stripMax, m, ConsiderSameDefault(), EDGE_TYPE_SMOOTHING, fill, edge, 3,
+                                -1);
+    } else {
+        _processSmoothingStrips(grid, stripMin, stripMax, m, ConsiderSameDefault(), EDGE_TYPE_SMOOTHING, fill, edge, 1,
+                                -1);
+        if (hasEdge) {
+            _processSmoothingStrips(grid, stripMin, stripMax, m, ConsiderSameRockOutline(), EDGE_TYPE_OUTLINE, fill,
+                                    edge, 2, -1);
+        }
+    }
+
+    // A block whose mesh outgrew its buffer gets a bigger buffer rather than losing geometry.
+    auto uploadInto = [&](VBOData& record, std::vector<PositionTwoTextureColorVert> const& verts) {
+        int const count = static_cast<int>(verts.size());
+        if (count > record.capacity && mTerrainBuffers) {
+            if (!mBufferGrowthLogged) {
+                mBufferGrowthLogged = true;
+                Vostrel::Logger::printf("Tumbel", 3,
+                                        "World::createPolygonsForGrid - block (%d, %d) needs %d vertices, "
+                                        "more than its buffer's %d: growing it\n",
+                                        bx, by, count, record.capacity);
+            }
+            mTerrainBuffers->resizeBuffer(record.buffer, count);
+            record.capacity = count;
+        }
+        record.numVerts = count;
+        if (mTerrainBuffers) {
+            mTerrainBuffers->upload(record.buffer, verts.empty() ? nullptr : verts.data(), count);
+        }
+    };
+    if (hasEdge) {
+        uploadInto((*edgeMap)[m], edge);
+    }
+    if (fillMap) {
+        auto it = fillMap->find(m);
+        if (it != fillMap->end()) {
+            uploadInto(it->second, fill);
+        }
+    }
+}
+
+bool World::_findLargestQuadFromStartingGridCell(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited,
+                                                 GridCell const& start, int index, int material, int& width,
+                                                 int& height, int xEnd, int yEnd) {
+    bool right = true;
+    bool down = true;
+    do {
+        if (right) {
+            right = _searchRightWithHeight(grid, visited, start, index, material, height, width, xEnd);
+        }
+        if (down) {
+            down = _searchDownWithWidth(grid, visited, start, index, material, width, height, yEnd);
+        }
+    } while (right || down);
+    return true;
+}
+
+bool World::_searchRightWithHeight(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited, GridCell const& start,
+                                   int, int material, int height, int& width, int xEnd) {
+    int const x = start.x + width;
+    if (x >= xEnd || x >= grid->width) {
+        return false;
+    }
+    int const stride = grid->width;
+    for (int y = start.y; y < start.y + height; ++y) {
+        if (y >= grid->height || grid->cells[y * stride + x].material != material ||
+            visited->cells[y * stride + x] != 0) {
+            return false;
+        }
+    }
+    for (int y = start.y; y < start.y + height; ++y) {
+        visited->cells[y * stride + x] = 1;
+    }
+    width += 1;
+    return true;
+}
+
+bool World::_searchDownWithWidth(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited, GridCell const& start,
+                                 int, int material, int width, int& height, int yEnd) {
+    int const y = start.y + height;
+    if (y >= yEnd || y >= grid->height) {
+        return false;
+    }
+    int const stride = grid->width;
+    for (int x = start.x; x < start.x + width; ++x) {
+        if (x >= grid->width || grid->cells[y * stride + x].material != material ||
+            visited->cells[y * stride + x] != 0) {
+            return false;
+        }
+    }
+    for (int x = start.x; x < start.x + width; ++x) {
+        visited->cells[y * stride + x] = 1;
+    }
+    height += 1;
+    return true;
+}
+
+void World::_createPolyWithGridCells(MaterialType m, Vostrel::SharedPtr<Vostrel::Texture> texture,
+                                     std::vector<PositionTwoTextureColorVert>& verts, GridCell topLeft,
+                                     GridCell bottomRight) {
+    if (!mGrid) {
+        return;
+    }
+    float const hw = std::fabs(mGrid->cellSize.x) * 0.5f;
+    float const hh = std::fabs(mGrid->cellSize.y) * 0.5f;
+    Vector2 const cT = mGrid->getCellPos(topLeft);
+    Vector2 const cB = mGrid->getCellPos(bottomRight);
+    Vector2 const ref(mWorldBounds.mMin.x, mWorldBounds.mMax.y);
+    Vector2 const q1(cT.x - hw, cT.y + hh);
+    Vector2 const q2(cT.x - hw, cB.y - hh);
+    Vector2 const q3(cB.x + hw, cT.y + hh);
+    Vector2 const q4(cB.x + hw, cB.y - hh);
+    int const t = std::min(static_cast<int>(m), 3);
+    Vostrel::Color const colour = mMaterialColor[t];
+    bool const shadowFirst = m == TumbelConstants::MATERIAL_DIRT || m == TumbelConstants::MATERIAL_ROCK;
+    for (Vector2 const* p : {&q1, &q1, &q2, &q3, &q4, &q4}) {
+        Vector2 const uv = _uvForPos(texture, p->x, p->y, ref);
+        Vector2 const shadow = _shadowUVForPos(mShadowOffset[t], mShadowAngle[t], p->x, p->y, ref);
+        verts.push_back(shadowFirst ? PositionTwoTextureColorVert(*p, shadow, uv, colour) : PositionTwoTextureColorVert(*p, uv, shadow, colour));
+    }
+}
+
+void World::_addSmoothingTriangle(Vostrel::SharedPtr<Vostrel::Texture> const& texture,
+                                  std::vector<PositionTwoTextureColorVert>& verts, Vector2 const& ref,
+                                  Vector2 const& a, Vector2 const& b, Vector2 const& c, unsigned colour,
+                                  Vector2 const& texelOffset, MaterialType m) {
+    int const t = std::min(std::max(static_cast<int>(m), 0), 3);
+    Vostrel::Color const col(static_cast<int>(colour & 0xff), static_cast<int>((colour >> 8) & 0xff),
+                             static_cast<int>((colour >> 16) & 0xff), static_cast<int>((colour >> 24) & 0xff));
+    bool const shadowFirst = m == TumbelConstants::MATERIAL_DIRT || m == TumbelConstants::MATERIAL_ROCK;
+    for (Vector2 const* p : {&a, &a, &b, &c, &c}) {
+        Vector2 const uv = _uvForPos(texture, p->x, p->y, ref);
+        Vector2 const shadow = _shadowUVForPos(texelOffset, mShadowAngle[t], p->x, p->y, ref);
+        verts.push_back(shadowFirst ? PositionTwoTextureColorVert(*p, shadow, uv, col) : PositionTwoTextureColorVert(*p, uv, shadow, col));
+    }
+}
+
+Vector2 World::_uvForPos(Vostrel::SharedPtr<Vostrel::Texture> const& texture, float x, float y,
+                         Vector2 const& ref) const {
+    Vostrel::Rect const rect = texture ? texture->getTextureRect() : Vostrel::Rect::UnitRect;
+    return Vector2(rect.mPosition.x + (x - ref.x) * mUVScale * rect.mSize.x,
+                   rect.mPosition.y + (y - ref.y) * mUVScaleNeg * rect.mSize.y);
+}
+
+Vector2 World::_shadowUVForPos(Vector2 const& texelOffset, float angle, float x, float y, Vector2 const& ref) const {
+    // The terrain render target, while absent, reads as the whole of a 1024 x 1024 texture.
+    Vostrel::Rect rect = Vostrel::Rect::UnitRect;
+    Vector2 size(1024.0f, 1024.0f);
+    if (mRockRTT) {
+        rect = mRockRTT->getTextureRect();
+        Vector2 const s = mRockRTT->getTextureSize();
+        if (s.x > 0.0f && s.y > 0.0f) {
+            size = s;
+        }
+    }
+    float const c = std::cos(angle);
+    float const s = std::sin(angle);
+    Vector2 const p(x * c - y * s, x * s + y * c);
+    float const w = mGrid && mGrid->width != 0.0f ? mGrid->width : 1.0f;
+    float const h = mGrid && mGrid->height != 0.0f ? mGrid->height : -1.0f;
+    return Vector2(((p.x - ref.x) / w) * rect.mSize.x + texelOffset.x / size.x,
+                   (1.0f - (p.y - ref.y) / h) * rect.mSize.y + texelOffset.y / size.y);
+}
+
+void World::_initializeMaterialVBOs() {
+    if (!mFillVBOs || !mEdgeVBOs || !mTerrainBuffers) {
+        return;
+    }
+    auto makeRecord = [&](int capacity) {
+        VBOData record;
+        record.buffer = mTerrainBuffers->createBuffer(capacity);
+        record.capacity = capacity;
+        record.numVerts = 0;
+        Vostrel::VertexArraysObject& vao = record.vao;
+        vao.mBuffer = record.buffer;
+        auto set = [](Vostrel::VertexArraysObject::ArrayRecord& a, GLint size, GLenum type, size_t offset) {
+            GLsizei const stride = static_cast<GLsizei>(sizeof(PositionTwoTextureColorVert));
+            a.enabled = true;
+            a.size = size;
+            a.type = type;
+            a.stride = stride;
+            a.pointer = reinterpret_cast<void const*>(offset);
+        };
+        set(vao.mVertexArray, 2, GL_FLOAT, 0);
+        set(vao.mTexCoordArray[0], 2, GL_FLOAT, 8);
+        set(vao.mTexCoordArray[1], 2, GL_FLOAT, 16);
+        set(vao.mColorArray[0], 4, GL_UNSIGNED_BYTE, 24);
+        return record;
+    };
+    int const count = std::min(mFillVBOs->count, mEdgeVBOs->count);
+    for (int i = 0; i < count; ++i) {
+        for (int m = 1; m <= 3; ++m) {
+            mFillVBOs->cells[i][m] = makeRecord(TumbelConstants::MATERIAL_FILL_MAX_VERTS);
+            mEdgeVBOs->cells[i][m] = makeRecord(TumbelConstants::MATERIAL_EDGE_MAX_VERTS);
+        }
+    }
+    mTerrainBuffers->unbindArrayBuffer();
+}
+
+void World::_cleanupVboVao() {
+    for (IndexGrid<std::map<int, VBOData>>* maps : {mFillVBOs, mEdgeVBOs}) {
+        if (!maps) {
+            continue;
+        }
+        for (int i = 0; i < maps->count; ++i) {
+            for (auto& entry : maps->cells[i]) {
+                VBOData& record = entry.second;
+                record.vao.mBuffer = 0;
+                if (record.buffer != 0 && mTerrainBuffers) {
+                    mTerrainBuffers->deleteBuffer(record.buffer);
+                }
+                record.buffer = 0;
+            }
+            maps->cells[i].clear();
+        }
+    }
+}
+
+} // namespace Tumbel

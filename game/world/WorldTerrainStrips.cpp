@@ -1,0 +1,507 @@
+// The strip walk along a material's boundary and its four passes: corners, smoothing
+// triangles, outline points (with the collision segments) and the outline ribbon.
+#include "game/world/World.h"
+
+#include "Vostrel/core/Logger.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Tumbel {
+
+using TumbelConstants::MaterialType;
+using Vostrel::PositionTwoTextureColorVert;
+using Vostrel::Vector2;
+
+namespace {
+
+// The ribbon's offset at a sharp bend is limited to this many half-widths.
+float const kMiterLimit = 3.0f;
+
+// v scaled to length 1, or the fallback when v is (nearly) the zero vector.
+Vector2 unitOr(Vector2 const& v, Vector2 const& fallback) {
+    float const lengthSq = v.squaredLength();
+    if (!(lengthSq > 1e-12f) || !std::isfinite(lengthSq)) {
+        return fallback;
+    }
+    return v / std::sqrt(lengthSq);
+}
+
+int edgeValueOf(World::MaterialInfo const& info, World::EdgeTypeFlag type) {
+    switch (type) {
+    case World::EDGE_TYPE_SMOOTHING: return info.smoothingEdge & 15;
+    case World::EDGE_TYPE_OUTLINE: return info.outlineEdge & 15;
+    default: return info.collisionEdge & 15;
+    }
+}
+
+// Clears the visit marks of [x0, x1] x [y0, y1] grown by the two cells a walk may step
+// beyond its range (clamped into columns x rows).
+void clearMarksAround(IndexGrid<int>& marks, int x0, int y0, int x1, int y1, int columns, int rows) {
+    int const zx0 = std::max(x0 - 2, 0);
+    int const zx1 = std::min(x1 + 2, columns - 1);
+    for (int y = std::max(y0 - 2, 0); y <= std::min(y1 + 2, rows - 1); ++y) {
+        std::fill(marks.cells + y * marks.width + zx0, marks.cells + y * marks.width + zx1 + 1, 0);
+    }
+}
+
+bool isSharpCorner(int q, int s, int t) {
+    static int const kTriples[12][3] = {{1, 3, 2},  {1, 3, 6},  {9, 3, 2}, {2, 6, 4},  {2, 6, 12}, {3, 6, 4},
+                                        {4, 12, 8}, {4, 12, 9}, {6, 12, 8}, {8, 9, 1}, {8, 9, 3},  {12, 9, 1}};
+    for (auto const& k : kTriples) {
+        if (k[0] == q && k[1] == s && k[2] == t) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Cells a walk may record within [min, max]: every cell of the range grown by the two
+// cells a step may reach beyond it, and one cap per phase.
+static int stripCellsFor(GridCell const& min, GridCell const& max) {
+    long const w = static_cast<long>(max.x - min.x) + 5;
+    long const h = static_cast<long>(max.y - min.y) + 5;
+    long const n = std::max(w, 1L) * std::max(h, 1L) + 2;
+    return static_cast<int>(std::min(n, 1L << 28));
+}
+
+namespace {
+
+// The scan of a strip pass: over [x0, x1] x [y0, y1] (clamped to the grid), columns
+// outer, every unvisited cell that starts(cell) accepts begins a walk within that range.
+template <class F, class Starts>
+void scanStrips(World& w, IndexGrid<World::MaterialInfo>* grid, int x0, int y0, int x1, int y1, int material, F f,
+                World::EdgeTypeFlag edgeType, std::vector<PositionTwoTextureColorVert>& fill,
+                std::vector<PositionTwoTextureColorVert>& edge, int flags, int span, Starts starts) {
+    if (!grid || !w.mVisitedCells || !w.mGrid) {
+        return;
+    }
+    IndexGrid<int>& marks = *w.mVisitedCells;
+    int const columns = std::min(grid->width, marks.width);
+    int const rows = std::min(grid->height, marks.height);
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, columns - 1);
+    y1 = std::min(y1, rows - 1);
+    if (x1 < x0 || y1 < y0) {
+        return;
+    }
+    // A walk reads marks at most two cells beyond the range: only those are cleared.
+    clearMarksAround(marks, x0, y0, x1, y1, columns, rows);
+    for (int x = x0; x <= x1; ++x) {
+        for (int y = y0; y <= y1; ++y) {
+            World::MaterialInfo const& info = grid->cells[y * grid->width + x];
+            if (marks.cells[y * marks.width + x] == 0 && starts(info)) {
+                w._walkStrip(grid, GridCell(x, y), GridCell(x0, y0), GridCell(x1, y1), material, f, edgeType, fill,
+                             edge, flags, span);
+            }
+        }
+    }
+}
+
+} // namespace
+
+template <class F>
+void World::_processSmoothingStrips(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max, int material, F f,
+                                    EdgeTypeFlag edgeType, std::vector<PositionTwoTextureColorVert>& fill,
+                                    std::vector<PositionTwoTextureColorVert>& edge, int flags, int span) {
+    scanStrips(*this, grid, min.x, min.y, max.x, max.y, material, f, edgeType, fill, edge, flags, span,
+               [&](MaterialInfo const& info) {
+                   return f(info.material, material) && edgeValueOf(info, edgeType) != 0;
+               });
+}
+
+template <class F>
+void World::_processSmoothingStripsForCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max,
+                                                int material, F f, EdgeTypeFlag edgeType,
+                                                std::vector<PositionTwoTextureColorVert>& fill,
+                                                std::vector<PositionTwoTextureColorVert>& edge, int flags, int span) {
+    // The range grows by five cells each way. The marks of the last step's walks are
+    // cleared with it, or they would hide this step's container.
+    scanStrips(*this, grid, min.x - 5, min.y - 5, max.x + 5, max.y + 5, material, f, edgeType, fill, edge, flags,
+               span, [&](MaterialInfo const& info) { return info.material == material && info.collisionEdge != 0; });
+}
+
+template <class F>
+void World::_walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell min, GridCell max, int material, F f,
+                       EdgeTypeFlag edgeType, std::vector<PositionTwoTextureColorVert>& fill,
+                       std::vector<PositionTwoTextureColorVert>& edge, int flags, int span) {
+    if (!grid || !mVisitedCells || !mGrid) {
+        return;
+    }
+    int const columns = std::min(grid->width, mVisitedCells->width);
+    int const rows = std::min(grid->height, mVisitedCells->height);
+    auto inGrid = [&](GridCell const& c) { return c.x >= 0 && c.x < columns && c.y >= 0 && c.y < rows; };
+    if (!inGrid(start)) {
+        return;
+    }
+
+    // The ring and the point array hold a whole walk of this range: grown here, once.
+    int const needed = stripCellsFor(min, max);
+    int const spanMax = 8;
+    if (needed > mEdgeStripCapacity) {
+        mEdgeStripCapacity = needed;
+        mEdgeStripCells.assign(static_cast<size_t>(needed), EdgeStripCell());
+    }
+    size_t const pointsNeeded = 2 * static_cast<size_t>(mEdgeStripCapacity + spanMax) + 4;
+    if (mOutlinePoints.size() < pointsNeeded) {
+        mOutlinePoints.assign(pointsNeeded, Vector2());
+    }
+    int const capacity = mEdgeStripCapacity;
+
+    auto info = [&](GridCell const& c) -> MaterialInfo& { return grid->cells[c.y * grid->width + c.x]; };
+    auto visited = [&](GridCell const& c) -> int& { return mVisitedCells->cells[c.y * mVisitedCells->width + c.x]; };
+    auto spanOf = [&](int m) { return m >= 0 && m < 7 ? mSmoothingSpan[m] : 0; };
+
+    int const L = span == -1 ? spanOf(material) : span;
+    int forward = 0;
+    int back = capacity; // the last backward slot written
+    bool closed = false;
+
+    auto record = [&](MovementDirection p, GridCell const& c, int e) -> bool {
+        if (forward + (capacity - back) >= capacity) {
+            return false;
+        }
+        EdgeStripCell& slot = p == 0 ? mEdgeStripCells[static_cast<size_t>(forward++)]
+                                     : mEdgeStripCells[static_cast<size_t>(--back)];
+        slot = EdgeStripCell(c, e);
+        return true;
+    };
+
+    // One phase of the walk; false when it closed the strip.
+    auto phase = [&](MovementDirection p, GridCell cell) {
+        Direction direction = DIRECTION_UP;
+        bool turned = false;
+        int previous = 0;
+        while (true) {
+            MaterialInfo& here = info(cell);
+            if (!f(here.material, material) || visited(cell) != 0) {
+                if (material == TumbelConstants::MATERIAL_DIRT && (flags & 4) == 0) {
+                    record(p, cell, _getEdgeTypeStraightAfterMe(previous, p));
+                }
+                return;
+            }
+            int const e = edgeValueOf(here, edgeType);
+            if (e != 0) {
+                if (!record(p, cell, e)) {
+                    return;
+                }
+                visited(cell) = 1;
+                direction = mEdgeWalkInfo[e].nextDirection[p];
+                turned = false;
+            } else {
+                if (turned) {
+                    return;
+                }
+                direction = _turn(direction, mEdgeWalkInfo[0].turn[p]);
+                turned = true;
+            }
+            GridCell next = _move(cell, direction);
+            if (next.x < min.x - 1 || next.x > max.x + 1 || next.y < min.y - 1 || next.y > max.y + 1 ||
+                !inGrid(next)) {
+                return;
+            }
+            MaterialInfo const& nextInfo = info(next);
+            int const nextE = edgeValueOf(nextInfo, edgeType);
+            if (f(nextInfo.material, material) && nextE != 0 && e != 0) {
+                GridCell const backCell = _move(next, mEdgeWalkInfo[nextE].nextDirection[1 - p]);
+                if (backCell != cell) {
+                    if (turned) {
+                        return;
+                    }
+                    direction = _turn(direction, mEdgeWalkInfo[e].turn[p]);
+                    next = _move(next, direction);
+                    turned = true;
+                    if (!inGrid(next)) {
+                        return;
+                    }
+                }
+            }
+            if (next == start) {
+                closed = true;
+                return;
+            }
+            previous = e;
+            cell = next;
+        }
+    };
+
+    phase(0, start);
+    if (!closed) {
+        GridCell const next = _move(start, mEdgeWalkInfo[edgeValueOf(info(start), edgeType)].nextDirection[1]);
+        if (!(next.x < min.x || next.x >= max.x || next.y < min.y || next.y >= max.y) && inGrid(next)) {
+            phase(1, next);
+        }
+        // A backward phase never closes a strip; the forward phase would have.
+        closed = false;
+    }
+
+    int const count = forward + (capacity - back);
+    mEdgeStripBase = static_cast<unsigned>(back);
+    mEdgeStripCount = count;
+    mEdgeStripClosed = closed;
+    if (count == 0) {
+        return;
+    }
+    unsigned const base = static_cast<unsigned>(back);
+    auto S = [&](int i) -> EdgeStripCell& {
+        int k = i % count;
+        if (k < 0) {
+            k += count;
+        }
+        return *_getEdgeStripCell(base, static_cast<unsigned>(k));
+    };
+
+    Vostrel::SharedPtr<Vostrel::Texture> texture;
+    if (material >= 1 && material <= 3 && static_cast<size_t>(material - 1) < mMaterialTextures.size()) {
+        texture = mMaterialTextures[static_cast<size_t>(material - 1)];
+    }
+    int const t4 = std::min(std::max(material, 0), 3);
+    unsigned const colour = Vostrel::packColor(mMaterialColor[t4]);
+    Vector2 const ref(mWorldBounds.mMin.x, mWorldBounds.mMax.y);
+    Vector2 const half(std::fabs(mGrid->cellSize.x) * 0.5f, std::fabs(mGrid->cellSize.y) * 0.5f);
+    auto P = [&](EdgeStripCell const& s, MovementDirection d) { return _getEdgeStripCellPosition(&s, half, d); };
+    MaterialType const M = static_cast<MaterialType>(material);
+
+    int const n = closed ? (count <= L ? 2 * count : count + L) : count - 1;
+
+    // Pass 1: corners.
+    int q = -1;
+    for (int i = 0; i < n; ++i) {
+        EdgeStripCell& s = S(i);
+        EdgeStripCell const& t = S(i + 1);
+        Direction const d = mEdgeWalkInfo[s.edgeType & 15].nextDirection[0];
+        bool const smoothing = (d == DIRECTION_UP && t.cell.x < s.cell.x) ||
+                               (d == DIRECTION_RIGHT && t.cell.y < s.cell.y) ||
+                               (d == DIRECTION_DOWN && t.cell.x > s.cell.x) ||
+                               (d == DIRECTION_LEFT && t.cell.y > s.cell.y);
+        if (smoothing) {
+            s.cornerType = 1;
+        } else if (isSharpCorner(q, s.edgeType, t.edgeType)) {
+            s.cornerType = 0;
+            s.secondPoint = P(s, 0);
+            s.hasSecondPoint = true;
+        }
+        q = s.edgeType;
+    }
+
+    // Pass 2: smoothing triangles.
+    auto materialAt = [&](GridCell const& c) { return inGrid(c) ? static_cast<int>(info(c).material) : 0; };
+    for (int i = 0; i < n; ++i) {
+        int const si = i % count;
+        EdgeStripCell& s = S(si);
+        if (s.cornerType != 1) {
+            continue;
+        }
+        EdgeStripCell& t = S(si + 1);
+        int const K = span != -1 ? span : std::min(spanOf(materialAt(t.cell)), spanOf(materialAt(s.cell)));
+        EdgeWalkInfo const& w = mEdgeWalkInfo[s.edgeType & 15];
+
+        int c0 = 0;
+        int const R0 = w.runEdgeType[0];
+        for (int k = si + 1, steps = 0; c0 <= 2 * K && steps < count; ++k, ++steps) {
+            if (!closed && k >= count) {
+                break;
+            }
+            EdgeStripCell const& r = S(k);
+            if (r.edgeType == R0) {
+                if (r.cornerType == 1) {
+                    c0 = (c0 + 1) / 2;
+                    break;
+                }
+                c0 += 1;
+            } else {
+                c0 += 1;
+                break;
+            }
+        }
+        int c1 = 0;
+        int const R1 = w.runEdgeType[1];
+        for (int k = si - 1, steps = 0; c1 <= 2 * K && steps < count; --k, ++steps) {
+            if (!closed && k < 0) {
+                break;
+            }
+            int const rk = ((k % count) + count) % count;
+            EdgeStripCell const& r = S(rk);
+            if (r.edgeType == R1) {
+                c1 += 1;
+                continue;
+            }
+            if (rk == si) {
+                break;
+            }
+            if (r.cornerType != 1) {
+                c1 += 1;
+                break;
+            }
+            if (S(rk + 1).edgeType == R1) {
+                c1 = (c1 + 1) / 2 - 1;
+                break;
+            }
+        }
+        c0 = std::min(c0, K);
+        c1 = std::min(c1, K - 1);
+
+        Vector2 const mid = (mGrid->getCellPos(s.cell) + mGrid->getCellPos(t.cell)) * 0.5f;
+        if (c0 >= 2 && c1 >= 1) {
+            GridCell const o = _move(s.cell, s.edgeType);
+            Vector2 const k = mGrid->getCellPos(o) + Vector2(half.x * w.cornerOffset[0].x, half.y * w.cornerOffset[0].y);
+            s.secondPoint = k;
+            s.hasSecondPoint = true;
+            s.pointCell = o;
+            EdgeStripCell& sa = S(si - c1);
+            EdgeStripCell& se = S(si + c0);
+            Vector2 const a = P(sa, 0);
+            sa.secondPoint = a;
+            sa.hasSecondPoint = true;
+            Vector2 const e = P(se, 1);
+            se.firstPoint = e;
+            se.hasFirstPoint = true;
+            if (flags & 1) {
+                _addSmoothingTriangle(texture, fill, ref, a, k, mid, colour, mShadowOffset[t4], M);
+                _addSmoothingTriangle(texture, fill, ref, k, e, mid, colour, mShadowOffset[t4], M);
+            }
+        } else {
+            EdgeStripCell* sa;
+            EdgeStripCell* se;
+            if (c0 >= 2) {
+                se = &S(si + c0);
+                sa = &s;
+            } else if (c1 >= 1) {
+                sa = &S(si - c1);
+                se = &t;
+            } else {
+                sa = &s;
+                se = &t;
+            }
+            Vector2 const e = P(*se, 1);
+            se->firstPoint = e;
+            se->hasFirstPoint = true;
+            Vector2 const a = P(*sa, 0);
+            sa->secondPoint = a;
+            sa->hasSecondPoint = true;
+            if (flags & 1) {
+                _addSmoothingTriangle(texture, fill, ref, a, e, mid, colour, mShadowOffset[t4], M);
+            }
+        }
+    }
+
+    // Pass 3: outline points, and the collision segments between them.
+    mNumOutlinePoints = 0;
+    int const np3 = closed ? count + L : count;
+    EdgeStripCell const* earlier = nullptr;
+    GridCell earlierPointCell;
+    GridCell earlierCell;
+    size_t const pointCapacity = mOutlinePoints.size();
+    auto append = [&](EdgeStripCell const& s, Vector2 const& p, bool dedupe) {
+        if (dedupe && mNumOutlinePoints > 0 &&
+            (mOutlinePoints[static_cast<size_t>(mNumOutlinePoints - 1)] - p).squaredLength() <= 0.01f) {
+            return;
+        }
+        if (static_cast<size_t>(mNumOutlinePoints) >= pointCapacity) {
+            return;
+        }
+        mOutlinePoints[static_cast<size_t>(mNumOutlinePoints++)] = p;
+        if ((flags & 4) && earlier && mNumOutlinePoints >= 2) {
+            Vector2 const p0 = mOutlinePoints[static_cast<size_t>(mNumOutlinePoints - 2)];
+            Vector2 const p1 = mOutlinePoints[static_cast<size_t>(mNumOutlinePoints - 1)];
+            Vector2 const d = p1 - p0;
+            if (d.squaredLength() > 0.01f) {
+                Vector2 const u = unitOr(d, Vector2(1.0f, 0.0f));
+                Vector2 const perpendicular(-u.y, u.x);
+                unsigned char const m = static_cast<unsigned char>(materialAt(earlierCell));
+                int const ax = std::max(std::min(earlierPointCell.x, s.pointCell.x), 0);
+                int const bx = std::min(std::max(earlierPointCell.x, s.pointCell.x), columns - 1);
+                int const ay = std::max(std::min(earlierPointCell.y, s.pointCell.y), 0);
+                int const by = std::min(std::max(earlierPointCell.y, s.pointCell.y), rows - 1);
+                for (int y = ay; y <= by; ++y) {
+                    for (int x = ax; x <= bx; ++x) {
+                        _considerOutlineForCollision(grid, GridCell(x, y), p0, p1, perpendicular, m);
+                    }
+                }
+            }
+        }
+        earlier = &s;
+        earlierPointCell = s.pointCell;
+        earlierCell = s.cell;
+    };
+    for (int i = 0; i < np3; ++i) {
+        EdgeStripCell const& s = S(i);
+        if (s.hasFirstPoint) {
+            append(s, s.firstPoint, true);
+        } else if (i == 0) {
+            append(s, P(s, 0), false);
+        } else if (i == np3 - 1) {
+            append(s, P(s, 1), false);
+        }
+        if (s.hasSecondPoint) {
+            append(s, s.secondPoint, true);
+        }
+    }
+
+    // Pass 4: the outline ribbon.
+    if (flags & 2) {
+        _addOutlineRibbon(edge, material, ref);
+    }
+}
+
+void World::_addOutlineRibbon(std::vector<PositionTwoTextureColorVert>& edge, int material, Vector2 const& ref) {
+    int const t4 = std::min(std::max(material, 0), 3);
+    if (mNumOutlinePoints < 2) {
+        return;
+    }
+    float const h = mOutlineWidth[t4] * 0.5f;
+    Vector2 const centre(0.5f, 0.5f);
+    Vector2 const& offset = mShadowOffset[t4];
+    float const angle = mShadowAngle[t4];
+    Vostrel::Color const col = mMaterialColor[t4];
+    auto put = [&](Vector2 const& v) {
+        edge.push_back(PositionTwoTextureColorVert(v, _shadowUVForPos(offset, angle, v.x, v.y, ref), centre, col));
+    };
+    int const np = mNumOutlinePoints;
+    Vector2 lastDn(1.0f, 0.0f);
+    for (int i = 0; i < np - 1; ++i) {
+        Vector2 const p = mOutlinePoints[static_cast<size_t>(i)];
+        Vector2 const nx = mOutlinePoints[static_cast<size_t>(i + 1)];
+        Vector2 const dn = unitOr(nx - p, lastDn);
+        Vector2 const dp = i == 0 ? dn : unitOr(p - mOutlinePoints[static_cast<size_t>(i - 1)], dn);
+        // An exact reversal has no miter: the side normal serves.
+        Vector2 const miter = unitOr(Vector2(-dn.y - dp.y, dn.x + dp.x), Vector2(-dn.y, dn.x));
+        float const c = std::max(-1.0f, std::min(1.0f, dn.x * miter.y - dn.y * miter.x));
+        float const length = c > 0.0f ? std::min(h / c, h * kMiterLimit) : h;
+        Vector2 const off = miter * length;
+        put(p + off);
+        if (i == 0) {
+            put(p + off);
+        }
+        put(p - off);
+        if (i == np - 2) {
+            Vector2 const side(-dn.y * h, dn.x * h);
+            put(nx + side);
+            put(nx - side);
+            put(nx - side);
+        }
+        lastDn = dn;
+    }
+}
+
+template void World::_processSmoothingStrips<ConsiderSameDefault>(IndexGrid<MaterialInfo>*, GridCell, GridCell, int,
+                                                                  ConsiderSameDefault, EdgeTypeFlag,
+                                                                  std::vector<PositionTwoTextureColorVert>&,
+                                                                  std::vector<PositionTwoTextureColorVert>&, int, int);
+template void World::_processSmoothingStrips<ConsiderSameRockOutline>(IndexGrid<MaterialInfo>*, GridCell, GridCell,
+                                                                      int, ConsiderSameRockOutline, EdgeTypeFlag,
+                                                                      std::vector<PositionTwoTextureColorVert>&,
+                                                                      std::vector<PositionTwoTextureColorVert>&, int,
+                                                                      int);
+template void World::_processSmoothingStrips<ConsiderSameAll>(IndexGrid<MaterialInfo>*, GridCell, GridCell, int,
+                                                              ConsiderSameAll, EdgeTypeFlag,
+                                                              std::vector<PositionTwoTextureColorVert>&,
+                                                              std::vector<PositionTwoTextureColorVert>&, int, int);
+template void World::_processSmoothingStripsForCloudGrid<ConsiderSameAll>(
+    IndexGrid<MaterialInfo>*, GridCell, GridCell, int, ConsiderSameAll, EdgeTypeFlag,
+    std::vector<PositionTwoTextureColorVert>&, std::vector<PositionTwoTextureColorVert>&, int, int);
+
+} // namespace Tumbel

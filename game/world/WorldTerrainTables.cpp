@@ -1,0 +1,284 @@
+// The terrain's fixed tables, the three edge values of a cell, the contour value and the
+// small direction operations of the strip walk.
+#include "game/world/World.h"
+
+#include <type_traits>
+
+namespace Tumbel {
+
+using Vostrel::Vector2;
+
+namespace {
+
+struct WalkRow {
+    int next0, next1;
+    float c0x, c0y, c1x, c1y;
+    int run0, run1;
+};
+
+// By edge value: the next direction per movement direction, where on the cell the strip
+// point lies for each movement direction (half cells, +y up) and the edge values of the
+// straight runs after and before a corner.
+WalkRow const kWalkTable[16] = {
+    {1, 1, 1, 1, 1, 1, -1, -1},   {2, 8, -1, 1, 1, 1, 8, 1},    {4, 1, 1, 1, 1, -1, 1, 2},
+    {4, 8, 1, 1, 1, 1, 1, -1},    {8, 2, 1, -1, -1, -1, 2, 4},  {2, 8, -1, 1, 1, 1, 8, 1},
+    {8, 1, 1, -1, 1, -1, 2, -1},  {8, 8, 1, -1, 1, 1, 2, -1},   {1, 4, -1, -1, -1, 1, 4, 8},
+    {2, 4, -1, 1, -1, 1, 8, -1},  {4, 1, 1, 1, 1, -1, 1, -1},   {4, 4, 1, 1, -1, 1, 1, -1},
+    {1, 2, -1, -1, -1, -1, 4, -1}, {2, 2, -1, 1, -1, -1, 8, -1}, {1, 1, -1, -1, 1, -1, 4, -1},
+    {1, 1, 1, 1, 1, 1, -1, -1},
+};
+
+int const kClearedContours[] = {0,   1,   2,   3,   4,   5,   6,   8,   9,   10,  12,  13,  16,  17,
+                                18,  19,  20,  24,  30,  32,  33,  34,  36,  40,  42,  48,  54,  57,
+                                60,  62,  64,  65,  66,  68,  71,  72,  75,  80,  84,  96,  102, 108,
+                                110, 120, 126, 128, 129, 130, 132, 136, 139, 144, 153, 156, 160, 189,
+                                192, 195, 200, 203, 209, 210, 219, 226, 231};
+
+inline bool inside(int x, int y, int width, int height) {
+    return x >= 0 && x < width && y >= 0 && y < height;
+}
+
+} // namespace
+
+void World::_initLookupTables() {
+    mContourBits = {1, 2, 4, 8, 0, 16, 32, 64, 128};
+    mClearedContours.clear();
+    mClearedContours.insert(std::begin(kClearedContours), std::end(kClearedContours));
+
+    for (int e = 0; e < 16; ++e) {
+        WalkRow const& row = kWalkTable[e];
+        EdgeWalkInfo& info = mEdgeWalkInfo[e];
+        info.nextDirection[0] = static_cast<Direction>(row.next0);
+        info.nextDirection[1] = static_cast<Direction>(row.next1);
+        info.turn[0] = 0;
+        info.turn[1] = 1;
+        info.cornerOffset[0] = Vector2(row.c0x, row.c0y);
+        info.cornerOffset[1] = Vector2(row.c1x, row.c1y);
+        info.runEdgeType[0] = row.run0;
+        info.runEdgeType[1] = row.run1;
+        bool const none = e == 0 || e == 15;
+        info.straightEdgeType[0] = none ? 1 : _getEdgeTypeStraightAfterMe(e, 0);
+        info.straightEdgeType[1] = none ? 1 : _getEdgeTypeStraightAfterMe(e, 1);
+    }
+
+    int const spans[7] = {0, 5, 5, 1, 1, 1, 2};
+    for (int i = 0; i < 7; ++i) {
+        mSmoothingSpan[i] = spans[i];
+    }
+    float const widths[4] = {0.0f, 0.9f, 0.85f, 0.85f};
+    float const angles[4] = {0.0f, 0.0087266f, -0.015708f, 0.0f};
+    Vector2 const offsets[4] = {Vector2(0.0f, 0.0f), Vector2(-7.2f, 6.0f), Vector2(12.0f, -8.0f),
+                                Vector2(0.0f, 0.0f)};
+    Vostrel::Color const colours[4] = {Vostrel::Color(255, 255, 255, 255), Vostrel::Color(140, 140, 140, 255),
+                                       Vostrel::Color(200, 200, 200, 255), Vostrel::Color(255, 255, 255, 255)};
+    for (int i = 0; i < 4; ++i) {
+        mOutlineWidth[i] = widths[i];
+        mShadowAngle[i] = angles[i];
+        mShadowOffset[i] = offsets[i];
+        mMaterialColor[i] = colours[i];
+    }
+
+    mOutlineTextures[0] = Vostrel::SharedPtr<Vostrel::Texture>();
+    if (mTerrainBuffers) {
+        mOutlineTextures[1] = mTerrainBuffers->requestTexture("/Tumbel/Textures/material_outline_dirt.webp");
+        mOutlineTextures[2] = mTerrainBuffers->requestTexture("/Tumbel/Textures/material_outline_rock_beach.webp");
+        mOutlineTextures[3] = mTerrainBuffers->requestTexture("/Tumbel/Textures/material_outline_ice.webp");
+    }
+}
+
+template <class S, class O, class C>
+void World::_getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int material, int width,
+                              int height, S s, O o, C c, uint8_t& smoothing, uint8_t& outline,
+                              uint8_t& collision) const {
+    constexpr bool copyOutline = std::is_same<O, OutlineCopiesSmoothing>::value;
+    smoothing = 0;
+    outline = 0;
+    collision = 0;
+    // Up, down, left, right.
+    int const dx[4] = {0, 0, -1, 1};
+    int const dy[4] = {-1, 1, 0, 0};
+    uint8_t const bit[4] = {1, 4, 8, 2};
+    for (int k = 0; k < 4; ++k) {
+        int const x = cell.x + dx[k];
+        int const y = cell.y + dy[k];
+        if (!inside(x, y, width, height)) {
+            continue;
+        }
+        int const n = grid->cells[y * grid->width + x].material;
+        if (s(n, material)) {
+            smoothing |= bit[k];
+        }
+        if (!copyOutline && o(n, material)) {
+            outline |= bit[k];
+        }
+        if (c(n, material)) {
+            collision |= bit[k];
+        }
+    }
+    if (copyOutline) {
+        outline = smoothing;
+    }
+}
+
+template <class F>
+int World::_getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int width,
+                             int height) const {
+    if (!inside(cell.x, cell.y, width, height)) {
+        return 0;
+    }
+    F f;
+    int const m = grid->cells[cell.y * grid->width + cell.x].material;
+    int const dx[4] = {0, 0, -1, 1};
+    int const dy[4] = {-1, 1, 0, 0};
+    int const bit[4] = {1, 4, 8, 2};
+    int value = 0;
+    for (int k = 0; k < 4; ++k) {
+        int const x = cell.x + dx[k];
+        int const y = cell.y + dy[k];
+        if (inside(x, y, width, height) && f(grid->cells[y * grid->width + x].material, m)) {
+            value |= bit[k];
+        }
+    }
+    return value;
+}
+
+template int World::_getGridEdgeValue<ConsiderEdgeAlgaeCoal>(IndexGrid<MaterialInfo> const*, GridCell const&, int,
+                                                             int) const;
+template int World::_getGridEdgeValue<ConsiderSameRockOutline>(IndexGrid<MaterialInfo> const*, GridCell const&, int,
+                                                               int) const;
+
+void World::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell minCell, GridCell maxCell, int width,
+                                    int height) {
+    if (!grid) {
+        return;
+    }
+    width = std::min(width, grid->width);
+    height = std::min(height, grid->height);
+    int const x0 = std::max(minCell.x, 0);
+    int const y0 = std::max(minCell.y, 0);
+    int const x1 = std::min(maxCell.x, width - 1);
+    int const y1 = std::min(maxCell.y, height - 1);
+    for (int x = x0; x <= x1; ++x) {
+        for (int y = y0; y <= y1; ++y) {
+            MaterialInfo& info = grid->cells[y * grid->width + x];
+            GridCell const cell(x, y);
+            int const m = info.material;
+            switch (m) {
+            case TumbelConstants::MATERIAL_DIRT:
+                _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeDirt(), OutlineCopiesSmoothing(),
+                                  ConsiderEdgeCollision(), info.smoothingEdge, info.outlineEdge, info.collisionEdge);
+                break;
+            case TumbelConstants::MATERIAL_ROCK:
+                _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeRockSmoothing(), ConsiderEdgeRockOutline(),
+                                  ConsiderEdgeCollision(), info.smoothingEdge, info.outlineEdge, info.collisionEdge);
+                break;
+            case TumbelConstants::MATERIAL_ICE:
+                _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeIce(), OutlineCopiesSmoothing(),
+                                  ConsiderEdgeCollision(), info.smoothingEdge, info.outlineEdge, info.collisionEdge);
+                break;
+            case TumbelConstants::MATERIAL_ALGAE:
+                info.smoothingEdge = 0;
+                info.outlineEdge = static_cast<uint8_t>(_getGridEdgeValue<ConsiderEdgeAlgaeCoal>(grid, cell, width, height));
+                info.collisionEdge = 0;
+                break;
+            case TumbelConstants::MATERIAL_COAL:
+            case TumbelConstants::MATERIAL_OBJECT_SOLID:
+                _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeDefault(), OutlineCopiesSmoothing(),
+                                  ConsiderEdgeCollision(), info.smoothingEdge, info.outlineEdge, info.collisionEdge);
+                break;
+            default:
+                info.smoothingEdge = 0;
+                info.outlineEdge = 0;
+                info.collisionEdge = 0;
+                break;
+            }
+        }
+    }
+}
+
+int World::_getGridContourValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell) const {
+    if (!grid || mContourBits.size() < 9) {
+        return 0;
+    }
+    int value = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (dx == 0 && dy == 0) {
+                continue;
+            }
+            int const x = cell.x + dx;
+            int const y = cell.y + dy;
+            if (inside(x, y, grid->width, grid->height) && grid->cells[y * grid->width + x].material != 0) {
+                value += mContourBits[static_cast<size_t>((dx + 1) + 3 * (dy + 1))];
+            }
+        }
+    }
+    return value;
+}
+
+World::Direction World::_turn(Direction d, TurnDirection t) {
+    if (t == 1) {
+        switch (d) {
+        case DIRECTION_UP: return DIRECTION_RIGHT;
+        case DIRECTION_RIGHT: return DIRECTION_DOWN;
+        case DIRECTION_DOWN: return DIRECTION_LEFT;
+        default: return DIRECTION_UP;
+        }
+    }
+    switch (d) {
+    case DIRECTION_UP: return DIRECTION_LEFT;
+    case DIRECTION_RIGHT: return DIRECTION_UP;
+    case DIRECTION_DOWN: return DIRECTION_RIGHT;
+    default: return DIRECTION_DOWN;
+    }
+}
+
+GridCell World::_move(GridCell const& c, int d) {
+    switch (d) {
+    case DIRECTION_UP: return GridCell(c.x, c.y - 1);
+    case DIRECTION_RIGHT: return GridCell(c.x + 1, c.y);
+    case DIRECTION_DOWN: return GridCell(c.x, c.y + 1);
+    default: return GridCell(c.x - 1, c.y);
+    }
+}
+
+void World::_expandCells(GridCell& min, GridCell& max, GridCell const& c) {
+    min.x = std::min(min.x, c.x);
+    min.y = std::min(min.y, c.y);
+    max.x = std::max(max.x, c.x);
+    max.y = std::max(max.y, c.y);
+}
+
+int World::_getEdgeTypeStraightAfterMe(int e, MovementDirection p) {
+    //                       0  1  2  3  4  5  6  7  8  9 10 11 12 13 14
+    static int const fwd[15] = {0, 1, 2, 2, 4, 1, 4, 4, 8, 1, 2, 2, 8, 1, 8};
+    static int const bwd[15] = {0, 1, 2, 1, 4, 1, 2, 1, 8, 8, 2, 8, 4, 4, 2};
+    if (e < 0 || e > 14) {
+        return 0;
+    }
+    return p == 0 ? fwd[e] : bwd[e];
+}
+
+World::EdgeStripCell* World::_getEdgeStripCell(unsigned base, unsigned i) {
+    unsigned const capacity = static_cast<unsigned>(mEdgeStripCapacity);
+    if (capacity == 0) {
+        return nullptr;
+    }
+    unsigned slot = base + i;
+    if (slot >= capacity) {
+        slot -= capacity;
+    }
+    // The walk never holds more cells than the ring; this only keeps a bad index in it.
+    if (slot >= capacity) {
+        slot %= capacity;
+    }
+    return &mEdgeStripCells[slot];
+}
+
+Vector2 World::_getEdgeStripCellPosition(EdgeStripCell const* s, Vector2 const& halfCell, MovementDirection d) const {
+    Vector2 const centre = mGrid ? mGrid->getCellPos(s->cell) : Vector2();
+    Vector2 const& offset = mEdgeWalkInfo[s->edgeType & 15].cornerOffset[d == 0 ? 0 : 1];
+    return centre + Vector2(halfCell.x * offset.x, halfCell.y * offset.y);
+}
+
+} // namespace Tumbel
