@@ -46,6 +46,7 @@ World::World(float cellSize, int viewCells)
     mMaxGridWidth *= 4;
     // The per-fluid flag arrays are fixed members, all clear from the initialiser.
     installGameStateHooks();
+    installObjectGameStateHooks();
     mGameState = new GameState(this);
     _calcUVScaleFactor();
 }
@@ -53,6 +54,7 @@ World::World(float cellSize, int viewCells)
 World::~World() {
     mInstance = nullptr;
     mObjectIdentity = 0;
+    _deleteObjects();
 
     _deleteGrids();
     delete mFluidSim;
