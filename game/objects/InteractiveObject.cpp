@@ -210,15 +210,17 @@ void InteractiveObject::_spriteLoaded(void* data) {
             }
         }
     }
-    if (record && sprite) {
-        record->mLoaded = loaded->mResult == Sprite::kResultLoaded;
-        Vector2 const frame = sprite->getCurrentSize();
-        // A frame without size keeps the scale it was given.
-        if (frame.x != 0.0f && frame.y != 0.0f) {
-            sprite->setLocalScale2D(sprite->getLocalScale2D() / frame);
-        }
-        _spriteHasLoaded(sprite);
+    if (!record || record->mAnswered) {
+        return; // not one of ours, or already counted
     }
+    record->mAnswered = true;
+    record->mLoaded = loaded->mResult == Sprite::kResultLoaded;
+    Vector2 const frame = sprite->getCurrentSize();
+    // A frame without size keeps the scale it was given.
+    if (frame.x != 0.0f && frame.y != 0.0f) {
+        sprite->setLocalScale2D(sprite->getLocalScale2D() / frame);
+    }
+    _spriteHasLoaded(sprite);
     if (mPendingLoads <= 0) {
         return; // a late answer after loading ended
     }

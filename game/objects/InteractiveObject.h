@@ -99,6 +99,7 @@ public:
         Vostrel::Sprite* mSprite = nullptr;
         bool mLoaded = false;
         int mLayer = DL_BACK;
+        bool mAnswered = false; // its load has been counted down
     };
 
     struct TimeQueueEntry {

@@ -204,8 +204,17 @@ void InteractiveObject::_readSprites(xmlNodePtr element) {
             sprite->setVisible(Vostrel::XML::parseBool(node, "visible"));
         }
         if (loads[i]) {
-            sprite->loadFromXML(Vostrel::XML::parseString(node, "filename"),
-                                Vostrel::CreateMemberCallbackPtr(*this, &InteractiveObject::_spriteLoaded));
+            std::string const file = Vostrel::XML::parseString(node, "filename");
+            sprite->loadFromXML(file, Vostrel::CreateMemberCallbackPtr(*this, &InteractiveObject::_spriteLoaded));
+            // Sprite files answer inside the request; one that has not answered (an
+            // unreadable file gives no answer) is counted down here so loading ends.
+            SpriteRecord& record = background ? mBackgroundSprites.back() : mMainSprites.back();
+            if (!record.mAnswered) {
+                Vostrel::Logger::printf(kTag, 4, "Object file [%s]: sprite file [%s] did not load\n",
+                                        mFileName.c_str(), file.c_str());
+                record.mAnswered = true;
+                --mPendingLoads;
+            }
         } else {
             Vostrel::Logger::printf(kTag, 4, "Object file [%s]: a sprite without \"filename\" loads nothing\n",
                                     mFileName.c_str());
