@@ -25,6 +25,7 @@ constexpr float kPi = 3.1415927f;
 constexpr int kSettleSoundGroup = 112;
 // The rate of a command that takes no time: it ends within the step.
 constexpr float kInstantRate = 1.0e9f;
+constexpr float kArrivedSlack = 1.0e-5f;
 
 Vector2 rotate(Vector2 const& v, float angle) {
     float const c = std::cos(angle);
@@ -169,6 +170,10 @@ void InteractiveObject::_updatePathMotor(float dt) {
     }
     int const n = static_cast<int>(mPath.size());
     mMotorProgress = std::min(std::max(mMotorProgress + dt * mMotorProgressRate, 0.0f), 1.0f);
+    // Summed steps fall short of 1 by rounding; such a leg has arrived.
+    if (mMotorProgress > 1.0f - kArrivedSlack) {
+        mMotorProgress = 1.0f;
+    }
     int const last = _lastLeg();
     bool const done = mMotorProgress >= 1.0f;
     bool const atEnd = done && !mMotorWaiting &&
