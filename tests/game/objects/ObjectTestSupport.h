@@ -92,3 +92,27 @@ inline std::vector<Vostrel::Vector2> square(float half = 1.0f) {
 }
 
 } // namespace ObjectTest
+
+#include "Vostrel/graphics/Sprite.h"
+#include "Vostrel/graphics/SpriteAnimation.h"
+#include "Vostrel/graphics/Texture.h"
+
+namespace ObjectTest {
+
+// A sprite with one-frame animations of the given names (no texture, so no GL).
+inline Vostrel::Sprite* spriteWith(std::vector<std::string> const& animations,
+                                   Vostrel::Vector2 size = Vostrel::Vector2(1, 1)) {
+    auto* sprite = new Vostrel::Sprite("IO_Sprite", Vostrel::Vector2(0, 0), 0.0f, Vostrel::Vector2(1, 1), -1);
+    for (auto const& name : animations) {
+        sprite->addAnimation(Vostrel::SharedPtr<Vostrel::SpriteAnimation>(new Vostrel::SpriteAnimation(
+            name, Vostrel::SharedPtr<Vostrel::Texture>(), Vostrel::Vector2(), Vostrel::Vector2(), size)));
+    }
+    return sprite;
+}
+
+inline std::string currentAnimation(Vostrel::Sprite* sprite) {
+    auto current = sprite ? sprite->getCurrentAnimation() : Vostrel::SharedPtr<Vostrel::SpriteAnimation>();
+    return current ? current->getName() : "";
+}
+
+} // namespace ObjectTest
