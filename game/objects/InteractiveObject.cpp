@@ -12,6 +12,7 @@
 #include "game/settings/TumbelConstants.h"
 #include "game/world/World.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -35,12 +36,24 @@ int intOf(PropertyList const& list, std::string const& key) {
     return list[key].asInt();
 }
 
+// Numbers from content are kept finite and within a range no level needs, so that no
+// later sum or product of them turns into an infinity or a NaN.
+constexpr float kMaxMagnitude = 1.0e6f;
+
+float finite(float v) {
+    if (!std::isfinite(v)) {
+        return 0.0f;
+    }
+    return std::max(-kMaxMagnitude, std::min(v, kMaxMagnitude));
+}
+
 float floatOf(PropertyList const& list, std::string const& key) {
-    return list[key].asFloat();
+    return finite(list[key].asFloat());
 }
 
 Vector2 vectorOf(PropertyList const& list, std::string const& key) {
-    return list[key].asVector2();
+    Vector2 const v = list[key].asVector2();
+    return Vector2(finite(v.x), finite(v.y));
 }
 
 // Space-separated integers; words that are not numbers are skipped.
