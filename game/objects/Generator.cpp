@@ -1,5 +1,6 @@
 #include "game/objects/Generator.h"
 
+#include "Vostrel/core/VectorTools.h"
 #include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/graphics/Sprite.h"
 #include "game/settings/GameSettings.h"
@@ -14,16 +15,6 @@ namespace Tumbel {
 
 using TumbelConstants::FluidType;
 using Vostrel::Vector2;
-
-namespace {
-
-Vector2 rotate(Vector2 const& v, float angle) {
-    float const c = std::cos(angle);
-    float const s = std::sin(angle);
-    return Vector2(v.x * c - v.y * s, v.x * s + v.y * c);
-}
-
-} // namespace
 
 Generator::Generator(Vector2 const& position, float angle, Vector2 const& scale)
     : InteractiveObject(position, angle, scale, 0, false, false) {
@@ -185,8 +176,8 @@ void Generator::update(float dt) {
     int n = static_cast<int>(std::min(whole, 1.0e6f));
     while (n-- > 0 && !mReEmitQueue.empty()) {
         float const angle = getWorldAngleZ();
-        Vector2 const offset = rotate(mSpawnOffset * getWorldScale2D(), angle);
-        Vector2 const direction = rotate(mSpawnDirection, angle);
+        Vector2 const offset = Vostrel::VectorTools::rotateVector(mSpawnOffset * getWorldScale2D(), angle);
+        Vector2 const direction = Vostrel::VectorTools::rotateVector(mSpawnDirection, angle);
         Vector2 const position = getWorldPosition2D() + offset;
         if (!mFluidSim) {
             mFluidSim = mWorld ? mWorld->mFluidSim : nullptr;

@@ -377,6 +377,8 @@ private:
     void _turnGear(float dt);
     int _lastLeg() const;
     bool _legEnds(int leg, Vostrel::Vector2& a, Vostrel::Vector2& b) const;
+    // The leg of the motor path nearest to p, the fraction along it and the point there.
+    void _closestLeg(Vostrel::Vector2 const& p, int& leg, float& t, Vostrel::Vector2& point) const;
     void _scaleBrokenSpeeds();
     void _updatePathMotor(float dt);
     void _updateRotationMotor(float dt);

@@ -27,11 +27,6 @@ constexpr int kSettleSoundGroup = 112;
 constexpr float kInstantRate = 1.0e9f;
 constexpr float kArrivedSlack = 1.0e-5f;
 
-Vector2 rotate(Vector2 const& v, float angle) {
-    float const c = std::cos(angle);
-    float const s = std::sin(angle);
-    return Vector2(v.x * c - v.y * s, v.x * s + v.y * c);
-}
 
 float entry(std::vector<float> const& list, int index) {
     if (list.empty()) {
@@ -117,6 +112,25 @@ bool InteractiveObject::_legEnds(int leg, Vector2& a, Vector2& b) const {
     a = mPath[static_cast<size_t>(leg)];
     b = mPath[static_cast<size_t>((leg + 1) % n)];
     return true;
+}
+
+void InteractiveObject::_closestLeg(Vector2 const& p, int& leg, float& t, Vector2& point) const {
+    float best = -1.0f;
+    for (int k = 0; k <= _lastLeg(); ++k) {
+        Vector2 a;
+        Vector2 b;
+        _legEnds(k, a, b);
+        float f = 0.0f;
+        Vector2 const q = Vostrel::VectorTools::closestPointOnLineSegment(a, b, p, f);
+        float const d = (q - p).squaredLength();
+        // The strictly nearest wins: of equally near legs, the first.
+        if (best < 0.0f || d < best) {
+            best = d;
+            leg = k;
+            t = f;
+            point = q;
+        }
+    }
 }
 
 void InteractiveObject::_scaleBrokenSpeeds() {
@@ -361,23 +375,10 @@ void InteractiveObject::_inferMotorPosition() {
         return;
     }
     mMotorWaiting = false;
-    Vector2 const p = getWorldPosition2D();
     int winner = 0;
     float winnerT = 0.0f;
-    float best = -1.0f;
-    for (int leg = 0; leg <= _lastLeg(); ++leg) {
-        Vector2 a;
-        Vector2 b;
-        _legEnds(leg, a, b);
-        float t = 0.0f;
-        Vector2 const q = Vostrel::VectorTools::closestPointOnLineSegment(a, b, p, t);
-        float const d = (q - p).squaredLength();
-        if (best < 0.0f || d < best) {
-            best = d;
-            winner = leg;
-            winnerT = t;
-        }
-    }
+    Vector2 point;
+    _closestLeg(getWorldPosition2D(), winner, winnerT, point);
     bool wait = winner == 0 && winnerT < 0.0001f && entry(mWaitTimes, 0) > 0.0f;
     mMotorWaiting = wait;
     _applyCommand(winner, wait);
@@ -421,22 +422,8 @@ void InteractiveObject::_applyConstraints() {
         }
         int winner = 0;
         float winnerT = 0.0f;
-        Vector2 winnerPoint = mPath[0];
-        float best = -1.0f;
-        for (int leg = 0; leg <= _lastLeg(); ++leg) {
-            Vector2 a;
-            Vector2 b;
-            _legEnds(leg, a, b);
-            float t = 0.0f;
-            Vector2 const q = Vostrel::VectorTools::closestPointOnLineSegment(a, b, p, t);
-            float const d = (q - p).squaredLength();
-            if (best < 0.0f || d < best) {
-                best = d;
-                winner = leg;
-                winnerT = t;
-                winnerPoint = q;
-            }
-        }
+        Vector2 winnerPoint;
+        _closestLeg(p, winner, winnerT, winnerPoint);
         setLocalPosition2D(winnerPoint);
         if ((winner == 0 && winnerT == 0.0f) || (winner == _lastLeg() && winnerT == 1.0f)) {
             mVelocity = Vector2::Zero;
@@ -464,7 +451,7 @@ void InteractiveObject::_applyConstraints() {
         }
         angle = std::max(mPinMinAngle, std::min(angle, mPinMaxAngle));
         mPinCurrentAngle = angle;
-        Vector2 const rotated = rotate(mPinArm, angle);
+        Vector2 const rotated = Vostrel::VectorTools::rotateVector(mPinArm, angle);
         setLocalPosition2D(mPinPoint + rotated);
         setLocalAngleZ(mPinBaseAngle + angle);
         Vector2 const unit = rotated / initialLength;

@@ -21,12 +21,6 @@ constexpr float kDegToRad = 0.017453292f;
 constexpr float kNoDistance = 1000.0f;
 constexpr int kDebugLayer = 1000;
 
-Vector2 rotate(Vector2 const& v, float angle) {
-    float const c = std::cos(angle);
-    float const s = std::sin(angle);
-    return Vector2(v.x * c - v.y * s, v.x * s + v.y * c);
-}
-
 } // namespace
 
 void InteractiveObject::addShape(Polygon const& polygon) {
@@ -279,12 +273,12 @@ void InteractiveObject::_buildVaccuum() {
         return;
     }
     float const base = mVacuumBaseAngle * kDegToRad;
-    Vector2 const a = rotate(mVacuumCenterOffsetA, base);
+    Vector2 const a = Vostrel::VectorTools::rotateVector(mVacuumCenterOffsetA, base);
     Vector2 b = a;
     Polygon polygon;
     polygon.push_back(a);
     if ((mVacuumCenterOffsetB - mVacuumCenterOffsetA).length() > 0.01f) {
-        b = rotate(mVacuumCenterOffsetB, base);
+        b = Vostrel::VectorTools::rotateVector(mVacuumCenterOffsetB, base);
         polygon.push_back(b);
     }
     // At most a full turn: a wider range would only fold the arc onto itself.
@@ -306,7 +300,7 @@ void InteractiveObject::_buildVaccuum() {
         float const t = static_cast<float>(i) / static_cast<float>(n - 1);
         Vector2 const centre = b + (a - b) * t;
         float const angle = (maximum + (minimum - maximum) * t + mVacuumBaseAngle) * kDegToRad;
-        polygon.push_back(centre + rotate(Vector2(mVacuumMaxD, 0.0f), angle));
+        polygon.push_back(centre + Vostrel::VectorTools::rotateVector(Vector2(mVacuumMaxD, 0.0f), angle));
     }
     addShape(polygon);
     mVacuumShapeIndex = static_cast<int>(mLocalShapes.size()) - 1;
@@ -364,11 +358,11 @@ void InteractiveObject::debugDrawConstraints(Vostrel::SpriteBatch* batch, float 
             batch->drawLineColored(kDebugLayer, mPath[k], mPath[(k + 1) % n], lineWidth, Vostrel::Color::Blue);
         }
     } else if (mConstraintKind == CONSTRAINT_PIN) {
-        batch->drawLineColored(kDebugLayer, mPinPoint, mPinPoint + rotate(mPinArm, mPinMinAngle), lineWidth,
+        batch->drawLineColored(kDebugLayer, mPinPoint, mPinPoint + Vostrel::VectorTools::rotateVector(mPinArm, mPinMinAngle), lineWidth,
                                Vostrel::Color::Yellow);
-        batch->drawLineColored(kDebugLayer, mPinPoint, mPinPoint + rotate(mPinArm, mPinMaxAngle), lineWidth,
+        batch->drawLineColored(kDebugLayer, mPinPoint, mPinPoint + Vostrel::VectorTools::rotateVector(mPinArm, mPinMaxAngle), lineWidth,
                                Vostrel::Color::Yellow);
-        batch->drawLineColored(kDebugLayer, mPinPoint, mPinPoint + rotate(mPinArm, mPinCurrentAngle), lineWidth,
+        batch->drawLineColored(kDebugLayer, mPinPoint, mPinPoint + Vostrel::VectorTools::rotateVector(mPinArm, mPinCurrentAngle), lineWidth,
                                Vostrel::Color::Green);
     }
 }

@@ -1,8 +1,5 @@
 #include "game/objects/Toadstool.h"
 
-#include "Vostrel/core/AchievementManager.h"
-#include "Vostrel/core/DatabaseIterator.h"
-#include "Vostrel/core/DatabaseManager.h"
 #include "game/settings/GameDatabase.h"
 #include "game/settings/TumbelConstants.h"
 #include "game/simulation/FluidParticle.h"
@@ -17,18 +14,6 @@ namespace {
 
 constexpr char const* kMushroomSoup = "ACH_MUSHROOM_SOUP";
 constexpr int kMushroomSoupThreshold = 49;
-
-void countMushroomSoup() {
-    using namespace GameDatabase;
-    using Vostrel::SqlValues;
-    Vostrel::DatabaseManager::incrementValue(kAchievements, ach(ACH_Progress), eq(ach(ACH_ID)),
-                                             SqlValues{kMushroomSoup});
-    Vostrel::DatabaseIterator progress(kKey, ach(ACH_Progress), kAchievements, eq(ach(ACH_ID)),
-                                       SqlValues{kMushroomSoup});
-    if (progress.next() && progress.getIntAtIndex(0) > kMushroomSoupThreshold) {
-        Vostrel::AchievementManager::getInstancePtr()->reportAchievement(kMushroomSoup, 100.0f, true, false);
-    }
-}
 
 } // namespace
 
@@ -52,7 +37,7 @@ void Toadstool::particleHasCollided(FluidSimulation&, FluidParticle& particle, i
     mPending.push_back(&particle);
     mConverted = true;
     if (mWorld && mWorld->mMushroomSoupAllowed) {
-        countMushroomSoup();
+        GameDatabase::countAchievement(kMushroomSoup, kMushroomSoupThreshold);
         mWorld->mMushroomSoupAllowed = false;
     }
 }

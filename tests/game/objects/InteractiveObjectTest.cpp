@@ -10,6 +10,8 @@
 #include "game/world/World.h"
 #include "tests/game/simulation/FluidTestWorld.h"
 
+#include "tests/game/objects/ObjectTestSupport.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -24,16 +26,10 @@ using SEI = Vostrel::SoundEffectInstance;
 
 namespace {
 
+using ObjectTest::props;
+
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kPi = 3.1415927f;
-
-PropertyList props(std::initializer_list<std::pair<char const*, Property>> items) {
-    PropertyList list;
-    for (auto const& item : items) {
-        list.setValueForKey(item.first, item.second);
-    }
-    return list;
-}
 
 std::unique_ptr<InteractiveObject> object(Vector2 position = Vector2(0, 0), Vector2 scale = Vector2(1, 1),
                                           int identity = -1) {

@@ -37,14 +37,6 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-PropertyList props(std::initializer_list<std::pair<char const*, Property>> items) {
-    PropertyList list;
-    for (auto const& item : items) {
-        list.setValueForKey(item.first, item.second);
-    }
-    return list;
-}
-
 class KindsTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -2,6 +2,8 @@
 // end, switch counting, the gravity swing, leg timing and the broken run back.
 #include "game/objects/InteractiveObject.h"
 
+#include "tests/game/objects/ObjectTestSupport.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -16,16 +18,10 @@ using Vostrel::Vector2;
 
 namespace {
 
+using ObjectTest::props;
+
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kDeg = 0.017453292f;
-
-PropertyList props(std::initializer_list<std::pair<char const*, Property>> items) {
-    PropertyList list;
-    for (auto const& item : items) {
-        list.setValueForKey(item.first, item.second);
-    }
-    return list;
-}
 
 class MotionTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "game/objects/InteractiveObject.h"
 #include "tests/support/MemoryFileHandler.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,15 @@
 #include <gtest/gtest.h>
 
 namespace ObjectTest {
+
+// A property list from name and value pairs.
+inline Vostrel::PropertyList props(std::initializer_list<std::pair<char const*, Vostrel::Property>> items) {
+    Vostrel::PropertyList list;
+    for (auto const& item : items) {
+        list.setValueForKey(item.first, item.second);
+    }
+    return list;
+}
 
 // Every completion an object reports, in order.
 struct Completions {
