@@ -25,7 +25,6 @@ using EffectState = Vostrel::SoundEffectInstance::EffectState;
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr char const* kTag = "InteractiveObject";
 
 bool has(PropertyList const& list, char const* key) {

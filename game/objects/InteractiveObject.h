@@ -109,6 +109,9 @@ public:
 
     using Polygon = std::vector<Vostrel::Vector2>;
 
+    // Degrees to radians, as content angles are read.
+    static constexpr float kDegToRad = 0.017453292f;
+
     // Limits of the description reader.
     static constexpr unsigned kMaxFileBytes = 1024u * 1024u;
     static constexpr int kMaxShapes = 256;

@@ -20,7 +20,6 @@ using Vostrel::Vector2;
 namespace {
 
 constexpr char const* kTag = "InteractiveObject";
-constexpr float kDegToRad = 0.017453292f;
 
 bool isElement(xmlNodePtr node, char const* name) {
     return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<char const*>(node->name), name) == 0;

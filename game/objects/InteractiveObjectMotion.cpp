@@ -20,7 +20,6 @@ using Vostrel::Vector2;
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kPi = 3.1415927f;
 constexpr int kSettleSoundGroup = 112;
 // The rate of a command that takes no time: it ends within the step.

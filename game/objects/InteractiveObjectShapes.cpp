@@ -17,7 +17,6 @@ using Vostrel::Vector2;
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kNoDistance = 1000.0f;
 constexpr int kDebugLayer = 1000;
 

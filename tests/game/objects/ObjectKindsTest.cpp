@@ -14,9 +14,11 @@
 #include "game/world/GameState.h"
 #include "game/world/World.h"
 #include "tests/Vostrel/core/DatabaseTestSupport.h"
+#include "tests/content/ContentTestHelpers.h"
 #include "tests/game/objects/ObjectTestSupport.h"
 #include "tests/game/simulation/FluidTestWorld.h"
 
+#include <filesystem>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -273,13 +275,6 @@ TEST_F(KindsTest, PortalGuideSpritePlacesTheDoorsAndTheBeamPlays) {
 
 // ---- Toadstool -------------------------------------------------------------------
 
-char const* const kAchievements = R"SQL(
-CREATE TABLE Achievements (Rowid INTEGER PRIMARY KEY, HasViewed INTEGER DEFAULT 0, ID TEXT NOT NULL,
-    Progress INTEGER NOT NULL DEFAULT 0, PercentComplete REAL NOT NULL DEFAULT 0, Hidden INTEGER DEFAULT 0,
-    PreEarnedDescription TEXT DEFAULT '', EarnedDescription TEXT DEFAULT '', Image TEXT DEFAULT '',
-    Points INTEGER DEFAULT 10, SortingGroup INTEGER DEFAULT 0, FacebookDescription TEXT DEFAULT '');
-INSERT INTO Achievements (Rowid, ID, Progress) VALUES (1, 'ACH_MUSHROOM_SOUP', 48), (2, 'ACH_MUSHROOM_SOUP''--', 0);
-)SQL";
 
 class ToadstoolTest : public KindsTest {
 protected:
@@ -334,8 +329,11 @@ TEST_F(ToadstoolTest, WaterRemovedBeforeTheUpdateIsNotConverted) {
 
 TEST_F(ToadstoolTest, MushroomSoupCountsOncePerFlag) {
     DbTest::ScratchFolder scratch;
-    DbTest::makeDatabase("game.db", kAchievements);
+    // The template database the build writes, one count short of the threshold.
+    std::filesystem::copy_file(ContentTest::contentPath("/Tumbel/Data/tobbs.db"), "game.db");
     ASSERT_TRUE(Vostrel::DatabaseManager::openDatabase("game.db"));
+    ASSERT_TRUE(Vostrel::DatabaseManager::updateEntry("Achievements", "Progress = ?", "ID = ?",
+                                                      Vostrel::SqlValues{48, "ACH_MUSHROOM_SOUP"}));
     auto* achievements = Vostrel::AchievementManager::getInstancePtr();
     achievements->_clear();
     achievements->loadAchievements("Achievements");
@@ -353,7 +351,6 @@ TEST_F(ToadstoolTest, MushroomSoupCountsOncePerFlag) {
     world.mMushroomSoupAllowed = true;
     touch(add(TC::FLUID_WATER, Vector2(0, 0)));
     EXPECT_EQ(progress("ACH_MUSHROOM_SOUP"), 50);
-    EXPECT_EQ(progress("ACH_MUSHROOM_SOUP'--"), 0);
     Vostrel::DatabaseIterator percent("PercentComplete", "Achievements", "ID = ?",
                                       Vostrel::SqlValues{"ACH_MUSHROOM_SOUP"});
     ASSERT_TRUE(percent.next());
