@@ -360,3 +360,77 @@ TEST_F(ToadstoolTest, MushroomSoupCountsOncePerFlag) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- The world's side ------------------------------------------------------------
+
+struct Counted : public InteractiveObject {
+    explicit Counted(int* deaths) : InteractiveObject(Vector2(0, 0), 0, Vector2(1, 1), -1, true, false), mDeaths(deaths) {}
+    ~Counted() override { ++*mDeaths; }
+    int* mDeaths;
+};
+
+TEST_F(KindsTest, WorldAnswersGoalHooksAndDeletesItsObjects) {
+    int deaths = 0;
+    {
+        Tumbel::World world(1.0f, 10);
+        auto* portal = new Portal(Vector2(0, 0), 0, Vector2(1, 1));
+        portal->_initFinished();
+        auto* g = new Generator(Vector2(0, 0), 0, Vector2(1, 1));
+        g->setAcceptableFluids({TC::FLUID_WATER});
+        portal->mDoors[0]->addGenerator(g);
+        world.mObjects = {portal, g, portal->mDoors[0], new Counted(&deaths), new Counted(&deaths)};
+        auto& hooks = Tumbel::GameState::hooks();
+        EXPECT_FALSE(hooks.portalFull(portal));
+        EXPECT_EQ(hooks.portalAcceptableFluids(portal), std::set<FluidType>{TC::FLUID_WATER});
+        EXPECT_FALSE(hooks.generatorKilled(&world));
+        g->addParticles(TC::FLUID_WATER, 25, 0);
+        portal->mDoors[0]->update(kDt);
+        portal->update(kDt);
+        EXPECT_TRUE(hooks.portalFull(portal));
+        EXPECT_EQ(hooks.portalOverflow(portal), 5);
+        g->addParticles(TC::FLUID_STEAM, 1, 4);
+        EXPECT_TRUE(hooks.generatorKilled(&world));
+        EXPECT_FALSE(world.isGameOver());
+        EXPECT_FALSE(world.isGameWon());
+        world.setJustAddedParticleToGenerator(true);
+        EXPECT_TRUE(world.getJustAddedParticleToGenerator());
+    }
+    EXPECT_EQ(deaths, 2);
+}
+
+TEST_F(KindsTest, RayQueryMeetsTheNearestObjectTheFilterKeeps) {
+    Tumbel::World world(1.0f, 10);
+    auto* nearObject = new InteractiveObject(Vector2(3, 0), 0, Vector2(1, 1), -1, true, false);
+    auto* farObject = new InteractiveObject(Vector2(6, 0), 0, Vector2(1, 1), -1, true, false);
+    for (InteractiveObject* o : {nearObject, farObject}) {
+        o->addShape({{-1, -1}, {-1, 1}, {1, 1}, {1, -1}});
+        world.mObjects.push_back(o);
+    }
+    InteractiveObject* hit = nullptr;
+    Vector2 point;
+    Vector2 normal;
+    float best = 10.01f;
+    EXPECT_TRUE(world._raycastObjects(Vector2(0, 0), Vector2(10, 0), Vostrel::SharedPtr<Vostrel::Callback>(), hit,
+                                      point, normal, best));
+    EXPECT_EQ(hit, nearObject);
+    EXPECT_NEAR(best, 2.0f, 1e-5f);
+    EXPECT_NEAR(normal.x, -1.0f, 1e-5f);
+
+    struct Reject {
+        InteractiveObject* skip;
+        void onAsk(void* data) {
+            auto* p = static_cast<Tumbel::World::RaycastObjectFilterParameters*>(data);
+            p->mReject = p->mObject == skip;
+        }
+    } reject{nearObject};
+    hit = nullptr;
+    best = 10.01f;
+    EXPECT_TRUE(world._raycastObjects(Vector2(0, 0), Vector2(10, 0), Vostrel::CreateMemberCallbackPtr(reject, &Reject::onAsk),
+                                      hit, point, normal, best));
+    EXPECT_EQ(hit, farObject);
+    EXPECT_NEAR(point.x, 5.0f, 1e-5f);
+}
+
+} // namespace

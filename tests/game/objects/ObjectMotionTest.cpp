@@ -207,3 +207,54 @@ TEST_F(MotionTest, BrokenMotorRunsBackFasterStopsAndMarksItsSwitch) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MotionTest, SwitchBehavioursPauseAndReverseARotationMotor) {
+    struct Case {
+        char const* behavior;
+        float afterOn;  // degrees turned in 1 s with one switch on
+        float afterOff; // and in the following second, switched off again
+    } const cases[] = {{"Pause", 0.0f, 90.0f}, {"ReverseDirection", -90.0f, 0.0f}};
+    for (Case const& c : cases) {
+        auto o = make();
+        o->setProperties(props({{"DegreesPerSecond", 90.0f}, {"SwitchBehavior", c.behavior}}));
+        EXPECT_TRUE(o->mMotorRunning) << c.behavior;
+        o->setMotorOn(true);
+        run(*o, 1.0f);
+        EXPECT_NEAR(o->getLocalAngleZ(), c.afterOn * kDeg, 1e-3f) << c.behavior;
+        o->setMotorOn(false);
+        run(*o, 1.0f);
+        EXPECT_NEAR(o->getLocalAngleZ(), c.afterOff * kDeg, 1e-3f) << c.behavior;
+    }
+}
+
+TEST_F(MotionTest, PinnedObjectSwingsAndStopsDeadAtItsLimits) {
+    auto o = make(Vector2(0, -4));
+    o->setProperties(props({{"PinOffset", Vector2(0, 4)}, {"GravityScale", 0.0f}, {"VelDamping", 1.0f}}));
+    o->mVelocity = Vector2(6, 0); // pushed to the right: swings anticlockwise about (0, 0)
+    for (int i = 0; i < 240; ++i) {
+        o->update(kDt);
+        EXPECT_NEAR((o->getWorldPosition2D() - Vector2(0, 0)).length(), 4.0f, 1e-3f);
+        EXPECT_NEAR(o->getLocalAngleZ(), o->mPinCurrentAngle, 1e-5f) << "the object turns with its arm";
+    }
+    EXPECT_NEAR(o->mPinCurrentAngle, 90.0f * kDeg, 1e-4f);
+    EXPECT_NEAR(o->getWorldPosition2D().x, 4.0f, 1e-3f);
+    EXPECT_EQ(o->mVelocity, Vector2(0, 0)) << "stopped dead at the limit";
+}
+
+TEST_F(MotionTest, BrokenGateSpritesTurnAQuarterAndPlayBroken) {
+    auto o = make();
+    o->addSprite(ObjectTest::spriteWith({"IDLE", "BROKEN"}), Vector2(0, 0), 0, Vector2(1, 1), true, 0);
+    o->addSprite(ObjectTest::spriteWith({"IDLE"}), Vector2(0, 0), 0, Vector2(1, 1), true, 0);
+    o->breakGateSprites();
+    EXPECT_EQ(ObjectTest::currentAnimation(o->getMainSprite(0)), "BROKEN");
+    float const quarters = o->getMainSprite(0)->getLocalAngleZ() / (90.0f * kDeg);
+    EXPECT_NEAR(quarters, std::round(quarters), 1e-4f);
+    EXPECT_GE(quarters, 0.5f);
+    EXPECT_LE(quarters, 4.5f);
+    EXPECT_EQ(o->getMainSprite(1)->getLocalAngleZ(), 0.0f);
+    EXPECT_EQ(ObjectTest::currentAnimation(o->getMainSprite(1)), "IDLE");
+}
+
+} // namespace
