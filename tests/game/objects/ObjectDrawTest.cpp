@@ -179,3 +179,44 @@ TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds)
 }
 
 } // namespace
+
+namespace {
+
+// The shipped objects side by side at 20 pixels a unit, for a reviewer's eye
+// (build/test-artefacts/object_content.png); only coverage is checked here.
+TEST_F(ObjectDrawTest, ShippedObjectsDrawnSideBySide) {
+    ContentTest::mountContentFolder();
+    ContentTest::mountTextureArchive();
+    char const* const files[] = {"gate", "generator", "portal", "door", "door_zelk", "toadstool"};
+    std::vector<std::unique_ptr<InteractiveObject>> objects;
+    float x = 140.0f;
+    for (char const* name : files) {
+        ObjectTest::Completions done;
+        objects.emplace_back(new InteractiveObject(Vector2(x, 360), 0.0f, Vector2(20, 20), -1, true, false));
+        objects.back()->init(std::string("/Tumbel/Objects/") + name + ".hs", Vostrel::PropertyList(),
+                             done.callback());
+        ASSERT_EQ(done.results, std::vector<int>{1}) << name;
+        x += 200.0f;
+    }
+    objects[0]->setMotorOn(true); // the gate's gear lit
+    objects[1]->getMainSprite(0)->playAnimation("HEAT_KILL");
+    Vostrel::SpriteBatch batch;
+    batch.start();
+    for (int layer = 0; layer < 3; ++layer) {
+        for (auto& o : objects) {
+            o->drawBackground(&batch, layer);
+        }
+    }
+    for (int layer = 0; layer < 3; ++layer) {
+        for (auto& o : objects) {
+            o->draw(&batch, layer);
+        }
+    }
+    batch.flush();
+    TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/object_content.png");
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NE(at(140 + 200 * i, 360 + (i == 2 ? 60 : 0)), TestSupport::rgba(0, 0, 0)) << files[i];
+    }
+}
+
+} // namespace
