@@ -447,56 +447,42 @@ bool ScreenManager::_firstResponderConsumes(int event, Vector2 const& position,
     return record.consumed;
 }
 
-void ScreenManager::touchDown(int finger, Vector2 position) {
-    Vector2 const pixels = _toPixels(position);
-    if (_firstResponderConsumes(TouchFirstResponderEvent::TouchDown, pixels, Vector2::Zero, finger)) {
+template <typename Deliver>
+void ScreenManager::_deliverTopDown(int event, Vector2 const& position, Vector2 const& previousPosition,
+                                    int finger, Deliver deliver) {
+    if (_firstResponderConsumes(event, position, previousPosition, finger)) {
         return;
     }
     if (isTransitioning()) {
         return;
     }
+    // Top screen first; a screen that consumes input hides it from the screens under it.
     for (int i = static_cast<int>(mScreenStack.size()) - 1; i >= 0; --i) {
         GameScreen* screen = mScreenStack[i];
-        screen->touchDown(finger, pixels);
+        deliver(screen);
         if (screen->consumesInput()) {
             break;
         }
     }
+}
+
+void ScreenManager::touchDown(int finger, Vector2 position) {
+    Vector2 const pixels = _toPixels(position);
+    _deliverTopDown(TouchFirstResponderEvent::TouchDown, pixels, Vector2::Zero, finger,
+                    [&](GameScreen* screen) { screen->touchDown(finger, pixels); });
 }
 
 void ScreenManager::touchMoved(int finger, Vector2 position, Vector2 previousPosition) {
     Vector2 const pixels = _toPixels(position);
     Vector2 const previousPixels = _toPixels(previousPosition);
-    if (_firstResponderConsumes(TouchFirstResponderEvent::TouchMoved, pixels, previousPixels, finger)) {
-        return;
-    }
-    if (isTransitioning()) {
-        return;
-    }
-    for (int i = static_cast<int>(mScreenStack.size()) - 1; i >= 0; --i) {
-        GameScreen* screen = mScreenStack[i];
-        screen->touchMoved(finger, pixels, previousPixels);
-        if (screen->consumesInput()) {
-            break;
-        }
-    }
+    _deliverTopDown(TouchFirstResponderEvent::TouchMoved, pixels, previousPixels, finger,
+                    [&](GameScreen* screen) { screen->touchMoved(finger, pixels, previousPixels); });
 }
 
 void ScreenManager::touchUp(int finger, Vector2 position) {
     Vector2 const pixels = _toPixels(position);
-    if (_firstResponderConsumes(TouchFirstResponderEvent::TouchUp, pixels, Vector2::Zero, finger)) {
-        return;
-    }
-    if (isTransitioning()) {
-        return;
-    }
-    for (int i = static_cast<int>(mScreenStack.size()) - 1; i >= 0; --i) {
-        GameScreen* screen = mScreenStack[i];
-        screen->touchUp(finger, pixels);
-        if (screen->consumesInput()) {
-            break;
-        }
-    }
+    _deliverTopDown(TouchFirstResponderEvent::TouchUp, pixels, Vector2::Zero, finger,
+                    [&](GameScreen* screen) { screen->touchUp(finger, pixels); });
 }
 
 void ScreenManager::touchLost(int finger) {
@@ -509,35 +495,13 @@ void ScreenManager::touchLost(int finger) {
 }
 
 void ScreenManager::scrollWheelUp() {
-    if (_firstResponderConsumes(TouchFirstResponderEvent::WheelUp, Vector2::Zero, Vector2::Zero, 0)) {
-        return;
-    }
-    if (isTransitioning()) {
-        return;
-    }
-    for (int i = static_cast<int>(mScreenStack.size()) - 1; i >= 0; --i) {
-        GameScreen* screen = mScreenStack[i];
-        screen->scrollWheelUp();
-        if (screen->consumesInput()) {
-            break;
-        }
-    }
+    _deliverTopDown(TouchFirstResponderEvent::WheelUp, Vector2::Zero, Vector2::Zero, 0,
+                    [](GameScreen* screen) { screen->scrollWheelUp(); });
 }
 
 void ScreenManager::scrollWheelDown() {
-    if (_firstResponderConsumes(TouchFirstResponderEvent::WheelDown, Vector2::Zero, Vector2::Zero, 0)) {
-        return;
-    }
-    if (isTransitioning()) {
-        return;
-    }
-    for (int i = static_cast<int>(mScreenStack.size()) - 1; i >= 0; --i) {
-        GameScreen* screen = mScreenStack[i];
-        screen->scrollWheelDown();
-        if (screen->consumesInput()) {
-            break;
-        }
-    }
+    _deliverTopDown(TouchFirstResponderEvent::WheelDown, Vector2::Zero, Vector2::Zero, 0,
+                    [](GameScreen* screen) { screen->scrollWheelDown(); });
 }
 
 void ScreenManager::accelerometerChanged(float x, float y, float z) {

@@ -184,6 +184,10 @@ private:
     static bool _firstResponderConsumes(int event, Vector2 const& position, Vector2 const& previousPosition,
                                         int finger);
     static Vector2 _toPixels(Vector2 const& fraction);
+    // Offers an input event to the first responder, then to the stack from the top down.
+    template <typename Deliver>
+    static void _deliverTopDown(int event, Vector2 const& position, Vector2 const& previousPosition, int finger,
+                                Deliver deliver);
 
     static std::vector<GameScreen*> mScreenStack;
     static std::vector<ScreenOperationDetails> mPrepList;

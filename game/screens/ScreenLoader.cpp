@@ -3,6 +3,10 @@
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/screens/ScreenManager.h"
 #include "game/screens/ScreenSettings.h"
+#include "game/screens/menus/Screen_ComicStrip.h"
+#include "game/screens/menus/Screen_FullScreenAlert.h"
+#include "game/screens/menus/Screen_MenuBackground.h"
+#include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/settings/GameSettings.h"
 
 #include <iterator>
@@ -30,12 +34,12 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 507 SCREEN_DEBUG_INFO_OVERLAY
     nullptr, // 508 SCREEN_LOADING_OVERLAY
     nullptr, // 509 SCREEN_DIALOGUE
-    nullptr, // 510 SCREEN_COMIC_STRIP
+    []() -> Vostrel::GameScreen* { return new Screen_ComicStrip(); }, // 510 SCREEN_COMIC_STRIP
     nullptr, // 511 SCREEN_EDITOR
     nullptr, // 512 SCREEN_EDITOR_LEVEL_SELECT
     nullptr, // 513 SCREEN_EDITOR_OBJECT_EDITOR
     nullptr, // 514 SCREEN_EDITOR_OBJECT_SELECT
-    nullptr, // 515 SCREEN_FULL_SCREEN_ALERT
+    []() -> Vostrel::GameScreen* { return new Screen_FullScreenAlert(); }, // 515 SCREEN_FULL_SCREEN_ALERT
     nullptr, // 516 SCREEN_GAME
     nullptr, // 517 SCREEN_GAME_SANDBOX
     nullptr, // 518 SCREEN_GRAPHICS_CONTEXT_RESTORE
@@ -45,14 +49,14 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 522 SCREEN_LEVEL_SELECT_SANDBOX
     nullptr, // 523 SCREEN_MAIN_MENU
     nullptr, // 524 SCREEN_MAIN_MENU_V2
-    nullptr, // 525 SCREEN_MENU_BACKGROUND
+    []() -> Vostrel::GameScreen* { return new Screen_MenuBackground(); }, // 525 SCREEN_MENU_BACKGROUND
     nullptr, // 526 SCREEN_MENU_OVERLAY
     nullptr, // 527 SCREEN_PERFORMANCE_TEST
     nullptr, // 528 SCREEN_RESULTS_PORTAL
     nullptr, // 529 SCREEN_PUPPET_SHOW
     nullptr, // 530 SCREEN_SCROLL_GROUP
     nullptr, // 531 SCREEN_SETTINGS
-    nullptr, // 532 SCREEN_SETTINGS_BACKGROUND
+    []() -> Vostrel::GameScreen* { return new Screen_SettingsBackground(); }, // 532 SCREEN_SETTINGS_BACKGROUND
     nullptr, // 533 SCREEN_SETTINGS_PROFILE
     nullptr, // 534 SCREEN_SETTINGS_RESET
     nullptr, // 535

@@ -11,6 +11,7 @@
 #include "Vostrel/screens/GameScreen.h"
 #include "Vostrel/screens/ScreenManager.h"
 #include "Vostrel/screens/Transition.h"
+#include "game/screens/menus/Screen_MenuBackground.h"
 #include "game/settings/GameDatabase.h"
 #include "game/settings/GameSettings.h"
 
@@ -237,6 +238,13 @@ void ScreenSettings::_levelStartCommit() {
     PropertyList list;
     list[Transition::tk_slideDirection] = Vector2(0.0f, -1.0f);
     list[Transition::tk_widgetSlideOut] = false;
+    if (menuBackground) {
+        // The backdrop scrolls against the slide while the level comes in.
+        if (Screen_MenuBackground* backdrop =
+                ScreenManager::getSpecificScreenWithName<Screen_MenuBackground>(SCREEN_MENU_BACKGROUND)) {
+            backdrop->animate(Vector2(0.0f, 1.0f), TumbelConstants::DEFAULT_TRANSITION_WIDGET_SLIDE_LENGTH, false);
+        }
+    }
     _slideCommitScreen(list, static_cast<int>(kFadeTransition));
 }
 

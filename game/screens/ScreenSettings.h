@@ -8,6 +8,13 @@
 #include <functional>
 #include <string>
 
+namespace Vostrel {
+class WidgetManager;
+class Widget_Group;
+class Widget_Label;
+class Widget_PushButton;
+} // namespace Vostrel
+
 namespace Tumbel {
 
 // Every change of screens: each go-function builds the pushed screen's properties, queues
@@ -79,6 +86,42 @@ public:
     static void popResume();
     // Rebuilds all but the top keepOffTop screens by their carried ids, each with properties.
     static void refreshStack(Vostrel::PropertyList properties, int keepOffTop, bool caption);
+
+    // ---- Text fitting and widget copies (own source file).
+    // Re-wraps the label's text into its box less the paddings, aiming at a line height of
+    // DESIRED_TEXT_LINE_HEIGHT x factor that grows with the screen width, in the font
+    // registered as "normal". Without that font, or with a line height not above 0, the
+    // text stays as it is (logged).
+    static void wrapTextInLabel(Vostrel::Widget_Label* label, float factor);
+    static void wrapTextInButton(Vostrel::Widget_PushButton* button, float factor);
+    // Gives the buttons and labels with ids firstId..lastId the smallest text scale among
+    // those with text. kind -1 treats both, 1 (push buttons) or 10 (labels) one of them,
+    // any other value nothing.
+    static void setTextToSmallestScale(Vostrel::WidgetManager* manager, int firstId, int lastId, int kind);
+    // Label and button copies (see GameSettings::copyAndFormatLabel): the first forms move
+    // by offset and require nothing; the first button form sets no text.
+    static Vostrel::Widget_Label* copyAndFormatLabel(Vostrel::Widget_Label* templ, int newId,
+                                                     Vostrel::Vector2 const& offset, std::string const& text,
+                                                     std::string const& textureName);
+    static Vostrel::Widget_Label* copyAndFormatLabel(Vostrel::Widget_Label* templ, int newId, int index,
+                                                     Vostrel::Vector2 const& step, std::string const& text,
+                                                     std::string const& textureName, bool needText,
+                                                     bool needTexture, bool localise);
+    static Vostrel::Widget_PushButton* copyAndFormatButton(Vostrel::Widget_PushButton* templ, int newId,
+                                                           Vostrel::Vector2 const& offset,
+                                                           std::string const& textureName,
+                                                           std::string const& hilightTextureName);
+    static Vostrel::Widget_PushButton*
+    copyAndFormatButton(Vostrel::Widget_PushButton* templ, int newId, int index, Vostrel::Vector2 const& step,
+                        std::string const& text, std::string const& textureName,
+                        std::string const& hilightTextureName, bool needText, bool localise);
+    // Copies the group with its own copies of the members, which go into the manager with
+    // touch priority 2; the caller owns the group itself. Null (logged) without a template
+    // or a manager.
+    static Vostrel::Widget_Group* copyAndFormatGroup(Vostrel::Widget_Group* templ,
+                                                     Vostrel::WidgetManager* manager);
+    static Vostrel::Widget_Group* copyAndFormatGroup(Vostrel::Widget_Group* templ, Vostrel::Vector2 position,
+                                                     Vostrel::WidgetManager* manager);
 
 private:
     static std::string _sandboxLevelOfCurrentPack();

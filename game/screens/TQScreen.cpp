@@ -1,6 +1,7 @@
 #include "game/screens/TQScreen.h"
 
 #include "Vostrel/core/ScreenCoord.h"
+#include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/sound/SoundManager.h"
 #include "Vostrel/widgets/Widget_PushButton.h"
 
@@ -41,6 +42,12 @@ void TQScreen::touchMoved(int finger, Vostrel::Vector2 position, Vostrel::Vector
 
 void TQScreen::touchUp(int finger, Vostrel::Vector2 position) {
     mWidgetManager->touchUp(finger, position);
+}
+
+void TQScreen::_setPixelProjection() {
+    Vostrel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    Vostrel::SpriteBatch::setDefaultProjectionMatrix();
+    glTranslatef(0.0f, 0.0f, -0.11f);
 }
 
 void TQScreen::handleFocus(Vostrel::Widget* widget, Vostrel::FocusEvent event) {

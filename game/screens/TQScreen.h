@@ -34,6 +34,10 @@ public:
     // Creates the screen's widgets; empty here.
     virtual void _buildUI() {}
 
+    // Premultiplied blending, the orthographic pixel projection (0..width, height..0, near
+    // 0.1, far 1) and the model view moved to depth 0.11, where widget passes draw.
+    static void _setPixelProjection();
+
 protected:
     Vostrel::SpriteBatch mSpriteBatch;
     bool mIsReloading;

@@ -23,6 +23,9 @@
 
 namespace Vostrel {
 class Texture;
+class Vector2;
+class Widget_Label;
+class Widget_PushButton;
 }
 
 namespace Tumbel {
@@ -248,6 +251,21 @@ public:
     static void levelStarted();
     // The collectible's picture index (its ID - 1), or -1 when the name is not listed.
     static int getCollectibleTextureIndex(std::string const& baseName);
+
+    // Widget copies for rows built from one layout template. The copy is named newId and
+    // moved by step x index; a non-empty texture name loads "/Tumbel/Textures/<name>" (into
+    // slot 0 of a label, as the normal and hilight faces of a button) and a non-empty text
+    // replaces the template's, through the string table when localise is set. Null (logged)
+    // for a null template and when a required text or texture name is empty. The caller
+    // owns the copy and adds it to its widget manager.
+    static Vostrel::Widget_Label* copyAndFormatLabel(Vostrel::Widget_Label* templ, int newId, int index,
+                                                     Vostrel::Vector2 const& step, std::string const& text,
+                                                     std::string const& textureName, bool needText,
+                                                     bool needTexture, bool localise);
+    static Vostrel::Widget_PushButton*
+    copyAndFormatButton(Vostrel::Widget_PushButton* templ, int newId, int index, Vostrel::Vector2 const& step,
+                        std::string const& text, std::string const& textureName,
+                        std::string const& hilightTextureName, bool needText, bool localise);
 
     // The screens layer installs these when its screen factory is made; an empty hook logs
     // and does nothing.

@@ -9,12 +9,15 @@
 #include "Vostrel/core/MessageIds.h"
 #include "Vostrel/core/MessageReceiver.h"
 #include "Vostrel/core/ScreenCoord.h"
+#include "Vostrel/core/TextManager.h"
 #include "Vostrel/screens/ScreenManager.h"
+#include "Vostrel/screens/Transition.h"
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/TQScreen.h"
 #include "game/settings/GameSettings.h"
 #include "tests/Vostrel/core/DatabaseTestSupport.h"
+#include "tests/game/screens/RecordingGameScreens.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/LogCapture.h"
 
@@ -37,33 +40,8 @@ std::string fixture(std::string const& name) {
     return std::string(root ? root : "tests/fixtures") + "/screens/" + name;
 }
 
-// A game screen that keeps the properties it was given.
-class RecordingTQScreen : public Tumbel::TQScreen {
-public:
-    explicit RecordingTQScreen(unsigned int name) : TQScreen(name) {}
-    void enter() override {}
-    void exit() override {}
-    void update(float, bool) override {}
-    void draw(int) override {}
-    void loadPropertyList(PropertyList const& p) override { properties = p; }
-    PropertyList properties;
-};
-
-// Makes recording screens for the ids navigation reaches; the sandbox gameplay screen
-// carries the gameplay id, as the real one does.
-class RecordingLoader {
-public:
-    void screenFromName(void* data) {
-        auto* request = static_cast<ScreenLoaderRequest*>(data);
-        if (request->name < 500 || request->name > 548 || request->name == 503 || request->name == 536) {
-            return;
-        }
-        made.push_back(request->name);
-        unsigned int carried = request->name == Tumbel::SCREEN_GAME_SANDBOX ? Tumbel::SCREEN_GAME : request->name;
-        request->screen = new RecordingTQScreen(carried);
-    }
-    std::vector<unsigned int> made;
-};
+using TestScreens::RecordingLoader;
+using TestScreens::RecordingTQScreen;
 
 // Answers file-exists questions from the scratch folder and records what was asked.
 class AskedFiles : public FileManager::FileHandler {
@@ -124,13 +102,7 @@ protected:
         GLTest::TearDown();
     }
 
-    // Lets the queue apply, through any transition.
-    void flush() {
-        for (int i = 0; i < 200 && (ScreenManager::isTransitioning() || ScreenManager::getFlushMethod() == 0); ++i) {
-            ScreenManager::update(0.1f);
-        }
-        ScreenManager::update(0.0f);
-    }
+    void flush() { TestScreens::flushScreenChanges(); }
     void stack(std::vector<unsigned int> const& ids) {
         for (unsigned int id : ids) {
             ScreenManager::pushScreen(id);
@@ -369,4 +341,81 @@ TEST_F(NavigationTest, PlayPackStartsTheFirstLevelByIdOrOpensTheLevelSelect) {
     EXPECT_EQ(top()->properties["Level"].asString(), "two_1.png");
     GameSettings::goPlayPack("LP_EMPTY", -1, toLevelSelect);
     EXPECT_TRUE(toLevelSelect);
+}
+
+TEST_F(NavigationTest, CommitsShowTheirCaptionThroughTheTransitionHook) {
+    // A stand-in font (never read: the hook draws the caption) and a record of what is drawn.
+    alignas(8) static char fontStorage[8];
+    std::vector<std::string> fonts;
+    std::vector<std::string> captions;
+    Transition::hooks().getFont = [&](std::string const& name) {
+        fonts.push_back(name);
+        return reinterpret_cast<BitmapFont*>(fontStorage);
+    };
+    Transition::hooks().drawCaption = [&](Transition const& t) {
+        captions.push_back(t.getCaptionText());
+        EXPECT_EQ(t.getCaptionPosition(), Vector2(640.0f, 576.0f));
+        EXPECT_FLOAT_EQ(t.getCaptionScale(), 1.0f);
+    };
+    struct Case {
+        char const* name;
+        std::vector<unsigned int> before;
+        void (*go)();
+        bool transition;
+        std::vector<unsigned int> after;
+    } const cases[] = {
+        {"plain",
+         {Tumbel::SCREEN_HUB},
+         [] { ScreenSettings::goLoadingScreen(); },
+         false,
+         {Tumbel::SCREEN_LOADING}},
+        {"fade",
+         {Tumbel::SCREEN_HUB},
+         [] { ScreenSettings::goMainMenu(false); },
+         true,
+         {Tumbel::SCREEN_MAIN_MENU_V2}},
+        {"iris",
+         {Tumbel::SCREEN_HUB},
+         [] {
+             ScreenManager::pushScreen(Tumbel::SCREEN_CREDITS);
+             ScreenSettings::_irisCommitScreen();
+         },
+         true,
+         {Tumbel::SCREEN_HUB, Tumbel::SCREEN_CREDITS}},
+        {"slide",
+         {Tumbel::SCREEN_MENU_BACKGROUND, Tumbel::SCREEN_WORLD_SELECT_V2},
+         [] { ScreenSettings::goGame(PropertyList()); },
+         true,
+         {Tumbel::SCREEN_GAME}},
+    };
+    std::string const loading = TextManager::getString("LOADING");
+    for (Case const& c : cases) {
+        stack(c.before);
+        fonts.clear();
+        captions.clear();
+        c.go();
+        EXPECT_EQ(ScreenManager::isTransitioning(), c.transition) << c.name;
+        // The queue applies when the transition covers the screen; the caption is drawn meanwhile.
+        for (int i = 0; i < 200 && (ScreenManager::isTransitioning() || ScreenManager::getFlushMethod() == 0);
+             ++i) {
+            ScreenManager::update(0.05f);
+            ScreenManager::draw(ScreenManager::DrawMode_Transitions);
+        }
+        ScreenManager::update(0.0f);
+        EXPECT_EQ(names(), c.after) << c.name;
+        if (c.transition) {
+            EXPECT_FALSE(captions.empty()) << c.name;
+            EXPECT_EQ(std::set<std::string>(captions.begin(), captions.end()), std::set<std::string>{loading})
+                << c.name;
+            EXPECT_FALSE(fonts.empty()) << c.name;
+            EXPECT_EQ(std::set<std::string>(fonts.begin(), fonts.end()), std::set<std::string>{"outlined"})
+                << c.name;
+        } else {
+            EXPECT_TRUE(captions.empty()) << c.name;
+        }
+        ScreenManager::popAllScreens();
+        ScreenManager::commitScreenChanges();
+        ScreenManager::update(0.0f);
+    }
+    Transition::hooks() = TransitionHooks();
 }

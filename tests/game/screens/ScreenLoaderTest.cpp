@@ -2,10 +2,14 @@
 // leave the stack as it was.
 #include "Vostrel/core/Callback.h"
 #include "game/screens/ScreenLoader.h"
+#include "game/screens/menus/Screen_MenuBackground.h"
+#include "game/screens/menus/Screen_SettingsBackground.h"
 #include "tests/Vostrel/screens/RecordingScreens.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace Vostrel;
 
@@ -49,14 +53,40 @@ protected:
 
 TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) {
     GameScreen* bottom = ScreenManager::peekTop();
+    // The ids that have a class, each built as its own class carrying its id.
+    struct Built {
+        unsigned int id;
+        bool (*isClass)(GameScreen*);
+    };
+    Built const built[] = {
+        {Tumbel::SCREEN_MENU_BACKGROUND,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_MenuBackground*>(s) != nullptr; }},
+        {Tumbel::SCREEN_SETTINGS_BACKGROUND,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_SettingsBackground*>(s) != nullptr; }},
+    };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
-    // of 500..548 have none yet.
+    // of 500..548 have none yet, but for the ids whose own tests build them (on the GL
+    // context some of them need).
+    std::set<unsigned int> const testedElsewhere = {Tumbel::SCREEN_COMIC_STRIP, Tumbel::SCREEN_FULL_SCREEN_ALERT};
     for (unsigned int id = 499; id <= 549; ++id) {
+        if (testedElsewhere.count(id)) {
+            continue;
+        }
         GameScreen* made = Tumbel::ScreenLoader::createScreen(id);
-        EXPECT_EQ(made, nullptr) << id;
+        Built const* row = nullptr;
+        for (Built const& b : built) {
+            row = b.id == id ? &b : row;
+        }
+        if (row) {
+            ASSERT_NE(made, nullptr) << id;
+            EXPECT_TRUE(row->isClass(made)) << id;
+            EXPECT_EQ(made->getName(), id);
+        } else {
+            EXPECT_EQ(made, nullptr) << id;
+        }
         delete made;
     }
-    for (unsigned int id : {499u, 503u, 520u, 535u, 536u, 549u, 525u}) {
+    for (unsigned int id : {499u, 503u, 520u, 535u, 536u, 549u, 502u}) {
         TestSupport::LogCapture log;
         ScreenManager::pushScreen(id);
         ScreenManager::commitScreenChanges();
