@@ -85,7 +85,8 @@ int Door::getOverflow() const {
 std::set<TumbelConstants::FluidType> Door::getAcceptableFluids() const {
     std::set<TumbelConstants::FluidType> fluids;
     for (InputData const& input : mInputs) {
-        fluids.insert(input.generator->getAcceptableFluids().begin(), input.generator->getAcceptableFluids().end());
+        fluids.insert(input.generator->getAcceptableFluids().begin(),
+                      input.generator->getAcceptableFluids().end());
     }
     return fluids;
 }
@@ -111,7 +112,9 @@ void Door::update(float dt) {
         }
     }
     ObjectScreenHooks const& hooks = screenHooks();
-    auto const screenExists = [&hooks]() { return hooks.resultsPortalPresent && hooks.resultsPortalPresent(); };
+    auto const screenExists = [&hooks]() {
+        return hooks.resultsPortalPresent && hooks.resultsPortalPresent();
+    };
     for (InputData const& input : mInputs) {
         while (screenExists() && mMeterCount < input.received) {
             if (hooks.addFluidToMeter) {

@@ -51,7 +51,8 @@ void Generator::setProperties(Vostrel::PropertyList const& properties) {
     }
     if (properties.keyExists("ParticlesPerSecond")) {
         float const pps = properties["ParticlesPerSecond"].asFloat();
-        mParticlesPerSecond = std::isfinite(pps) ? static_cast<int>(std::max(-1.0e6f, std::min(pps, 1.0e6f))) : 0;
+        mParticlesPerSecond =
+            std::isfinite(pps) ? static_cast<int>(std::max(-1.0e6f, std::min(pps, 1.0e6f))) : 0;
     }
     if (properties.keyExists("SpawnDirection")) {
         mSpawnDirection = properties["SpawnDirection"].asVector2();
@@ -165,7 +166,8 @@ void Generator::update(float dt) {
     }
     if (mGearTime > 0.0f || mActive) {
         if (Vostrel::Sprite* gear = getMainSprite(mGearSpriteIndex)) {
-            float const share = std::max(0.0f, std::min(mGearTime / TumbelConstants::MOMENTARY_DOOR_DURATION, 1.0f));
+            float const share =
+                std::max(0.0f, std::min(mGearTime / TumbelConstants::MOMENTARY_DOOR_DURATION, 1.0f));
             gear->applyAngleOffsetZ(share * ROTATION_SPEED * dt);
         }
     }

@@ -32,7 +32,9 @@ public:
     // The particles accepted since the last call.
     int getParticleData();
     int nextFluidInQueue() const;
-    void setAcceptableFluids(std::set<TumbelConstants::FluidType> const& fluids) { mAcceptableFluids = fluids; }
+    void setAcceptableFluids(std::set<TumbelConstants::FluidType> const& fluids) {
+        mAcceptableFluids = fluids;
+    }
     void setBlockedFluids(std::set<TumbelConstants::FluidType> const& fluids) { mBlockedFluids = fluids; }
     std::set<TumbelConstants::FluidType> const& getAcceptableFluids() const { return mAcceptableFluids; }
     void addDoor(Door* door) { mDoors.push_back(door); }

@@ -151,7 +151,8 @@ void InteractiveObject::init(std::string const& fileName, PropertyList const& le
         Vostrel::FileManager::PP_ExactName);
 }
 
-void InteractiveObject::initFromBuffer(char const* buffer, unsigned length, PropertyList const& levelProperties,
+void InteractiveObject::initFromBuffer(char const* buffer, unsigned length,
+                                       PropertyList const& levelProperties,
                                        Vostrel::SharedPtr<Vostrel::Callback> completion) {
     mCompletionCallback = completion;
     mPendingLoads = 0;
@@ -182,7 +183,8 @@ void InteractiveObject::_fileLoaded(void* data) {
         delete[] read->mBuffer;
         read->mBuffer = nullptr;
         if (!root) {
-            Vostrel::Logger::printf(kTag, 4, "Object file [%s] is not an object description\n", mFileName.c_str());
+            Vostrel::Logger::printf(kTag, 4, "Object file [%s] is not an object description\n",
+                                    mFileName.c_str());
             result = 4;
         } else {
             _readDescription(doc, root);
@@ -195,7 +197,8 @@ void InteractiveObject::_fileLoaded(void* data) {
     } else {
         delete[] read->mBuffer;
         read->mBuffer = nullptr;
-        Vostrel::Logger::printf(kTag, 4, "Object file [%s] could not be read (%d)\n", mFileName.c_str(), result);
+        Vostrel::Logger::printf(kTag, 4, "Object file [%s] could not be read (%d)\n", mFileName.c_str(),
+                                result);
     }
     --mPendingLoads;
     if (mPendingLoads != 0 && result == 1) {
@@ -292,9 +295,9 @@ void InteractiveObject::_readVacuumProperties(PropertyList const& properties) {
         _removeVacuumShape();
         return;
     }
-    static char const* const kTriggers[] = {"VacuumMaxD",    "VacuumForce",    "VacuumMaxForce", "VacuumOn",
-                                            "VacuumFriction", "VacuumMinAngle", "VacuumMaxAngle",
-                                            "VacuumRaycastOffset"};
+    static char const* const kTriggers[] = {"VacuumMaxD",     "VacuumForce",        "VacuumMaxForce",
+                                            "VacuumOn",       "VacuumFriction",     "VacuumMinAngle",
+                                            "VacuumMaxAngle", "VacuumRaycastOffset"};
     bool read = false;
     for (char const* key : kTriggers) {
         read = read || has(properties, key);
@@ -339,7 +342,8 @@ void InteractiveObject::_applyPumpIndices(PropertyList const& properties) {
         int const mi = static_cast<int>(m);
         std::string const offsetKey = numbered("PumpOffset", mi);
         std::string const bgKey = numbered("PumpIsBG", mi);
-        Vector2 const offset = properties.keyExists(offsetKey) ? vectorOf(properties, offsetKey) : Vector2::Zero;
+        Vector2 const offset =
+            properties.keyExists(offsetKey) ? vectorOf(properties, offsetKey) : Vector2::Zero;
         bool const background = properties.keyExists(bgKey) && intOf(properties, bgKey) == 1;
         std::vector<SpriteRecord>& list = background ? mBackgroundSprites : mMainSprites;
         int const index = indices[m];
@@ -703,8 +707,8 @@ void InteractiveObject::drawBackground(Vostrel::SpriteBatch* batch, int layer, b
     if (debug && layer == DL_FRONT) {
         debugDrawShapes(batch, Vostrel::Color::Red, lineWidth);
         debugDrawConstraints(batch, lineWidth);
-    } else if (mWorld && mWorld->mEditorMode && mVacuumShapeIndex >= 0 && mVacuumShapeIndex != kVacuumPending &&
-               layer == DL_FRONT) {
+    } else if (mWorld && mWorld->mEditorMode && mVacuumShapeIndex >= 0 &&
+               mVacuumShapeIndex != kVacuumPending && layer == DL_FRONT) {
         debugDrawShape(mVacuumShapeIndex, batch, Vostrel::Color::Red, lineWidth);
     }
 }
@@ -764,7 +768,8 @@ Vector2 InteractiveObject::getSpriteCurrentSizeAt(int index) const {
 
 Vector2 InteractiveObject::getSpriteWorldSizeAt(int index) const {
     int const backgrounds = static_cast<int>(mBackgroundSprites.size());
-    Sprite const* sprite = index < backgrounds ? getBackgroundSprite(index) : getMainSprite(index - backgrounds);
+    Sprite const* sprite =
+        index < backgrounds ? getBackgroundSprite(index) : getMainSprite(index - backgrounds);
     return sprite ? sprite->getCurrentSize() * sprite->getWorldScale2D() : Vector2::Zero;
 }
 

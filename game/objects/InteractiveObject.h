@@ -124,8 +124,8 @@ public:
     // getDefaultProperties callbacks by file name; filled, never emptied.
     static std::map<std::string, Vostrel::SharedPtr<Vostrel::Callback>> mPropertiesCallbacks;
 
-    InteractiveObject(Vostrel::Vector2 const& position, float angle, Vostrel::Vector2 const& scale, int identity,
-                      bool active, bool interactive);
+    InteractiveObject(Vostrel::Vector2 const& position, float angle, Vostrel::Vector2 const& scale,
+                      int identity, bool active, bool interactive);
     ~InteractiveObject() override;
 
     InteractiveObject(InteractiveObject const&) = delete;
@@ -137,7 +137,8 @@ public:
     // The file step of init on bytes already in memory (read result 1).
     void initFromBuffer(char const* buffer, unsigned length, Vostrel::PropertyList const& levelProperties,
                         Vostrel::SharedPtr<Vostrel::Callback> completion);
-    static void getDefaultProperties(std::string const& fileName, Vostrel::SharedPtr<Vostrel::Callback> callback);
+    static void getDefaultProperties(std::string const& fileName,
+                                     Vostrel::SharedPtr<Vostrel::Callback> callback);
     // The description document of this object: its shapes, the recorded sprite attributes
     // and the given property list. The caller frees the document (null on failure).
     xmlDocPtr writeDescription(Vostrel::PropertyList const& properties) const;
@@ -146,7 +147,8 @@ public:
     virtual void setProperties(Vostrel::PropertyList const& properties);
     virtual void preUpdate(float dt);
     virtual void update(float dt);
-    virtual void drawBackground(Vostrel::SpriteBatch* batch, int layer, bool debug = false, float lineWidth = 0.2f);
+    virtual void drawBackground(Vostrel::SpriteBatch* batch, int layer, bool debug = false,
+                                float lineWidth = 0.2f);
     virtual void draw(Vostrel::SpriteBatch* batch, int layer, bool debug = false, float lineWidth = 0.2f);
     virtual void particleHasCollided(FluidSimulation& simulation, FluidParticle& particle, int shapeIndex,
                                      bool& remove);
@@ -203,17 +205,19 @@ public:
     bool contains(Vostrel::Vector2 const& point, int& shapeIndex) const;
     float getClosestPointOnEdge(Vostrel::Vector2 const& point, Polygon const& polygon, int edge,
                                 Vostrel::Vector2& closest, Vostrel::Vector2& normal, float& fraction) const;
-    float getClosestPointOnEdge(Vostrel::Vector2 const& point, int shapeIndex, int edge, Vostrel::Vector2& closest,
-                                Vostrel::Vector2& normal, float& fraction) const;
+    float getClosestPointOnEdge(Vostrel::Vector2 const& point, int shapeIndex, int edge,
+                                Vostrel::Vector2& closest, Vostrel::Vector2& normal, float& fraction) const;
     float getClosestPointOnEdgeSquared(Vostrel::Vector2 const& point, Polygon const& polygon, int edge,
-                                       Vostrel::Vector2& closest, Vostrel::Vector2& normal, float& fraction) const;
+                                       Vostrel::Vector2& closest, Vostrel::Vector2& normal,
+                                       float& fraction) const;
     float getClosestPointOnShape(Vostrel::Vector2 const& point, int shapeIndex, Vostrel::Vector2& closest,
                                  Vostrel::Vector2& normal) const;
     float getClosestPointOnShape(Vostrel::Vector2 const& point, int shapeIndex, Vostrel::Vector2& closest,
                                  Vostrel::Vector2& normal, int& edge) const;
     float getClosestPointOnShape(Vostrel::Vector2 const& point, int shapeIndex, Vostrel::Vector2& closest,
                                  Vostrel::Vector2& normal, int& edge, float& fraction) const;
-    float getClosestPoint(Vostrel::Vector2 const& point, Vostrel::Vector2& closest, Vostrel::Vector2& normal) const;
+    float getClosestPoint(Vostrel::Vector2 const& point, Vostrel::Vector2& closest,
+                          Vostrel::Vector2& normal) const;
     bool rayIntersect(Vostrel::Vector2 const& start, Vostrel::Vector2 const& end, float& distance,
                       Vostrel::Vector2& point, Vostrel::Vector2& normal, bool skipVacuum) const;
     void _buildVaccuum();

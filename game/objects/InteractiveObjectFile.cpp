@@ -22,7 +22,8 @@ namespace {
 constexpr char const* kTag = "InteractiveObject";
 
 bool isElement(xmlNodePtr node, char const* name) {
-    return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<char const*>(node->name), name) == 0;
+    return node && node->type == XML_ELEMENT_NODE &&
+           std::strcmp(reinterpret_cast<char const*>(node->name), name) == 0;
 }
 
 // Two finite numbers separated by white space.
@@ -96,7 +97,8 @@ void InteractiveObject::getDefaultProperties(std::string const& fileName,
     mPropertiesCallbacks[fileName] = callback;
     sDefaultsFile = fileName;
     Vostrel::FileManager::getInstancePtr()->readFile(fileName, Vostrel::CreateCallbackPtr(&defaultsRead),
-                                                     Vostrel::PropertyList(), Vostrel::FileManager::PP_ExactName);
+                                                     Vostrel::PropertyList(),
+                                                     Vostrel::FileManager::PP_ExactName);
 }
 
 void InteractiveObject::_readDescription(xmlDocPtr, xmlNodePtr root) {
@@ -132,13 +134,15 @@ void InteractiveObject::_readShapes(xmlNodePtr element) {
             std::string text;
             Vector2 v;
             if (!Vostrel::XML::getAttribute(point, "pos", text) || !parsePair(text, v)) {
-                Vostrel::Logger::printf(kTag, 4, "Object file [%s]: a point without a usable \"pos\" is dropped\n",
+                Vostrel::Logger::printf(kTag, 4,
+                                        "Object file [%s]: a point without a usable \"pos\" is dropped\n",
                                         mFileName.c_str());
                 continue;
             }
             if (static_cast<int>(polygon.size()) >= kMaxShapePoints) {
                 if (!reportedPoints) {
-                    Vostrel::Logger::printf(kTag, 4, "Object file [%s]: a shape has over %d points; cut there\n",
+                    Vostrel::Logger::printf(kTag, 4,
+                                            "Object file [%s]: a shape has over %d points; cut there\n",
                                             mFileName.c_str(), kMaxShapePoints);
                     reportedPoints = true;
                 }
@@ -161,7 +165,8 @@ void InteractiveObject::_readSprites(xmlNodePtr element) {
     for (xmlNodePtr child = element->children; child; child = child->next) {
         if (isElement(child, "Sprite")) {
             if (static_cast<int>(mSpriteAttributes.size() + sprites.size()) >= kMaxSprites) {
-                Vostrel::Logger::printf(kTag, 4, "Object file [%s] has over %d sprites; the rest are skipped\n",
+                Vostrel::Logger::printf(kTag, 4,
+                                        "Object file [%s] has over %d sprites; the rest are skipped\n",
                                         mFileName.c_str(), kMaxSprites);
                 break;
             }
@@ -197,14 +202,15 @@ void InteractiveObject::_readSprites(xmlNodePtr element) {
             angle = 0.0f;
         }
         auto* sprite = new Vostrel::Sprite("IO_Sprite", Vector2::Zero, 0.0f, Vector2(1.0f, 1.0f), -1);
-        addSprite(sprite, pairOrZero(node, "pos"), angle * kDegToRad, pairOrZero(node, "gridSize"), !background,
-                  layer);
+        addSprite(sprite, pairOrZero(node, "pos"), angle * kDegToRad, pairOrZero(node, "gridSize"),
+                  !background, layer);
         if (Vostrel::XML::attrExists(node, "visible")) {
             sprite->setVisible(Vostrel::XML::parseBool(node, "visible"));
         }
         if (loads[i]) {
             std::string const file = Vostrel::XML::parseString(node, "filename");
-            sprite->loadFromXML(file, Vostrel::CreateMemberCallbackPtr(*this, &InteractiveObject::_spriteLoaded));
+            sprite->loadFromXML(file,
+                                Vostrel::CreateMemberCallbackPtr(*this, &InteractiveObject::_spriteLoaded));
             // Sprite files answer inside the request; one that has not answered (an
             // unreadable file gives no answer) is counted down here so loading ends.
             SpriteRecord& record = background ? mBackgroundSprites.back() : mMainSprites.back();
@@ -215,7 +221,8 @@ void InteractiveObject::_readSprites(xmlNodePtr element) {
                 --mPendingLoads;
             }
         } else {
-            Vostrel::Logger::printf(kTag, 4, "Object file [%s]: a sprite without \"filename\" loads nothing\n",
+            Vostrel::Logger::printf(kTag, 4,
+                                    "Object file [%s]: a sprite without \"filename\" loads nothing\n",
                                     mFileName.c_str());
         }
     }

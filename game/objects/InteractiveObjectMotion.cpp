@@ -26,7 +26,6 @@ constexpr int kSettleSoundGroup = 112;
 constexpr float kInstantRate = 1.0e9f;
 constexpr float kArrivedSlack = 1.0e-5f;
 
-
 float entry(std::vector<float> const& list, int index) {
     if (list.empty()) {
         return 0.0f;
@@ -265,7 +264,8 @@ void InteractiveObject::_turnGear(float dt) {
         return;
     }
     Vostrel::Sprite* gear = mMainSprites.back().mSprite;
-    float turn = entry(mMoveSpeeds, mMotorCommandIndex) * TumbelConstants::SWITCH_GEAR_ROTATION_SPEED_MULTIPLIER * dt;
+    float turn =
+        entry(mMoveSpeeds, mMotorCommandIndex) * TumbelConstants::SWITCH_GEAR_ROTATION_SPEED_MULTIPLIER * dt;
     if (mGearReversed) {
         turn = -turn;
     }

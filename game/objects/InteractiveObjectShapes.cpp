@@ -117,7 +117,8 @@ bool InteractiveObject::contains(Vector2 const& point, int& shapeIndex) const {
 }
 
 float InteractiveObject::getClosestPointOnEdgeSquared(Vector2 const& p, Polygon const& v, int edge,
-                                                      Vector2& closest, Vector2& normal, float& fraction) const {
+                                                      Vector2& closest, Vector2& normal,
+                                                      float& fraction) const {
     size_t const n = v.size();
     if (n == 0 || edge < 0 || static_cast<size_t>(edge) >= n) {
         return kNoDistance * kNoDistance;
@@ -160,11 +161,12 @@ float InteractiveObject::getClosestPointOnEdge(Vector2 const& p, int shapeIndex,
     if (shapeIndex < 0 || shapeIndex >= static_cast<int>(mWorldShapes.size())) {
         return kNoDistance;
     }
-    return getClosestPointOnEdge(p, mWorldShapes[static_cast<size_t>(shapeIndex)], edge, closest, normal, fraction);
+    return getClosestPointOnEdge(p, mWorldShapes[static_cast<size_t>(shapeIndex)], edge, closest, normal,
+                                 fraction);
 }
 
-float InteractiveObject::getClosestPointOnShape(Vector2 const& p, int shapeIndex, Vector2& closest, Vector2& normal,
-                                                int& edge, float& fraction) const {
+float InteractiveObject::getClosestPointOnShape(Vector2 const& p, int shapeIndex, Vector2& closest,
+                                                Vector2& normal, int& edge, float& fraction) const {
     float best = kNoDistance;
     closest = Vector2::Zero;
     normal = Vector2::Zero;
@@ -190,8 +192,8 @@ float InteractiveObject::getClosestPointOnShape(Vector2 const& p, int shapeIndex
     return best;
 }
 
-float InteractiveObject::getClosestPointOnShape(Vector2 const& p, int shapeIndex, Vector2& closest, Vector2& normal,
-                                                int& edge) const {
+float InteractiveObject::getClosestPointOnShape(Vector2 const& p, int shapeIndex, Vector2& closest,
+                                                Vector2& normal, int& edge) const {
     float fraction = 0.0f;
     return getClosestPointOnShape(p, shapeIndex, closest, normal, edge, fraction);
 }
@@ -219,8 +221,8 @@ float InteractiveObject::getClosestPoint(Vector2 const& p, Vector2& closest, Vec
     return best;
 }
 
-bool InteractiveObject::rayIntersect(Vector2 const& start, Vector2 const& end, float& distance, Vector2& point,
-                                     Vector2& normal, bool skipVacuum) const {
+bool InteractiveObject::rayIntersect(Vector2 const& start, Vector2 const& end, float& distance,
+                                     Vector2& point, Vector2& normal, bool skipVacuum) const {
     float const length = (end - start).length();
     float best = length;
     point = end;
@@ -322,14 +324,14 @@ void InteractiveObject::_handleCollision(FluidSimulation&, FluidParticle& partic
     }
 }
 
-void InteractiveObject::particleHasCollided(FluidSimulation& simulation, FluidParticle& particle, int shapeIndex,
-                                            bool& remove) {
+void InteractiveObject::particleHasCollided(FluidSimulation& simulation, FluidParticle& particle,
+                                            int shapeIndex, bool& remove) {
     remove = false;
     _handleCollision(simulation, particle, shapeIndex);
 }
 
-void InteractiveObject::debugDrawShape(int shapeIndex, Vostrel::SpriteBatch* batch, Vostrel::Color const& color,
-                                       float lineWidth) const {
+void InteractiveObject::debugDrawShape(int shapeIndex, Vostrel::SpriteBatch* batch,
+                                       Vostrel::Color const& color, float lineWidth) const {
     if (!batch || shapeIndex < 0 || shapeIndex >= static_cast<int>(mWorldShapes.size())) {
         return;
     }
@@ -354,15 +356,19 @@ void InteractiveObject::debugDrawConstraints(Vostrel::SpriteBatch* batch, float 
         size_t const n = mPath.size();
         size_t const segments = mPathClosed ? n : (n > 0 ? n - 1 : 0);
         for (size_t k = 0; k < segments; ++k) {
-            batch->drawLineColored(kDebugLayer, mPath[k], mPath[(k + 1) % n], lineWidth, Vostrel::Color::Blue);
+            batch->drawLineColored(kDebugLayer, mPath[k], mPath[(k + 1) % n], lineWidth,
+                                   Vostrel::Color::Blue);
         }
     } else if (mConstraintKind == CONSTRAINT_PIN) {
-        batch->drawLineColored(kDebugLayer, mPinPoint, mPinPoint + Vostrel::VectorTools::rotateVector(mPinArm, mPinMinAngle), lineWidth,
-                               Vostrel::Color::Yellow);
-        batch->drawLineColored(kDebugLayer, mPinPoint, mPinPoint + Vostrel::VectorTools::rotateVector(mPinArm, mPinMaxAngle), lineWidth,
-                               Vostrel::Color::Yellow);
-        batch->drawLineColored(kDebugLayer, mPinPoint, mPinPoint + Vostrel::VectorTools::rotateVector(mPinArm, mPinCurrentAngle), lineWidth,
-                               Vostrel::Color::Green);
+        batch->drawLineColored(kDebugLayer, mPinPoint,
+                               mPinPoint + Vostrel::VectorTools::rotateVector(mPinArm, mPinMinAngle),
+                               lineWidth, Vostrel::Color::Yellow);
+        batch->drawLineColored(kDebugLayer, mPinPoint,
+                               mPinPoint + Vostrel::VectorTools::rotateVector(mPinArm, mPinMaxAngle),
+                               lineWidth, Vostrel::Color::Yellow);
+        batch->drawLineColored(kDebugLayer, mPinPoint,
+                               mPinPoint + Vostrel::VectorTools::rotateVector(mPinArm, mPinCurrentAngle),
+                               lineWidth, Vostrel::Color::Green);
     }
 }
 
@@ -375,10 +381,14 @@ void InteractiveObject::debugDrawAABB(Vostrel::SpriteBatch* batch, Vostrel::Colo
     Vector2 const half = mAABB.getSize() * 0.625f;
     Vector2 const lo = centre - half;
     Vector2 const hi = centre + half;
-    batch->drawQuadColored(kDebugLayer, Vector2(centre.x, lo.y), 0.0f, Vector2(hi.x - lo.x, lineWidth), color);
-    batch->drawQuadColored(kDebugLayer, Vector2(centre.x, hi.y), 0.0f, Vector2(hi.x - lo.x, lineWidth), color);
-    batch->drawQuadColored(kDebugLayer, Vector2(lo.x, centre.y), 0.0f, Vector2(lineWidth, hi.y - lo.y), color);
-    batch->drawQuadColored(kDebugLayer, Vector2(hi.x, centre.y), 0.0f, Vector2(lineWidth, hi.y - lo.y), color);
+    batch->drawQuadColored(kDebugLayer, Vector2(centre.x, lo.y), 0.0f, Vector2(hi.x - lo.x, lineWidth),
+                           color);
+    batch->drawQuadColored(kDebugLayer, Vector2(centre.x, hi.y), 0.0f, Vector2(hi.x - lo.x, lineWidth),
+                           color);
+    batch->drawQuadColored(kDebugLayer, Vector2(lo.x, centre.y), 0.0f, Vector2(lineWidth, hi.y - lo.y),
+                           color);
+    batch->drawQuadColored(kDebugLayer, Vector2(hi.x, centre.y), 0.0f, Vector2(lineWidth, hi.y - lo.y),
+                           color);
 }
 
 } // namespace Tumbel

@@ -22,8 +22,9 @@ bool World::isGameWon() const {
 }
 
 bool World::_raycastObjects(Vector2 const& from, Vector2 const& to,
-                            Vostrel::SharedPtr<Vostrel::Callback> const& objectFilter, InteractiveObject*& object,
-                            Vector2& point, Vector2& perpendicular, float& best) const {
+                            Vostrel::SharedPtr<Vostrel::Callback> const& objectFilter,
+                            InteractiveObject*& object, Vector2& point, Vector2& perpendicular,
+                            float& best) const {
     Vostrel::AABB ray;
     ray.expandToInclude(from);
     ray.expandToInclude(to);

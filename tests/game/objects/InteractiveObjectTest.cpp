@@ -42,7 +42,9 @@ std::vector<Vector2> square(float half) {
 
 TEST(InteractiveObjectProperties, MotorListsAreRebuiltOnEveryCall) {
     auto o = object();
-    o->setProperties(props({{"PathPos0", Vector2(0, 0)}, {"PathPos1", Vector2(4, 0)}, {"MotorMoveSpeed", 2.0f},
+    o->setProperties(props({{"PathPos0", Vector2(0, 0)},
+                            {"PathPos1", Vector2(4, 0)},
+                            {"MotorMoveSpeed", 2.0f},
                             {"MotorMoveSpeed1", 3.0f}}));
     EXPECT_EQ(o->mMoveSpeeds, (std::vector<float>{2.0f, 2.0f, 2.0f})) << "numbered keys start at 0";
     o->setProperties(props({{"MotorMoveSpeed", 2.0f}, {"MotorMoveSpeed0", 4.0f}, {"MotorMoveSpeed1", 3.0f}}));
@@ -71,7 +73,9 @@ TEST(InteractiveObjectProperties, FlagsPinAndPathPoints) {
     EXPECT_EQ(relative->mPath[0], Vector2(12, 5));
     EXPECT_EQ(relative->mConstraintKind, InteractiveObject::CONSTRAINT_PATH);
     auto global = object(Vector2(10, 5), Vector2(2, 2));
-    global->setProperties(props({{"PathIsGlobal", 1}, {"PathPos0", Vector2(1, 0)}, {"PathPos1", Vector2(3, 0)},
+    global->setProperties(props({{"PathIsGlobal", 1},
+                                 {"PathPos0", Vector2(1, 0)},
+                                 {"PathPos1", Vector2(3, 0)},
                                  {"PathPos3", Vector2(9, 9)}}));
     EXPECT_EQ(global->mPath, (std::vector<Vector2>{{1, 0}, {3, 0}})) << "read up to the first missing index";
 
@@ -147,11 +151,11 @@ TEST_F(LoopStateTest, RunningMotorWantsItsLoopAndPausesTheOther) {
 TEST(InteractiveObjectBase, GearPositionNeedsTwoMainSprites) {
     auto o = object(Vector2(1, 1));
     Vector2 gear;
-    o->addSprite(new Vostrel::Sprite("a", Vector2(0, 0), 0, Vector2(1, 1), -1), Vector2(0, 0), 0, Vector2(1, 1),
-                 true, 0);
+    o->addSprite(new Vostrel::Sprite("a", Vector2(0, 0), 0, Vector2(1, 1), -1), Vector2(0, 0), 0,
+                 Vector2(1, 1), true, 0);
     EXPECT_FALSE(o->getGearPosition(gear));
-    o->addSprite(new Vostrel::Sprite("b", Vector2(0, 0), 0, Vector2(1, 1), -1), Vector2(2, 0), 0, Vector2(1, 1),
-                 true, 0);
+    o->addSprite(new Vostrel::Sprite("b", Vector2(0, 0), 0, Vector2(1, 1), -1), Vector2(2, 0), 0,
+                 Vector2(1, 1), true, 0);
     ASSERT_TRUE(o->getGearPosition(gear));
     EXPECT_EQ(gear, Vector2(3, 1));
 }

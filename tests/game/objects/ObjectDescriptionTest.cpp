@@ -73,15 +73,17 @@ TEST_F(ObjectDescriptionTest, ResultsForEveryShapeOfFile) {
 
 TEST_F(ObjectDescriptionTest, SpriteAttributesChooseListLayerAndVisibility) {
     Completions done;
-    auto object = load(
-        document(sprites({
-            sprite("filename=\"/a.xml\" pos=\"1 2\" angle=\"90\" gridSize=\"3 4\" drawLayer=\"Front\""),
-            sprite("filename=\"/b.xml\" pos=\"0 0\" angle=\"0\" gridSize=\"1 1\" drawLayer=\"MID\" isBackground=\"YES\""),
-            sprite("filename=\"/c.xml\" pos=\"0 0\" angle=\"0\" gridSize=\"1 1\" drawLayer=\"top\" isBackground=\"1\""),
-            sprite("pos=\"5 5\" angle=\"0\" gridSize=\"1 1\" visible=\"no\""),
-            sprite("filename=\"/e.xml\" pos=\"0 0\" angle=\"0\" gridSize=\"1 1\" visible=\"True\""),
-        })),
-        done);
+    auto object =
+        load(document(sprites({
+                 sprite("filename=\"/a.xml\" pos=\"1 2\" angle=\"90\" gridSize=\"3 4\" drawLayer=\"Front\""),
+                 sprite("filename=\"/b.xml\" pos=\"0 0\" angle=\"0\" gridSize=\"1 1\" drawLayer=\"MID\" "
+                        "isBackground=\"YES\""),
+                 sprite("filename=\"/c.xml\" pos=\"0 0\" angle=\"0\" gridSize=\"1 1\" drawLayer=\"top\" "
+                        "isBackground=\"1\""),
+                 sprite("pos=\"5 5\" angle=\"0\" gridSize=\"1 1\" visible=\"no\""),
+                 sprite("filename=\"/e.xml\" pos=\"0 0\" angle=\"0\" gridSize=\"1 1\" visible=\"True\""),
+             })),
+             done);
     ASSERT_EQ(done.results, std::vector<int>{1});
     ASSERT_EQ(object->mMainSprites.size(), 4u);
     ASSERT_EQ(object->mBackgroundSprites.size(), 1u);
@@ -139,7 +141,8 @@ TEST_F(ObjectDescriptionTest, ReaderLimitsShapesPointsAndSprites) {
         shapes += "<Point pos=\"" + std::to_string(i) + " 0\"/>";
     }
     shapes += "</Shape></Shapes>";
-    std::vector<std::string> many(InteractiveObject::kMaxSprites + 5, sprite("pos=\"0 0\" angle=\"0\" gridSize=\"1 1\""));
+    std::vector<std::string> many(InteractiveObject::kMaxSprites + 5,
+                                  sprite("pos=\"0 0\" angle=\"0\" gridSize=\"1 1\""));
     Completions done;
     auto object = load(document(shapes + sprites(many)), done);
     ASSERT_EQ(done.results, std::vector<int>{1});
@@ -157,10 +160,11 @@ TEST_F(ObjectDescriptionTest, ReaderLimitsShapesPointsAndSprites) {
 
 TEST_F(ObjectDescriptionTest, WrittenDescriptionReadsBackTheSame) {
     Completions done;
-    auto object = load(document("<Shapes>" + shape(square(2.0f)) + shape({{0, 0}, {3, 0}, {0, 3}}) + "</Shapes>" +
-                                sprites({sprite("filename=\"/a.xml\" pos=\"1.5 -2\" angle=\"30\" gridSize=\"2 2\" "
-                                                "drawLayer=\"mid\" isBackground=\"yes\"")})),
-                       done);
+    auto object =
+        load(document("<Shapes>" + shape(square(2.0f)) + shape({{0, 0}, {3, 0}, {0, 3}}) + "</Shapes>" +
+                      sprites({sprite("filename=\"/a.xml\" pos=\"1.5 -2\" angle=\"30\" gridSize=\"2 2\" "
+                                      "drawLayer=\"mid\" isBackground=\"yes\"")})),
+             done);
     Vostrel::PropertyList props;
     props.setValueForKey("GearIndex", Vostrel::Property("1"));
     props.setValueForKey("PathPos0", Vostrel::Property(Vector2(1.0f, 2.0f)));
@@ -199,9 +203,8 @@ struct Defaults {
 };
 
 TEST_F(ObjectDescriptionTest, DefaultPropertiesOnlyMergesEveryListAndIsSilentOnBrokenFiles) {
-    files.put("/Tumbel/Objects/d.hs", document(properties({{"A", "1"}, {"B", "2"}}) +
-                                               "<Shapes>" + shape(square()) + "</Shapes>" +
-                                               properties({{"B", "3"}})));
+    files.put("/Tumbel/Objects/d.hs", document(properties({{"A", "1"}, {"B", "2"}}) + "<Shapes>" +
+                                               shape(square()) + "</Shapes>" + properties({{"B", "3"}})));
     files.put("/Tumbel/Objects/broken.hs", "<InteractiveObject>");
     Defaults defaults;
     auto callback = Vostrel::CreateMemberCallbackPtr(defaults, &Defaults::onGot);

@@ -43,8 +43,8 @@ protected:
     // A sprite of one solid colour whose frame is one unit square.
     static Vostrel::Sprite* solid(Color color) {
         static int serial = 0;
-        auto texture = Vostrel::createProgrammaticSolidColorTexture2D("obj-solid-" + std::to_string(serial++), 8, 8,
-                                                                      color, Vostrel::TIMC_RGBA8888);
+        auto texture = Vostrel::createProgrammaticSolidColorTexture2D("obj-solid-" + std::to_string(serial++),
+                                                                      8, 8, color, Vostrel::TIMC_RGBA8888);
         auto* sprite = new Vostrel::Sprite("IO_Sprite", Vector2(0, 0), 0.0f, Vector2(1, 1), -1);
         sprite->addAnimation(Vostrel::SharedPtr<Vostrel::SpriteAnimation>(new Vostrel::SpriteAnimation(
             "IDLE", Vostrel::SharedPtr<Vostrel::Texture>(texture), Vector2(), Vector2(), Vector2(1, 1))));
@@ -78,8 +78,10 @@ TEST_F(ObjectDrawTest, LayerPassesDrawBackMidFront) {
     EXPECT_EQ(at(640, 360), TestSupport::rgba(0, 0, 255)) << "front over mid over back";
     EXPECT_EQ(at(640 + 100, 360), TestSupport::rgba(0, 255, 0)) << "mid over back";
     EXPECT_EQ(at(640 + 180, 360 + 120), TestSupport::rgba(255, 0, 0)) << "back alone";
-    EXPECT_EQ(at(640 - 230, 360 + 180), TestSupport::rgba(255, 255, 255)) << "background sprite outside the rest";
-    EXPECT_EQ(at(640 - 150, 360 + 100), TestSupport::rgba(255, 0, 0)) << "main back sprite over the background one";
+    EXPECT_EQ(at(640 - 230, 360 + 180), TestSupport::rgba(255, 255, 255))
+        << "background sprite outside the rest";
+    EXPECT_EQ(at(640 - 150, 360 + 100), TestSupport::rgba(255, 0, 0))
+        << "main back sprite over the background one";
     EXPECT_EQ(at(100, 100), TestSupport::rgba(0, 0, 0));
 }
 
@@ -121,13 +123,27 @@ TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds)
     ContentTest::mountContentFolder();
     ContentTest::mountTextureArchive();
     std::vector<ContentCase> const cases = {
-        {"/Tumbel/Objects/gate.hs", Tumbel::IO_TYPE_INTERACTIVE_OBJECT, 2, 0, 1,
+        {"/Tumbel/Objects/gate.hs",
+         Tumbel::IO_TYPE_INTERACTIVE_OBJECT,
+         2,
+         0,
+         1,
          {{false, 0, {"IDLE", "BROKEN"}}, {false, 1, {"IDLE", "IDLE_ON"}}}},
-        {"/Tumbel/Objects/generator.hs", Tumbel::IO_TYPE_GENERATOR, 2, 0, 1,
-         {{false, 0, {"HEAT_KILL", "COLD_KILL", "GOO_KILL", "WIGGLE_0", "WIGGLE_1", "WIGGLE_2", "WIGGLE_3",
-                      "WIGGLE_WIN_0", "WIGGLE_WIN_1"}},
+        {"/Tumbel/Objects/generator.hs",
+         Tumbel::IO_TYPE_GENERATOR,
+         2,
+         0,
+         1,
+         {{false,
+           0,
+           {"HEAT_KILL", "COLD_KILL", "GOO_KILL", "WIGGLE_0", "WIGGLE_1", "WIGGLE_2", "WIGGLE_3",
+            "WIGGLE_WIN_0", "WIGGLE_WIN_1"}},
           {false, 1, {"IDLE", "IDLE_ON"}}}},
-        {"/Tumbel/Objects/portal.hs", Tumbel::IO_TYPE_PORTAL, 2, 1, 0,
+        {"/Tumbel/Objects/portal.hs",
+         Tumbel::IO_TYPE_PORTAL,
+         2,
+         1,
+         0,
          {{true, 0, {"IDLE"}}, {false, 0, {"DEFAULT"}}, {false, 1, {"DEFAULT"}}}},
         {"/Tumbel/Objects/door.hs", Tumbel::IO_TYPE_DOOR, 1, 0, 0, {{false, 0, {"IDLE"}}}},
         {"/Tumbel/Objects/door_zelk.hs", Tumbel::IO_TYPE_DOOR, 1, 0, 0, {{false, 0, {"IDLE"}}}},

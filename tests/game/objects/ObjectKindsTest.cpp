@@ -54,7 +54,8 @@ protected:
     std::unique_ptr<Generator> generator(std::string const& allowed) {
         auto g = std::make_unique<Generator>(Vector2(0, 0), 0.0f, Vector2(1, 1));
         g->setProperties(props({{"AllowedFluids", allowed}, {"GeneratorSprites", "0"}}));
-        g->addSprite(spriteWith({"IDLE", "HEAT_KILL", "COLD_KILL", "GOO_KILL"}), Vector2(0, 0), 0, Vector2(1, 1), true, 0);
+        g->addSprite(spriteWith({"IDLE", "HEAT_KILL", "COLD_KILL", "GOO_KILL"}), Vector2(0, 0), 0,
+                     Vector2(1, 1), true, 0);
         return g;
     }
 
@@ -83,7 +84,8 @@ TEST_F(KindsTest, GeneratorAcceptsByKindAndTemperature) {
         {"water normal in hot mode", "water", Generator::TM_HOT, TC::FLUID_WATER, 0, true, false, "IDLE", 0},
         {"steam 4 in hot mode", "steam", Generator::TM_HOT, TC::FLUID_STEAM, 4, true, false, "IDLE", 0},
         {"steam 0 in hot mode", "steam", Generator::TM_HOT, TC::FLUID_STEAM, 0, true, true, "GOO_KILL", 0},
-        {"steam cold in normal mode", "steam", Generator::TM_NORMAL, TC::FLUID_STEAM, -4, true, true, "COLD_KILL", -1},
+        {"steam cold in normal mode", "steam", Generator::TM_NORMAL, TC::FLUID_STEAM, -4, true, true,
+         "COLD_KILL", -1},
         {"empty set, hot water", "", Generator::TM_ANY, TC::FLUID_WATER, 4, true, true, "HEAT_KILL", 1},
         {"acid into water", "water", Generator::TM_ANY, TC::FLUID_ACIDWATER, 0, true, true, "GOO_KILL", 0},
     };
@@ -122,8 +124,10 @@ TEST_F(KindsTest, GeneratorReEmitsWhatItTookAtItsRate) {
     world.mFluidSim = new Tumbel::FluidSimulation(64, box, box, &world);
     auto g = generator("water");
     g->mWorld = &world;
-    g->setProperties(props({{"SpawnOffset", Vector2(1, 0)}, {"ParticlesPerSecond", 2.0f},
-                            {"SpawnDirection", Vector2(0, -1)}, {"ParticleSpeed", 3.0f}}));
+    g->setProperties(props({{"SpawnOffset", Vector2(1, 0)},
+                            {"ParticlesPerSecond", 2.0f},
+                            {"SpawnDirection", Vector2(0, -1)},
+                            {"ParticleSpeed", 3.0f}}));
     EXPECT_TRUE(g->mReEmits);
     ASSERT_TRUE(g->addParticles(TC::FLUID_WATER, 1, 0));
     auto* water = world.mFluidSim->getParticlesForFluid(TC::FLUID_WATER);
@@ -233,7 +237,8 @@ TEST_F(KindsTest, PortalMakesItsDoorsAndIsDoneWhenAllAreDone) {
         portal.setProperties(props({{"NumberDoors", c.asked}}));
         portal._initFinished();
         ASSERT_EQ(portal.mDoors.size(), c.made) << c.asked;
-        EXPECT_EQ(portal.mDoors[0]->getWorldPosition2D(), Vector2(0, 0)) << "no guide: the doors stand at the origin";
+        EXPECT_EQ(portal.mDoors[0]->getWorldPosition2D(), Vector2(0, 0))
+            << "no guide: the doors stand at the origin";
         for (Door* door : portal.mDoors) {
             door->mActive = true;
         }
@@ -275,7 +280,6 @@ TEST_F(KindsTest, PortalGuideSpritePlacesTheDoorsAndTheBeamPlays) {
 
 // ---- Toadstool -------------------------------------------------------------------
 
-
 class ToadstoolTest : public KindsTest {
 protected:
     void SetUp() override {
@@ -286,8 +290,9 @@ protected:
         toadstool->addShape({{-2, -2}, {2, -2}, {2, 2}, {-2, 2}});
     }
     Tumbel::FluidParticle* add(int kind, Vector2 at) {
-        return world.mFluidSim->addParticle(static_cast<FluidType>(kind), TC::FluidDescriptions[kind].particleMass,
-                                            at, at + Vector2(0.1f, 0.1f), 0.0f);
+        return world.mFluidSim->addParticle(static_cast<FluidType>(kind),
+                                            TC::FluidDescriptions[kind].particleMass, at,
+                                            at + Vector2(0.1f, 0.1f), 0.0f);
     }
     int touch(Tumbel::FluidParticle* p) {
         bool remove = true;
@@ -366,7 +371,8 @@ namespace {
 // ---- The world's side ------------------------------------------------------------
 
 struct Counted : public InteractiveObject {
-    explicit Counted(int* deaths) : InteractiveObject(Vector2(0, 0), 0, Vector2(1, 1), -1, true, false), mDeaths(deaths) {}
+    explicit Counted(int* deaths)
+        : InteractiveObject(Vector2(0, 0), 0, Vector2(1, 1), -1, true, false), mDeaths(deaths) {}
     ~Counted() override { ++*mDeaths; }
     int* mDeaths;
 };
@@ -412,8 +418,8 @@ TEST_F(KindsTest, RayQueryMeetsTheNearestObjectTheFilterKeeps) {
     Vector2 point;
     Vector2 normal;
     float best = 10.01f;
-    EXPECT_TRUE(world._raycastObjects(Vector2(0, 0), Vector2(10, 0), Vostrel::SharedPtr<Vostrel::Callback>(), hit,
-                                      point, normal, best));
+    EXPECT_TRUE(world._raycastObjects(Vector2(0, 0), Vector2(10, 0), Vostrel::SharedPtr<Vostrel::Callback>(),
+                                      hit, point, normal, best));
     EXPECT_EQ(hit, nearObject);
     EXPECT_NEAR(best, 2.0f, 1e-5f);
     EXPECT_NEAR(normal.x, -1.0f, 1e-5f);
@@ -427,8 +433,9 @@ TEST_F(KindsTest, RayQueryMeetsTheNearestObjectTheFilterKeeps) {
     } reject{nearObject};
     hit = nullptr;
     best = 10.01f;
-    EXPECT_TRUE(world._raycastObjects(Vector2(0, 0), Vector2(10, 0), Vostrel::CreateMemberCallbackPtr(reject, &Reject::onAsk),
-                                      hit, point, normal, best));
+    EXPECT_TRUE(world._raycastObjects(Vector2(0, 0), Vector2(10, 0),
+                                      Vostrel::CreateMemberCallbackPtr(reject, &Reject::onAsk), hit, point,
+                                      normal, best));
     EXPECT_EQ(hit, farObject);
     EXPECT_NEAR(point.x, 5.0f, 1e-5f);
 }

@@ -26,8 +26,12 @@ constexpr float kDeg = 0.017453292f;
 class MotionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Tumbel::InteractiveObject::screenHooks().playGroupSound = [this](int group) { sounds.push_back(group); };
-        Tumbel::InteractiveObject::screenHooks().markSwitchDead = [this](Tumbel::Switch* s) { dead.push_back(s); };
+        Tumbel::InteractiveObject::screenHooks().playGroupSound = [this](int group) {
+            sounds.push_back(group);
+        };
+        Tumbel::InteractiveObject::screenHooks().markSwitchDead = [this](Tumbel::Switch* s) {
+            dead.push_back(s);
+        };
     }
     void TearDown() override { Tumbel::InteractiveObject::screenHooks() = Tumbel::ObjectScreenHooks(); }
 
@@ -48,15 +52,20 @@ protected:
 
 TEST_F(MotionTest, ClosedSquareWithWaitsLoopsForever) {
     auto o = make();
-    o->setProperties(props({{"PathPos0", Vector2(0, 0)}, {"PathPos1", Vector2(4, 0)}, {"PathPos2", Vector2(4, 4)},
-                            {"PathPos3", Vector2(0, 4)}, {"PathIsClosed", 1}, {"MotorWaitTime", 1.0f},
-                            {"MotorBreakable", 0}, {"MotorOn", 1}}));
+    o->setProperties(props({{"PathPos0", Vector2(0, 0)},
+                            {"PathPos1", Vector2(4, 0)},
+                            {"PathPos2", Vector2(4, 4)},
+                            {"PathPos3", Vector2(0, 4)},
+                            {"PathIsClosed", 1},
+                            {"MotorWaitTime", 1.0f},
+                            {"MotorBreakable", 0},
+                            {"MotorOn", 1}}));
     // A lap: wait 1 s at each corner, 4 s along each side, about 20 s in all.
     struct Sample {
         float time;
         Vector2 at;
-    } const firstLap[] = {{0.5f, {0, 0}}, {3.0f, {2, 0}}, {5.5f, {4, 0}}, {8.0f, {4, 2}}, {13.0f, {2, 4}},
-                          {18.0f, {0, 2}}};
+    } const firstLap[] = {{0.5f, {0, 0}}, {3.0f, {2, 0}},  {5.5f, {4, 0}},
+                          {8.0f, {4, 2}}, {13.0f, {2, 4}}, {18.0f, {0, 2}}};
     float now = 0.0f;
     for (Sample const& s : firstLap) {
         run(*o, s.time - now);
@@ -89,8 +98,8 @@ TEST_F(MotionTest, ClosedSquareWithWaitsLoopsForever) {
 
 TEST_F(MotionTest, PingPongBouncesBetweenTheEnds) {
     auto o = make();
-    o->setProperties(props({{"PathPos0", Vector2(0, 0)}, {"PathPos1", Vector2(4, 0)}, {"MotorPingPong", 1},
-                            {"MotorOn", 1}}));
+    o->setProperties(props(
+        {{"PathPos0", Vector2(0, 0)}, {"PathPos1", Vector2(4, 0)}, {"MotorPingPong", 1}, {"MotorOn", 1}}));
     EXPECT_FALSE(o->mMotorBreakable);
     int reversals = 0;
     float last = 0.0f;
@@ -122,8 +131,11 @@ TEST_F(MotionTest, OpenPathEndsSettleOrStop) {
     for (Case const& c : cases) {
         sounds.clear();
         auto o = make();
-        o->setProperties(props({{"PathPos0", Vector2(0, 0)}, {"PathPos1", Vector2(2, 0)}, {"PathPos2", Vector2(2, 2)},
-                                {"MotorBreakable", c.breakable}, {"MotorOn", 1}}));
+        o->setProperties(props({{"PathPos0", Vector2(0, 0)},
+                                {"PathPos1", Vector2(2, 0)},
+                                {"PathPos2", Vector2(2, 2)},
+                                {"MotorBreakable", c.breakable},
+                                {"MotorOn", 1}}));
         run(*o, 10.0f);
         EXPECT_EQ(sounds, std::vector<int>{112}) << c.name;
         // A settling motor is placed on the end; a stopping one stays where its last step left it.
@@ -166,8 +178,12 @@ TEST_F(MotionTest, GravitySwingTurnsToItsLimitAndBackToRest) {
 
 TEST_F(MotionTest, LegTimeFollowsSpeedAndScale) {
     auto o = make(Vector2(0, 0), Vector2(2, 2));
-    o->setProperties(props({{"PathIsGlobal", 1}, {"PathPos0", Vector2(0, 0)}, {"PathPos1", Vector2(10, 0)},
-                            {"MotorMoveSpeed", 2.0f}, {"MotorBreakable", 0}, {"MotorOn", 1}}));
+    o->setProperties(props({{"PathIsGlobal", 1},
+                            {"PathPos0", Vector2(0, 0)},
+                            {"PathPos1", Vector2(10, 0)},
+                            {"MotorMoveSpeed", 2.0f},
+                            {"MotorBreakable", 0},
+                            {"MotorOn", 1}}));
     o->update(kDt);
     EXPECT_NEAR(o->mMotorProgressRate, 1.0f / 2.5f, 1e-5f);
     run(*o, 1.25f - kDt);
@@ -178,8 +194,12 @@ TEST_F(MotionTest, LegTimeFollowsSpeedAndScale) {
 
 TEST_F(MotionTest, NoSpeedKeepsTheObjectStill) {
     auto o = make();
-    o->setProperties(props({{"PathPos0", Vector2(0, 0)}, {"PathPos1", Vector2(4, 0)}, {"PathPos2", Vector2(4, 0)},
-                            {"MotorMoveSpeed", 0.0f}, {"MotorBreakable", 0}, {"MotorOn", 1}}));
+    o->setProperties(props({{"PathPos0", Vector2(0, 0)},
+                            {"PathPos1", Vector2(4, 0)},
+                            {"PathPos2", Vector2(4, 0)},
+                            {"MotorMoveSpeed", 0.0f},
+                            {"MotorBreakable", 0},
+                            {"MotorOn", 1}}));
     run(*o, 2.0f);
     EXPECT_EQ(o->getWorldPosition2D(), Vector2(0, 0));
     o->setProperties(props({{"MotorMoveSpeed", 1.0f}}));
