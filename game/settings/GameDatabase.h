@@ -3,6 +3,7 @@
 // values are always bound through '?'.
 #pragma once
 
+#include "Vostrel/core/AchievementManager.h"
 #include "Vostrel/core/DatabaseIterator.h"
 #include "Vostrel/core/DatabaseManager.h"
 #include "game/settings/TumbelConstants.h"
@@ -166,6 +167,17 @@ inline bool updateRows(std::string const& table, std::string const& assignments,
                        Vostrel::SqlValues const& values) {
     return Vostrel::DatabaseManager::updateEntry(table, assignments, condition, values) &&
            Vostrel::DatabaseManager::_changes() > 0;
+}
+
+// Adds one to the "Progress" of the achievement's row, reads it back and, when it is above
+// the threshold, reports the achievement complete (with its notification).
+inline void countAchievement(char const* id, int threshold) {
+    using Vostrel::SqlValues;
+    Vostrel::DatabaseManager::incrementValue(kAchievements, ach(ACH_Progress), eq(ach(ACH_ID)), SqlValues{id});
+    Vostrel::DatabaseIterator progress(kKey, ach(ACH_Progress), kAchievements, eq(ach(ACH_ID)), SqlValues{id});
+    if (progress.next() && progress.getIntAtIndex(0) > threshold) {
+        Vostrel::AchievementManager::getInstancePtr()->reportAchievement(id, 100.0f, true, false);
+    }
 }
 
 } // namespace GameDatabase

@@ -434,15 +434,7 @@ bool GameState::_noUsableFluidLeft() const {
 }
 
 void GameState::_recordNoFluidLoss() {
-    using namespace GameDatabase;
-    using Vostrel::SqlValues;
-    Vostrel::DatabaseManager::incrementValue(kAchievements, ach(ACH_Progress), eq(ach(ACH_ID)),
-                                             SqlValues{kNotADrop});
-    Vostrel::DatabaseIterator progress(kKey, ach(ACH_Progress), kAchievements, eq(ach(ACH_ID)),
-                                       SqlValues{kNotADrop});
-    if (progress.next() && progress.getIntAtIndex(0) > kNotADropThreshold) {
-        Vostrel::AchievementManager::getInstancePtr()->reportAchievement(kNotADrop, 100.0f, true, false);
-    }
+    GameDatabase::countAchievement(kNotADrop, kNotADropThreshold);
 }
 
 void GameState::update(float step) {

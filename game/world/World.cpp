@@ -51,6 +51,7 @@ World::World(float cellSize, int viewCells)
     mEdgeVerts.resize(static_cast<size_t>(TumbelConstants::MATERIAL_EDGE_MAX_VERTS));
     // The per-fluid flag arrays are fixed members, all clear from the initialiser.
     installGameStateHooks();
+    installObjectGameStateHooks();
     mGameState = new GameState(this);
     _calcUVScaleFactor();
 }
@@ -58,6 +59,7 @@ World::World(float cellSize, int viewCells)
 World::~World() {
     mInstance = nullptr;
     mObjectIdentity = 0;
+    _deleteObjects();
 
     _deleteGrids();
     delete mFluidSim;

@@ -168,6 +168,32 @@ public:
     bool isParticleNeighboring(IndexGrid<MaterialInfo> const* grid, FluidParticle const& a,
                                FluidParticle const& b, float radiusSq) const;
 
+    // ---- Level objects: queries the objects make and the object half of raycast
+    // (game/world/WorldObjectQueries.cpp).
+    // The game state's lost and won states; false without a game state.
+    bool isGameOver() const;
+    bool isGameWon() const;
+    // A generator took a particle this frame (the generator sound follows it).
+    void setJustAddedParticleToGenerator(bool added) { mJustAddedParticleToGenerator = added; }
+    bool getJustAddedParticleToGenerator() const { return mJustAddedParticleToGenerator; }
+    // What a raycast object filter receives; setting mReject skips the object.
+    struct RaycastObjectFilterParameters {
+        InteractiveObject* mObject;
+        bool mReject;
+    };
+    // The objects' part of a ray query from `from` to `to`: every object whose box meets
+    // the ray's box and that the filter keeps is intersected (vacuum shapes skipped); a
+    // hit nearer than best replaces object, point and perpendicular and lowers best.
+    // True when some object was hit.
+    bool _raycastObjects(Vostrel::Vector2 const& from, Vostrel::Vector2 const& to,
+                         Vostrel::SharedPtr<Vostrel::Callback> const& objectFilter, InteractiveObject*& object,
+                         Vostrel::Vector2& point, Vostrel::Vector2& perpendicular, float& best) const;
+    // Installs the portal and generator entries of GameState::hooks().
+    static void installObjectGameStateHooks();
+    // Deletes every level object (the world's destructor).
+    void _deleteObjects();
+    // ---- end of level objects
+
     // SimulationWorld, on the material grid.
     void forgetParticle(FluidParticle* particle) override;
     Grid const* getGrid() const override { return mGrid; }

@@ -1,0 +1,89 @@
+// The world operations the level objects call, the object half of the ray query, the
+// goal-state entries the object kinds answer, and the deletion of the level objects.
+#include "game/world/World.h"
+
+#include "game/objects/Generator.h"
+#include "game/objects/InteractiveObject.h"
+#include "game/objects/Portal.h"
+#include "game/world/GameState.h"
+
+#include <algorithm>
+
+namespace Tumbel {
+
+using Vostrel::Vector2;
+
+bool World::isGameOver() const {
+    return mGameState && mGameState->isGameOver();
+}
+
+bool World::isGameWon() const {
+    return mGameState && mGameState->isGameWon();
+}
+
+bool World::_raycastObjects(Vector2 const& from, Vector2 const& to,
+                            Vostrel::SharedPtr<Vostrel::Callback> const& objectFilter,
+                            InteractiveObject*& object, Vector2& point, Vector2& perpendicular,
+                            float& best) const {
+    Vostrel::AABB ray;
+    ray.expandToInclude(from);
+    ray.expandToInclude(to);
+    bool hit = false;
+    for (InteractiveObject* candidate : mObjects) {
+        if (!candidate || !candidate->mAABB.isValid() || !candidate->mAABB.intersects(ray)) {
+            continue;
+        }
+        if (objectFilter) {
+            RaycastObjectFilterParameters filter{candidate, false};
+            objectFilter->invoke(&filter);
+            if (filter.mReject) {
+                continue;
+            }
+        }
+        float distance = 0.0f;
+        Vector2 at;
+        Vector2 normal;
+        if (candidate->rayIntersect(from, to, distance, at, normal, true) && distance < best) {
+            best = distance;
+            object = candidate;
+            point = at;
+            perpendicular = normal;
+            hit = true;
+        }
+    }
+    return hit;
+}
+
+void World::installObjectGameStateHooks() {
+    GameStateHooks& hooks = GameState::hooks();
+    hooks.portalFull = [](Portal* portal) { return portal && portal->mActive; };
+    hooks.portalAcceptableFluids = [](Portal* portal) {
+        return portal ? portal->getAcceptableFluids() : std::set<TumbelConstants::FluidType>();
+    };
+    hooks.portalOverflow = [](Portal* portal) { return portal ? portal->getOverflow() : 0; };
+    hooks.generatorKilled = [](World* world) {
+        if (!world) {
+            return false;
+        }
+        return std::any_of(world->mObjects.begin(), world->mObjects.end(), [](InteractiveObject* object) {
+            return object && object->mType == IO_TYPE_GENERATOR && static_cast<Generator*>(object)->mBroken;
+        });
+    };
+}
+
+void World::_deleteObjects() {
+    std::vector<InteractiveObject*> objects;
+    objects.swap(mObjects);
+    for (InteractiveObject* object : objects) {
+        delete object;
+    }
+    mSpouts.clear();
+    mSwitches.clear();
+    mPortals.clear();
+    mStarSeedsByState.clear();
+    mSwitchesAnimating.clear();
+    mGoalFeedSpouts.clear();
+    mStars.clear();
+}
+
+} // namespace Tumbel

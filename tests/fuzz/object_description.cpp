@@ -1,0 +1,69 @@
+// Reads arbitrary bytes as an object-description file through the object loader's file
+// step, then steps the object (with its motor on) and asks every shape query. The load
+// must answer its callback exactly once and nothing may crash or read a NaN.
+#include "Vostrel/core/Logger.h"
+#include "game/objects/InteractiveObject.h"
+
+#include "tests/support/MemoryFileHandler.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+using Tumbel::InteractiveObject;
+using Vostrel::Vector2;
+
+namespace {
+
+int gAnswers = 0;
+int gResult = 0;
+
+void answered(void* data) {
+    ++gAnswers;
+    gResult = static_cast<InteractiveObject::InitCallbackParameters*>(data)->mResult;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Vostrel::Logger::setOutputEnabled(false);
+    // Sprite files are not served: each sprite answers as unreadable.
+    Vostrel::FileManager::getInstancePtr()->addFileHandler(0, new TestSupport::MemoryFileHandler);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+    gAnswers = 0;
+    {
+        InteractiveObject object(Vector2(3, -2), 0.3f, Vector2(1.5f, 1.5f), -1, true, false);
+        object.initFromBuffer(reinterpret_cast<char const*>(data), static_cast<unsigned>(size),
+                              Vostrel::PropertyList(), Vostrel::CreateCallbackPtr(&answered));
+        if (gAnswers != 1) {
+            std::abort();
+        }
+        if (gResult == 1) {
+            object.setMotorOn(true);
+            for (int i = 0; i < 20; ++i) {
+                object.update(1.0f / 60.0f);
+            }
+            Vector2 const probes[] = {{0, 0}, {3, -2}, {5, 5}, {-4, 1}};
+            for (Vector2 const& p : probes) {
+                int shape = -1;
+                object.contains(p, shape);
+                Vector2 q;
+                Vector2 n;
+                float const d = object.getClosestPoint(p, q, n);
+                float distance = 0.0f;
+                object.rayIntersect(p, p + Vector2(10, 3), distance, q, n, false);
+                if (std::isnan(d) || std::isnan(q.x) || std::isnan(n.y) || std::isnan(distance)) {
+                    std::abort();
+                }
+            }
+            if (std::isnan(object.getWorldPosition2D().x) || std::isnan(object.getLocalAngleZ())) {
+                std::abort();
+            }
+        }
+    }
+    return 0;
+}
