@@ -146,6 +146,9 @@ void World::installGameStateHooks() {
         }
         return simulation->getParticlesForFluid(kind)->getNumLiveParticles();
     };
+    hooks.canProduce = [](World* world, int kind) { return world && world->canProduce(kind); };
+    hooks.bonusWon = [](World* world) { return world && world->bonusWon(); };
+    hooks.bonusFail = [](World* world) { return world && world->bonusFail(); };
 }
 
 int World::getMaterialForPosition(IndexGrid<MaterialInfo> const* grid, Vector2 const& position) const {
