@@ -451,6 +451,10 @@ public:
     void _buildTerrainBuffers();
     void _setRockOutlineTexture(Vostrel::SharedPtr<Vostrel::Texture> const& texture);
 
+    // What the gameplay screen does before loadLevel, for the editor, tests and benchmarks:
+    // the dirt, rock and ice fill textures and the beach backgrounds.
+    void setupLevelTextures();
+
     // Whether the last loadLevel found no usable level image (the world then has no grid:
     // its frame, touch and draw calls do nothing).
     bool levelLoadFailed() const { return mLevelLoadFailed; }

@@ -109,6 +109,20 @@ void World::loadLevel(std::string const& imagePath, SharedPtr<Vostrel::Callback>
     loadLevel(imagePath, Vostrel::StringHelper::changeExtension(imagePath, ".xml"), done);
 }
 
+void World::setupLevelTextures() {
+    Vostrel::TextureManager* textures = Vostrel::TextureManager::getManager();
+    if (!textures) {
+        return;
+    }
+    // The ice fill is kept as WebP: there is no decoder for the compressed GPU form.
+    for (char const* name : {"/Tumbel/Textures/materials_dirt.webp", "/Tumbel/Textures/materials_stone_beach.webp",
+                             "/Tumbel/Textures/materials_ice.webp"}) {
+        mMaterialTextures.push_back(textures->getTexture(name));
+    }
+    setBGTexture(textures->getTexture("/Tumbel/Textures/materials_bg_beach_tumbel.webp"),
+                 textures->getTexture("/Tumbel/Textures/materials_bg_BRIGHT.webp"));
+}
+
 void World::setLevelRequirements(std::string const& requirements) {
     mLevelRequirements = requirements;
     for (std::string const& item : splitAt(requirements, ' ')) {

@@ -3,6 +3,7 @@
 // shipped level loads from the built content folder.
 #include "game/world/World.h"
 
+#include "Vostrel/core/FileManager.h"
 #include "Vostrel/graphics/TextureManager.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidParticleSet.h"
@@ -271,6 +272,10 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
     fs::path const content = fs::path(binary) / "content";
     ASSERT_TRUE(fs::exists(content / "Tumbel" / "Levels")) << content;
     fs::current_path(content);
+    // The texture archive, mounted as the game mounts it.
+    auto* archive = new Vostrel::FileManager::FH_ZipFileSystem((content / "Tumbel" / "vostex.bin").string(),
+                                                               "/Tumbel/Textures/");
+    Vostrel::FileManager::getInstancePtr()->addFileHandler(Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1, archive);
     for (char const* name : {"lemons_01", "lemons_02", "lemons_03", "lemons_04", "garden_01", "garden_02",
                              "garden_03", "garden_04"}) {
         std::string const image = std::string("/Tumbel/Levels/") + name + ".png";
@@ -287,5 +292,25 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
             EXPECT_EQ(std::string::npos, line.find("not read")) << name << ": " << line;
             EXPECT_EQ(std::string::npos, line.find("skipped")) << name << ": " << line;
         }
+        // Every object names a kind of the object classes and a description; the chain
+        // spout -> generator -> portal and three star seeds are there.
+        std::ifstream in(content / "Tumbel" / "Levels" / (std::string(name) + ".xml"));
+        std::string const xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        LevelFile::Contents contents;
+        std::string reason;
+        ASSERT_TRUE(LevelFile::readContents(xml.data(), xml.size(), contents, reason)) << name << ": " << reason;
+        int counts[LevelFile::KIND_COUNT] = {};
+        for (LevelFile::ObjectElement const& object : contents.objects) {
+            EXPECT_NE(LevelFile::KIND_BASE, object.kind) << name << ": " << object.name;
+            EXPECT_EQ(0u, object.descriptionPath.rfind("/Tumbel/Objects/", 0)) << name << ": " << object.name;
+            EXPECT_EQ(LevelFile::ObjectElement::AT_CELL, object.location) << name << ": " << object.name;
+            ++counts[object.kind];
+        }
+        EXPECT_GE(counts[LevelFile::KIND_SPOUT], 1) << name;
+        EXPECT_EQ(1, counts[LevelFile::KIND_GENERATOR]) << name;
+        EXPECT_EQ(1, counts[LevelFile::KIND_PORTAL]) << name;
+        EXPECT_EQ(3, counts[LevelFile::KIND_STAR]) << name;
     }
+    Vostrel::FileManager::getInstancePtr()->removeFileHandler(archive);
+    delete archive;
 }
