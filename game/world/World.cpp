@@ -48,6 +48,7 @@ World::World(float cellSize, int viewCells)
     installGameStateHooks();
     mGameState = new GameState(this);
     _calcUVScaleFactor();
+    _requestLevelSounds();
 }
 
 World::~World() {
@@ -73,6 +74,12 @@ World::~World() {
         *set = nullptr;
     }
 
+    for (Vostrel::SharedPtr<Vostrel::SoundEffectInstance> const* sound :
+         {&mPlantGrowSound, &mPlantShrinkSound, &mObjectMoveSound}) {
+        if (*sound) {
+            (*sound)->stop();
+        }
+    }
     mForwardSoundStates.clear();
     mBackwardSoundStates.clear();
     mGrowSoundStates.clear();

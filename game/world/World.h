@@ -486,6 +486,22 @@ public:
     void setAccelerometer(Vostrel::Vector2 const& tilt);
     void allowTouches();
 
+    // The level's sounds, requested at construction; each arrives through its handler.
+    void _requestLevelSounds();
+    void _gotOtherSE(void* parameters);   // SoundManager::SoundEffectInstanceLoadedParameters
+    void _gotSpoutSE(void* parameters);
+    void _gotPlantSound(void* parameters);
+    void _gotIOSE(void* parameters);
+    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mDigSound;       // group 1
+    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mSwitchSound;    // group 113
+    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mRainSound;      // group 605
+    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mAcidLoopSound;  // group 52
+    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mPlantGrowSound; // group 121
+    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mPlantShrinkSound; // group 122
+    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mObjectMoveSound;  // group 110
+    std::vector<Vostrel::SharedPtr<Vostrel::SoundEffectInstance>> mSpoutSounds; // group 71
+    std::vector<float> mSpoutSoundTimers;
+
     std::map<std::string, InteractiveObject*> mObjectsByName; // the level file's name table
     std::set<int> mClasslessKindsReported;
     std::set<InteractiveObject*> mObjectsLoading; // descriptions not answered yet                    // kinds already logged as not built

@@ -1,7 +1,10 @@
-// Reading the level file pair without a world: the image map (cropping, palette,
-// bounds) and the level XML (locations, kinds, numbered keys, limits, broken files).
+// Reading the level file pair (the image map: cropping, palette, bounds; the level XML:
+// locations, kinds, numbered keys, limits, broken files) and the world answers that need
+// no loaded level (bonus stars, level sounds by group).
 #include "game/world/LevelFile.h"
 #include "game/world/World.h"
+
+#include "Vostrel/sound/SoundManager.h"
 
 #include <gtest/gtest.h>
 
@@ -185,4 +188,32 @@ TEST(LevelFile, BonusStarsFollowTheTimeUsed) {
     for (Case const& c : cases) {
         EXPECT_EQ(c.stars, World::getBonusNumStarSuccesses(c.used, c.required)) << c.used << "/" << c.required;
     }
+}
+
+TEST(LevelFile, LevelSoundsArriveByGroup) {
+    using Vostrel::SoundEffectInstance;
+    using Vostrel::SoundManager;
+    World world(0.8f, 80);
+    auto sound = [] {
+        return Vostrel::SharedPtr<SoundEffectInstance>(new SoundEffectInstance(
+            Vostrel::SharedPtr<Vostrel::SoundResource>(), SoundEffectInstance::CGT_Sound, 1.0f, "", false));
+    };
+    struct Case {
+        int group;
+        void (World::*handler)(void*);
+        Vostrel::SharedPtr<SoundEffectInstance> World::*member;
+    } const cases[] = {{1, &World::_gotOtherSE, &World::mDigSound},         {113, &World::_gotOtherSE, &World::mSwitchSound},
+                       {605, &World::_gotOtherSE, &World::mRainSound},      {52, &World::_gotOtherSE, &World::mAcidLoopSound},
+                       {121, &World::_gotPlantSound, &World::mPlantGrowSound}, {122, &World::_gotPlantSound, &World::mPlantShrinkSound},
+                       {110, &World::_gotIOSE, &World::mObjectMoveSound}};
+    for (Case const& c : cases) {
+        SoundManager::SoundEffectInstanceLoadedParameters loaded{c.group, 0, sound(), Vostrel::PropertyList()};
+        (world.*c.handler)(&loaded);
+        EXPECT_EQ(loaded.mInstance.get(), (world.*c.member).get()) << c.group;
+    }
+    SoundManager::SoundEffectInstanceLoadedParameters stray{7, 0, sound(), Vostrel::PropertyList()};
+    world._gotOtherSE(&stray);
+    EXPECT_NE(stray.mInstance.get(), world.mDigSound.get());
+    world._gotSpoutSE(&stray);
+    ASSERT_EQ(1u, world.mSpoutSounds.size());
 }
