@@ -127,10 +127,8 @@ int World::coolingElementCount() { return static_cast<int>(mFrozenWater.size());
 int World::heatingElementCount() { return static_cast<int>(mCoalDots.size()); }
 
 Vector2 World::getPortalPosition() {
-    if (mPortals.empty() || !levelObjectOps().worldPosition) {
-        return Vector2(-1.0f, -1.0f);
-    }
-    return levelObjectOps().worldPosition(reinterpret_cast<InteractiveObject*>(mPortals.front()));
+    // The first portal's world position joins this once the portal class lands.
+    return Vector2(-1.0f, -1.0f);
 }
 
 float World::getPortalScreenRadius() {
