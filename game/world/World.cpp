@@ -54,6 +54,7 @@ World::World(float cellSize, int viewCells)
     installObjectGameStateHooks();
     mGameState = new GameState(this);
     _calcUVScaleFactor();
+    _requestLevelSounds();
 }
 
 World::~World() {
@@ -81,6 +82,12 @@ World::~World() {
         *set = nullptr;
     }
 
+    for (Vostrel::SharedPtr<Vostrel::SoundEffectInstance> const* sound :
+         {&mPlantGrowSound, &mPlantShrinkSound, &mObjectMoveSound}) {
+        if (*sound) {
+            (*sound)->stop();
+        }
+    }
     mForwardSoundStates.clear();
     mBackwardSoundStates.clear();
     mGrowSoundStates.clear();
@@ -155,6 +162,9 @@ void World::installGameStateHooks() {
         }
         return simulation->getParticlesForFluid(kind)->getNumLiveParticles();
     };
+    hooks.canProduce = [](World* world, int kind) { return world && world->canProduce(kind); };
+    hooks.bonusWon = [](World* world) { return world && world->bonusWon(); };
+    hooks.bonusFail = [](World* world) { return world && world->bonusFail(); };
 }
 
 int World::getMaterialForPosition(IndexGrid<MaterialInfo> const* grid, Vector2 const& position) const {

@@ -30,6 +30,7 @@
 #include "game/simulation/Grid.h"
 #include "game/simulation/IndexGrid.h"
 #include "game/simulation/SimulationWorld.h"
+#include "game/world/LevelFile.h"
 #include "game/world/TerrainBuffers.h"
 #include "game/world/TerrainPredicates.h"
 
@@ -338,6 +339,176 @@ public:
     Vostrel::ActionTimeline mSoundTimeline;
     std::vector<FluidParticle*> mAcidKillList;
     bool mLoopSoundRequested;
+
+    // ---- Level loading and world queries (game/world/WorldLoading*.cpp, WorldQueries.cpp) ----
+
+    // What an object's description load answers (result 1: loaded).
+    struct ObjectLoadResult {
+        int result = 0;
+        InteractiveObject* object = nullptr;
+    };
+
+    // How the loader makes an object of one kind (LevelFile::ObjectKind): the object at the
+    // position and angle (element.angle) with the cell size as scale, entered in its kind's
+    // lists (mSpouts, mPortals, ...). A kind whose class is not built yet has no creator:
+    // its objects are logged once per kind and handled as objects whose description
+    // failed (no pending load, list or name entry; connections to them skipped). The
+    // pipe's tracks are skipped the same way.
+    using ObjectCreator = InteractiveObject* (*)(World& world, LevelFile::ObjectElement const& element,
+                                                std::string const& descriptionPath, Vostrel::Vector2 const& position,
+                                                Vostrel::Vector2 const& scale);
+    // What the loader needs of the object classes, filled by them (one creator per kind,
+    // the rest once by the object base). Until an entry is filled its step does nothing.
+    struct LevelObjectOps {
+        enum Link { LINK_SPOUT, LINK_OBJECT, LINK_CONVERTER, LINK_GENERATOR, LINK_DOOR };
+        ObjectCreator create[LevelFile::KIND_COUNT] = {};
+        // Node name, this world, then InteractiveObject::init(path, properties, loaded).
+        void (*start)(World& world, InteractiveObject* object, std::string const& name, std::string const& path,
+                      Vostrel::PropertyList const& properties, Vostrel::SharedPtr<Vostrel::Callback> loaded) = nullptr;
+        void (*destroy)(InteractiveObject* object) = nullptr;
+        // Out of mSpouts, mSwitches, mPortals, mStars, mGoalFeedSpouts and a door's portal.
+        void (*forgetInKindLists)(World& world, InteractiveObject* object) = nullptr;
+        // After the objects of a file exist: goal preset, then the portal doors.
+        void (*beforeWiring)(World& world) = nullptr;
+        // One gathered connection whose two ends exist.
+        void (*connect)(World& world, int link, InteractiveObject* from, InteractiveObject* to,
+                        float probability) = nullptr;
+        // A description loaded: cuts, spout fluid notes, stamping, tracks of moving objects.
+        void (*loaded)(World& world, InteractiveObject* object) = nullptr;
+        void (*trackLoaded)(World& world, InteractiveObject* track) = nullptr;
+        void (*setupParents)(World& world) = nullptr;
+        Vostrel::Vector2 (*worldPosition)(InteractiveObject* object) = nullptr;
+    };
+    static LevelObjectOps& levelObjectOps();
+    static ObjectCreator objectCreator(int kind);
+
+    // Connections named by the objects of one level file, gathered before the wiring.
+    struct LevelConnections {
+        struct Link {
+            std::string from;
+            std::string to;
+            float probability = 1.0f;
+        };
+        std::vector<Link> spouts;     // ConnectedSpoutN, with ConnectedSpoutProbabilityN
+        std::vector<Link> objects;    // ConnectedObjectN: a switch drives the object
+        std::vector<Link> converters; // ConnectedConverter
+        std::vector<Link> generators; // ConnectedGeneratorN: a spout feeds the generator
+        std::vector<Link> doors;      // ConnectedDoorN: from the door, to the generator
+    };
+
+    // The loading chain, in the order it runs. done is invoked once with a null argument.
+    void loadLevel(std::string const& imagePath, std::string const& levelPath, Vostrel::SharedPtr<Vostrel::Callback> done);
+    void loadLevel(std::string const& imagePath, Vostrel::SharedPtr<Vostrel::Callback> done);
+    void setLevelRequirements(std::string const& requirements);
+    void createGridFromFile(std::string const& imagePath);
+    void createGridFromFileDataCallback(void* parameters); // Vostrel::TextureDataCallbackParameters
+    void _setupFluidCollisions();
+    void loadLevelMetaFile();
+    void loadLevelMetaFileCallback(void* parameters); // FileManager::ReadFileCallbackParameters
+    void interactiveObjectLoaded(void* parameters);   // ObjectLoadResult
+    void trackObjectLoaded(void* parameters);         // ObjectLoadResult
+    void _setupObjectParents();
+    void loadLevelPart2();
+    void _levelDoneLoadingCheck();
+    void loadLevelDone();
+    void _gotLightingTexture(void* parameters);
+    void platinumSeedLoaded(void* parameters);
+
+    // The steps of the chain, exposed for tests and the fuzz targets.
+    // Fills the grids from a map and seeds its fluids (needs mFluidSim for the fluids).
+    void _readLevelMap(LevelFile::ImageMap const& map);
+    void _applyLevelProperties(Vostrel::PropertyList const& properties);
+    void _applyEnvironmentType(std::string const& environment);
+    void _addRegion(LevelFile::RegionElement const& region);
+    void _createLevelObject(LevelFile::ObjectElement const& element, LevelConnections& connections,
+                            int& createdCount, int objectLimit);
+    void _wireLevelObjects(LevelConnections const& connections);
+    void _failLevelLoad(std::string const& reason);
+    void _answerLevelLoaded();
+    // The 80 effect textures in index order, then the two coal sparks and the coal glow.
+    static std::vector<std::string> effectTextureNames(bool sludgeSpray);
+    static const Vostrel::Color kCoalGlowColors[3];
+    static constexpr int kRockRTTWaitSteps = 50; // of 100 ms, for the main thread's render target
+    static void _gatherConnections(LevelFile::ObjectElement const& element, std::string const& name,
+                                   int objectLimit, LevelConnections& connections);
+    void _applyRegions();
+    // Takes a failed or unwanted object out of every list, the name table and the goal lists.
+    void _forgetObject(InteractiveObject* object);
+    // The world position of a GridLocation cell ((0, 0) without grids).
+    Vostrel::Vector2 _cellCentre(int x, int y) const;
+
+    // Terrain and effects the loader calls first.
+    std::vector<TumbelConstants::MaterialType> _clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid,
+                                                                        Vostrel::Vector2 const& from,
+                                                                        Vostrel::Vector2 const& to);
+    std::vector<TumbelConstants::MaterialType> _clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid,
+                                                                        Vostrel::Vector2 const& from,
+                                                                        Vostrel::Vector2 const& to, float radius,
+                                                                        std::vector<int> diggable, bool unused,
+                                                                        bool effects);
+    void _addAlgaeDot(GridCell const& cell);
+    void _addCoalDot(GridCell const& cell);
+    void _setupRenderTextureBuffer();
+    void redistributeCloudPoolSizes(bool force);
+
+    // What the gameplay screen does before loadLevel, for the editor, tests and benchmarks:
+    // the dirt, rock and ice fill textures and the beach backgrounds.
+    void setupLevelTextures();
+
+    // Whether the last loadLevel found no usable level image (the world then has no grid:
+    // its frame, touch and draw calls do nothing).
+    bool levelLoadFailed() const { return mLevelLoadFailed; }
+
+    // World queries.
+    bool bonusWon();
+    bool bonusFail();
+    static int getBonusNumStarSuccesses(int timeUsed, int timeRequired);
+    int getBonusTriStarTimeReq();
+    void checkOneTimeAchievements();
+    bool hasTouchSpoutFluidType(int kind);
+    bool hasSpoutFluidType(int kind);
+    bool canProduce(int kind);
+    void updateTouchSpoutCache();
+    void updateInifinteSpoutCache();
+    int coolingElementCount();
+    int heatingElementCount();
+    Vostrel::Vector2 getPortalPosition();
+    float getPortalScreenRadius();
+    std::string getCollectibleID();
+    void setCollectibleCallback(Vostrel::SharedPtr<Vostrel::Callback> callback) { mCollectibleCallback = callback; }
+    void _collectibleIsRevealedCheck(InteractiveObject* collectible);
+    Vostrel::Vector2 getCloudPos();
+    bool hasFluidInTutorialCloud();
+    std::string getWorldlocationTag() const;
+    std::map<GridCell, int> const& getFrozenWater() const { return mFrozenWater; }
+    Vostrel::Vector2 getMaterialCellSize() const;
+    void setBGTexture(Vostrel::SharedPtr<Vostrel::Texture> background, Vostrel::SharedPtr<Vostrel::Texture> bright);
+    void setAccelerometer(Vostrel::Vector2 const& tilt);
+    void allowTouches();
+
+    // The level's sounds, requested at construction; each arrives through its handler.
+    void _requestLevelSounds();
+    void _gotOtherSE(void* parameters);   // SoundManager::SoundEffectInstanceLoadedParameters
+    void _gotSpoutSE(void* parameters);
+    void _gotPlantSound(void* parameters);
+    void _gotIOSE(void* parameters);
+    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mDigSound;       // group 1
+    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mSwitchSound;    // group 113
+    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mRainSound;      // group 605
+    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mAcidLoopSound;  // group 52
+    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mPlantGrowSound; // group 121
+    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mPlantShrinkSound; // group 122
+    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mObjectMoveSound;  // group 110
+    std::vector<Vostrel::SharedPtr<Vostrel::SoundEffectInstance>> mSpoutSounds; // group 71
+    std::vector<float> mSpoutSoundTimers;
+
+    std::map<std::string, InteractiveObject*> mObjectsByName; // the level file's name table
+    std::set<int> mClasslessKindsReported; // kinds already logged as not built
+    std::set<InteractiveObject*> mObjectsLoading; // descriptions not answered yet
+    bool mLevelLoadFailed = false;
+    bool mLevelDoneReported = false; // completion answered for the current loadLevel
+    bool mAllowedFluidsGiven = false;
+    // ---- end of level loading and world queries ----
 
     // ---- Terrain: lookup tables, strip meshing, collision edges, cell clean-up ----
     // (WorldTerrainTables.cpp, WorldTerrainMesh.cpp, WorldTerrainStrips.cpp,

@@ -178,7 +178,8 @@ TEST(LevelMake, CellsTheCleanUpWouldEatAreWarnedAboutWithoutFailing) {
     };
     const Case cases[] = {
         {"RRRRRR\nR....R\nR.##.R\nR.##.R\nRRRRRR\n", 0}, // a rock frame and a margin
-        {"......\n......\n..##..\n......\n......\n", 0}, // a margin of two
+        {"......\n......\n..##..\n......\n......\n", 1}, // a margin of two, but one cell thick
+        {"RRRRRR\nR.#..R\nR.#..R\nR....R\nRRRRRR\n", 1}, // a one-cell-thick column of dirt
         {"......\n......\n..##..\n..##..\n..##..\n", 1}, // dirt on the bottom border
         {"......\n.####.\n.####.\n......\n......\n", 1}, // one empty cell from the border
         {"RRRRRR\nR....R\nR.A..R\nR...CR\nRRRRRR\n", 1}, // lone algae and coal
@@ -194,7 +195,7 @@ TEST(LevelMake, CellsTheCleanUpWouldEatAreWarnedAboutWithoutFailing) {
     }
 
     TestSupport::ScratchFolder scratch("levelmake");
-    TestSupport::writeFile("edge.level", std::string("size 6 5\nmap\n") + cases[2].map + "end\nxml\n<Objects/>\nend\n");
+    TestSupport::writeFile("edge.level", std::string("size 6 5\nmap\n") + cases[3].map + "end\nxml\n<Objects/>\nend\n");
     std::string output;
     EXPECT_EQ(0, TestSupport::runCommandOutput(levelmake() + " edge.level out.png out.xml 2>&1", output));
     EXPECT_NE(std::string::npos, output.find("edge.level: warning: solid cells other than rock touch the border"))

@@ -334,7 +334,9 @@ std::vector<std::string> cleanupWarnings(const LevelSource& level) {
     const int w = level.width, h = level.height;
     auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h; };
     auto ring = [&](int x, int y) { return std::min(std::min(x, y), std::min(w - 1 - x, h - 1 - y)); };
-    Finding onBorder, nearBorder, lone;
+    Finding onBorder, nearBorder, lone, thin;
+    // The clean-up counts the outside of the map as closed.
+    auto open = [&](int x, int y) { return inside(x, y) && !isSolid(level.material(x, y)); };
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const int m = level.material(x, y);
@@ -350,6 +352,9 @@ std::vector<std::string> cleanupWarnings(const LevelSource& level) {
                         break;
                     }
                 }
+            }
+            if (m == 1 && ((open(x - 1, y) && open(x + 1, y)) || (open(x, y - 1) && open(x, y + 1)))) {
+                thin.add(x, y);
             }
             if (m == 4 || m == 5) {
                 bool kept = false;
@@ -368,6 +373,7 @@ std::vector<std::string> cleanupWarnings(const LevelSource& level) {
     onBorder.report(out, "solid cells other than rock touch the border: frame the border with rock or keep a margin");
     nearBorder.report(out, "solid cells stand one empty cell from the border: the clean-up widens that gap");
     lone.report(out, "lone algae or coal cells: the clean-up removes them");
+    thin.report(out, "dirt one cell thick (open on both sides): the clean-up removes it");
     return out;
 }
 

@@ -1,0 +1,327 @@
+// Loading levels into a world from files: the image seeds the grids and fluids, the
+// level XML gives properties and regions, broken inputs still answer once, and every
+// shipped level loads from the built content folder.
+#include "game/world/World.h"
+
+#include "Vostrel/core/FileManager.h"
+#include "Vostrel/graphics/TextureManager.h"
+#include "game/simulation/FluidParticle.h"
+#include "game/simulation/FluidParticleSet.h"
+#include "game/simulation/FluidSimulation.h"
+#include "game/world/GameState.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/LogCapture.h"
+#include "tools/levelmake/LevelImage.h"
+#include "tools/levelmake/LevelSource.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace Tumbel;
+using Vostrel::Vector2;
+namespace TC = TumbelConstants;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct DoneCounter {
+    int calls = 0;
+    bool nullArgument = true;
+    void onDone(void* data) {
+        ++calls;
+        nullArgument = nullArgument && data == nullptr;
+    }
+    Vostrel::SharedPtr<Vostrel::Callback> callback() {
+        return Vostrel::CreateMemberCallbackPtr(*this, &DoneCounter::onDone);
+    }
+};
+
+class LevelLoadingTest : public TestSupport::GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        mPrevious = fs::current_path();
+        fs::path const dir = fs::path(TestSupport::artefactDir()) / "level-loading";
+        fs::create_directories(dir / "Tumbel" / "Levels");
+        fs::current_path(dir);
+    }
+    void TearDown() override { fs::current_path(mPrevious); }
+
+    // Writes "/Tumbel/Levels/<name>.png" from map rows and, when given, the XML beside it.
+    static void writeLevel(std::string const& name, std::vector<std::string> const& rows, std::string const& xml) {
+        std::string source = "size " + std::to_string(rows[0].size()) + " " + std::to_string(rows.size()) + "\nmap\n";
+        for (std::string const& row : rows) {
+            source += row + "\n";
+        }
+        source += "end\n";
+        LevelMake::LevelSource level;
+        std::string error;
+        ASSERT_TRUE(LevelMake::parseLevel(source, name, level, error)) << error;
+        std::vector<uint8_t> const topDown = LevelMake::levelImagePixels(level);
+        std::vector<uint8_t> bottomUp;
+        size_t const rowBytes = size_t(level.width) * 4;
+        for (int y = level.height - 1; y >= 0; --y) {
+            bottomUp.insert(bottomUp.end(), topDown.begin() + long(size_t(y) * rowBytes),
+                            topDown.begin() + long(size_t(y + 1) * rowBytes));
+        }
+        ASSERT_TRUE(TestSupport::writePNG("Tumbel/Levels/" + name + ".png", level.width, level.height, bottomUp));
+        if (!xml.empty()) {
+            std::ofstream("Tumbel/Levels/" + name + ".xml") << xml;
+        }
+    }
+
+    static std::vector<Vector2> livePositions(World& world, int kind) {
+        std::vector<Vector2> out;
+        FluidParticleSet* set = world.mFluidSim->getParticlesForFluid(kind);
+        for (int i = 0; i < set->getCapacity(); ++i) {
+            if (set->getParticle(i)->mAlive) {
+                out.push_back(set->getParticle(i)->mPosition);
+            }
+        }
+        return out;
+    }
+
+    fs::path mPrevious;
+};
+
+std::vector<std::string> blankRows(int width, int height) {
+    return std::vector<std::string>(size_t(height), std::string(size_t(width), '.'));
+}
+
+} // namespace
+
+TEST_F(LevelLoadingTest, WaterBlockSeedsTheLatticeAndCellsGetTheirMaterials) {
+    std::vector<std::string> rows = blankRows(12, 9);
+    rows[0] = "wwwR....#..."; // rock at (3, 0), dirt at (8, 0)
+    rows[1] = "www.........";
+    rows[2] = "www.....I...";
+    rows[3] = "......AA....";
+    rows[4] = "......CC....";
+    writeLevel("seed_block", rows, "<Objects/>");
+    World world(0.8f, 80);
+    DoneCounter done;
+    world.loadLevel("/Tumbel/Levels/seed_block.png", done.callback());
+    EXPECT_EQ(1, done.calls);
+    EXPECT_TRUE(done.nullArgument);
+    ASSERT_FALSE(world.levelLoadFailed());
+    ASSERT_NE(nullptr, world.mGrid);
+    EXPECT_EQ(12, world.mGrid->columns);
+    EXPECT_EQ(9, world.mGrid->rows);
+
+    std::vector<Vector2> water = livePositions(world, TC::FLUID_WATER);
+    std::vector<Vector2> const expected = {world.mGrid->getCellPos(GridCell(0, 0)),
+                                           world.mGrid->getCellPos(GridCell(1, 1)),
+                                           world.mGrid->getCellPos(GridCell(2, 2))};
+    ASSERT_EQ(3u, water.size());
+    for (Vector2 const& e : expected) {
+        EXPECT_TRUE(std::any_of(water.begin(), water.end(), [&](Vector2 const& p) { return p == e; }));
+    }
+    // The finished load has meshed the terrain, whose clean-up removes lone cells like these:
+    // the palette is read from the map step itself.
+    LevelFile::ImageMap map;
+    map.columns = 12;
+    map.rows = 9;
+    for (std::string const& row : rows) {
+        for (char c : row) {
+            map.cells.push_back(static_cast<uint8_t>(LevelMake::materialOfChar(c)));
+        }
+    }
+    world._readLevelMap(map);
+    IndexGrid<World::MaterialInfo> const& grid = *world.mMaterialGrid;
+    World::MaterialInfo const& rock = grid.cells[3];
+    EXPECT_EQ(TC::MATERIAL_ROCK, rock.material);
+    EXPECT_EQ(World::COLLISION_FILLED, rock.collisionStatus);
+    EXPECT_EQ(3, rock.cellIndex);
+    EXPECT_EQ(TC::MATERIAL_EMPTY, grid.cells[0].material); // a source cell stays empty
+    EXPECT_EQ(World::COLLISION_OPEN, grid.cells[0].collisionStatus);
+    EXPECT_TRUE(world.mHasDirt);
+    EXPECT_EQ(0u, world.mDirtPoolCells.size()); // (8, 0) is off the lattice
+    EXPECT_EQ(1u, world.mFrozenWater.count(GridCell(8, 2)));
+    EXPECT_EQ(2u, world.mAlgaeDots.size());
+    EXPECT_EQ(2u, world.mCoalDots.size());
+    EXPECT_GE(world.mAlgaeDots.begin()->second.timer, 0.5f);
+    EXPECT_FALSE(world.mTopLeftIsRock);
+    EXPECT_EQ(83u, world.mEffectTextures.size());
+    EXPECT_EQ(GameState::PRESET_BONUS, world.mGameState->getPreset());
+    // Loading again replaces everything.
+    world.loadLevel("/Tumbel/Levels/seed_block.png", done.callback());
+    EXPECT_EQ(2, done.calls);
+    EXPECT_EQ(3u, livePositions(world, TC::FLUID_WATER).size());
+}
+
+TEST_F(LevelLoadingTest, PropertiesAndRegionsApply) {
+    std::vector<std::string> rows = blankRows(9, 9);
+    rows[0] = "RwwwwwwwR";
+    rows[3] = ".www.www.";
+    writeLevel("props_regions", rows, R"(<Objects>
+  <Properties><Property name="NumOfRays" value="500"/><Property name="BreezeSpeed" value="0.5"/>
+    <Property name="RandomSeed" value="0"/><Property name="EnvironmentType" value="Snow"/>
+    <Property name="WindSightMin" value="3"/><Property name="LevelTag" value="beach_end"/></Properties>
+  <Region tlCell="1,0" brCell="4,0"><Properties><Property name="InitialVelocity" value="6 -3"/></Properties></Region>
+  <Region tlCell="0,3" brCell="8,3"><Properties><Property name="FluidType" value="steam"/>
+    <Property name="InitialVelocity" value="60 60"/></Properties></Region>
+</Objects>)");
+    World world(0.8f, 80);
+    DoneCounter done;
+    world.loadLevel("/Tumbel/Levels/props_regions.png", done.callback());
+    ASSERT_EQ(1, done.calls);
+    EXPECT_EQ(64, world.mNumOfRays);
+    EXPECT_FLOAT_EQ(0.5f, world.mBreezeSpeed);
+    EXPECT_EQ(0, world.mRandomSeed);
+    EXPECT_FALSE(world.mSpaceEnvironment);
+    EXPECT_TRUE(world.mLevelProperties.keyExists("WindSightMin")); // kept for the wind simulation
+    EXPECT_EQ("beach_end", world.getWorldlocationTag());
+    EXPECT_EQ(2u, world.mRegions.size());
+    // Water on the lattice of row 0: columns 0, 3, 6 (0 is rock). Columns 3 moves, 6 is
+    // outside the first region; the steam region finds no steam and changes nothing.
+    FluidParticleSet* set = world.mFluidSim->getParticlesForFluid(TC::FLUID_WATER);
+    int moving = 0, resting = 0;
+    for (int i = 0; i < set->getCapacity(); ++i) {
+        FluidParticle const* p = set->getParticle(i);
+        if (!p->mAlive) {
+            continue;
+        }
+        Vector2 const v = p->mPosition - p->mPrevPosition;
+        if (v == Vector2::Zero) {
+            ++resting;
+        } else {
+            ++moving;
+            EXPECT_NEAR(6.0f * TC::PhysicsUpdateRate, v.x, 1e-5f);
+            EXPECT_NEAR(-3.0f * TC::PhysicsUpdateRate, v.y, 1e-5f);
+        }
+    }
+    EXPECT_EQ(1, moving);
+    EXPECT_GE(resting, 1);
+}
+
+TEST_F(LevelLoadingTest, BrokenInputsAnswerOnce) {
+    writeLevel("broken_xml", blankRows(6, 6), "<Objects><Object name=\"a\"><Proper");
+    writeLevel("classless", blankRows(6, 6), R"(<Objects>
+  <Object name="s1"><Properties><Property name="Type" value="spout"/></Properties></Object>
+  <Object name="s2"><Properties><Property name="Type" value="spout"/><Property name="ConnectedSpout0" value="s1"/></Properties></Object>
+  <Object name="p"><Properties><Property name="Type" value="pipe"/></Properties></Object>
+</Objects>)");
+    writeLevel("no_xml", blankRows(6, 6), "");
+    struct Case {
+        char const* image;
+        bool failed;
+    } const cases[] = {{"/Tumbel/Levels/missing.png", true},
+                       {"/Tumbel/Levels/broken_xml.png", false},
+                       {"/Tumbel/Levels/classless.png", false},
+                       {"/Tumbel/Levels/no_xml.png", false}};
+    for (Case const& c : cases) {
+        TestSupport::LogCapture log;
+        World world(0.8f, 80);
+        DoneCounter done;
+        world.loadLevel(c.image, done.callback());
+        EXPECT_EQ(1, done.calls) << c.image;
+        EXPECT_EQ(c.failed, world.levelLoadFailed()) << c.image;
+        EXPECT_EQ(c.failed, world.mGrid == nullptr) << c.image;
+        EXPECT_TRUE(world.mObjects.empty());
+        EXPECT_TRUE(world.mObjectsByName.empty());
+        EXPECT_TRUE(world.mSpouts.empty());
+        EXPECT_EQ(0, world.mPendingLoads);
+        if (!c.failed) {
+            EXPECT_EQ(GameState::PRESET_BONUS, world.mGameState->getPreset());
+        }
+        if (std::string(c.image).find("classless") != std::string::npos) {
+            int spoutLines = 0;
+            for (std::string const& line : log.lines) {
+                spoutLines += line.find("\"spout\" cannot be made") != std::string::npos;
+            }
+            EXPECT_EQ(1, spoutLines); // once per kind
+        }
+        // A later object answer for nothing waiting changes nothing.
+        World::ObjectLoadResult stray;
+        world.interactiveObjectLoaded(&stray);
+        EXPECT_EQ(1, done.calls);
+    }
+}
+
+TEST_F(LevelLoadingTest, RequirementsSetStarRulesAndAllowedFluids) {
+    World world(0.8f, 80);
+    world.setLevelRequirements("nospout allowedFluids:water,steam steamgnomes");
+    EXPECT_TRUE(world.mSteamStars);
+    EXPECT_FALSE(world.mFlippedStars);
+    EXPECT_EQ((std::vector<std::string>{"water", "steam"}), world.mAllowedFluids);
+    EXPECT_EQ("nospout allowedFluids:water,steam steamgnomes", world.mLevelRequirements);
+}
+
+TEST_F(LevelLoadingTest, QueriesWithoutObjects) {
+    writeLevel("queries", blankRows(6, 6), "<Objects/>");
+    World world(0.8f, 80);
+    DoneCounter done;
+    world.loadLevel("/Tumbel/Levels/queries.png", done.callback());
+    EXPECT_EQ(Vector2(-1.0f, -1.0f), world.getPortalPosition());
+    EXPECT_FLOAT_EQ(0.1f, world.getPortalScreenRadius());
+    EXPECT_EQ("", world.getCollectibleID());
+    EXPECT_FALSE(world.canProduce(TC::FLUID_ACIDWATER));
+    EXPECT_FALSE(world.hasTouchSpoutFluidType(-1));
+    world.mInfiniteSpoutFluids[TC::FLUID_STEAM] = true;
+    EXPECT_TRUE(world.canProduce(TC::FLUID_STEAM));
+    world.updateInifinteSpoutCache();
+    EXPECT_FALSE(world.canProduce(TC::FLUID_STEAM));
+    world.mAllCloudsKilled = true;
+    EXPECT_TRUE(world.bonusFail()); // no clouds: the killed flag answers
+    EXPECT_FALSE(world.bonusWon());
+    world.mTouchesAllowed = false;
+    world.allowTouches();
+    EXPECT_FALSE(world.mTouchesAllowed);
+    for (int i = 0; i < 70; ++i) {
+        world.mTimeline.execute(1.0f / 60.0f);
+    }
+    EXPECT_TRUE(world.mTouchesAllowed);
+}
+
+TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
+    char const* binary = std::getenv("TUMBEL_BINARY_DIR");
+    ASSERT_NE(nullptr, binary);
+    fs::path const content = fs::path(binary) / "content";
+    ASSERT_TRUE(fs::exists(content / "Tumbel" / "Levels")) << content;
+    fs::current_path(content);
+    // The texture archive, mounted as the game mounts it.
+    auto* archive = new Vostrel::FileManager::FH_ZipFileSystem((content / "Tumbel" / "vostex.bin").string(),
+                                                               "/Tumbel/Textures/");
+    Vostrel::FileManager::getInstancePtr()->addFileHandler(Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1, archive);
+    for (char const* name : {"lemons_01", "lemons_02", "lemons_03", "lemons_04", "garden_01", "garden_02",
+                             "garden_03", "garden_04"}) {
+        std::string const image = std::string("/Tumbel/Levels/") + name + ".png";
+        TestSupport::LogCapture log;
+        World world(0.8f, 80);
+        DoneCounter done;
+        world.loadLevel(image, done.callback());
+        EXPECT_EQ(1, done.calls) << name;
+        ASSERT_FALSE(world.levelLoadFailed()) << name;
+        EXPECT_EQ(80, world.mGrid->columns) << name;
+        EXPECT_EQ(120, world.mGrid->rows) << name;
+        for (std::string const& line : log.lines) {
+            EXPECT_EQ(std::string::npos, line.find("FAILED TO FIND TEXTURE")) << name << ": " << line;
+            EXPECT_EQ(std::string::npos, line.find("not read")) << name << ": " << line;
+            EXPECT_EQ(std::string::npos, line.find("skipped")) << name << ": " << line;
+        }
+        // Every object names a kind of the object classes and a description; the chain
+        // spout -> generator -> portal and three star seeds are there.
+        std::ifstream in(content / "Tumbel" / "Levels" / (std::string(name) + ".xml"));
+        std::string const xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        LevelFile::Contents contents;
+        std::string reason;
+        ASSERT_TRUE(LevelFile::readContents(xml.data(), xml.size(), contents, reason)) << name << ": " << reason;
+        int counts[LevelFile::KIND_COUNT] = {};
+        for (LevelFile::ObjectElement const& object : contents.objects) {
+            EXPECT_NE(LevelFile::KIND_BASE, object.kind) << name << ": " << object.name;
+            EXPECT_EQ(0u, object.descriptionPath.rfind("/Tumbel/Objects/", 0)) << name << ": " << object.name;
+            EXPECT_EQ(LevelFile::ObjectElement::AT_CELL, object.location) << name << ": " << object.name;
+            ++counts[object.kind];
+        }
+        EXPECT_GE(counts[LevelFile::KIND_SPOUT], 1) << name;
+        EXPECT_EQ(1, counts[LevelFile::KIND_GENERATOR]) << name;
+        EXPECT_EQ(1, counts[LevelFile::KIND_PORTAL]) << name;
+        EXPECT_EQ(3, counts[LevelFile::KIND_STAR]) << name;
+    }
+    Vostrel::FileManager::getInstancePtr()->removeFileHandler(archive);
+    delete archive;
+}
