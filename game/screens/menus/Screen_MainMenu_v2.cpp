@@ -23,7 +23,7 @@
 #include "Vostrel/widgets/Widget_ScrollableCamera.h"
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/ScreenSettings.h"
-#include "game/screens/menus/MenuDrawing.h"
+#include "game/screens/ScreenProjection.h"
 #include "game/settings/GameDatabase.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/TumbelGame.h"
@@ -855,7 +855,7 @@ void Screen_MainMenu_v2::draw(int layer) {
     if (layer == 0 || !mLoaded) {
         return;
     }
-    MenuDrawing::setPixelProjection();
+    setScreenProjection();
     Vostrel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     Vostrel::SpriteBatch& batch = mSpriteBatch;
     Vostrel::WidgetManager* const wm = mWidgetManager;

@@ -11,7 +11,7 @@
 #include "Vostrel/widgets/WidgetHelper.h"
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/ScreenSettings.h"
-#include "game/screens/menus/MenuDrawing.h"
+#include "game/screens/ScreenProjection.h"
 #include "game/settings/GameDatabase.h"
 #include "game/settings/GameSettings.h"
 
@@ -74,7 +74,7 @@ void Screen_Tutorial::draw(int layer) {
     if (layer == 0) {
         return;
     }
-    MenuDrawing::setPixelProjection();
+    setScreenProjection();
     mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
     mWidgetManager->drawLayerRange(mSpriteBatch, 0, 0);
     mSpriteBatch.flush();

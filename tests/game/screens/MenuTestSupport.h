@@ -19,6 +19,7 @@
 #include "game/screens/TQScreen.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/settings/GameSettings.h"
+#include "tests/game/screens/RecordingGameScreens.h"
 #include "tests/Vostrel/core/DatabaseTestSupport.h"
 #include "tests/support/GLTestContext.h"
 
@@ -50,16 +51,7 @@ public:
 };
 
 // A screen that keeps the properties it was given.
-class RecordedScreen : public Tumbel::TQScreen {
-public:
-    explicit RecordedScreen(unsigned int name) : TQScreen(name) {}
-    void enter() override {}
-    void exit() override {}
-    void update(float, bool) override {}
-    void draw(int) override {}
-    void loadPropertyList(Vostrel::PropertyList const& p) override { properties = p; }
-    Vostrel::PropertyList properties;
-};
+using RecordedScreen = TestScreens::RecordingTQScreen;
 
 // Makes recording screens for the ids the menus leave for and the open main menu for 524.
 class Recorder {
