@@ -34,6 +34,9 @@ class Sprite;
 enum AnimationBlendMode : int {
     ABM_SET = 0, // replace the target value
     ABM_ADD = 1, // add to it
+    // Move it toward the value by the weight: a cross-fade's incoming animation, so a target
+    // the outgoing animation does not drive eases from where it stands instead of piling up.
+    ABM_BLEND = 2,
 };
 
 // What every animation event callback receives by address, valid only during the call.
@@ -110,7 +113,8 @@ public:
 
     // For each enabled group, in the order position, scale, angles, skew, pivot: the curve
     // values x weight x factor set (ABM_SET) or added (ABM_ADD) through the node's
-    // operations; angles and skew are first brought into (-pi, pi]. `negate` has no effect.
+    // operations, or the values x factor approached by the weight (ABM_BLEND); angles and
+    // skew are first brought into (-pi, pi]. `negate` has no effect.
     void apply(AnimationBlendMode blend, float time, float weight, float factor, bool negate);
 
     // Each sets its group bit and fills its slots: a path asks the curve manager, an empty
@@ -135,6 +139,8 @@ public:
     void _curveFinishedLoading(void* data);
 
 private:
+    // ABM_BLEND: each driven channel moved from the node's value toward curve x factor.
+    void _blend(float time, float weight, float factor);
     void _loadCurves(uint32_t group, CurveSlot first, std::string const* paths, int count,
                      SharedPtr<Curve> const& forEmptyPath);
     float _value(CurveSlot slot, float time) const;

@@ -197,8 +197,10 @@ void AnimationManager::update(float dt) {
     if (mFadeElapsed <= mFadeDuration) {
         // A fade of no length met with a zero step is complete: no 0 / 0 weight.
         float incoming = mFadeDuration > 0.0f ? mFadeElapsed / mFadeDuration : 1.0f;
+        // The outgoing pose in full, then the incoming one approached by its weight: targets
+        // only one of them drives neither fall toward zero nor pile up frame after frame.
         // The outgoing animation's events stay with the animation itself.
-        mOutgoingAnimation->update(dt, 1.0f - incoming, mNegate);
+        mOutgoingAnimation->update(dt, 1.0f, mNegate);
         _reportEvents(current, current->update(dt, incoming, mNegate));
         return;
     }
@@ -278,7 +280,7 @@ void AnimationManager::crossFade(std::string const& name, float startTime, float
     mOutgoingAnimation->setSpriteTracksSuspended(true);
     mCurrentAnimation->setSpriteTracksSuspended(false);
     Animation* played = mCurrentAnimation;
-    played->play(mode, startTime, loops, ABM_ADD);
+    played->play(mode, startTime, loops, ABM_BLEND);
     // A zero step with weight 0: positions the events and adds nothing to the targets.
     unsigned bits = played->update(0.0f, 0.0f, false);
     _fireCallback(played, AET_BEGAN, -1);

@@ -58,11 +58,22 @@ NumericAnimationTrack& NumericAnimationTrack::operator=(NumericAnimationTrack co
 
 void NumericAnimationTrack::apply(AnimationBlendMode blend, float time, float weight, float factor,
                                   bool negate) {
-    if (!mCurve || !mTarget || (blend != ABM_SET && blend != ABM_ADD)) {
+    if (!mCurve || !mTarget || (blend != ABM_SET && blend != ABM_ADD && blend != ABM_BLEND)) {
+        return;
+    }
+    float sign = negate ? -1.0f : 1.0f;
+    if (blend == ABM_BLEND) {
+        const float full = sign * mCurve->evaluate(time) * factor;
+        if (mValueKind == NVK_FLOAT) {
+            float* target = static_cast<float*>(mTarget);
+            *target += (full - *target) * weight;
+        } else if (mValueKind == NVK_INT) {
+            int* target = static_cast<int*>(mTarget);
+            *target = truncateToInt(static_cast<float>(*target) + (full - static_cast<float>(*target)) * weight);
+        }
         return;
     }
     float v = mCurve->evaluate(time) * (weight * factor);
-    float sign = negate ? -1.0f : 1.0f;
     if (mValueKind == NVK_FLOAT) {
         float* target = static_cast<float*>(mTarget);
         *target = blend == ABM_SET ? sign * v : *target + sign * v;
@@ -103,7 +114,11 @@ float NodeAnimationTrack::_value(CurveSlot slot, float time) const {
 
 void NodeAnimationTrack::apply(AnimationBlendMode blend, float time, float weight, float factor, bool negate) {
     (void)negate;
-    if (!mNode || (blend != ABM_SET && blend != ABM_ADD)) {
+    if (!mNode || (blend != ABM_SET && blend != ABM_ADD && blend != ABM_BLEND)) {
+        return;
+    }
+    if (blend == ABM_BLEND) {
+        _blend(time, weight, factor);
         return;
     }
     const bool set = blend == ABM_SET;
@@ -128,6 +143,37 @@ void NodeAnimationTrack::apply(AnimationBlendMode blend, float time, float weigh
     if (mChannelGroups & NCG_PIVOT) {
         Vector3 v(_value(NCS_PIVOT_X, time), _value(NCS_PIVOT_Y, time), _value(NCS_PIVOT_Z, time));
         set ? mNode->setLocalPivot(v * w) : mNode->applyPivotOffset(v * w);
+    }
+}
+
+void NodeAnimationTrack::_blend(float time, float weight, float factor) {
+    Node& node = *mNode;
+    if (mChannelGroups & NCG_POSITION) {
+        Vector3 v(_value(NCS_POSITION_X, time), _value(NCS_POSITION_Y, time), _value(NCS_POSITION_Z, time));
+        Vector3 const& from = node.getLocalPosition();
+        node.setLocalPosition(from + (v * factor - from) * weight);
+    }
+    if (mChannelGroups & NCG_SCALE) {
+        Vector3 v(_value(NCS_SCALE_X, time), _value(NCS_SCALE_Y, time), _value(NCS_SCALE_Z, time));
+        Vector3 const& from = node.getLocalScale();
+        node.setLocalScale(from + (v * factor - from) * weight);
+    }
+    if (mChannelGroups & NCG_ANGLES) {
+        // The short way round.
+        Vector3 const& from = node.getLocalAngles();
+        Vector3 step(normalizeAngle_PI(_value(NCS_ANGLE_X, time) * factor - from.x),
+                     normalizeAngle_PI(_value(NCS_ANGLE_Y, time) * factor - from.y),
+                     normalizeAngle_PI(_value(NCS_ANGLE_Z, time) * factor - from.z));
+        node.setLocalAngles(from + step * weight);
+    }
+    if (mChannelGroups & NCG_SKEW) {
+        const float from = node.getLocalSkew();
+        node.setLocalSkew(from + normalizeAngle_PI(_value(NCS_SKEW, time) * factor - from) * weight);
+    }
+    if (mChannelGroups & NCG_PIVOT) {
+        Vector3 v(_value(NCS_PIVOT_X, time), _value(NCS_PIVOT_Y, time), _value(NCS_PIVOT_Z, time));
+        Vector3 const& from = node.getLocalPivot();
+        node.setLocalPivot(from + (v * factor - from) * weight);
     }
 }
 

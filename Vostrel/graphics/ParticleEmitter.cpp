@@ -271,8 +271,9 @@ void ParticleEmitter::_spawnEvent() {
         zone = &mZones[static_cast<size_t>(std::rand()) % mZones.size()];
         float r = randomRange(0.0f, zone->mRadius);
         float theta = randomRange(0.0f, kTwoPi);
-        point =
-            worldPosition + (zone->mPosition + Vector2(std::cos(theta), std::sin(theta)) * r) * worldScale;
+        // The zone lies in the emitter's own frame: on a turning bone (a waving hand) it turns
+        // with it, not only scales.
+        point = transformPoint(zone->mPosition + Vector2(std::cos(theta), std::sin(theta)) * r);
         float ox = randomRange(-zone->mRect.x / 2.0f, zone->mRect.x / 2.0f) * worldScale.x;
         float oy = randomRange(-zone->mRect.y / 2.0f, zone->mRect.y / 2.0f) * worldScale.y;
         point += Vector2(ox, oy);

@@ -184,6 +184,9 @@ TEST(AnimationTest, NumericTracksSetOrAddWeightedValues) {
         {ABM_SET, 0.57f, 1.0f, false, 5.7f, 5},         {ABM_SET, 0.57f, 1.0f, true, -5.7f, -5},
         {ABM_SET, 0.57f, 0.5f, false, 2.85f, 2},        {ABM_ADD, 0.57f, 1.0f, false, 105.7f, 105},
         {ABM_ADD, 0.57f, 1.0f, true, 94.3f, 95},        {static_cast<AnimationBlendMode>(5), 0.5f, 1.0f, false, 100.0f, 100},
+        // A blend moves the target toward the value: a quarter of the way, all of it, none.
+        {ABM_BLEND, 0.4f, 0.25f, false, 76.0f, 76},     {ABM_BLEND, 0.4f, 1.0f, true, -4.0f, -4},
+        {ABM_BLEND, 0.4f, 0.0f, false, 100.0f, 100},
     };
     for (Case const& c : cases) {
         f = 100.0f;
@@ -218,6 +221,11 @@ TEST(AnimationTest, NodeTracksWriteEachEnabledGroup) {
     EXPECT_EQ(Vector3(1.0f, 1.0f, 1.0f), node.getLocalScale()); // scale group not enabled
     track.apply(ABM_ADD, 1.0f, 0.5f, 1.0f, true); // negate does nothing to nodes
     EXPECT_EQ(Vector3(10.0f, 5.0f, 0.0f), node.getLocalPosition());
+    track.apply(ABM_BLEND, 1.0f, 0.5f, 1.0f, false); // halfway from (10, 5) to (10, 5)
+    EXPECT_EQ(Vector3(10.0f, 5.0f, 0.0f), node.getLocalPosition());
+    node.setLocalPosition(Vector3(0.0f, 0.0f, 4.0f));
+    track.apply(ABM_BLEND, 1.0f, 0.5f, 1.0f, false);
+    EXPECT_EQ(Vector3(5.0f, 2.5f, 2.0f), node.getLocalPosition());
 }
 
 TEST(AnimationTest, AnimationCopiesOwnTheirTracksAndStartWithoutLoops) {

@@ -6,10 +6,12 @@
 #include "Vostrel/animation/SkeletonActor.h"
 #include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/graphics/GraphicsGL.h"
+#include "Vostrel/graphics/ParticleEmitter.h"
 #include "Vostrel/graphics/Sprite.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "tests/content/ContentGLTest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -161,4 +163,62 @@ TEST_F(HomeCharacterDrawing, DrawFlagsChooseWhatIsDrawn) {
     EXPECT_TRUE(colourIs(at(head), kBackground));
     draw(SkeletonActor::DF_SKELETON);
     EXPECT_TRUE(colourIs(at(head), kHead));
+}
+
+TEST_F(HomeCharacterDrawing, TheHandsSparklesStayNearTheHand) {
+    if (!gl) {
+        return;
+    }
+    ASSERT_TRUE(actor.isLoaded());
+    ASSERT_EQ(1u, actor.getEmitters().size());
+    std::srand(7);
+    actor.playAnimation("Tapped_Wave", SkeletonActor::ASS_OFF, 0.0f, APM_ONCE, -1, false);
+    for (int i = 0; i < 9; ++i) { // to 0.9 s, past the sparkles' marker at 0.7 s
+        actor.update(0.1f);
+    }
+    ASSERT_TRUE(actor.getEmitters()[0]->mActive);
+    ASSERT_GT(actor.getEmitters()[0]->mParticles.mLiveCount, 0);
+    const Vector2 hand = onSprite("arm_r_spr", Vector2(0, -12));
+    draw(SkeletonActor::DF_EMITTERS);
+    TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/home-character-sparkles.png");
+    int lit = 0;
+    float farthest = 0.0f;
+    for (int y = 0; y < 720; y += 2) {
+        for (int x = 0; x < 1280; x += 2) {
+            if (near(at(Vector2(float(x), float(y))), kBackground, 6)) {
+                continue;
+            }
+            ++lit;
+            farthest = std::max(farthest, (Vector2(float(x), float(y)) - hand).length());
+        }
+    }
+    EXPECT_GT(lit, 0);
+    EXPECT_LT(farthest, 75.0f); // the ring, the zone and a particle's half-diagonal
+}
+
+// A loaded machine updates the idling character in large steps; its follow-ups cross-fade
+// between animations that drive different bones. The upper body stays whole throughout.
+TEST_F(HomeCharacterDrawing, IdlingInLargeStepsKeepsTheUpperBody) {
+    if (!gl) {
+        return;
+    }
+    ASSERT_TRUE(actor.isLoaded());
+    Node* body = actor.getSkeleton()->getNode("body");
+    ASSERT_NE(nullptr, body);
+    const float steps[] = {0.3f, 0.45f, 0.5f, 0.7f, 1.0f, 1.0f / 60.0f};
+    for (float step : steps) {
+        SCOPED_TRACE(step);
+        std::srand(11);
+        actor.playAnimationFromGroup("Group_Idle", SkeletonActor::ASS_OFF, APM_ONCE, 0, false);
+        for (float t = 0.0f; t < 20.0f; t += step) {
+            actor.update(step);
+            const Vector2 scale = body->getWorldScale2D();
+            ASSERT_TRUE(std::isfinite(scale.x) && std::isfinite(scale.y)) << "at " << t << " s";
+            ASSERT_NEAR(kScale, std::fabs(scale.x), 0.01f) << "at " << t << " s";
+            ASSERT_GT(std::fabs(scale.y), 0.95f * kScale) << "at " << t << " s";
+            ASSERT_LT(std::fabs(scale.y), 1.1f * kScale) << "at " << t << " s";
+        }
+        draw(SkeletonActor::DF_SKELETON);
+        EXPECT_TRUE(colourIs(at(onSprite("head_spr", Vector2(0, 0))), kHead));
+    }
 }
