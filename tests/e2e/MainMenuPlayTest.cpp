@@ -74,17 +74,16 @@ TEST(MainMenuPlayE2E, ANewPlayerOpensTheMenuPlaysIntoTheTutorialAndQuitsWithTheE
     EXPECT_LT(play[2], 80);
     std::vector<int> const cloud = menu.at(190, 220);
     EXPECT_GT(cloud[0] + cloud[1] + cloud[2], 3 * 225);
-    // The character stands in the middle: its purple legs above the ground. (Its upper body
-    // is not checked: on a heavily loaded machine it has been seen to vanish after a few
-    // seconds of idling, a fault still open.)
-    int legPixels = 0;
-    for (int y = 640; y <= 700; y += 2) {
+    // The character idles (bobs, blinks, may wave) while the shot is taken: its yellow head
+    // shows somewhere above its feet (the star prop stands further left).
+    int facePixels = 0;
+    for (int y = 470; y <= 640; y += 2) {
         for (int x = 580; x <= 670; x += 2) {
-            std::vector<int> const leg = menu.at(x, y);
-            legPixels += leg[0] > 80 && leg[0] < 130 && leg[1] < 90 && leg[2] > 120 ? 1 : 0;
+            std::vector<int> const face = menu.at(x, y);
+            facePixels += face[0] > 200 && face[1] > 180 && face[2] < 120 ? 1 : 0;
         }
     }
-    EXPECT_GE(legPixels, 20);
+    EXPECT_GE(facePixels, 20);
 
     // The tutorial after the fade: its pictures, the forward button, no back button.
     Shot const tutorial = readShot(content.file("tutorial.png"));
