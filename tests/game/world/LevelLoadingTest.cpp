@@ -420,6 +420,19 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
         EXPECT_EQ(1, counts[LevelFile::KIND_GENERATOR]) << name;
         EXPECT_EQ(1, counts[LevelFile::KIND_PORTAL]) << name;
         EXPECT_EQ(3, counts[LevelFile::KIND_STAR]) << name;
+        // The built kinds are there as objects, the portal's doors fed by the generator.
+        ASSERT_EQ(1u, world.mPortals.size()) << name;
+        Portal const* portal = world.mPortals[0];
+        ASSERT_FALSE(portal->mDoors.empty()) << name;
+        EXPECT_EQ(portal->mDoors[0], world.mObjectsByName["PORTAL_DOOR_0"]) << name;
+        int generators = 0;
+        for (InteractiveObject* object : world.mObjects) {
+            if (auto* generator = dynamic_cast<Generator*>(object)) {
+                ++generators;
+                EXPECT_FALSE(generator->mDoors.empty()) << name;
+            }
+        }
+        EXPECT_EQ(1, generators) << name;
     }
     Vostrel::FileManager::getInstancePtr()->removeFileHandler(archive);
     delete archive;
