@@ -12,6 +12,7 @@
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/ParticleSet.h"
 #include "Vostrel/graphics/TextureManager.h"
+#include "game/objects/LevelObjectRegistration.h"
 #include "game/settings/GameSettings.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidParticleSet.h"
@@ -651,7 +652,12 @@ void World::_applyRegions() {
 // ---- objects ----
 
 World::LevelObjectOps& World::levelObjectOps() {
-    static LevelObjectOps ops;
+    // The object side fills the entries of the kinds it has built, once.
+    static LevelObjectOps ops = [] {
+        LevelObjectOps filled;
+        registerLevelObjectKinds(filled);
+        return filled;
+    }();
     return ops;
 }
 

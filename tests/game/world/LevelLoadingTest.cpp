@@ -5,6 +5,10 @@
 
 #include "Vostrel/core/FileManager.h"
 #include "Vostrel/graphics/TextureManager.h"
+#include "game/objects/Door.h"
+#include "game/objects/Generator.h"
+#include "game/objects/Portal.h"
+#include "game/objects/Toadstool.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidParticleSet.h"
 #include "game/simulation/FluidSimulation.h"
@@ -242,6 +246,101 @@ TEST_F(LevelLoadingTest, BrokenInputsAnswerOnce) {
     }
 }
 
+// The object descriptions of the built kinds, copied beside the written levels.
+void copyObjectDescriptions() {
+    char const* source = std::getenv("TUMBEL_SOURCE_DIR");
+    ASSERT_NE(nullptr, source);
+    fs::create_directories("Tumbel/Objects");
+    for (char const* file : {"generator.hs", "door.hs", "door_zelk.hs", "portal.hs", "toadstool.hs"}) {
+        fs::copy_file(fs::path(source) / "content" / "Tumbel" / "Objects" / file, fs::path("Tumbel/Objects") / file,
+                      fs::copy_options::overwrite_existing);
+    }
+}
+
+std::string objectXml(char const* name, char const* type, char const* file, char const* cell,
+                      std::string const& extra = "") {
+    return std::string("  <Object name=\"") + name + "\"><GridLocation value=\"" + cell +
+           "\"/><Properties><Property name=\"Type\" value=\"" + type + "\"/><Property name=\"Filename\" value=\"" +
+           file + "\"/>" + extra + "</Properties></Object>\n";
+}
+
+TEST_F(LevelLoadingTest, BuiltKindsAreCreatedNamedAndWired) {
+    copyObjectDescriptions();
+    std::string const doors = R"(<Property name="ConnectedDoor0" value="PORTAL_DOOR_0"/>)"
+                              R"(<Property name="ConnectedDoor1" value="PORTAL_DOOR_1"/>)";
+    writeLevel("built_kinds", blankRows(16, 16),
+               "<Objects>\n" + objectXml("gen", "generator", "/Tumbel/Objects/generator.hs", "3,3", doors) +
+                   objectXml("portal", "portal", "/Tumbel/Objects/portal.hs", "8,8",
+                             R"(<Property name="NumberDoors" value="2"/>)") +
+                   objectXml("toad", "toadstool", "/Tumbel/Objects/toadstool.hs", "12,12") + "</Objects>");
+    TestSupport::LogCapture log;
+    World world(0.8f, 80);
+    DoneCounter done;
+    world.loadLevel("/Tumbel/Levels/built_kinds.png", done.callback());
+    EXPECT_EQ(1, done.calls);
+    EXPECT_TRUE(done.nullArgument);
+    EXPECT_EQ(0, world.mPendingLoads);
+    EXPECT_TRUE(world.mObjectsLoading.empty());
+    ASSERT_EQ(5u, world.mObjects.size());
+    auto* generator = dynamic_cast<Generator*>(world.mObjectsByName["gen"]);
+    auto* portal = dynamic_cast<Portal*>(world.mObjectsByName["portal"]);
+    auto* toadstool = dynamic_cast<Toadstool*>(world.mObjectsByName["toad"]);
+    auto* door0 = dynamic_cast<Door*>(world.mObjectsByName["PORTAL_DOOR_0"]);
+    auto* door1 = dynamic_cast<Door*>(world.mObjectsByName["PORTAL_DOOR_1"]);
+    ASSERT_TRUE(generator && portal && toadstool && door0 && door1);
+    EXPECT_EQ((std::vector<Portal*>{portal}), world.mPortals);
+    EXPECT_EQ((std::vector<Door*>{door0, door1}), portal->mDoors);
+    EXPECT_STREQ("PORTAL_DOOR_1", door1->getName());
+    EXPECT_EQ(&world, door0->mWorld);
+    EXPECT_EQ(&world, toadstool->mWorld);
+    EXPECT_EQ("/Tumbel/Objects/door.hs", door0->getFilename());
+    EXPECT_TRUE(door0->hasGenerator(generator));
+    EXPECT_TRUE(door1->hasGenerator(generator));
+    EXPECT_EQ(2u, generator->mDoors.size());
+    EXPECT_EQ(world.mGrid->getCellPos(GridCell(12, 12)), World::levelObjectOps().worldPosition(toadstool));
+    for (std::string const& line : log.lines) {
+        EXPECT_EQ(std::string::npos, line.find("cannot be made")) << line;
+        EXPECT_EQ(std::string::npos, line.find("Failed to load")) << line;
+    }
+
+    // Loading again removes every object of the first load; the destructor the rest.
+    DoneCounter again;
+    world.loadLevel("/Tumbel/Levels/built_kinds.png", again.callback());
+    EXPECT_EQ(1, again.calls);
+    EXPECT_EQ(5u, world.mObjects.size());
+}
+
+TEST_F(LevelLoadingTest, FailingDescriptionsLeaveNothingBehind) {
+    copyObjectDescriptions();
+    // The generator names a door of a portal whose description is missing, so no door exists.
+    writeLevel("failing_kinds", blankRows(12, 12),
+               "<Objects>\n" +
+                   objectXml("gen", "generator", "/Tumbel/Objects/generator.hs", "3,3",
+                             R"(<Property name="ConnectedDoor0" value="PORTAL_DOOR_0"/>)") +
+                   objectXml("portal", "portal", "/Tumbel/Objects/missing_portal.hs", "6,6") +
+                   objectXml("toad", "toadstool", "/Tumbel/Objects/not_there.hs", "9,9") + "</Objects>");
+    TestSupport::LogCapture log;
+    World world(0.8f, 80);
+    DoneCounter done;
+    world.loadLevel("/Tumbel/Levels/failing_kinds.png", done.callback());
+    EXPECT_EQ(1, done.calls);
+    EXPECT_EQ(0, world.mPendingLoads);
+    ASSERT_EQ(1u, world.mObjects.size());
+    EXPECT_EQ(1u, world.mObjectsByName.size());
+    EXPECT_EQ(0u, world.mObjectsByName.count("portal"));
+    EXPECT_TRUE(world.mPortals.empty());
+    EXPECT_TRUE(world.mObjectsLoading.empty());
+    auto* generator = dynamic_cast<Generator*>(world.mObjectsByName["gen"]);
+    ASSERT_NE(nullptr, generator);
+    EXPECT_TRUE(generator->mDoors.empty());
+    EXPECT_EQ(GameState::PRESET_BONUS, world.mGameState->getPreset());
+    int failures = 0;
+    for (std::string const& line : log.lines) {
+        failures += line.find("Failed to load Interactive Object") != std::string::npos;
+    }
+    EXPECT_EQ(2, failures);
+}
+
 TEST_F(LevelLoadingTest, RequirementsSetStarRulesAndAllowedFluids) {
     World world(0.8f, 80);
     world.setLevelRequirements("nospout allowedFluids:water,steam steamgnomes");
@@ -321,6 +420,19 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
         EXPECT_EQ(1, counts[LevelFile::KIND_GENERATOR]) << name;
         EXPECT_EQ(1, counts[LevelFile::KIND_PORTAL]) << name;
         EXPECT_EQ(3, counts[LevelFile::KIND_STAR]) << name;
+        // The built kinds are there as objects, the portal's doors fed by the generator.
+        ASSERT_EQ(1u, world.mPortals.size()) << name;
+        Portal const* portal = world.mPortals[0];
+        ASSERT_FALSE(portal->mDoors.empty()) << name;
+        EXPECT_EQ(portal->mDoors[0], world.mObjectsByName["PORTAL_DOOR_0"]) << name;
+        int generators = 0;
+        for (InteractiveObject* object : world.mObjects) {
+            if (auto* generator = dynamic_cast<Generator*>(object)) {
+                ++generators;
+                EXPECT_FALSE(generator->mDoors.empty()) << name;
+            }
+        }
+        EXPECT_EQ(1, generators) << name;
     }
     Vostrel::FileManager::getInstancePtr()->removeFileHandler(archive);
     delete archive;
