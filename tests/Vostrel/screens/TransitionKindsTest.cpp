@@ -333,35 +333,22 @@ private:
     std::unique_ptr<WidgetManager> mManager;
 };
 
-class WidgetSlideRemovalTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ScreenCoord::sScreenSize = Vector2(1280.0f, 720.0f);
-        loaderCallback = CreateMemberCallbackPtr(loader, &TestScreens::TestScreenLoader::screenFromName);
-        ScreenManager::addScreenLoader(loaderCallback, 50);
-        loader.makers[TestScreens::SCREEN_A] = [] {
-            return new OwningScreen(TestScreens::SCREEN_A, new RecordingWidget(0, Vector2(300, 600)));
-        };
-        loader.makers[TestScreens::SCREEN_B] = [this] {
-            incoming = new RecordingWidget(0, Vector2(200, 360));
-            return new OwningScreen(TestScreens::SCREEN_B, incoming);
-        };
-    }
-    void TearDown() override { TestScreens::resetScreenManager(loaderCallback); }
-
-    void step() {
-        gElapsed += 1.0f / 64.0f;
-        ScreenManager::update(1.0f / 64.0f);
-    }
-
-    RecordingWidget* incoming = nullptr;
-    TestScreens::TestScreenLoader loader;
-    SharedPtr<Callback> loaderCallback;
-};
-
 } // namespace
 
-TEST_F(WidgetSlideRemovalTest, ScreensPoppedMidSlideAreNotTouchedAgain) {
+TEST_F(WidgetSlideTest, ScreensPoppedMidSlideAreNotTouchedAgain) {
+    // Here the screens own their widgets, as the game's do.
+    RecordingWidget* arriving = nullptr;
+    loader.makers[TestScreens::SCREEN_A] = [] {
+        return new OwningScreen(TestScreens::SCREEN_A, new RecordingWidget(0, Vector2(300, 600)));
+    };
+    loader.makers[TestScreens::SCREEN_B] = [&arriving] {
+        arriving = new RecordingWidget(0, Vector2(200, 360));
+        return new OwningScreen(TestScreens::SCREEN_B, arriving);
+    };
+    auto step = [] {
+        gElapsed += 1.0f / 64.0f;
+        ScreenManager::update(1.0f / 64.0f);
+    };
     struct Case {
         char const* what;
         // Frames of the 1 s slide (1/64 s each) before the screens are removed.
@@ -400,13 +387,13 @@ TEST_F(WidgetSlideRemovalTest, ScreensPoppedMidSlideAreNotTouchedAgain) {
             // The swap applied early; the new screen's widget still slides in and lands.
             ASSERT_EQ(1, ScreenManager::getScreenCount());
             EXPECT_EQ(TestScreens::SCREEN_B, ScreenManager::peekTop()->getName());
-            ASSERT_NE(nullptr, incoming);
-            EXPECT_FALSE(incoming->movedAt.empty());
-            EXPECT_NEAR(200.0f, incoming->position().x, 1e-2f);
-            EXPECT_NEAR(360.0f, incoming->position().y, 1e-2f);
+            ASSERT_NE(nullptr, arriving);
+            EXPECT_FALSE(arriving->movedAt.empty());
+            EXPECT_NEAR(200.0f, arriving->position().x, 1e-2f);
+            EXPECT_NEAR(360.0f, arriving->position().y, 1e-2f);
         }
         TestScreens::resetScreenManager(loaderCallback);
         ScreenManager::addScreenLoader(loaderCallback, 50);
-        incoming = nullptr;
+        arriving = nullptr;
     }
 }
