@@ -246,6 +246,11 @@ void ScreenManager::_trimMemory() {
 
 void ScreenManager::_removeTopScreen() {
     GameScreen* top = mScreenStack.back();
+    // Before its exit, which may already take its widgets down: a transition still running
+    // (one committed mid-transition, or a teardown) must not reach them afterwards.
+    for (Transition* transition : mTransitions) {
+        transition->screenRemoved(top);
+    }
     top->exit();
     // Taken off the stack before it is deleted, so nothing reaches a deleted screen.
     std::vector<GameScreen*>::iterator it = std::find(mScreenStack.begin(), mScreenStack.end(), top);

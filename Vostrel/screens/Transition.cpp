@@ -85,6 +85,8 @@ unsigned int Transition::update(float dt) {
 
 void Transition::draw() {}
 
+void Transition::screenRemoved(GameScreen const*) {}
+
 void Transition::_drawFont() {
     if (!mFont) {
         return;

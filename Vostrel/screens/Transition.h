@@ -11,6 +11,7 @@
 namespace Vostrel {
 
 class BitmapFont;
+class GameScreen;
 class SpriteBatch;
 class Transition;
 
@@ -55,6 +56,9 @@ public:
     virtual void setup(float duration, PropertyList const& parameters);
     virtual unsigned int update(float dt);
     virtual void draw();
+    // The screen stack is about to take this screen off and delete it (the transition may
+    // still be running): a kind that holds on to anything of the screen lets go of it here.
+    virtual void screenRemoved(GameScreen const* screen);
 
     float getElapsed() const { return mElapsed; }
     float getDuration() const { return mDuration; }

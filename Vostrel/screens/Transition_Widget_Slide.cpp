@@ -73,11 +73,13 @@ void Transition_Widget_Slide::setup(float duration, PropertyList const& paramete
 
 void Transition_Widget_Slide::_populateWidgetManagerMap() {
     mWidgetTimes.clear();
+    mWidgetScreens.clear();
     AABB box;
     int const top = ScreenManager::getScreenCount() - 1;
     int const lowest = std::max(0, std::min(top, top - mScreensToInclude));
     for (int index = top; index >= lowest; --index) {
-        WidgetManager* manager = ScreenManager::getScreenAt(index)->getWidgetManager();
+        GameScreen const* screen = ScreenManager::getScreenAt(index);
+        WidgetManager* manager = screen->getWidgetManager();
         if (!manager) {
             continue;
         }
@@ -88,10 +90,22 @@ void Transition_Widget_Slide::_populateWidgetManagerMap() {
                 continue;
             }
             mWidgetTimes[widget] = kNotReached;
+            mWidgetScreens[widget] = screen;
             box.expandToInclude(widget->getAABB());
         }
     }
     _setPositionsByDirection(box);
+}
+
+void Transition_Widget_Slide::screenRemoved(GameScreen const* screen) {
+    for (std::map<Widget*, GameScreen const*>::iterator it = mWidgetScreens.begin(); it != mWidgetScreens.end();) {
+        if (it->second == screen) {
+            mWidgetTimes.erase(it->first);
+            it = mWidgetScreens.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void Transition_Widget_Slide::_setPositionsByDirection(AABB box) {

@@ -8,6 +8,7 @@
 
 namespace Vostrel {
 
+class GameScreen;
 class Widget;
 
 // No cover is drawn: the widgets of the top screens slide off in one direction and the
@@ -24,6 +25,8 @@ public:
     void setup(float duration, PropertyList const& parameters) override;
     unsigned int update(float dt) override;
     void draw() override;
+    // Drops the widgets collected from that screen: they go with it.
+    void screenRemoved(GameScreen const* screen) override;
 
     Vector2 const& getStartPosition() const { return mStartPosition; }
     Vector2 const& getMiddlePosition() const { return mMiddlePosition; }
@@ -56,6 +59,9 @@ private:
     int mScreensToInclude;
     bool mStagger;
     std::map<Widget*, float> mWidgetTimes;
+    // The screen each collected widget came from, so that a screen leaving the stack while
+    // the slide runs takes its widgets out of the slide.
+    std::map<Widget*, GameScreen const*> mWidgetScreens;
 };
 
 } // namespace Vostrel

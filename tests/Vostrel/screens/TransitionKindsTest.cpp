@@ -314,3 +314,86 @@ TEST_F(WidgetSlideTest, ScreensWithoutWidgetManagersStillRunThePhases) {
     EXPECT_EQ(TestScreens::SCREEN_B, ScreenManager::peekTop()->getName());
     EXPECT_TRUE(bottom->movedAt.empty());
 }
+
+// ---------------------------------------------------------------------------------------
+// Screens that leave the stack while a widget slide still runs take their widgets along.
+
+namespace {
+
+// Owns its widget manager (and so its widgets): both are freed with the screen.
+class OwningScreen : public TestScreens::RecordingScreen {
+public:
+    OwningScreen(unsigned int name, RecordingWidget* widget)
+        : RecordingScreen(name), mManager(new WidgetManager(nullptr, Vector2(1280, 720))) {
+        mManager->addWidget(widget, 0);
+        setWidgetManager(mManager.get());
+    }
+
+private:
+    std::unique_ptr<WidgetManager> mManager;
+};
+
+} // namespace
+
+TEST_F(WidgetSlideTest, ScreensPoppedMidSlideAreNotTouchedAgain) {
+    // Here the screens own their widgets, as the game's do.
+    RecordingWidget* arriving = nullptr;
+    loader.makers[TestScreens::SCREEN_A] = [] {
+        return new OwningScreen(TestScreens::SCREEN_A, new RecordingWidget(0, Vector2(300, 600)));
+    };
+    loader.makers[TestScreens::SCREEN_B] = [&arriving] {
+        arriving = new RecordingWidget(0, Vector2(200, 360));
+        return new OwningScreen(TestScreens::SCREEN_B, arriving);
+    };
+    auto step = [] {
+        gElapsed += 1.0f / 64.0f;
+        ScreenManager::update(1.0f / 64.0f);
+    };
+    struct Case {
+        char const* what;
+        // Frames of the 1 s slide (1/64 s each) before the screens are removed.
+        int framesBefore;
+        // Pop every screen (a teardown) rather than let the queued swap apply at once.
+        bool popAll;
+    };
+    Case const cases[] = {
+        {"plain commit while the old widgets slide out", 8, false},
+        {"teardown while the old widgets slide out", 8, true},
+        {"teardown while the new widgets slide in", 40, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenManager::pushScreen(TestScreens::SCREEN_A);
+        ScreenManager::commitScreenChanges();
+        ScreenManager::update(0.0f);
+        ScreenManager::swapScreen(TestScreens::SCREEN_B);
+        ScreenManager::commitScreenChanges(5, 1.0f, PropertyList());
+        gElapsed = 0.0f;
+        for (int i = 0; i < c.framesBefore; ++i) {
+            step();
+        }
+        ASSERT_TRUE(ScreenManager::isTransitioning());
+        if (c.popAll) {
+            ScreenManager::popAllScreens();
+        }
+        ScreenManager::commitScreenChanges();
+        for (int i = 0; i < 200 && ScreenManager::isTransitioning(); ++i) {
+            step();
+        }
+        EXPECT_FALSE(ScreenManager::isTransitioning());
+        if (c.popAll) {
+            EXPECT_EQ(0, ScreenManager::getScreenCount());
+        } else {
+            // The swap applied early; the new screen's widget still slides in and lands.
+            ASSERT_EQ(1, ScreenManager::getScreenCount());
+            EXPECT_EQ(TestScreens::SCREEN_B, ScreenManager::peekTop()->getName());
+            ASSERT_NE(nullptr, arriving);
+            EXPECT_FALSE(arriving->movedAt.empty());
+            EXPECT_NEAR(200.0f, arriving->position().x, 1e-2f);
+            EXPECT_NEAR(360.0f, arriving->position().y, 1e-2f);
+        }
+        TestScreens::resetScreenManager(loaderCallback);
+        ScreenManager::addScreenLoader(loaderCallback, 50);
+        arriving = nullptr;
+    }
+}
