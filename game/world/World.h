@@ -193,6 +193,14 @@ public:
     static void installObjectGameStateHooks();
     // Deletes every level object (the world's destructor).
     void _deleteObjects();
+    // Marks the particle (no longer integrated) and queues it; queued particles leave the
+    // fluid simulation at the start of postUpdate and after the object collision pass.
+    void addParticleToDeleteList(FluidParticle* particle);
+    // Removes the queued particles, last queued first; one queued twice goes once.
+    void deleteAllParticlesInDeleteList();
+    // Explosions are not part of this game: position, radius, power and two flags are
+    // taken and nothing happens.
+    void goExplosion(Vostrel::Vector2 const& position, float radius, float power, bool flagA, bool flagB);
     // ---- end of level objects
 
     // SimulationWorld, on the material grid.

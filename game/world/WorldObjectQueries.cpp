@@ -6,6 +6,8 @@
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Portal.h"
 #include "game/world/GameState.h"
+#include "game/simulation/FluidParticle.h"
+#include "game/simulation/FluidSimulation.h"
 
 #include <algorithm>
 
@@ -19,6 +21,35 @@ bool World::isGameOver() const {
 
 bool World::isGameWon() const {
     return mGameState && mGameState->isGameWon();
+}
+
+void World::addParticleToDeleteList(FluidParticle* particle) {
+    if (!particle) {
+        return;
+    }
+    particle->mMarkedForDeletion = true;
+    mDeleteList.push_back(particle);
+}
+
+void World::deleteAllParticlesInDeleteList() {
+    // removeParticle frees a slot only while it is alive, so a particle queued twice
+    // (two objects consumed it in one step) goes once; a slot freed by something else
+    // and reused since has lost its mark and stays.
+    while (!mDeleteList.empty()) {
+        FluidParticle* particle = mDeleteList.back();
+        mDeleteList.pop_back();
+        if (mFluidSim && particle->mAlive && particle->mMarkedForDeletion) {
+            mFluidSim->removeParticle(*particle);
+        }
+    }
+}
+
+void World::goExplosion(Vector2 const& position, float radius, float power, bool flagA, bool flagB) {
+    (void)position;
+    (void)radius;
+    (void)power;
+    (void)flagA;
+    (void)flagB;
 }
 
 bool World::_raycastObjects(Vector2 const& from, Vector2 const& to,

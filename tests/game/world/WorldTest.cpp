@@ -178,6 +178,31 @@ TEST(World, RemovedParticleLeavesTheNoReabsorbTable) {
     EXPECT_EQ(1u, world->mNoReabsorb.count(kept));
 }
 
+TEST(World, DeleteListRemovesEachParticleOnceAndSparesReusedSlots) {
+    std::unique_ptr<World> world = makeWorld(20, 20, true);
+    FluidParticleSet& water = *world->mFluidSim->getParticlesForFluid(TC::FLUID_WATER);
+    FluidParticle* twice = world->mFluidSim->addParticle(TC::FLUID_WATER, 1.0f, Vector2(0.0f, 0.0f), 0.0f);
+    FluidParticle* reused = world->mFluidSim->addParticle(TC::FLUID_WATER, 1.0f, Vector2(1.0f, 0.0f), 0.0f);
+    ASSERT_TRUE(twice && reused);
+    world->addParticleToDeleteList(twice);
+    world->addParticleToDeleteList(twice);
+    EXPECT_TRUE(twice->mMarkedForDeletion);
+    // Freed elsewhere and handed out again before the list runs: the new particle stays.
+    world->addParticleToDeleteList(reused);
+    world->mFluidSim->removeParticle(*reused);
+    FluidParticle* fresh = world->mFluidSim->addParticle(TC::FLUID_WATER, 1.0f, Vector2(2.0f, 0.0f), 0.0f);
+    ASSERT_EQ(reused, fresh);
+    FluidParticle* other = world->mFluidSim->addParticle(TC::FLUID_WATER, 1.0f, Vector2(3.0f, 0.0f), 0.0f);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(3, water.getNumLiveParticles());
+
+    world->deleteAllParticlesInDeleteList();
+    EXPECT_TRUE(world->mDeleteList.empty());
+    EXPECT_EQ(2, water.getNumLiveParticles());
+    EXPECT_FALSE(twice->mAlive && twice->mMarkedForDeletion);
+    EXPECT_TRUE(fresh->mAlive);
+}
+
 TEST(World, ElapsedLevelTimeComesFromTheInstalledSource) {
     World world(0.8f, 80);
     float seconds = -1.0f;
