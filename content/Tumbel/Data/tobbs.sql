@@ -21,7 +21,7 @@ CREATE TABLE Settings (
 );
 
 INSERT INTO Settings (Name, Value) VALUES
-    ('DatabaseVersion', 1),          -- format version of this database
+    ('DatabaseVersion', 2),          -- format version of this database
     ('AudioOn', 1),                  -- sound effects switch
     ('MusicOn', 1),                  -- music switch
     ('VoiceOn', 1),                  -- voice lines switch
