@@ -8,14 +8,18 @@
 #include "Vostrel/core/AchievementManager.h"
 #include "Vostrel/core/DatabaseIterator.h"
 #include "Vostrel/core/ScreenCoord.h"
+#include "game/objects/Generator.h"
+#include "game/objects/Spout.h"
 #include "game/settings/Action_SetValue.h"
 #include "game/settings/GameDatabase.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/TumbelConstantsHeader.h"
 #include "game/simulation/Cloud.h"
 #include "game/simulation/FluidParticle.h"
+#include "game/simulation/FluidParticleSet.h"
 #include "game/simulation/FluidSimulation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Tumbel {
@@ -92,8 +96,11 @@ bool World::hasTouchSpoutFluidType(int kind) {
 }
 
 bool World::hasSpoutFluidType(int kind) {
-    // Spouts' queued fluids join this once the spout class lands.
-    return isFluidKind(kind) && mInfiniteSpoutFluids[size_t(kind)];
+    if (isFluidKind(kind) && mInfiniteSpoutFluids[size_t(kind)]) {
+        return true;
+    }
+    return std::any_of(mSpouts.begin(), mSpouts.end(),
+                       [kind](Spout* spout) { return spout && spout->nextFluidInQueue() == kind; });
 }
 
 bool World::canProduce(int kind) {
@@ -107,24 +114,69 @@ bool World::canProduce(int kind) {
     if (cloudHoldsWater && kind == FLUID_WATER) {
         return true;
     }
-    // Acid from water needs a toadstool, and generators' queues count: both join this
-    // once their classes land; a level without them makes nothing more.
-    return false;
+    if (kind == FLUID_ACIDWATER) {
+        FluidParticleSet* water = mFluidSim ? mFluidSim->getParticlesForFluid(FLUID_WATER) : nullptr;
+        bool const waterAround =
+            (water && water->getNumLiveParticles() > 0) || cloudHoldsWater || hasTouchSpoutFluidType(FLUID_WATER);
+        bool const toadstool = std::any_of(mObjects.begin(), mObjects.end(), [](InteractiveObject* object) {
+            return object && object->mType == IO_TYPE_TOADSTOOL;
+        });
+        if (waterAround && toadstool) {
+            return true;
+        }
+    }
+    return std::any_of(mObjects.begin(), mObjects.end(), [kind](InteractiveObject* object) {
+        return object && object->mType == IO_TYPE_GENERATOR &&
+               static_cast<Generator*>(object)->nextFluidInQueue() == kind;
+    });
 }
 
 void World::updateTouchSpoutCache() {
     mTouchSpoutFluids.fill(false);
-    // Working touch spouts mark their queue heads here once the spout class lands.
+    for (Spout* spout : mSpouts) {
+        if (spout && spout->mSpoutType == Spout::SPOUT_TOUCH && !spout->mMouthBlocked) {
+            int const head = spout->nextFluidInQueue();
+            if (isFluidKind(head)) {
+                mTouchSpoutFluids[size_t(head)] = true;
+            }
+        }
+    }
 }
 
 void World::updateInifinteSpoutCache() {
     mInfiniteSpoutFluids.fill(false);
-    // Unblocked spouts mark their endless fluid here once the spout class lands.
+    for (Spout* spout : mSpouts) {
+        if (spout && !spout->mMouthBlocked) {
+            int const endless = spout->getInfiniteSpoutFluidType();
+            if (isFluidKind(endless)) {
+                mInfiniteSpoutFluids[size_t(endless)] = true;
+            }
+        }
+    }
 }
 
-int World::coolingElementCount() { return static_cast<int>(mFrozenWater.size()); }
+namespace {
 
-int World::heatingElementCount() { return static_cast<int>(mCoalDots.size()); }
+// Touch spouts of one temperature: 1 each, 999 for one with an endless supply.
+int touchSpoutElements(std::vector<Spout*> const& spouts, int temperatureMode) {
+    int count = 0;
+    for (Spout* spout : spouts) {
+        if (spout && spout->mSpoutType == Spout::SPOUT_TOUCH && spout->mTemperatureMode == temperatureMode) {
+            count += spout->mInfinite ? 999 : 1;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+int World::coolingElementCount() {
+    return static_cast<int>(mFrozenWater.size()) + touchSpoutElements(mSpouts, Spout::TM_COLD);
+}
+
+int World::heatingElementCount() {
+    return static_cast<int>(mCoalDots.size()) + touchSpoutElements(mSpouts, Spout::TM_HOT);
+}
 
 Vector2 World::getPortalPosition() {
     // The first portal's world position joins this once the portal class lands.

@@ -1,8 +1,10 @@
 // Reads arbitrary bytes as an object-description file through the object loader's file
-// step, then steps the object (with its motor on) and asks every shape query. The load
-// must answer its callback exactly once and nothing may crash or read a NaN.
+// step, then steps the object (with its motor on) and asks every shape query. The object
+// kind is picked by the input's first byte (the whole input is still the document). The
+// load must answer its callback exactly once and nothing may crash or read a NaN.
 #include "Vostrel/core/Logger.h"
 #include "game/objects/InteractiveObject.h"
+#include "game/objects/Spout.h"
 
 #include "tests/support/MemoryFileHandler.h"
 
@@ -10,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 using Tumbel::InteractiveObject;
 using Vostrel::Vector2;
@@ -24,6 +27,18 @@ void answered(void* data) {
     gResult = static_cast<InteractiveObject::InitCallbackParameters*>(data)->mResult;
 }
 
+using Maker = InteractiveObject* (*)(Vector2 const& at, float angle, Vector2 const& scale);
+
+// One row per kind; the input's first byte picks the row.
+Maker const kKinds[] = {
+    [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
+        return new InteractiveObject(at, angle, scale, -1, true, false);
+    },
+    [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
+        return new Tumbel::Spout(at, angle, scale, nullptr);
+    },
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -36,7 +51,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     gAnswers = 0;
     {
-        InteractiveObject object(Vector2(3, -2), 0.3f, Vector2(1.5f, 1.5f), -1, true, false);
+        size_t const kind = size > 0 ? data[0] % (sizeof(kKinds) / sizeof(kKinds[0])) : 0;
+        std::unique_ptr<InteractiveObject> owned(kKinds[kind](Vector2(3, -2), 0.3f, Vector2(1.5f, 1.5f)));
+        InteractiveObject& object = *owned;
         object.initFromBuffer(reinterpret_cast<char const*>(data), static_cast<unsigned>(size),
                               Vostrel::PropertyList(), Vostrel::CreateCallbackPtr(&answered));
         if (gAnswers != 1) {

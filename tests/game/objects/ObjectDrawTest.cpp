@@ -11,6 +11,7 @@
 #include "game/objects/Generator.h"
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Portal.h"
+#include "game/objects/Spout.h"
 #include "game/objects/Toadstool.h"
 #include "tests/content/ContentTestHelpers.h"
 #include "tests/game/objects/ObjectTestSupport.h"
@@ -114,6 +115,8 @@ InteractiveObject* makeKind(int kind) {
         return new Tumbel::Door(at, 0, one);
     case Tumbel::IO_TYPE_TOADSTOOL:
         return new Tumbel::Toadstool(at, 0, one);
+    case Tumbel::IO_TYPE_SPOUT:
+        return new Tumbel::Spout(at, 0, one, nullptr);
     default:
         return new InteractiveObject(at, 0, one, 1, true, false);
     }
@@ -148,6 +151,10 @@ TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds)
         {"/Tumbel/Objects/door.hs", Tumbel::IO_TYPE_DOOR, 1, 0, 0, {{false, 0, {"IDLE"}}}},
         {"/Tumbel/Objects/door_zelk.hs", Tumbel::IO_TYPE_DOOR, 1, 0, 0, {{false, 0, {"IDLE"}}}},
         {"/Tumbel/Objects/toadstool.hs", Tumbel::IO_TYPE_TOADSTOOL, 1, 0, 1, {{false, 0, {"IDLE"}}}},
+        {"/Tumbel/Objects/spout.hs", Tumbel::IO_TYPE_SPOUT, 1, 0, 1, {{false, 0, {"IDLE"}}}},
+        {"/Tumbel/Objects/spout_touch.hs", Tumbel::IO_TYPE_SPOUT, 2, 0, 1, {{false, 0, {"IDLE"}}, {false, 1, {"IDLE"}}}},
+        {"/Tumbel/Objects/spout_splitter.hs", Tumbel::IO_TYPE_SPOUT, 1, 0, 1, {{false, 0, {"IDLE"}}}},
+        {"/Tumbel/Objects/basic_drain.hs", Tumbel::IO_TYPE_SPOUT, 1, 0, 1, {{false, 0, {"IDLE"}}}},
     };
     for (ContentCase const& c : cases) {
         ObjectTest::Completions done;
