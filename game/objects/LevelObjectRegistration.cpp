@@ -1,12 +1,15 @@
 #include "game/objects/LevelObjectRegistration.h"
 
+#include "game/objects/Collectible.h"
 #include "game/objects/Door.h"
 #include "game/objects/Generator.h"
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Portal.h"
+#include "game/objects/Switch.h"
 #include "game/objects/Toadstool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace Tumbel {
@@ -62,6 +65,60 @@ InteractiveObject* createToadstool(World& world, LevelFile::ObjectElement const&
     return new Toadstool(position, element.angle, scale, world.mFluidSim);
 }
 
+// ---- switches and collectibles ----
+// The world's switch and collectible handlers are not built yet: both callbacks stay empty.
+InteractiveObject* createSwitch(World& world, LevelFile::ObjectElement const& element, std::string const&,
+                                Vector2 const& position, Vector2 const& scale) {
+    auto* created = new Switch(position, element.angle, scale, &world);
+    world.mSwitches.push_back(created);
+    return created;
+}
+
+InteractiveObject* createCollectible(World&, LevelFile::ObjectElement const& element, std::string const&,
+                                     Vector2 const& position, Vector2 const& scale) {
+    return new Collectible(position, element.angle, scale);
+}
+
+void connectSwitch(InteractiveObject* from, InteractiveObject* to) {
+    if (auto* driving = dynamic_cast<Switch*>(from)) {
+        driving->connectObject(to);
+    }
+}
+
+// A flip switch sits in a pocket: the dirt in a circle just above it is cleared, so the
+// fluid can reach it. True when the object is a switch (nothing else applies to it).
+bool cutAboveSwitch(World& world, InteractiveObject* object) {
+    auto* loaded = dynamic_cast<Switch*>(object);
+    if (!loaded) {
+        return false;
+    }
+    if (loaded->getSwitchType() != Switch::SWITCH_FLIP || !world.mMaterialGrid) {
+        return true;
+    }
+    float const cell = world.mGrid ? std::abs(world.mGrid->absCellSize.x) : world.mCellSize;
+    float const s = object->getWorldScale2D().length();
+    float const direction = object->getWorldAngleZ() + 1.5707963f;
+    Vector2 const at = object->getWorldPosition2D() + Vector2(std::cos(direction), std::sin(direction)) * (5.0f * s);
+    world._clearMaterialInCapsule(world.mMaterialGrid, at, at, static_cast<float>(TumbelConstants::SWITCH_CUT_RADIUS) * cell,
+                                  {TumbelConstants::MATERIAL_DIRT}, false, false);
+    return true;
+}
+
+void forgetSwitchLinks(World& world, InteractiveObject* object) {
+    world.mSwitches.erase(std::remove(world.mSwitches.begin(), world.mSwitches.end(), object), world.mSwitches.end());
+    for (Switch* driving : world.mSwitches) {
+        driving->notifyObjectDestroyed(object);
+    }
+}
+// ---- end of switches and collectibles ----
+
+// The steps after a description loaded, the first that applies.
+void objectLoaded(World& world, InteractiveObject* object) {
+    if (cutAboveSwitch(world, object)) {
+        return;
+    }
+}
+
 void startObject(World& world, InteractiveObject* object, std::string const& name, std::string const& path,
                  PropertyList const& properties, SharedPtr<Vostrel::Callback> loaded) {
     object->setName(name);
@@ -77,6 +134,7 @@ void destroyObject(InteractiveObject* object) {
 // a pointer to the one that is about to be deleted.
 void forgetInKindLists(World& world, InteractiveObject* object) {
     world.mPortals.erase(std::remove(world.mPortals.begin(), world.mPortals.end(), object), world.mPortals.end());
+    forgetSwitchLinks(world, object);
     if (auto* door = dynamic_cast<Door*>(object)) {
         for (Portal* portal : world.mPortals) {
             portal->mDoors.erase(std::remove(portal->mDoors.begin(), portal->mDoors.end(), door),
@@ -126,7 +184,10 @@ void connectObjects(World&, int link, InteractiveObject* from, InteractiveObject
             door->addGenerator(generator);
         }
     }
-    // Spout, switch and converter links wait for their classes.
+    if (link == World::LevelObjectOps::LINK_OBJECT) {
+        connectSwitch(from, to);
+    }
+    // Spout and converter links wait for their classes.
 }
 
 Vector2 worldPosition(InteractiveObject* object) {
@@ -140,6 +201,9 @@ void registerLevelObjectKinds(World::LevelObjectOps& ops) {
     ops.create[LevelFile::KIND_GENERATOR] = &createGenerator;
     ops.create[LevelFile::KIND_PORTAL] = &createPortal;
     ops.create[LevelFile::KIND_TOADSTOOL] = &createToadstool;
+    ops.create[LevelFile::KIND_SWITCH] = &createSwitch;
+    ops.create[LevelFile::KIND_COLLECTIBLE] = &createCollectible;
+    ops.loaded = &objectLoaded;
     ops.start = &startObject;
     ops.destroy = &destroyObject;
     ops.forgetInKindLists = &forgetInKindLists;
