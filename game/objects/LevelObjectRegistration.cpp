@@ -104,6 +104,12 @@ bool cutAboveSwitch(World& world, InteractiveObject* object) {
     return true;
 }
 
+// Nothing of the loaded steps applies to a collectible: stamping its shape solid would
+// bury it for good, since the world reveals it by the material dug away inside its shape.
+bool leaveCollectibleBuried(InteractiveObject* object) {
+    return object->mType == IO_TYPE_COLLECTIBLE;
+}
+
 void forgetSwitchLinks(World& world, InteractiveObject* object) {
     world.mSwitches.erase(std::remove(world.mSwitches.begin(), world.mSwitches.end(), object), world.mSwitches.end());
     for (Switch* driving : world.mSwitches) {
@@ -115,6 +121,9 @@ void forgetSwitchLinks(World& world, InteractiveObject* object) {
 // The steps after a description loaded, the first that applies.
 void objectLoaded(World& world, InteractiveObject* object) {
     if (cutAboveSwitch(world, object)) {
+        return;
+    }
+    if (leaveCollectibleBuried(object)) {
         return;
     }
 }
