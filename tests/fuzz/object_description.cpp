@@ -1,8 +1,11 @@
 // Reads arbitrary bytes as an object-description file through the object loader's file
 // step, then steps the object (with its motor on) and asks every shape query. The load
-// must answer its callback exactly once and nothing may crash or read a NaN.
+// must answer its callback exactly once and nothing may crash or read a NaN. The first
+// byte picks the kind of object that reads the file (the whole input is the file).
 #include "Vostrel/core/Logger.h"
+#include "game/objects/Collectible.h"
 #include "game/objects/InteractiveObject.h"
+#include "game/objects/Switch.h"
 
 #include "tests/support/MemoryFileHandler.h"
 
@@ -10,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 using Tumbel::InteractiveObject;
 using Vostrel::Vector2;
@@ -18,6 +22,27 @@ namespace {
 
 int gAnswers = 0;
 int gResult = 0;
+
+using Maker = InteractiveObject* (*)();
+Vector2 const kAt(3, -2);
+Vector2 const kScale(1.5f, 1.5f);
+Maker const kKinds[] = {
+    [] { return new InteractiveObject(kAt, 0.3f, kScale, -1, true, false); },
+    [] { return static_cast<InteractiveObject*>(new Tumbel::Switch(kAt, 0.3f, kScale, nullptr)); },
+    [] { return static_cast<InteractiveObject*>(new Tumbel::Collectible(kAt, 0.3f, kScale)); },
+};
+
+// What each kind does besides the base: a switch is thrown and runs out its timer, a
+// collectible is dug free and fades.
+void exerciseKind(InteractiveObject& object) {
+    if (auto* sw = dynamic_cast<Tumbel::Switch*>(&object)) {
+        sw->setOn(true);
+        sw->_triggerMomentary(Vector2(3, 0));
+    } else if (auto* item = dynamic_cast<Tumbel::Collectible*>(&object)) {
+        item->setExposed(Tumbel::Collectible::ES_PARTLY);
+        item->setExposed(Tumbel::Collectible::ES_EXPOSED);
+    }
+}
 
 void answered(void* data) {
     ++gAnswers;
@@ -36,7 +61,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     gAnswers = 0;
     {
-        InteractiveObject object(Vector2(3, -2), 0.3f, Vector2(1.5f, 1.5f), -1, true, false);
+        size_t const kind = size > 0 ? data[0] % (sizeof(kKinds) / sizeof(kKinds[0])) : 0;
+        std::unique_ptr<InteractiveObject> made(kKinds[kind]());
+        InteractiveObject& object = *made;
         object.initFromBuffer(reinterpret_cast<char const*>(data), static_cast<unsigned>(size),
                               Vostrel::PropertyList(), Vostrel::CreateCallbackPtr(&answered));
         if (gAnswers != 1) {
@@ -44,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         }
         if (gResult == 1) {
             object.setMotorOn(true);
-            for (int i = 0; i < 20; ++i) {
+            exerciseKind(object);
+            for (int i = 0; i < 80; ++i) {
                 object.update(1.0f / 60.0f);
             }
             Vector2 const probes[] = {{0, 0}, {3, -2}, {5, 5}, {-4, 1}};

@@ -7,10 +7,12 @@
 #include "Vostrel/graphics/Sprite.h"
 #include "Vostrel/graphics/SpriteAnimation.h"
 #include "Vostrel/graphics/SpriteBatch.h"
+#include "game/objects/Collectible.h"
 #include "game/objects/Door.h"
 #include "game/objects/Generator.h"
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Portal.h"
+#include "game/objects/Switch.h"
 #include "game/objects/Toadstool.h"
 #include "tests/content/ContentTestHelpers.h"
 #include "tests/game/objects/ObjectTestSupport.h"
@@ -114,6 +116,10 @@ InteractiveObject* makeKind(int kind) {
         return new Tumbel::Door(at, 0, one);
     case Tumbel::IO_TYPE_TOADSTOOL:
         return new Tumbel::Toadstool(at, 0, one);
+    case Tumbel::IO_TYPE_SWITCH:
+        return new Tumbel::Switch(at, 0, one, nullptr);
+    case Tumbel::IO_TYPE_COLLECTIBLE:
+        return new Tumbel::Collectible(at, 0, one);
     default:
         return new InteractiveObject(at, 0, one, 1, true, false);
     }
@@ -148,6 +154,23 @@ TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds)
         {"/Tumbel/Objects/door.hs", Tumbel::IO_TYPE_DOOR, 1, 0, 0, {{false, 0, {"IDLE"}}}},
         {"/Tumbel/Objects/door_zelk.hs", Tumbel::IO_TYPE_DOOR, 1, 0, 0, {{false, 0, {"IDLE"}}}},
         {"/Tumbel/Objects/toadstool.hs", Tumbel::IO_TYPE_TOADSTOOL, 1, 0, 1, {{false, 0, {"IDLE"}}}},
+        {"/Tumbel/Objects/switch_flip.hs",
+         Tumbel::IO_TYPE_SWITCH,
+         2,
+         1,
+         2,
+         {{true, 0, {"IDLE"}},
+          {false, 0, {"IDLE", "IDLE_ON", "TURN_ON", "TURN_OFF", "BROKEN"}},
+          {false, 1, {"IDLE", "IDLE_ON"}}}},
+        {"/Tumbel/Objects/switch_momentary.hs",
+         Tumbel::IO_TYPE_SWITCH,
+         3,
+         0,
+         2,
+         {{false, 0, {"IDLE", "IDLE_ON", "TURN_ON", "TURN_OFF", "BROKEN"}},
+          {false, 1, {"IDLE", "IDLE_ON", "TURN_ON", "TURN_OFF"}},
+          {false, 2, {"IDLE", "IDLE_ON"}}}},
+        {"/Tumbel/Objects/collectible.hs", Tumbel::IO_TYPE_COLLECTIBLE, 0, 2, 1, {{true, 0, {"IDLE"}}, {true, 1, {"IDLE"}}}},
     };
     for (ContentCase const& c : cases) {
         ObjectTest::Completions done;
@@ -181,6 +204,17 @@ TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds)
             int inside = -1;
             EXPECT_FALSE(object->contains(mid + n * 0.1f, inside)) << c.file << " shape " << i;
             EXPECT_TRUE(object->contains(mid - n * 0.1f, inside)) << c.file << " shape " << i;
+        }
+        if (c.kind == Tumbel::IO_TYPE_SWITCH) {
+            // The flip switch's trigger is its lever cup (shape 0); the momentary one's its
+            // button plate (shape 1), so that acid takes the housing's cover first.
+            auto* sw = static_cast<Tumbel::Switch*>(object.get());
+            bool const momentary = std::string(c.file).find("momentary") != std::string::npos;
+            EXPECT_EQ(momentary ? 1 : 0, sw->getSwitchType()) << c.file;
+            EXPECT_EQ(momentary ? 1 : 0, sw->mTriggerShapeIndex) << c.file;
+            EXPECT_EQ(momentary ? 2 : 1, sw->mGearSpriteIndex) << c.file;
+            EXPECT_EQ(momentary ? std::vector<int>{1} : std::vector<int>{}, sw->mButtons) << c.file;
+            EXPECT_EQ("IDLE", ObjectTest::currentAnimation(sw->getMainSprite(0))) << c.file;
         }
         if (c.kind == Tumbel::IO_TYPE_PORTAL) {
             auto* portal = static_cast<Tumbel::Portal*>(object.get());
