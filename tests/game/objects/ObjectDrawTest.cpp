@@ -270,3 +270,66 @@ TEST_F(ObjectDrawTest, ShippedObjectsDrawnSideBySide) {
 }
 
 } // namespace
+
+namespace {
+
+// The switches and the collectible in their looks, side by side at 20 pixels a unit
+// (build/test-artefacts/switch_collectible_content.png): flip off, flip on, flip broken,
+// momentary, collectible, ghost collectible.
+TEST_F(ObjectDrawTest, SwitchesAndCollectiblesDrawnInTheirLooks) {
+    ContentTest::mountContentFolder();
+    ContentTest::mountTextureArchive();
+    struct Look {
+        char const* file;
+        bool isSwitch;
+    } const looks[] = {{"switch_flip", true},      {"switch_flip", true}, {"switch_flip", true},
+                       {"switch_momentary", true}, {"collectible", false}, {"collectible", false}};
+    std::vector<std::unique_ptr<InteractiveObject>> objects;
+    float x = 140.0f;
+    for (Look const& look : looks) {
+        ObjectTest::Completions done;
+        Vector2 const at(x, 360);
+        Vector2 const scale(20, 20);
+        objects.emplace_back(look.isSwitch ? static_cast<InteractiveObject*>(new Tumbel::Switch(at, 0, scale, nullptr))
+                                           : new Tumbel::Collectible(at, 0, scale));
+        objects.back()->init(std::string("/Tumbel/Objects/") + look.file + ".hs", Vostrel::PropertyList(),
+                             done.callback());
+        ASSERT_EQ(done.results, std::vector<int>{1}) << look.file;
+        x += 200.0f;
+    }
+    objects[1]->getMainSprite(0)->playAnimation("IDLE_ON");
+    objects[2]->getMainSprite(0)->playAnimation("BROKEN");
+    objects[2]->getBackgroundSprite(0)->setVisible(false);
+    static_cast<Tumbel::Collectible*>(objects[5].get())->turnToGhost();
+    Vostrel::SpriteBatch batch;
+    batch.start();
+    for (int layer = 0; layer < 3; ++layer) {
+        for (auto& o : objects) {
+            o->drawBackground(&batch, layer);
+        }
+    }
+    for (int layer = 0; layer < 3; ++layer) {
+        for (auto& o : objects) {
+            o->draw(&batch, layer);
+        }
+    }
+    batch.flush();
+    TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/switch_collectible_content.png");
+    // The lever's cup sits on the left at rest; thrown or broken, it is no longer there.
+    bool thrownMoved = false;
+    bool brokenMoved = false;
+    for (int dy : {-30, 30}) {
+        thrownMoved = thrownMoved || at(140 - 17, 360 + dy) != at(340 - 17, 360 + dy);
+        brokenMoved = brokenMoved || at(140 - 17, 360 + dy) != at(540 - 17, 360 + dy);
+    }
+    EXPECT_TRUE(thrownMoved);
+    EXPECT_TRUE(brokenMoved);
+    EXPECT_NE(at(740, 360), TestSupport::rgba(0, 0, 0)) << "momentary";
+    uint32_t const item = at(940, 360 + 4);
+    uint32_t const ghost = at(1140, 360 + 4);
+    EXPECT_NE(item, TestSupport::rgba(0, 0, 0));
+    EXPECT_NE(ghost, TestSupport::rgba(0, 0, 0));
+    EXPECT_LT(ghost & 0xffu, item & 0xffu) << "the ghost is darker";
+}
+
+} // namespace
