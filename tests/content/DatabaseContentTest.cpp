@@ -270,7 +270,7 @@ TEST(TemplateDatabaseUpdates, AVersion1DatabaseReachesTheTemplateThroughTheShipp
         ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, copy.c_str(), nullptr, nullptr, nullptr)) << copy;
     }
     ASSERT_EQ(SQLITE_OK, sqlite3_exec(db,
-                                      "DELETE FROM main.HubInfo; DELETE FROM main.VoiceInfo;"
+                                      "DELETE FROM main.HubInfo; DELETE FROM main.VoiceInfo; DELETE FROM main.CollectibleInfo;"
                                       "UPDATE main.Settings SET Value = 1 WHERE Name = 'DatabaseVersion';",
                                       nullptr, nullptr, nullptr));
 
