@@ -5,6 +5,12 @@
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Portal.h"
 #include "game/objects/Toadstool.h"
+// ---- star seeds ----
+#include "game/objects/StarSeed.h"
+#include "game/world/GameState.h"
+
+#include <cmath>
+// ---- end of star seeds ----
 
 #include <algorithm>
 #include <string>
@@ -62,6 +68,46 @@ InteractiveObject* createToadstool(World& world, LevelFile::ObjectElement const&
     return new Toadstool(position, element.angle, scale, world.mFluidSim);
 }
 
+// ---- star seeds ----
+// A star reports to the goal state; the world's own star handler is wired with the
+// world's event handlers.
+InteractiveObject* createStar(World& world, LevelFile::ObjectElement const& element, std::string const&,
+                              Vector2 const& position, Vector2 const& scale) {
+    auto* star = new StarSeed(position, element.angle, scale, &world);
+    if (world.mGameState) {
+        star->setGameStateCallback(Vostrel::CreateMemberCallbackPtr(*world.mGameState, &GameState::_starChangeCallback));
+    }
+    world.mStars.push_back(star);
+    return star;
+}
+
+// A loaded star clears the dirt in a circle around it. True when the object was a star.
+bool starLoaded(World& world, InteractiveObject* object) {
+    if (object->mType != IO_TYPE_STARSEED) {
+        return false;
+    }
+    Vector2 const at = object->getWorldPosition2D();
+    float const cell = world.mGrid ? std::abs(world.mGrid->absCellSize.x) : 1.0f;
+    float const radius = static_cast<float>(TumbelConstants::STAR_SEED_CUT_RADIUS) * cell;
+    world._clearMaterialInCapsule(world.mMaterialGrid, at, at, radius, {TumbelConstants::MATERIAL_DIRT}, false,
+                                  false);
+    return true;
+}
+
+void forgetStar(World& world, InteractiveObject* object) {
+    world.mStars.erase(std::remove(world.mStars.begin(), world.mStars.end(), object), world.mStars.end());
+    world.mStarSeedsByState.erase(std::remove(world.mStarSeedsByState.begin(), world.mStarSeedsByState.end(), object),
+                                  world.mStarSeedsByState.end());
+}
+// ---- end of star seeds ----
+
+// The loaded step of each kind that has one; the first that applies ends it.
+void objectLoaded(World& world, InteractiveObject* object) {
+    if (starLoaded(world, object)) {
+        return;
+    }
+}
+
 void startObject(World& world, InteractiveObject* object, std::string const& name, std::string const& path,
                  PropertyList const& properties, SharedPtr<Vostrel::Callback> loaded) {
     object->setName(name);
@@ -77,6 +123,7 @@ void destroyObject(InteractiveObject* object) {
 // a pointer to the one that is about to be deleted.
 void forgetInKindLists(World& world, InteractiveObject* object) {
     world.mPortals.erase(std::remove(world.mPortals.begin(), world.mPortals.end(), object), world.mPortals.end());
+    forgetStar(world, object);
     if (auto* door = dynamic_cast<Door*>(object)) {
         for (Portal* portal : world.mPortals) {
             portal->mDoors.erase(std::remove(portal->mDoors.begin(), portal->mDoors.end(), door),
@@ -140,6 +187,8 @@ void registerLevelObjectKinds(World::LevelObjectOps& ops) {
     ops.create[LevelFile::KIND_GENERATOR] = &createGenerator;
     ops.create[LevelFile::KIND_PORTAL] = &createPortal;
     ops.create[LevelFile::KIND_TOADSTOOL] = &createToadstool;
+    ops.create[LevelFile::KIND_STAR] = &createStar; // star seeds
+    ops.loaded = &objectLoaded;
     ops.start = &startObject;
     ops.destroy = &destroyObject;
     ops.forgetInKindLists = &forgetInKindLists;

@@ -5,6 +5,7 @@
 #include "game/objects/Generator.h"
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Portal.h"
+#include "game/objects/StarSeed.h" // star seeds
 #include "game/world/GameState.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidSimulation.h"
@@ -100,6 +101,9 @@ void World::installObjectGameStateHooks() {
             return object && object->mType == IO_TYPE_GENERATOR && static_cast<Generator*>(object)->mBroken;
         });
     };
+    // ---- star seeds ----
+    hooks.starType = [](StarSeed* star) { return star ? star->mStarType : 0; };
+    // ---- end of star seeds ----
 }
 
 void World::_deleteObjects() {

@@ -1,9 +1,14 @@
 // Reads arbitrary bytes as an object-description file through the object loader's file
 // step, then steps the object (with its motor on) and asks every shape query. The load
-// must answer its callback exactly once and nothing may crash or read a NaN.
+// must answer its callback exactly once and nothing may crash or read a NaN. The first
+// byte picks the object kind (the whole input is still the document).
 #include "Vostrel/core/Logger.h"
 #include "game/objects/InteractiveObject.h"
+#include "game/objects/StarSeed.h"
+#include "game/simulation/FluidParticle.h"
+#include "game/simulation/FluidSimulation.h"
 
+#include "tests/fuzz/HeadlessGL.h"
 #include "tests/support/MemoryFileHandler.h"
 
 #include <cmath>
@@ -24,6 +29,45 @@ void answered(void* data) {
     gResult = static_cast<InteractiveObject::InitCallbackParameters*>(data)->mResult;
 }
 
+Vector2 const kAt(3, -2);
+Vector2 const kScale(1.5f, 1.5f);
+
+InteractiveObject* makeBase() {
+    return new InteractiveObject(kAt, 0.3f, kScale, -1, true, false);
+}
+
+// A star loads its fill texture when made, so it needs the headless GL context; it also
+// takes one fluid contact on its body and one inside its outer radius per step.
+InteractiveObject* makeStar() {
+    static bool const gl = FuzzSupport::makeHeadlessContext();
+    return gl ? new Tumbel::StarSeed(kAt, 0.3f, kScale, nullptr) : nullptr;
+}
+
+using Maker = InteractiveObject* (*)();
+Maker const kKinds[] = {
+    &makeBase,
+    &makeStar, // star seeds
+};
+
+void touchStar(InteractiveObject& object, int kind) {
+    auto* star = dynamic_cast<Tumbel::StarSeed*>(&object);
+    if (!star) {
+        return;
+    }
+    Tumbel::FluidParticle particle;
+    particle.mAlive = true;
+    particle.mFluidType = kind % 5;
+    particle.mPosition = kAt;
+    bool remove = false;
+    star->particleHasCollided(particle, remove);
+    static Tumbel::FluidSimulation simulation(4, Vostrel::AABB(Vector2(-8, -8), Vector2(8, 8)),
+                                              Vostrel::AABB(Vector2(-8, -8), Vector2(8, 8)), nullptr);
+    star->particleHasCollidedWithOuterRadius(simulation, particle, 1);
+    star->update(1.0f / 60.0f); // the particle leaves the nearby set before it goes
+    particle.mAlive = false;
+    star->update(1.0f / 60.0f);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -35,8 +79,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     gAnswers = 0;
+    size_t const kinds = sizeof kKinds / sizeof kKinds[0];
+    InteractiveObject* made = kKinds[size > 0 ? data[0] % kinds : 0]();
+    if (!made) {
+        return 0;
+    }
     {
-        InteractiveObject object(Vector2(3, -2), 0.3f, Vector2(1.5f, 1.5f), -1, true, false);
+        InteractiveObject& object = *made;
         object.initFromBuffer(reinterpret_cast<char const*>(data), static_cast<unsigned>(size),
                               Vostrel::PropertyList(), Vostrel::CreateCallbackPtr(&answered));
         if (gAnswers != 1) {
@@ -46,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
             object.setMotorOn(true);
             for (int i = 0; i < 20; ++i) {
                 object.update(1.0f / 60.0f);
+                touchStar(object, size > 1 ? data[1] + i : i);
             }
             Vector2 const probes[] = {{0, 0}, {3, -2}, {5, 5}, {-4, 1}};
             for (Vector2 const& p : probes) {
@@ -65,5 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
             }
         }
     }
+    delete made;
     return 0;
 }

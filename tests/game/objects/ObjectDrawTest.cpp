@@ -11,6 +11,7 @@
 #include "game/objects/Generator.h"
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Portal.h"
+#include "game/objects/StarSeed.h"
 #include "game/objects/Toadstool.h"
 #include "tests/content/ContentTestHelpers.h"
 #include "tests/game/objects/ObjectTestSupport.h"
@@ -114,9 +115,29 @@ InteractiveObject* makeKind(int kind) {
         return new Tumbel::Door(at, 0, one);
     case Tumbel::IO_TYPE_TOADSTOOL:
         return new Tumbel::Toadstool(at, 0, one);
+    case Tumbel::IO_TYPE_STARSEED:
+        return new Tumbel::StarSeed(at, 0, one, nullptr);
     default:
         return new InteractiveObject(at, 0, one, 1, true, false);
     }
+}
+
+// The star's body plays "EMPTY" and "FULL"; its emotion sprites (4 is B, 5 is A) are
+// asked for the mood names in both spellings.
+std::vector<Needs> starNeeds() {
+    std::vector<std::string> const moods = {"Idle",
+                                            "Water Nearby",
+                                            "Collecting (transition from Water Nearby)",
+                                            "Collecting (Transition from Water Nearby)",
+                                            "Disappointed (Transition from Collecting)",
+                                            "Disappointed to Idle",
+                                            "Water No longer Nearby",
+                                            "Water No Longer Nearby",
+                                            "WNLN to Idle",
+                                            "Acid Nearby",
+                                            "Acid to Idle",
+                                            "Abandoned"};
+    return {{false, 2, {"EMPTY", "FULL"}}, {false, 4, moods}, {false, 5, moods}};
 }
 
 TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds) {
@@ -148,6 +169,8 @@ TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds)
         {"/Tumbel/Objects/door.hs", Tumbel::IO_TYPE_DOOR, 1, 0, 0, {{false, 0, {"IDLE"}}}},
         {"/Tumbel/Objects/door_zelk.hs", Tumbel::IO_TYPE_DOOR, 1, 0, 0, {{false, 0, {"IDLE"}}}},
         {"/Tumbel/Objects/toadstool.hs", Tumbel::IO_TYPE_TOADSTOOL, 1, 0, 1, {{false, 0, {"IDLE"}}}},
+        {"/Tumbel/Objects/star.hs", Tumbel::IO_TYPE_STARSEED, 6, 0, 2, starNeeds()},
+        {"/Tumbel/Objects/star_steam.hs", Tumbel::IO_TYPE_STARSEED, 6, 0, 2, starNeeds()},
     };
     for (ContentCase const& c : cases) {
         ObjectTest::Completions done;
