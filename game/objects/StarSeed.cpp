@@ -242,43 +242,36 @@ void StarSeed::_clearEmotionTracks() {
     mTimeline.clearTrack(TRACK_B);
 }
 
-void StarSeed::makeHappy() {
-    _clearEmotionTracks();
-    if (!_rolesUsable("makeHappy")) {
+// One animation on each emotion sprite, each waited for to its end.
+void StarSeed::_playMood(char const* step, char const* animationA, char const* animationB) {
+    if (!_rolesUsable(step)) {
         return;
     }
-    _playAndWait(TRACK_A, kEmotionSpriteA, "Collecting (transition from Water Nearby)");
-    _playAndWait(TRACK_B, kEmotionSpriteB, "Collecting (transition from Water Nearby)");
+    _playAndWait(TRACK_A, kEmotionSpriteA, animationA);
+    _playAndWait(TRACK_B, kEmotionSpriteB, animationB);
+}
+
+void StarSeed::makeHappy() {
+    _clearEmotionTracks();
+    _playMood("makeHappy", "Collecting (transition from Water Nearby)", "Collecting (transition from Water Nearby)");
 }
 
 void StarSeed::makeSad() {
     _clearEmotionTracks();
     mEmotion = EMO_IDLE;
-    if (!_rolesUsable("makeSad")) {
-        return;
-    }
-    _playAndWait(TRACK_A, kEmotionSpriteA, "Water No longer Nearby");
-    _playAndWait(TRACK_B, kEmotionSpriteB, "Water No Longer Nearby");
+    _playMood("makeSad", "Water No longer Nearby", "Water No Longer Nearby");
 }
 
 void StarSeed::makeAfraid() {
     _clearEmotionTracks();
     mEmotion = EMO_AFRAID;
-    if (!_rolesUsable("makeAfraid")) {
-        return;
-    }
-    _playAndWait(TRACK_A, kEmotionSpriteA, "Acid Nearby");
-    _playAndWait(TRACK_B, kEmotionSpriteB, "Water Nearby");
+    _playMood("makeAfraid", "Acid Nearby", "Water Nearby");
 }
 
 void StarSeed::wasAbandoned() {
     _clearEmotionTracks();
     mEmotion = EMO_ABANDONED;
-    if (!_rolesUsable("wasAbandoned")) {
-        return;
-    }
-    _playAndWait(TRACK_A, kEmotionSpriteA, "Abandoned");
-    _playAndWait(TRACK_B, kEmotionSpriteB, "Water Nearby");
+    _playMood("wasAbandoned", "Abandoned", "Water Nearby");
 }
 
 void StarSeed::playCollectedAnimation() {

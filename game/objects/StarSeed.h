@@ -235,6 +235,7 @@ private:
     Vostrel::Sprite* _roleSprite(int index) const;
     bool _rolesUsable(char const* step) const;
     void _playAndWait(int track, int sprite, char const* animation);
+    void _playMood(char const* step, char const* animationA, char const* animationB);
     void _delay(int track, float seconds);
     void _clearEmotionTracks();
     void _startCollecting();

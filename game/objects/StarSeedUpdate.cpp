@@ -48,7 +48,6 @@ void StarSeed::_updateMoods() {
             danger = true;
         }
     }
-    bool const usable = _rolesUsable("the moods");
     if (mNearby.empty() || onlyDryClouds) {
         mLookAt = false;
         mAttentionAvailable = true;
@@ -56,10 +55,7 @@ void StarSeed::_updateMoods() {
             mEmotion = EMO_WATER_GONE;
         } else if (mEmotion == EMO_AFRAID) {
             mEmotion = EMO_IDLE;
-            if (usable) {
-                _playAndWait(TRACK_A, kEmotionSpriteA, "Acid to Idle");
-                _playAndWait(TRACK_B, kEmotionSpriteB, "Acid to Idle");
-            }
+            _playMood("the moods", "Acid to Idle", "Acid to Idle");
         }
     } else if (danger) {
         if (mEmotion != EMO_AFRAID && mEmotion != EMO_DANGER_SEEN) {
@@ -72,15 +68,12 @@ void StarSeed::_updateMoods() {
     switch (mEmotion) {
     case EMO_WATER_SEEN:
         _clearEmotionTracks();
-        if (usable) {
-            _playAndWait(TRACK_A, kEmotionSpriteA, "Water Nearby");
-            _playAndWait(TRACK_B, kEmotionSpriteB, "Water Nearby");
-        }
+        _playMood("the moods", "Water Nearby", "Water Nearby");
         mEmotion = EMO_WATER_NEARBY;
         break;
     case EMO_WATER_GONE:
         _clearEmotionTracks();
-        if (usable) {
+        if (_rolesUsable("the moods")) {
             _playAndWait(TRACK_A, kEmotionSpriteA, "Water No longer Nearby");
             _delay(TRACK_A, EMOTION_DECAY_TIME);
             _playAndWait(TRACK_A, kEmotionSpriteA, "WNLN to Idle");
@@ -93,10 +86,7 @@ void StarSeed::_updateMoods() {
         break;
     case EMO_DANGER_SEEN:
         _clearEmotionTracks();
-        if (usable) {
-            _playAndWait(TRACK_A, kEmotionSpriteA, "Acid Nearby");
-            _playAndWait(TRACK_B, kEmotionSpriteB, "Water Nearby");
-        }
+        _playMood("the moods", "Acid Nearby", "Water Nearby");
         mEmotion = EMO_AFRAID;
         break;
     default:
