@@ -201,9 +201,9 @@ TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds)
             Vector2 q;
             Vector2 n;
             object->getClosestPointOnShape(mid, static_cast<int>(i), q, n);
-            int inside = -1;
-            EXPECT_FALSE(object->contains(mid + n * 0.1f, inside)) << c.file << " shape " << i;
-            EXPECT_TRUE(object->contains(mid - n * 0.1f, inside)) << c.file << " shape " << i;
+            // Each shape on its own: a star's outer radius holds its body.
+            EXPECT_FALSE(object->shapeContains(mid + n * 0.1f, static_cast<int>(i))) << c.file << " shape " << i;
+            EXPECT_TRUE(object->shapeContains(mid - n * 0.1f, static_cast<int>(i))) << c.file << " shape " << i;
         }
         if (c.kind == Tumbel::IO_TYPE_PORTAL) {
             auto* portal = static_cast<Tumbel::Portal*>(object.get());

@@ -33,9 +33,11 @@ struct Point {
 // Inside the body, clear of the glint, the eyes and the mouth.
 Point const kUpper[] = {{32, 14}, {14, 29}, {50, 29}};
 Point const kLower[] = {{20.5f, 50}, {43.5f, 50}};
-// The centre of the left pupil (eyes sprite at (0, 0.1), 1.2 x 0.6 units, pupil at (10, 9) of 32 x 16).
+// The fixture's projection has y down the screen, so object units and image rows both
+// run down the screen. The centre of the left pupil: the eyes sprite is at (0, 0.1),
+// 1.2 x 0.6 units, the pupil at (10, 9) of its 32 x 16 image.
 constexpr float kPupilX = kCentreX + (10.0f / 32.0f - 0.5f) * 1.2f * kPixelsPerUnit;
-constexpr float kPupilY = kCentreY + (0.1f + (0.5f - 9.0f / 16.0f) * 0.6f) * kPixelsPerUnit;
+constexpr float kPupilY = kCentreY + (0.1f + (9.0f / 16.0f - 0.5f) * 0.6f) * kPixelsPerUnit;
 
 class StarSeedDrawTest : public TestSupport::GLTest {
 protected:
@@ -79,7 +81,7 @@ protected:
     }
     uint32_t atBody(Point p) {
         return atScreen(kCentreX + (p.x / 64.0f - 0.5f) * kBodyUnits * kPixelsPerUnit,
-                        kCentreY + (0.5f - p.y / 64.0f) * kBodyUnits * kPixelsPerUnit);
+                        kCentreY + (p.y / 64.0f - 0.5f) * kBodyUnits * kPixelsPerUnit);
     }
     static int channel(uint32_t c, int i) { return static_cast<int>((c >> (8 * i)) & 0xFF); }
     // The fill is deep blue; the body a pale, nearly grey white.
