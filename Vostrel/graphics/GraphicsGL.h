@@ -15,6 +15,9 @@ namespace Vostrel {
 enum VertexColorBlendMode {
     VCBM_MODULATE = 0, // texture x vertex colour
     VCBM_ADD = 1,      // RGB: vertex colour + texture colour; alpha modulated
+    // RGB: the texture colour over the previous unit's result, by the texture's alpha;
+    // alpha: the previous alpha (a second unit laying a masked fill over the first).
+    VCBM_INTERPOLATE_PREVIOUS = 2,
 };
 
 namespace GraphicsGL {

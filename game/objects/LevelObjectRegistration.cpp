@@ -6,9 +6,16 @@
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Portal.h"
 #include "game/objects/Spout.h"
+#include "game/objects/StarSeed.h"
 #include "game/objects/Switch.h"
 #include "game/objects/Toadstool.h"
 #include "game/world/GameState.h"
+// ---- star seeds ----
+#include "game/objects/StarSeed.h"
+#include "game/world/GameState.h"
+
+#include <cmath>
+// ---- end of star seeds ----
 
 #include <algorithm>
 #include <cmath>
@@ -216,6 +223,39 @@ void forgetSwitchLinks(World& world, InteractiveObject* object) {
 }
 // ---- end of switches and collectibles ----
 
+// ---- star seeds ----
+// A star reports to the goal state; the world's own star handler is wired with the
+// world's event handlers.
+InteractiveObject* createStar(World& world, LevelFile::ObjectElement const& element, std::string const&,
+                              Vector2 const& position, Vector2 const& scale) {
+    auto* star = new StarSeed(position, element.angle, scale, &world);
+    if (world.mGameState) {
+        star->setGameStateCallback(Vostrel::CreateMemberCallbackPtr(*world.mGameState, &GameState::_starChangeCallback));
+    }
+    world.mStars.push_back(star);
+    return star;
+}
+
+// A loaded star clears the dirt in a circle around it. True when the object was a star.
+bool starLoaded(World& world, InteractiveObject* object) {
+    if (object->mType != IO_TYPE_STARSEED) {
+        return false;
+    }
+    Vector2 const at = object->getWorldPosition2D();
+    float const cell = world.mGrid ? std::abs(world.mGrid->absCellSize.x) : 1.0f;
+    float const radius = static_cast<float>(TumbelConstants::STAR_SEED_CUT_RADIUS) * cell;
+    world._clearMaterialInCapsule(world.mMaterialGrid, at, at, radius, {TumbelConstants::MATERIAL_DIRT}, false,
+                                  false);
+    return true;
+}
+
+void forgetStar(World& world, InteractiveObject* object) {
+    world.mStars.erase(std::remove(world.mStars.begin(), world.mStars.end(), object), world.mStars.end());
+    world.mStarSeedsByState.erase(std::remove(world.mStarSeedsByState.begin(), world.mStarSeedsByState.end(), object),
+                                  world.mStarSeedsByState.end());
+}
+// ---- end of star seeds ----
+
 void startObject(World& world, InteractiveObject* object, std::string const& name, std::string const& path,
                  PropertyList const& properties, SharedPtr<Vostrel::Callback> loaded) {
     object->setName(name);
@@ -233,6 +273,7 @@ void forgetInKindLists(World& world, InteractiveObject* object) {
     world.mPortals.erase(std::remove(world.mPortals.begin(), world.mPortals.end(), object), world.mPortals.end());
     forgetInSpouts(world, object);
     forgetSwitchLinks(world, object);
+    forgetStar(world, object);
     if (auto* door = dynamic_cast<Door*>(object)) {
         for (Portal* portal : world.mPortals) {
             portal->mDoors.erase(std::remove(portal->mDoors.begin(), portal->mDoors.end(), door),
@@ -292,6 +333,9 @@ void connectObjects(World& world, int link, InteractiveObject* from, Interactive
 
 // Cuts and fluid notes of a loaded object, the first that applies.
 void objectLoaded(World& world, InteractiveObject* object) {
+    if (starLoaded(world, object)) {
+        return;
+    }
     if (cutAboveSwitch(world, object)) {
         return;
     }
@@ -317,6 +361,7 @@ void registerLevelObjectKinds(World::LevelObjectOps& ops) {
     ops.create[LevelFile::KIND_SPOUT] = &createSpout;
     ops.create[LevelFile::KIND_SWITCH] = &createSwitch;
     ops.create[LevelFile::KIND_COLLECTIBLE] = &createCollectible;
+    ops.create[LevelFile::KIND_STAR] = &createStar; // star seeds
     ops.start = &startObject;
     ops.destroy = &destroyObject;
     ops.forgetInKindLists = &forgetInKindLists;

@@ -6,6 +6,7 @@
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Portal.h"
 #include "game/objects/Spout.h"
+#include "game/objects/StarSeed.h" // star seeds
 #include "game/objects/Switch.h"
 #include "game/world/GameState.h"
 #include "game/simulation/FluidParticle.h"
@@ -108,6 +109,9 @@ void World::installObjectGameStateHooks() {
     // ---- switches ----
     hooks.switchName = [](Switch* sw) { return sw ? std::string(sw->getName()) : std::string(); };
     // ---- end of switches ----
+    // ---- star seeds ----
+    hooks.starType = [](StarSeed* star) { return star ? star->mStarType : 0; };
+    // ---- end of star seeds ----
 }
 
 void World::_deleteObjects() {

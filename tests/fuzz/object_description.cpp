@@ -6,8 +6,12 @@
 #include "game/objects/Collectible.h"
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Spout.h"
+#include "game/objects/StarSeed.h"
 #include "game/objects/Switch.h"
+#include "game/simulation/FluidParticle.h"
+#include "game/simulation/FluidSimulation.h"
 
+#include "tests/fuzz/HeadlessGL.h"
 #include "tests/support/MemoryFileHandler.h"
 
 #include <cmath>
@@ -57,7 +61,32 @@ Maker const kKinds[] = {
     [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
         return new Tumbel::Collectible(at, angle, scale);
     },
+    // A star loads its fill texture when made, so it needs the headless GL context.
+    [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
+        static bool const gl = FuzzSupport::makeHeadlessContext();
+        return gl ? new Tumbel::StarSeed(at, angle, scale, nullptr) : nullptr;
+    },
 };
+
+// A star takes one fluid contact on its body and one inside its outer radius per step.
+void touchStar(InteractiveObject& object, int kind) {
+    auto* star = dynamic_cast<Tumbel::StarSeed*>(&object);
+    if (!star) {
+        return;
+    }
+    Tumbel::FluidParticle particle;
+    particle.mAlive = true;
+    particle.mFluidType = kind % 5;
+    particle.mPosition = Vector2(3, -2);
+    bool remove = false;
+    star->particleHasCollided(particle, remove);
+    static Tumbel::FluidSimulation simulation(4, Vostrel::AABB(Vector2(-8, -8), Vector2(8, 8)),
+                                              Vostrel::AABB(Vector2(-8, -8), Vector2(8, 8)), nullptr);
+    star->particleHasCollidedWithOuterRadius(simulation, particle, 1);
+    star->update(1.0f / 60.0f); // the particle leaves the nearby set before it goes
+    particle.mAlive = false;
+    star->update(1.0f / 60.0f);
+}
 
 } // namespace
 
@@ -73,6 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     {
         size_t const kind = size > 0 ? data[0] % (sizeof(kKinds) / sizeof(kKinds[0])) : 0;
         std::unique_ptr<InteractiveObject> owned(kKinds[kind](Vector2(3, -2), 0.3f, Vector2(1.5f, 1.5f)));
+        if (!owned) {
+            return 0;
+        }
         InteractiveObject& object = *owned;
         object.initFromBuffer(reinterpret_cast<char const*>(data), static_cast<unsigned>(size),
                               Vostrel::PropertyList(), Vostrel::CreateCallbackPtr(&answered));
@@ -84,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
             exerciseKind(object);
             for (int i = 0; i < 80; ++i) {
                 object.update(1.0f / 60.0f);
+                touchStar(object, size > 1 ? data[1] + i : i);
             }
             Vector2 const probes[] = {{0, 0}, {3, -2}, {5, 5}, {-4, 1}};
             for (Vector2 const& p : probes) {

@@ -13,6 +13,7 @@
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Portal.h"
 #include "game/objects/Spout.h"
+#include "game/objects/StarSeed.h"
 #include "game/objects/Switch.h"
 #include "game/objects/Toadstool.h"
 #include "tests/content/ContentTestHelpers.h"
@@ -123,9 +124,29 @@ InteractiveObject* makeKind(int kind) {
         return new Tumbel::Switch(at, 0, one, nullptr);
     case Tumbel::IO_TYPE_COLLECTIBLE:
         return new Tumbel::Collectible(at, 0, one);
+    case Tumbel::IO_TYPE_STARSEED:
+        return new Tumbel::StarSeed(at, 0, one, nullptr);
     default:
         return new InteractiveObject(at, 0, one, 1, true, false);
     }
+}
+
+// The star's body plays "EMPTY" and "FULL"; its emotion sprites (4 is B, 5 is A) are
+// asked for the mood names in both spellings.
+std::vector<Needs> starNeeds() {
+    std::vector<std::string> const moods = {"Idle",
+                                            "Water Nearby",
+                                            "Collecting (transition from Water Nearby)",
+                                            "Collecting (Transition from Water Nearby)",
+                                            "Disappointed (Transition from Collecting)",
+                                            "Disappointed to Idle",
+                                            "Water No longer Nearby",
+                                            "Water No Longer Nearby",
+                                            "WNLN to Idle",
+                                            "Acid Nearby",
+                                            "Acid to Idle",
+                                            "Abandoned"};
+    return {{false, 2, {"EMPTY", "FULL"}}, {false, 4, moods}, {false, 5, moods}};
 }
 
 TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds) {
@@ -178,6 +199,8 @@ TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds)
           {false, 1, {"IDLE", "IDLE_ON", "TURN_ON", "TURN_OFF"}},
           {false, 2, {"IDLE", "IDLE_ON"}}}},
         {"/Tumbel/Objects/collectible.hs", Tumbel::IO_TYPE_COLLECTIBLE, 0, 2, 1, {{true, 0, {"IDLE"}}, {true, 1, {"IDLE"}}}},
+        {"/Tumbel/Objects/star.hs", Tumbel::IO_TYPE_STARSEED, 6, 0, 2, starNeeds()},
+        {"/Tumbel/Objects/star_steam.hs", Tumbel::IO_TYPE_STARSEED, 6, 0, 2, starNeeds()},
     };
     for (ContentCase const& c : cases) {
         ObjectTest::Completions done;
@@ -208,9 +231,9 @@ TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds)
             Vector2 q;
             Vector2 n;
             object->getClosestPointOnShape(mid, static_cast<int>(i), q, n);
-            int inside = -1;
-            EXPECT_FALSE(object->contains(mid + n * 0.1f, inside)) << c.file << " shape " << i;
-            EXPECT_TRUE(object->contains(mid - n * 0.1f, inside)) << c.file << " shape " << i;
+            // Each shape on its own: a star's outer radius holds its body.
+            EXPECT_FALSE(object->shapeContains(mid + n * 0.1f, static_cast<int>(i))) << c.file << " shape " << i;
+            EXPECT_TRUE(object->shapeContains(mid - n * 0.1f, static_cast<int>(i))) << c.file << " shape " << i;
         }
         if (c.kind == Tumbel::IO_TYPE_SWITCH) {
             // The flip switch's trigger is its lever cup (shape 0); the momentary one's its

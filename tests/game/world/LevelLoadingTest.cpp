@@ -8,6 +8,7 @@
 #include "game/objects/Door.h"
 #include "game/objects/Generator.h"
 #include "game/objects/Portal.h"
+#include "game/objects/StarSeed.h"
 #include "game/objects/Switch.h"
 #include "game/objects/Toadstool.h"
 #include "game/simulation/FluidParticle.h"
@@ -456,3 +457,34 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
     Vostrel::FileManager::getInstancePtr()->removeFileHandler(archive);
     delete archive;
 }
+
+// ---- star seeds ----
+TEST_F(LevelLoadingTest, StarsJoinTheStarListReportToTheGoalStateAndClearTheDirtAroundThem) {
+    copyObjectDescriptions();
+    fs::copy_file(fs::path(std::getenv("TUMBEL_SOURCE_DIR")) / "content" / "Tumbel" / "Objects" / "star.hs",
+                  "Tumbel/Objects/star.hs", fs::copy_options::overwrite_existing);
+    std::vector<std::string> rows(24, "R" + std::string(22, '#') + "R");
+    rows.front() = rows.back() = std::string(24, 'R');
+    writeLevel("star_in_dirt", rows,
+               "<Objects>\n" + objectXml("star", "star", "/Tumbel/Objects/star.hs", "12,12") + "</Objects>");
+    World world(0.8f, 80);
+    DoneCounter done;
+    world.loadLevel("/Tumbel/Levels/star_in_dirt.png", done.callback());
+    ASSERT_EQ(1, done.calls);
+    auto* star = dynamic_cast<StarSeed*>(world.mObjectsByName["star"]);
+    ASSERT_NE(nullptr, star);
+    EXPECT_EQ((std::vector<StarSeed*>{star}), world.mStars);
+    EXPECT_EQ(&world, star->mWorld);
+    auto material = [&world](int x, int y) {
+        return world.getMaterialForPosition(world.mMaterialGrid, world.mGrid->getCellPos(GridCell(x, y)));
+    };
+    EXPECT_EQ(TC::MATERIAL_EMPTY, material(12, 12));
+    EXPECT_EQ(TC::MATERIAL_EMPTY, material(15, 12)) << "three cells away, inside the cut";
+    EXPECT_EQ(TC::MATERIAL_DIRT, material(18, 12)) << "six cells away, outside it";
+    EXPECT_EQ(TC::MATERIAL_DIRT, material(12, 18));
+    ASSERT_NE(nullptr, world.mGameState);
+    EXPECT_EQ(1, world.mGameState->getNumSecondaryGoalsOfType(-1));
+    star->killMe();
+    EXPECT_EQ(1, world.mGameState->getNumSecondaryGoalFailures(-1));
+}
+// ---- end of star seeds ----
