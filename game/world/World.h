@@ -787,12 +787,12 @@ public:
     void _spawnAmbientSparks(void*);
     void _spawnAmbientSmoke(void*);
 
-    // The per-step effects, in the order update runs them: algae and coal, the delayed
-    // collectible ring, running switches, switch pulses (_updateLevelEffects runs all four).
-    void _updateLevelEffects(float step);
-    void _updateAlgaeAndCoal(float step);
+    // The per-step effects, in the order update runs them: algae, coal, the delayed
+    // collectible ring, running switches, switch pulses.
+    void _updateAlgaeDots(float step);
+    void _updateCoalDots(float step);
     void _updateCollectiblePulse();
-    void _updateRunningSwitches();
+    void _updateRunningSwitchEffects();
     void _updateSwitchPulses(float step);
     // The cooling-element sparkle of postUpdate.
     void _updateCoolingElementSparkle(float dt);

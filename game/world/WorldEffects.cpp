@@ -211,14 +211,7 @@ void World::_spawnAmbientSmoke(void*) {
 
 // ---- per-step effects ----
 
-void World::_updateLevelEffects(float step) {
-    _updateAlgaeAndCoal(step);
-    _updateCollectiblePulse();
-    _updateRunningSwitches();
-    _updateSwitchPulses(step);
-}
-
-void World::_updateAlgaeAndCoal(float step) {
+void World::_updateAlgaeDots(float step) {
     auto loaded = [](Vostrel::SharedPtr<Vostrel::Curve> const& curve) {
         return curve && curve->getKeyCount() > 0;
     };
@@ -238,7 +231,9 @@ void World::_updateAlgaeAndCoal(float step) {
             }
         }
     }
+}
 
+void World::_updateCoalDots(float step) {
     float const span = COAL_LERP_DURATION / 2.0f;
     for (auto& entry : mCoalDots) {
         CoalDot& dot = entry.second;
@@ -301,7 +296,7 @@ void World::_updateCollectiblePulse() {
     }
 }
 
-void World::_updateRunningSwitches() {
+void World::_updateRunningSwitchEffects() {
     SwitchEffectInfo info;
     for (Switch* sw : mSwitchesAnimating) {
         if (!_getSwitchEffectInfo(sw, info)) {

@@ -260,7 +260,7 @@ TEST_F(EffectsTest, RunningSwitchesPuffSteamOrCrackleWhenBroken) {
     Switch* running = addSwitch(Vector2(1.0f, 1.0f), false, false, {});
     world->mSwitchesAnimating.push_back(running);
     for (int i = 0; i < 300; ++i) {
-        world->_updateRunningSwitches();
+        world->_updateRunningSwitchEffects();
     }
     int const puffs = world->mEffectParticles->mLiveCount;
     EXPECT_GT(puffs, 60); // one step in three
@@ -271,7 +271,7 @@ TEST_F(EffectsTest, RunningSwitchesPuffSteamOrCrackleWhenBroken) {
     // Broken by acid: crackles and smoke instead, none once it is dead.
     world->mSwitchesAnimating = {addSwitch(Vector2(1.0f, 1.0f), true, false, {})};
     for (int i = 0; i < 300; ++i) {
-        world->_updateRunningSwitches();
+        world->_updateRunningSwitchEffects();
     }
     EXPECT_EQ(puffs, world->mEffectParticles->mLiveCount);
     EXPECT_GT(world->mTopParticles->mLiveCount, 0);
@@ -279,7 +279,7 @@ TEST_F(EffectsTest, RunningSwitchesPuffSteamOrCrackleWhenBroken) {
     int const crackles = world->mTopParticles->mLiveCount;
     world->mSwitchesAnimating = {addSwitch(Vector2(1.0f, 1.0f), true, true, {})};
     for (int i = 0; i < 300; ++i) {
-        world->_updateRunningSwitches();
+        world->_updateRunningSwitchEffects();
     }
     EXPECT_EQ(crackles, world->mTopParticles->mLiveCount);
 }
@@ -293,7 +293,7 @@ TEST_F(EffectsTest, CoalSparksUseTexturesEightyAndEightyOne) {
         world->mCoalDots[GridCell(x, 0)] = dot;
     }
     for (int step = 0; step < 400; ++step) {
-        world->_updateAlgaeAndCoal(kStep);
+        world->_updateCoalDots(kStep);
     }
     std::vector<Particle const*> sparks = liveParticles(*world->mEffectParticles);
     ASSERT_GT(sparks.size(), 2u);
@@ -315,7 +315,7 @@ TEST_F(EffectsTest, CoalGlowCyclesThroughItsColoursOverFiveSeconds) {
     World::CoalDot const& d = world->mCoalDots[GridCell(0, 0)];
     auto advance = [&](float seconds) {
         for (int i = 0; i < static_cast<int>(std::lround(seconds / 0.125f)); ++i) {
-            world->_updateAlgaeAndCoal(0.125f);
+            world->_updateCoalDots(0.125f);
         }
     };
     // (255,218,148) -> (255,167,0) -> (150,10,0) at 2.49 s, then back down.
@@ -341,10 +341,10 @@ TEST_F(EffectsTest, AlgaeGrowThenRock) {
     world->mAlgaeDots[GridCell(1, 1)] = dot;
     World::AlgaeDot const& d = world->mAlgaeDots[GridCell(1, 1)];
     for (int i = 0; i < 4; ++i) {
-        world->_updateAlgaeAndCoal(0.125f);
+        world->_updateAlgaeDots(0.125f);
     }
     EXPECT_FLOAT_EQ(0.5f, d.timer);
-    world->_updateAlgaeAndCoal(0.125f);
+    world->_updateAlgaeDots(0.125f);
     EXPECT_NEAR(0.52f, d.timer, 1e-4f); // grown: the rocking speed per step, not the step
 }
 

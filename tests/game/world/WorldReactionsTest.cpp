@@ -11,6 +11,9 @@
 #include "game/simulation/FluidParticleSet.h"
 #include "game/simulation/FluidSimulation.h"
 #include "game/world/GameState.h"
+#include "Vostrel/core/AchievementManager.h"
+#include "Vostrel/core/DatabaseManager.h"
+#include "tests/Vostrel/core/DatabaseTestSupport.h"
 #include "tests/Vostrel/sound/SoundTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +157,40 @@ TEST_F(ReactionsTest, OneAcidParticleBurnsTwoCloudParticlesThenIsGone) {
         // Not a bonus level: nothing is queued for annihilation.
         EXPECT_TRUE(world->mAcidKillList.empty());
     }
+}
+
+// "ACH_ACID_RAIN" comes with the burn that destroys the last of the level's cloud
+// particles, and never on the sandbox level.
+TEST_F(ReactionsTest, BurningEveryCloudParticleReportsAcidRain) {
+    DbTest::makeDatabase("game.db", "CREATE TABLE Achievements (ID TEXT, Hidden INTEGER, PreEarnedDescription TEXT, "
+                                    "EarnedDescription TEXT, Image TEXT, Points INTEGER, PercentComplete REAL, "
+                                    "SortingGroup INTEGER, FacebookDescription TEXT, Progress INTEGER);\n"
+                                    "INSERT INTO Achievements VALUES ('ACH_ACID_RAIN', 0, '', '', '', 10, 0, 1, '', 0);\n");
+    ASSERT_TRUE(Vostrel::DatabaseManager::openDatabase("game.db"));
+    Vostrel::AchievementManager* achievements = Vostrel::AchievementManager::getInstancePtr();
+    achievements->_clear();
+    achievements->loadAchievements("Achievements");
+    auto percent = [&] { return achievements->getAchievement("ACH_ACID_RAIN")->mPercentComplete; };
+
+    for (bool sandbox : {true, false}) {
+        SCOPED_TRACE(sandbox);
+        freshWorld();
+        GameSettings::currentLevelIsSandbox = sandbox;
+        Cloud cloud;
+        makeCloud(cloud, 3, 0.0f);
+        world->mInitialCloudParticles = 3;
+        FluidParticle* acid = add(TC::FLUID_ACIDWATER, Vector2());
+        Records two{{acid, cloud.mParticles[0], Vector2()}, {acid, cloud.mParticles[1], Vector2()}};
+        world->_fluidCollisionCallback_AcidVsCloud(&two);
+        EXPECT_FLOAT_EQ(0.0f, percent());
+        FluidParticle* more = add(TC::FLUID_ACIDWATER, Vector2());
+        Records last{{more, cloud.mParticles[2], Vector2()}};
+        world->_fluidCollisionCallback_AcidVsCloud(&last);
+        EXPECT_FLOAT_EQ(sandbox ? 0.0f : 100.0f, percent());
+    }
+    GameSettings::currentLevelIsSandbox = false;
+    achievements->_clear();
+    Vostrel::DatabaseManager::closeDatabase();
 }
 
 TEST_F(ReactionsTest, BurningOrMarkedCloudParticlesAreNotBurntAgain) {
