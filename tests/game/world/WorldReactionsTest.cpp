@@ -240,7 +240,7 @@ TEST_F(ReactionsTest, BonusAnnihilationRemovesOneParticlePerStepAndHoldsTheLoss)
 
     // Only the first cloud is queued while the list is busy.
     ASSERT_EQ(4u, world->mAcidKillList.size());
-    EXPECT_EQ(4, world->mTimeline.getActionUnitsForTrack(2));
+    EXPECT_EQ(8, world->mTimeline.getActionUnitsForTrack(2)); // a delay and a call each
     EXPECT_FALSE(world->mGameState->getBonusGameOverAllowed());
 
     // One of the listed particles leaves the simulation meanwhile and its slot is taken by
