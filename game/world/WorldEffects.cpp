@@ -167,15 +167,26 @@ void World::spawnWindHitCloud(Vector2 position, Vector2 direction) {
 
 void World::spawnWindCrash(Vector2, Vector2) {}
 
+namespace {
+
+// Runs f(info) for every switch of the level that acid broke.
+template <class F>
+void forEachAcidBrokenSwitch(World& world, F f) {
+    World::SwitchEffectInfo info;
+    for (Switch* sw : world.mSwitches) {
+        if (World::_getSwitchEffectInfo(sw, info) && info.acidTouched) {
+            f(info);
+        }
+    }
+}
+
+} // namespace
+
 void World::_spawnAmbientSparks(void*) {
     if (!mTopParticles) {
         return;
     }
-    SwitchEffectInfo info;
-    for (Switch* sw : mSwitches) {
-        if (!_getSwitchEffectInfo(sw, info) || !info.acidTouched) {
-            continue;
-        }
+    forEachAcidBrokenSwitch(*this, [this](SwitchEffectInfo const& info) {
         int const n = randomRange(1, 3);
         for (InteractiveObject* object : info.connected) {
             if (!object) {
@@ -187,18 +198,14 @@ void World::_spawnAmbientSparks(void*) {
                 spawnAcidCrackle(*mTopParticles, at + offset, Vector2(3.0f, 3.0f));
             }
         }
-    }
+    });
 }
 
 void World::_spawnAmbientSmoke(void*) {
     if (!mAcidSmokeParticles) {
         return;
     }
-    SwitchEffectInfo info;
-    for (Switch* sw : mSwitches) {
-        if (!_getSwitchEffectInfo(sw, info) || !info.acidTouched) {
-            continue;
-        }
+    forEachAcidBrokenSwitch(*this, [this](SwitchEffectInfo const& info) {
         float const s = randomRange(3.0f, 5.0f);
         spawnAcidSmoke(*mAcidSmokeParticles, info.position, 4.0f, 5.0f, Vector2(s, s), false);
         for (InteractiveObject* object : info.connected) {
@@ -206,7 +213,7 @@ void World::_spawnAmbientSmoke(void*) {
                 spawnAcidSmoke(*mAcidSmokeParticles, object->getWorldPosition2D(), 4.0f, 5.0f, Vector2(s, s), false);
             }
         }
-    }
+    });
 }
 
 // ---- per-step effects ----

@@ -134,26 +134,58 @@ void World::_fluidCollisionCallback_WaterVsCloud(void* data) {
     }
 }
 
-void World::_fluidCollisionCallback_AcidVsCloud(void* data) {
-    if (!mFluidSim) {
+namespace {
+
+// Acid burning cloud particles or cloud water: each record whose victim is still unburnt
+// marks it killed, counts a hit on the acid particle (gone at the cloud-kill strength)
+// and keeps the fizz loop going. onBurn runs right after the mark and names the cloud
+// that must then shed the water it can no longer hold (null for none).
+template <class OnBurn>
+void burnRecords(World& world, void* data, bool acidFirst, OnBurn onBurn) {
+    if (!world.mFluidSim) {
         return;
     }
-    mAllCloudsKilled = true;
+    world.mAllCloudsKilled = true;
     for (FluidSimulation::FluidCollisionRecord const& r : recordsOf(data)) {
-        FluidParticle* acid = r.first;
-        FluidParticle* cloudParticle = r.second;
-        if (!alive(acid) || !alive(cloudParticle) || cloudParticle->mBurning || cloudParticle->mMarkedForDeletion) {
+        FluidParticle* acid = acidFirst ? r.first : r.second;
+        FluidParticle* victim = acidFirst ? r.second : r.first;
+        if (!alive(acid) || !alive(victim) || victim->mBurning || victim->mMarkedForDeletion) {
             continue;
         }
-        cloudParticle->mBurning = true;
-        Cloud* cloud = cloudParticle->mCloud;
-        if (cloud) {
-            cloud->setBurning(true);
+        victim->mBurning = true;
+        Cloud* shrunken = onBurn(*victim);
+        acid->mAcidHits += 1;
+        world.mCloudParticlesKilled += 1;
+        world._acidBurnEffects(acid->mPosition);
+        if (acid->mAcidHits >= ACID_CLOUDKILL_STRENGTH) {
+            world.mFluidSim->removeParticle(*acid);
         }
+        while (shrunken && shrunken->capcityRemaining() < 0) {
+            FluidParticle* shed = shrunken->removeLowestWaterParticle();
+            if (!shed) {
+                break;
+            }
+            if (shed->mAlive) {
+                world.mFluidSim->removeParticle(*shed);
+            }
+        }
+        world.mLoopSoundRequested = true;
+        world._checkAcidRainAchievement();
+    }
+}
 
+} // namespace
+
+void World::_fluidCollisionCallback_AcidVsCloud(void* data) {
+    burnRecords(*this, data, true, [this](FluidParticle& cloudParticle) {
+        Cloud* cloud = cloudParticle.mCloud;
+        if (!cloud) {
+            return cloud;
+        }
+        cloud->setBurning(true);
         // A bonus level loses the whole cloud, one particle per step of track 2; the level
         // cannot be lost until the last one is gone.
-        if (mBonusLevel && mAcidKillList.empty() && cloud && !cloud->mParticles.empty()) {
+        if (mBonusLevel && mAcidKillList.empty() && !cloud->mParticles.empty()) {
             if (mGameState) {
                 mGameState->setBonusGameOverAllowed(false);
             }
@@ -172,49 +204,12 @@ void World::_fluidCollisionCallback_AcidVsCloud(void* data) {
                 mGameState->setBonusGameOverAllowed(true);
             }
         }
-
-        acid->mAcidHits += 1;
-        mCloudParticlesKilled += 1;
-        _acidBurnEffects(acid->mPosition);
-        if (acid->mAcidHits >= ACID_CLOUDKILL_STRENGTH) {
-            mFluidSim->removeParticle(*acid);
-        }
-        // The shrunken cloud sheds the water it can no longer hold.
-        while (cloud && cloud->capcityRemaining() < 0) {
-            FluidParticle* shed = cloud->removeLowestWaterParticle();
-            if (!shed) {
-                break;
-            }
-            if (shed->mAlive) {
-                mFluidSim->removeParticle(*shed);
-            }
-        }
-        mLoopSoundRequested = true;
-        _checkAcidRainAchievement();
-    }
+        return cloud;
+    });
 }
 
 void World::_fluidCollisionCallback_CloudWaterVsAcid(void* data) {
-    if (!mFluidSim) {
-        return;
-    }
-    mAllCloudsKilled = true;
-    for (FluidSimulation::FluidCollisionRecord const& r : recordsOf(data)) {
-        FluidParticle* water = r.first;
-        FluidParticle* acid = r.second;
-        if (!alive(water) || !alive(acid) || water->mBurning || water->mMarkedForDeletion) {
-            continue;
-        }
-        water->mBurning = true;
-        acid->mAcidHits += 1;
-        mCloudParticlesKilled += 1;
-        _acidBurnEffects(acid->mPosition);
-        if (acid->mAcidHits >= ACID_CLOUDKILL_STRENGTH) {
-            mFluidSim->removeParticle(*acid);
-        }
-        mLoopSoundRequested = true;
-        _checkAcidRainAchievement();
-    }
+    burnRecords(*this, data, false, [](FluidParticle&) { return static_cast<Cloud*>(nullptr); });
 }
 
 void World::_fluidCollisionCallback_WaterVsAcidWater(void* data) {
