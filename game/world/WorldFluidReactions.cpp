@@ -46,6 +46,16 @@ bool poolHasRoom(FluidSimulation& simulation, int kind) {
     return set && set->getNumLiveParticles() < set->getCapacity();
 }
 
+// The cloud of a record's cloud particle (its second) when both particles live and the
+// cloud can hold one more drop; null otherwise.
+Cloud* cloudWithRoom(FluidSimulation::FluidCollisionRecord const& r) {
+    if (!alive(r.first) || !alive(r.second)) {
+        return nullptr;
+    }
+    Cloud* cloud = r.second->mCloud;
+    return cloud && !cloud->isFull() ? cloud : nullptr;
+}
+
 void playOneShot(int group) {
     if (Vostrel::SoundManager* sounds = Vostrel::SoundManager::getInstancePtr()) {
         sounds->playSoundFromGroup(group, 1.0f, 1.0f);
@@ -88,14 +98,8 @@ void World::_setFluidReactionHandlers() {
 
 void World::_fluidCollisionCallback_CloudWaterVsCloud(void* data) {
     for (FluidSimulation::FluidCollisionRecord const& r : recordsOf(data)) {
-        FluidParticle* water = r.first;
-        FluidParticle* cloudParticle = r.second;
-        if (!alive(water) || !alive(cloudParticle)) {
-            continue;
-        }
-        Cloud* cloud = cloudParticle->mCloud;
-        if (cloud && !cloud->isFull()) {
-            cloud->addWaterToCloud(water);
+        if (Cloud* cloud = cloudWithRoom(r)) {
+            cloud->addWaterToCloud(r.first);
         }
     }
 }
@@ -106,12 +110,8 @@ void World::_fluidCollisionCallback_WaterVsCloud(void* data) {
     }
     for (FluidSimulation::FluidCollisionRecord const& r : recordsOf(data)) {
         FluidParticle* water = r.first;
-        FluidParticle* cloudParticle = r.second;
-        if (!alive(water) || !alive(cloudParticle)) {
-            continue;
-        }
-        Cloud* cloud = cloudParticle->mCloud;
-        if (!cloud || cloud->isFull()) {
+        Cloud* cloud = cloudWithRoom(r);
+        if (!cloud) {
             continue;
         }
         auto const let = mNoReabsorb.find(water);
