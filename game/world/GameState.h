@@ -155,6 +155,7 @@ public:
 
     // The world clears it while acid annihilates a cloud on a bonus level.
     void setBonusGameOverAllowed(bool allowed) { mBonusGameOverAllowed = allowed; }
+    bool getBonusGameOverAllowed() const { return mBonusGameOverAllowed; }
 
 private:
     void _init(StatePreset preset, std::vector<Portal*> const& portals, std::vector<StarSeed*> const& stars,

@@ -198,6 +198,8 @@ bool World::isParticleNeighboring(IndexGrid<MaterialInfo> const* grid, FluidPart
 
 void World::forgetParticle(FluidParticle* particle) {
     mNoReabsorb.erase(particle);
+    // A cloud waiting to be annihilated may lose a particle first; its slot may be reused.
+    std::replace(mAcidKillList.begin(), mAcidKillList.end(), particle, static_cast<FluidParticle*>(nullptr));
 }
 
 MaterialType World::getMaterialForPosition(Vector2 const& position) const {

@@ -741,6 +741,75 @@ public:
     bool mBufferGrowthLogged = false;
     // ---- end of the terrain block ----
 
+    // ---- fluid pair reactions and level effects (WorldFluidReactions.cpp, WorldEffects.cpp) ----
+
+    // A switched-on switch's pulse animation: seconds since it was switched on and the
+    // pulses spawned so far.
+    struct SwitchAnimInfo {
+        float elapsed = 0.0f;
+        int steps = 0;
+    };
+    std::map<Switch*, SwitchAnimInfo> mSwitchAnims;
+
+    // What the level effects read of a switch. The switch kind installs the source; while
+    // it is empty, switches show no running, acid or pulse effects.
+    struct SwitchEffectInfo {
+        Vostrel::Vector2 position;  // the switch's world position
+        bool acidTouched = false;   // acid broke it
+        bool dead = false;          // the broken motor it drove has run back
+        std::vector<InteractiveObject*> connected; // the objects it drives, in connection order
+    };
+    using SwitchEffectInfoSource = bool (*)(Switch* sw, SwitchEffectInfo& out);
+    static SwitchEffectInfoSource& switchEffectInfoSource();
+    // Fills out for the switch; false (out untouched) without a source or a switch.
+    static bool _getSwitchEffectInfo(Switch* sw, SwitchEffectInfo& out);
+
+    // Gives the reacting pairs, the absorb hook and the join hook their handlers.
+    void _setFluidReactionHandlers();
+    // The pair handlers: each receives the step's std::vector<FluidSimulation::FluidCollisionRecord>.
+    void _fluidCollisionCallback_CloudWaterVsCloud(void* records);
+    void _fluidCollisionCallback_WaterVsCloud(void* records);
+    void _fluidCollisionCallback_AcidVsCloud(void* records);
+    void _fluidCollisionCallback_CloudWaterVsAcid(void* records);
+    void _fluidCollisionCallback_WaterVsAcidWater(void* records);
+    // Fluid simulation hooks, each with a pointer to a Vector2 position.
+    void _cloudAbsorbsWaterCallback(void* position);
+    void _newCloudsJoinCallback(void* position);
+    // One step of a bonus-level annihilation (a timed callback on track 2 of mTimeline).
+    void _annihilateCloudCallback(void*);
+    // The acid burn of a cloud particle and "ACH_ACID_RAIN" when every cloud particle of
+    // the level has burnt.
+    void _acidBurnEffects(Vostrel::Vector2 const& position);
+    void _checkAcidRainAchievement();
+
+    // Effect spawns. The acid ones take any set (the results screen's water meter passes
+    // its own); a full set shows nothing.
+    static void spawnAcidSmoke(Vostrel::ParticleSet& set, Vostrel::Vector2 position, float lifeMin, float lifeMax,
+                               Vostrel::Vector2 size, bool faint);
+    static void spawnAcidCrackle(Vostrel::ParticleSet& set, Vostrel::Vector2 position, Vostrel::Vector2 size);
+    static void spawnAcidContamination(Vostrel::ParticleSet& set, Vostrel::Vector2 position, Vostrel::Vector2 size);
+    // Always into mTopParticles, whatever set is passed.
+    void _spawnWaterSpray(Vostrel::ParticleSet& set, Vostrel::Vector2 position);
+    void spawnWindHitCloud(Vostrel::Vector2 position, Vostrel::Vector2 direction);
+    void spawnWindCrash(Vostrel::Vector2 position, Vostrel::Vector2 direction);
+    // Timed callbacks of mTimeline (tracks 6 and 5).
+    void _spawnAmbientSparks(void*);
+    void _spawnAmbientSmoke(void*);
+
+    // The per-step effects, in the order update runs them: algae, coal, the delayed
+    // collectible ring, running switches, switch pulses.
+    void _updateAlgaeDots(float step);
+    void _updateCoalDots(float step);
+    void _updateCollectiblePulse();
+    void _updateRunningSwitchEffects();
+    void _updateSwitchPulses(float step);
+    // The cooling-element sparkle of postUpdate.
+    void _updateCoolingElementSparkle(float dt);
+
+    // Coal sparks draw with the two textures that follow the 80 effect textures.
+    static constexpr int kCoalSparkTexture = 80;
+    // ---- end of fluid pair reactions and level effects ----
+
 private:
     // The terrain texture scale: three repeats across the view.
     void _calcUVScaleFactor();

@@ -206,9 +206,9 @@ void World::createGridFromFileDataCallback(void* parameters) {
     mFluidSim = new FluidSimulation(NUM_PARTICLES, mFluidBounds, mWorldBounds, this);
     mCloudTracker.setFluidSimulation(mFluidSim);
     // The wind simulation (mWindSim) is made here once it is built.
-    // The draw and cloud handlers (_drawWaterBG, _drawFluidRefractionColor,
-    // _drawFluidRefractionAlpha, _cloudAbsorbsWaterCallback, _newCloudsJoinCallback) are
-    // given to mFluidSim here when the world frame and drawing land.
+    // The draw handlers (_drawWaterBG, _drawFluidRefractionColor, _drawFluidRefractionAlpha)
+    // are given to mFluidSim here when the world drawing lands; the cloud hooks go with the
+    // pair reactions.
     _setupFluidCollisions();
 
     _readLevelMap(map);
@@ -220,8 +220,7 @@ void World::createGridFromFileDataCallback(void* parameters) {
 }
 
 void World::_setupFluidCollisions() {
-    // The pairs that react; the world frame gives each behaviour its handler
-    // (_getCollisionBehavior(a, b)->setCollisionCallback).
+    // The pairs that react, each with its handler.
     static int const kPairs[5][2] = {{FLUID_CLOUDWATER, FLUID_CLOUD},
                                      {FLUID_WATER, FLUID_CLOUD},
                                      {FLUID_ACIDWATER, FLUID_CLOUD},
@@ -233,6 +232,7 @@ void World::_setupFluidCollisions() {
     for (auto const& pair : kPairs) {
         mFluidSim->addCollisionBehavior(pair[0], pair[1], new FluidSimulation::CollisionBehavior());
     }
+    _setFluidReactionHandlers();
 }
 
 Vector2 World::_cellCentre(int x, int y) const {

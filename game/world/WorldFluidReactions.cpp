@@ -1,0 +1,290 @@
+// What happens when two fluid kinds meet: water and cloud water join clouds, acid water
+// turns water into acid and burns clouds (on a bonus level the whole cloud, one particle
+// per 0.01 s), and the two cloud hooks of the fluid simulation.
+//
+// The records of one step arrive together, and a record may name a particle that an
+// earlier record of the same step already converted or removed: such records are
+// skipped, so a removed particle is never worked on (nor removed) again.
+#include "game/world/World.h"
+
+#include "Vostrel/animation/Action_TimedCallback.h"
+#include "Vostrel/core/AchievementManager.h"
+#include "Vostrel/core/VostrelMath.h"
+#include "Vostrel/sound/SoundManager.h"
+#include "game/settings/GameSettings.h"
+#include "game/simulation/Cloud.h"
+#include "game/simulation/FluidParticle.h"
+#include "game/simulation/FluidParticleSet.h"
+#include "game/simulation/FluidSimulation.h"
+#include "game/world/GameState.h"
+
+#include <cmath>
+#include <vector>
+
+namespace Tumbel {
+
+using namespace TumbelConstants;
+using Vostrel::Vector2;
+
+namespace {
+
+using Records = std::vector<FluidSimulation::FluidCollisionRecord>;
+
+Records const& recordsOf(void* data) {
+    static Records const kNone;
+    return data ? *static_cast<Records const*>(data) : kNone;
+}
+
+bool alive(FluidParticle const* p) {
+    return p && p->mAlive;
+}
+
+// Whether a particle of the kind can be added. A conversion into a full pool would
+// remove the particle without a replacement, so the reactions leave it as it is instead.
+bool poolHasRoom(FluidSimulation& simulation, int kind) {
+    FluidParticleSet* set = simulation.getParticlesForFluid(kind);
+    return set && set->getNumLiveParticles() < set->getCapacity();
+}
+
+// The cloud of a record's cloud particle (its second) when both particles live and the
+// cloud can hold one more drop; null otherwise.
+Cloud* cloudWithRoom(FluidSimulation::FluidCollisionRecord const& r) {
+    if (!alive(r.first) || !alive(r.second)) {
+        return nullptr;
+    }
+    Cloud* cloud = r.second->mCloud;
+    return cloud && !cloud->isFull() ? cloud : nullptr;
+}
+
+void playOneShot(int group) {
+    if (Vostrel::SoundManager* sounds = Vostrel::SoundManager::getInstancePtr()) {
+        sounds->playSoundFromGroup(group, 1.0f, 1.0f);
+    }
+}
+
+// The speed per step above which water entering a cloud is slowed down, and its square.
+constexpr float kCloudEntrySpeed = 0.3f;
+constexpr float kCloudEntrySpeedSq = kCloudEntrySpeed * kCloudEntrySpeed;
+// The delay between two steps of a bonus-level annihilation.
+constexpr float kAnnihilationDelay = 0.01f;
+constexpr int kAnnihilationTrack = 2;
+
+} // namespace
+
+void World::_setFluidReactionHandlers() {
+    if (!mFluidSim) {
+        return;
+    }
+    struct Handler {
+        int a;
+        int b;
+        void (World::*method)(void*);
+    };
+    static Handler const kHandlers[5] = {
+        {FLUID_CLOUDWATER, FLUID_CLOUD, &World::_fluidCollisionCallback_CloudWaterVsCloud},
+        {FLUID_WATER, FLUID_CLOUD, &World::_fluidCollisionCallback_WaterVsCloud},
+        {FLUID_ACIDWATER, FLUID_CLOUD, &World::_fluidCollisionCallback_AcidVsCloud},
+        {FLUID_CLOUDWATER, FLUID_ACIDWATER, &World::_fluidCollisionCallback_CloudWaterVsAcid},
+        {FLUID_WATER, FLUID_ACIDWATER, &World::_fluidCollisionCallback_WaterVsAcidWater},
+    };
+    for (Handler const& h : kHandlers) {
+        if (FluidSimulation::CollisionBehavior* behavior = mFluidSim->_getCollisionBehavior(h.a, h.b)) {
+            behavior->setCollisionCallback(Vostrel::CreateMemberCallbackPtr(*this, h.method));
+        }
+    }
+    mFluidSim->setCloudAbsorbCallback(Vostrel::CreateMemberCallbackPtr(*this, &World::_cloudAbsorbsWaterCallback));
+    mFluidSim->setNewCloudsJoinCallback(Vostrel::CreateMemberCallbackPtr(*this, &World::_newCloudsJoinCallback));
+}
+
+void World::_fluidCollisionCallback_CloudWaterVsCloud(void* data) {
+    for (FluidSimulation::FluidCollisionRecord const& r : recordsOf(data)) {
+        if (Cloud* cloud = cloudWithRoom(r)) {
+            cloud->addWaterToCloud(r.first);
+        }
+    }
+}
+
+void World::_fluidCollisionCallback_WaterVsCloud(void* data) {
+    if (!mFluidSim) {
+        return;
+    }
+    for (FluidSimulation::FluidCollisionRecord const& r : recordsOf(data)) {
+        FluidParticle* water = r.first;
+        Cloud* cloud = cloudWithRoom(r);
+        if (!cloud) {
+            continue;
+        }
+        auto const let = mNoReabsorb.find(water);
+        if (let != mNoReabsorb.end() && let->second.cloud == cloud) {
+            continue;
+        }
+        if (!poolHasRoom(*mFluidSim, FLUID_CLOUDWATER)) {
+            continue;
+        }
+        Vector2 const step = water->mPosition - water->mPrevPosition;
+        float const speedSq = step.squaredLength();
+        if (speedSq > kCloudEntrySpeedSq) {
+            water->mPrevPosition = water->mPosition - step * (kCloudEntrySpeed / std::sqrt(speedSq));
+        }
+        Vector2 const at = water->mPosition;
+        mFluidSim->changeParticleToFluidType(*water, FLUID_CLOUDWATER);
+        if (mTopParticles) {
+            _spawnWaterSpray(*mTopParticles, at);
+        }
+    }
+}
+
+namespace {
+
+// Acid burning cloud particles or cloud water: each record whose victim is still unburnt
+// marks it killed, counts a hit on the acid particle (gone at the cloud-kill strength)
+// and keeps the fizz loop going. onBurn runs right after the mark and names the cloud
+// that must then shed the water it can no longer hold (null for none).
+template <class OnBurn>
+void burnRecords(World& world, void* data, bool acidFirst, OnBurn onBurn) {
+    if (!world.mFluidSim) {
+        return;
+    }
+    world.mAllCloudsKilled = true;
+    for (FluidSimulation::FluidCollisionRecord const& r : recordsOf(data)) {
+        FluidParticle* acid = acidFirst ? r.first : r.second;
+        FluidParticle* victim = acidFirst ? r.second : r.first;
+        if (!alive(acid) || !alive(victim) || victim->mBurning || victim->mMarkedForDeletion) {
+            continue;
+        }
+        victim->mBurning = true;
+        Cloud* shrunken = onBurn(*victim);
+        acid->mAcidHits += 1;
+        world.mCloudParticlesKilled += 1;
+        world._acidBurnEffects(acid->mPosition);
+        if (acid->mAcidHits >= ACID_CLOUDKILL_STRENGTH) {
+            world.mFluidSim->removeParticle(*acid);
+        }
+        while (shrunken && shrunken->capcityRemaining() < 0) {
+            FluidParticle* shed = shrunken->removeLowestWaterParticle();
+            if (!shed) {
+                break;
+            }
+            if (shed->mAlive) {
+                world.mFluidSim->removeParticle(*shed);
+            }
+        }
+        world.mLoopSoundRequested = true;
+        world._checkAcidRainAchievement();
+    }
+}
+
+} // namespace
+
+void World::_fluidCollisionCallback_AcidVsCloud(void* data) {
+    burnRecords(*this, data, true, [this](FluidParticle& cloudParticle) {
+        Cloud* cloud = cloudParticle.mCloud;
+        if (!cloud) {
+            return cloud;
+        }
+        cloud->setBurning(true);
+        // A bonus level loses the whole cloud, one particle per step of track 2; the level
+        // cannot be lost until the last one is gone.
+        if (mBonusLevel && mAcidKillList.empty() && !cloud->mParticles.empty()) {
+            if (mGameState) {
+                mGameState->setBonusGameOverAllowed(false);
+            }
+            for (FluidParticle* p : cloud->mParticles) {
+                if (!alive(p)) {
+                    continue;
+                }
+                mAcidKillList.push_back(p);
+                mTimeline.addActionToTrack(
+                    kAnnihilationTrack,
+                    new Vostrel::Action_TimedCallback(
+                        kAnnihilationDelay, Vostrel::CreateMemberCallbackPtr(*this, &World::_annihilateCloudCallback),
+                        nullptr));
+            }
+            if (mAcidKillList.empty() && mGameState) {
+                mGameState->setBonusGameOverAllowed(true);
+            }
+        }
+        return cloud;
+    });
+}
+
+void World::_fluidCollisionCallback_CloudWaterVsAcid(void* data) {
+    burnRecords(*this, data, false, [](FluidParticle&) { return static_cast<Cloud*>(nullptr); });
+}
+
+void World::_fluidCollisionCallback_WaterVsAcidWater(void* data) {
+    if (!mFluidSim) {
+        return;
+    }
+    if (mAcidSoundAllowed) {
+        playOneShot(50);
+        mAcidSoundAllowed = false;
+    }
+    for (FluidSimulation::FluidCollisionRecord const& r : recordsOf(data)) {
+        FluidParticle* water = r.first;
+        FluidParticle* acid = r.second;
+        if (!alive(water) || !alive(acid) || !poolHasRoom(*mFluidSim, acid->mFluidType)) {
+            continue;
+        }
+        mFluidSim->changeParticleToFluidType(*water, acid->mFluidType);
+        if (mAcidSmokeParticles) {
+            spawnAcidSmoke(*mAcidSmokeParticles, r.position, 0.75f, 1.25f, Vector2(3.0f, 3.0f), false);
+        }
+        if (mTopParticles) {
+            spawnAcidContamination(*mTopParticles, r.position, Vector2(3.5f, 3.5f));
+        }
+    }
+}
+
+void World::_annihilateCloudCallback(void*) {
+    // Entries whose particle left the simulation meanwhile were cleared by forgetParticle.
+    if (!mAcidKillList.empty()) {
+        FluidParticle* p = mAcidKillList.back();
+        mAcidKillList.pop_back();
+        if (alive(p) && mFluidSim) {
+            _acidBurnEffects(p->mPosition);
+            mFluidSim->removeParticle(*p);
+        }
+    }
+    if (mAcidKillList.empty() && mGameState) {
+        mGameState->setBonusGameOverAllowed(true);
+    }
+}
+
+void World::_cloudAbsorbsWaterCallback(void* position) {
+    if (position && mTopParticles) {
+        _spawnWaterSpray(*mTopParticles, *static_cast<Vector2 const*>(position));
+    }
+}
+
+void World::_newCloudsJoinCallback(void* position) {
+    if (!position || !mTopParticles) {
+        return;
+    }
+    Vector2 const at = *static_cast<Vector2 const*>(position);
+    for (int i = 0; i < CLOUD_JOINING_PARTICLES; ++i) {
+        float const dx = Vostrel::randomRange(-3.0f, 3.0f);
+        float const dy = Vostrel::randomRange(-3.0f, 3.0f);
+        _spawnWaterSpray(*mTopParticles, at + Vector2(dx, dy));
+    }
+}
+
+void World::_acidBurnEffects(Vector2 const& position) {
+    if (mTopParticles) {
+        spawnAcidCrackle(*mTopParticles, position, Vector2(3.0f, 3.0f));
+    }
+    if (mAcidSmokeParticles) {
+        spawnAcidSmoke(*mAcidSmokeParticles, position, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
+    }
+}
+
+void World::_checkAcidRainAchievement() {
+    if (GameSettings::currentLevelIsSandbox || mCloudParticlesKilled != mInitialCloudParticles) {
+        return;
+    }
+    if (Vostrel::AchievementManager* achievements = Vostrel::AchievementManager::getInstancePtr()) {
+        achievements->reportAchievement("ACH_ACID_RAIN", 100.0f, true, false);
+    }
+}
+
+} // namespace Tumbel
