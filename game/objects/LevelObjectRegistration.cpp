@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
 namespace Tumbel {
@@ -362,6 +363,15 @@ void registerLevelObjectKinds(World::LevelObjectOps& ops) {
     ops.create[LevelFile::KIND_SWITCH] = &createSwitch;
     ops.create[LevelFile::KIND_COLLECTIBLE] = &createCollectible;
     ops.create[LevelFile::KIND_STAR] = &createStar; // star seeds
+    // What the world's switch effects read of a switch.
+    World::switchEffectInfoSource() = [](Switch* sw, World::SwitchEffectInfo& out) {
+        out.position = sw->getWorldPosition2D();
+        out.acidTouched = sw->isBroken();
+        out.dead = sw->isDead();
+        std::set<InteractiveObject*> const& connected = sw->getConnectedObjects();
+        out.connected.assign(connected.begin(), connected.end());
+        return true;
+    };
     ops.start = &startObject;
     ops.destroy = &destroyObject;
     ops.forgetInKindLists = &forgetInKindLists;
