@@ -210,6 +210,7 @@ void World::createGridFromFileDataCallback(void* parameters) {
     // _drawFluidRefractionAlpha, _cloudAbsorbsWaterCallback, _newCloudsJoinCallback) are
     // given to mFluidSim here when the world frame and drawing land.
     _setupFluidCollisions();
+    _installFluidDrawHandlers();
 
     _readLevelMap(map);
 
