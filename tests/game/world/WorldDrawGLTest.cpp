@@ -7,6 +7,7 @@
 #include "tests/support/GLTestContext.h"
 
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/graphics/GLExtensions.h"
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
 #include "Vostrel/graphics/SpriteBatch.h"
@@ -82,6 +83,13 @@ std::string levelArt(bool rock) {
 
 class WorldDrawGL : public TestSupport::GLTest {
 protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        if (gl) {
+            Vostrel::GLExtensions::fetchOESFunctions();
+        }
+    }
+
     // The level meshed through GL with flat textures, its dots and its render target.
     TerrainArt::Terrain makeLevel(bool rock = true) {
         TerrainArt::Terrain t = TerrainArt::make(levelArt(rock), 0, 0, true, true);
@@ -150,6 +158,7 @@ TEST_F(WorldDrawGL, HandMadeLevelShowsEveryMaterialInItsPlace) {
     }
     TerrainArt::Terrain t = makeLevel();
     World& w = *t.world;
+    ASSERT_TRUE(w._rockTargetUsable());
     EXPECT_TRUE(w.mRockRTTDirty);
     drawFrame(w, Vector2::Zero, wholeSize(), 7);
     TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/world-handmade.png");
@@ -314,6 +323,13 @@ TEST_F(WorldDrawGL, ShippedLevelPicture) {
     auto* archive = new Vostrel::FileManager::FH_ZipFileSystem((content / "Tumbel" / "vostex.bin").string(),
                                                                "/Tumbel/Textures/");
     Vostrel::FileManager::getInstancePtr()->addFileHandler(Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1, archive);
+    Vostrel::TextureManager* textures = Vostrel::TextureManager::getManager();
+    textures->loadTextureSettings("/Tumbel/Data/textureSettings.xml");
+    // The names the gameplay screen hands the world decode (the ice as PNG data).
+    for (char const* name : {"/Tumbel/Textures/materials_ice.pvr", "/Tumbel/Textures/BackgroundPlate_Beach.png"}) {
+        SharedPtr<Texture> const texture = textures->getTexture(name);
+        EXPECT_TRUE(texture && texture.get() != textures->getErrorTexture().get() && texture->hasGLTexture()) << name;
+    }
     {
         World world(0.8f, 80);
         world.setupLevelTextures();
