@@ -342,6 +342,23 @@ TEST_F(WorldDrawGL, ShippedLevelPicture) {
         TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/world-lemons_01.png");
         EXPECT_TRUE(world.mFillDrawn);
     }
+    // The passes draw at most 2000 fill and 1200 outline vertices of a block: every
+    // shipped level's blocks fit, so none loses terrain to the limit.
+    for (char const* name : {"lemons_01", "lemons_02", "lemons_03", "lemons_04", "garden_01", "garden_02",
+                             "garden_03", "garden_04"}) {
+        World world(0.8f, 80);
+        world.setupLevelTextures();
+        world.loadLevel(std::string("/Tumbel/Levels/") + name + ".png", Vostrel::SharedPtr<Vostrel::Callback>());
+        ASSERT_FALSE(world.levelLoadFailed()) << name;
+        for (int i = 0; i < world.mFillVBOs->count; ++i) {
+            for (auto const& entry : world.mFillVBOs->cells[i]) {
+                EXPECT_LE(entry.second.numVerts, World::kFillDrawLimit) << name << " block " << i;
+            }
+            for (auto const& entry : world.mEdgeVBOs->cells[i]) {
+                EXPECT_LE(entry.second.numVerts, World::kOutlineDrawLimit) << name << " block " << i;
+            }
+        }
+    }
     Vostrel::FileManager::getInstancePtr()->removeFileHandler(archive);
     delete archive;
     fs::current_path(previous);
