@@ -36,6 +36,25 @@ struct Combine {
     bool setColour = false;
     GLfloat colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
+    // RGB = function of two sources; alpha = the previous unit's.
+    static Combine of(GLint function, GLint a, GLint aOperand, GLint b, GLint bOperand) {
+        Combine c;
+        c.rgb = function;
+        c.src0 = a;
+        c.operand0 = aOperand;
+        c.src1 = b;
+        c.operand1 = bOperand;
+        return c;
+    }
+    // RGB (and, when asked, alpha) = the source as it is.
+    static Combine replace(GLint source, GLint alphaSource = GL_PREVIOUS) {
+        Combine c;
+        c.rgb = GL_REPLACE;
+        c.src0 = source;
+        c.alphaSrc0 = alphaSource;
+        return c;
+    }
+
     void apply() const {
         GL::GLFunctions& gl = GL::glFunctions();
         gl.texEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
@@ -111,10 +130,7 @@ void World::_renderRockRTT() {
     glTranslatef(0.0f, 0.0f, -0.11f);
 
     // Everything drawn comes out white.
-    Combine white;
-    white.rgb = GL_REPLACE;
-    white.src0 = GL_CONSTANT;
-    white.operand0 = GL_SRC_COLOR;
+    Combine white = Combine::replace(GL_CONSTANT);
     white.setColour = true;
     for (int unit = 0; unit < 2; ++unit) {
         GL::setActiveTexture(unit);
@@ -219,23 +235,16 @@ void World::_drawGridMaterialFill(int m, GridCell& topLeftBlock, GridCell& botto
             if (useTarget) {
                 // dirt: (vertex colour + 1 - target) x texture; rock: (vertex colour + target) x texture.
                 bindUnit(0, mRockRTT);
-                Combine shade;
-                shade.rgb = GL_ADD;
-                shade.src0 = GL_PREVIOUS;
-                shade.operand0 = GL_SRC_COLOR;
-                shade.src1 = GL_TEXTURE;
-                shade.operand1 = m == MATERIAL_ROCK ? GL_SRC_COLOR : GL_ONE_MINUS_SRC_COLOR;
-                shade.apply();
+                Combine::of(GL_ADD, GL_PREVIOUS, GL_SRC_COLOR, GL_TEXTURE,
+                            m == MATERIAL_ROCK ? GL_SRC_COLOR : GL_ONE_MINUS_SRC_COLOR)
+                    .apply();
                 bindUnit(1, fill);
                 restoreModulate();
             } else if (shaded) {
                 // No render target: the fill texture as it is.
                 unitOff(0);
                 bindUnit(1, fill);
-                Combine plain;
-                plain.rgb = GL_REPLACE;
-                plain.src0 = GL_TEXTURE;
-                plain.apply();
+                Combine::replace(GL_TEXTURE).apply();
             } else {
                 // The render-target pass: whatever environment is current.
                 bindUnit(0, fill);
@@ -268,12 +277,7 @@ void World::_drawGridMaterialOutline(int m, GridCell& topLeftBlock, GridCell& bo
         }
         if (m == MATERIAL_DIRT && useTarget) {
             bindUnit(0, mRockRTT);
-            Combine tint;
-            tint.rgb = GL_ADD;
-            tint.src0 = GL_TEXTURE;
-            tint.operand0 = GL_ONE_MINUS_SRC_COLOR;
-            tint.src1 = GL_CONSTANT;
-            tint.operand1 = GL_SRC_COLOR;
+            Combine tint = Combine::of(GL_ADD, GL_TEXTURE, GL_ONE_MINUS_SRC_COLOR, GL_CONSTANT, GL_SRC_COLOR);
             tint.setColour = true;
             Vostrel::Color const& c = mMaterialColor[MATERIAL_DIRT];
             tint.colour[0] = float(c.r) / 255.0f;
@@ -281,19 +285,11 @@ void World::_drawGridMaterialOutline(int m, GridCell& topLeftBlock, GridCell& bo
             tint.colour[2] = float(c.b) / 255.0f;
             tint.apply();
             bindUnit(1, outline);
-            Combine modulate;
-            modulate.rgb = GL_MODULATE;
-            modulate.src0 = GL_PREVIOUS;
-            modulate.src1 = GL_TEXTURE;
-            modulate.apply();
+            Combine::of(GL_MODULATE, GL_PREVIOUS, GL_SRC_COLOR, GL_TEXTURE, GL_SRC_COLOR).apply();
         } else {
             unitOff(0);
             bindUnit(1, outline);
-            Combine replace;
-            replace.rgb = GL_REPLACE;
-            replace.src0 = GL_TEXTURE;
-            replace.alphaSrc0 = GL_TEXTURE;
-            replace.apply();
+            Combine::replace(GL_TEXTURE, GL_TEXTURE).apply();
         }
     });
     if (shaded) {
