@@ -310,6 +310,44 @@ TEST_F(WorldDrawGL, DotsOnTheBatch) {
     EXPECT_EQ(coal, verts[w.mCoalTextures[0]->getTextureName()]);
 }
 
+TEST_F(WorldDrawGL, WaterBackgroundScrollsAtSevenTenthsOfTheCamera) {
+    if (!gl) {
+        return;
+    }
+    TerrainArt::Terrain t = makeLevel();
+    World& w = *t.world;
+    SharedPtr<Texture> const bright = w.mBGTextureBright;
+    // The texture-rectangle centre of the bright quad drawn for a camera at c.
+    auto uvCentre = [&](Vector2 const& c) {
+        World::DrawBackgroundParameters record;
+        record.batch = &mBatch;
+        record.centre = c;
+        record.size = wholeSize();
+        mBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
+        w._drawWaterBG(&record);
+        Vector2 sum;
+        size_t count = 0;
+        for (auto const& layer : mBatch.getLayers()) {
+            EXPECT_EQ(TC::WORLD_LAYER_BG, layer.first);
+            for (Vostrel::SpriteBatch::DrawAction const* action : layer.second) {
+                EXPECT_EQ(bright->getTextureName(), action->texture);
+                for (Vostrel::PositionTextureColorVert const& v : action->verts) {
+                    sum += Vector2(v.u, v.v);
+                    ++count;
+                }
+            }
+        }
+        mBatch.flush();
+        return count ? sum * (1.0f / float(count)) : Vector2(-1.0f, -1.0f);
+    };
+    Vector2 const still = uvCentre(Vector2::Zero);
+    EXPECT_NEAR(0.5f, still.x, 1e-4f);
+    EXPECT_NEAR(0.5f, still.y, 1e-4f);
+    Vector2 const moved = uvCentre(Vector2(10.0f, 4.0f));
+    EXPECT_NEAR(10.0f * 0.7f * w.mWaterBGScale, moved.x - still.x, 1e-4f);
+    EXPECT_NEAR(-4.0f * 0.7f * w.mWaterBGScale, moved.y - still.y, 1e-4f);
+}
+
 TEST_F(WorldDrawGL, ShippedLevelPicture) {
     if (!gl) {
         return;
