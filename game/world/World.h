@@ -46,6 +46,7 @@
 namespace Vostrel {
 class ParticleEmitter;
 class ParticleSet;
+class SpriteBatch;
 } // namespace Vostrel
 
 namespace Tumbel {
@@ -809,6 +810,53 @@ public:
     // Coal sparks draw with the two textures that follow the 80 effect textures.
     static constexpr int kCoalSparkTexture = 80;
     // ---- end of fluid pair reactions and level effects ----
+    // ---- Terrain rendering and world drawing (WorldTerrainRender.cpp, WorldDraw.cpp) ----
+    // The terrain's outline and fill passes draw at most this many vertices of a block's
+    // buffer.
+    static constexpr int kFillDrawLimit = TumbelConstants::MATERIAL_FILL_MAX_VERTS;
+    static constexpr int kOutlineDrawLimit = TumbelConstants::MATERIAL_EDGE_MAX_VERTS;
+    // The coal glow's entry in mEffectTextures ("part_coal_glow.png").
+    static constexpr int kCoalGlowEffectIndex = 82;
+    // What the fluid simulation hands the draw-background handler.
+    struct DrawBackgroundParameters {
+        Vostrel::SpriteBatch* batch = nullptr;
+        Vostrel::Vector2 centre;
+        Vostrel::Vector2 size;
+    };
+
+    // One frame of the level. centre and size are the camera's visible rectangle in
+    // world units; extra is not read. parts: 1 terrain, 2 fluids (with clouds and the
+    // fluid debug drawing), 4 level objects. Leaves the depth test off, the model-view
+    // matrix as it was and the batch started.
+    void draw(Vostrel::SpriteBatch* batch, Vostrel::Vector2 centre, Vostrel::Vector2 extra, Vostrel::Vector2 size,
+              int parts);
+    // The bright background the water refracts, then the object backgrounds
+    // (a DrawBackgroundParameters). The plain fluid drawing has no refraction picture and
+    // does not call it.
+    void _drawWaterBG(void* record);
+    void _drawFluidRefractionColor(void*) {}
+    void _drawFluidRefractionAlpha(void*) {}
+    // Gives the fluid simulation the three draw handlers above.
+    void _installFluidDrawHandlers();
+    // The wind simulation's drawing; does nothing until the wind simulation exists.
+    void _drawWindSimulation(Vostrel::SpriteBatch* batch, Vostrel::Vector2 const& centre, Vostrel::Vector2 const& size);
+
+    // Terrain: the rock render target, the per-material passes over the visible blocks,
+    // the rock band above the level, the algae and coal dots.
+    void _renderRockRTT();
+    void _drawGrid(Vostrel::SpriteBatch* batch, Vostrel::Vector2 const& centre, Vostrel::Vector2 const& size);
+    void _drawGridMaterialOutline(int m, GridCell& topLeftBlock, GridCell& bottomRightBlock, bool shaded);
+    void _drawGridMaterialFill(int m, GridCell& topLeftBlock, GridCell& bottomRightBlock, bool shaded);
+    void _drawGridSprites(Vostrel::SpriteBatch* batch);
+    // After a lost context: the UV scale, the block buffers, a new render target, every
+    // mesh and the fluid simulation's buffers; the next draw renders the target again.
+    void recreateGraphicsContext();
+    // Whether the rock render target can be drawn into and sampled.
+    bool _rockTargetUsable() const;
+
+    // Set when a star seed dies; the gameplay screen reads it into its dead-star flag.
+    bool mStarseedDeadSeen = false;
+    // ---- end of terrain rendering and world drawing ----
 
 private:
     // The terrain texture scale: three repeats across the view.

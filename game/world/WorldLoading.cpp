@@ -210,6 +210,7 @@ void World::createGridFromFileDataCallback(void* parameters) {
     // are given to mFluidSim here when the world drawing lands; the cloud hooks go with the
     // pair reactions.
     _setupFluidCollisions();
+    _installFluidDrawHandlers();
 
     _readLevelMap(map);
 

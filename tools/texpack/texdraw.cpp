@@ -1,6 +1,6 @@
 // texdraw: draws a texture from a small text description and writes it as PNG or WebP.
 //
-//   texdraw <description.tex> <out.png|out.webp>
+//   texdraw <description.tex> <out.png|out.webp|out.pvr>   (.pvr: PNG data)
 //
 // The description is a list of lines ('#' starts a comment). Coordinates are pixels
 // with the origin at the top left; colours are r g b a from 0 to 255. Shapes are
@@ -348,7 +348,8 @@ bool write(const Image& img, const std::string& path) {
         rgba[i * 4 + 3] = static_cast<uint8_t>(std::lround(p.a * 255.0f));
     }
     bool ok = false;
-    if (endsWith(path, ".png")) {
+    if (endsWith(path, ".png") || endsWith(path, ".pvr")) {
+        // ".pvr": PNG data under the compressed-texture name a game screen asks for.
         ok = ToolFiles::writePNG(path, img.width, img.height, rgba.data());
     } else if (endsWith(path, ".webp")) {
         uint8_t* out = nullptr;
