@@ -96,7 +96,8 @@ TEST(WorldCollision, ParticleDeepInRockWithNoEdgeGoesBackAlongItsTrail) {
     w._resolveParticleCollisions();
     ASSERT_TRUE(p->mAlive);
     EXPECT_EQ(p->mTrail[3], p->mPosition);
-    EXPECT_EQ(p->mTrail[3] + Vector2(0.05f, 0.1f), p->mPrevPosition);
+    EXPECT_NEAR(p->mTrail[3].x + 0.05f, p->mPrevPosition.x, 1e-5f);
+    EXPECT_NEAR(p->mTrail[3].y + 0.1f, p->mPrevPosition.y, 1e-5f);
 
     // Cloud water in the same place has nowhere to go and is dropped.
     FluidParticle* cloudWater = FluidTerrain::add(t, TC::FLUID_CLOUDWATER, FluidTerrain::centre(t, 1, 1));
@@ -244,6 +245,7 @@ TEST(WorldCollision, SteppedWaterNeverPassesThroughADirtWall) {
         }
     }
     float const dt = 1.0f / 60.0f;
+    float reached = -1.0e9f;
     for (int step = 0; step < 300; ++step) {
         w.mFluidSim->updatePerFrame(dt);
         w.mFluidSim->update(dt);
@@ -258,8 +260,10 @@ TEST(WorldCollision, SteppedWaterNeverPassesThroughADirtWall) {
             }
             ASSERT_TRUE(FluidTerrain::finite(p->mPosition) && FluidTerrain::finite(p->mPrevPosition)) << step;
             ASSERT_LT(p->mPosition.x, wallLeft + 1.6f) << "step " << step;
+            reached = std::max(reached, p->mPosition.x);
         }
     }
+    EXPECT_GT(reached, wallLeft - 0.5f); // the water did hit the wall
     int alive = 0;
     for (FluidParticle* p : water) {
         alive += p->mAlive ? 1 : 0;

@@ -108,8 +108,8 @@ TEST(WorldPools, OneWaterParticleFreezesIntoAtMostNineCellsAndMeltsBackIntoOne) 
         int iceCells;
     } const cases[] = {
         {"open field", 10, 10, 9},
-        {"corner of the grid", 0, 0, 4},
-        {"next to rock", 3, 10, 6},
+        {"corner of the grid", 19, 0, 4},
+        {"next to rock", 2, 10, 6},
     };
     for (Case const& c : cases) {
         std::string art;
@@ -128,7 +128,7 @@ TEST(WorldPools, OneWaterParticleFreezesIntoAtMostNineCellsAndMeltsBackIntoOne) 
         EXPECT_EQ(1, t.world->mFrozenWater[GridCell(c.x, c.y)]) << c.what;
 
         // Melting from any cell of the patch returns the one particle.
-        GridCell const edge(c.x + 1, c.y + 1);
+        GridCell const edge(c.x, c.y + 1);
         t.world->changeMaterialPoolTemperature(edge, World::TEMP_WARMER);
         EXPECT_EQ(1, FluidTerrain::live(t, TC::FLUID_WATER)) << c.what;
         EXPECT_EQ(0, FluidTerrain::count(t, TC::MATERIAL_ICE)) << c.what;
