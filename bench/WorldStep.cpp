@@ -137,6 +137,8 @@ void BM_WorldStep_FullPools(benchmark::State& state) {
             fillPools(l);
         }
         ++step;
+        // The frame rebuilds the grid that cloud water meets before each step (not timed).
+        w.updateCloudGrid();
         auto const t0 = std::chrono::steady_clock::now();
         w.mFluidSim->update(kDt);
         for (int pass = 0; pass < 2; ++pass) {

@@ -2,6 +2,8 @@
 // on ice and warming on coal; and a stepped fluid against a meshed dirt wall.
 #include "FluidTerrain.h"
 
+#include "game/objects/InteractiveObject.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -269,4 +271,65 @@ TEST(WorldCollision, SteppedWaterNeverPassesThroughADirtWall) {
         alive += p->mAlive ? 1 : 0;
     }
     EXPECT_EQ(static_cast<int>(water.size()), alive);
+}
+
+namespace {
+
+// An object with one triangle shape that counts the particles handed to it and keeps
+// (consumes) them when asked.
+class CountingObject : public InteractiveObject {
+public:
+    explicit CountingObject(bool consume)
+        : InteractiveObject(Vector2(0.0f, 0.0f), 0.0f, Vector2(1.0f, 1.0f), -1, true, false), mConsume(consume) {
+        addShape({Vector2(-2.0f, -2.0f), Vector2(2.0f, -2.0f), Vector2(-2.0f, 2.0f)});
+        updateShapes();
+    }
+    void particleHasCollided(FluidSimulation&, FluidParticle&, int shapeIndex, bool& remove) override {
+        ++calls;
+        lastShape = shapeIndex;
+        remove = mConsume;
+    }
+    int calls = 0;
+    int lastShape = -1;
+    bool mConsume;
+};
+
+} // namespace
+
+TEST(WorldCollision, ObjectsTakeTheParticlesInsideTheirShapes) {
+    struct Case {
+        char const* what;
+        int type;
+        bool fluidsCollide;
+        bool consume;
+        int calls;
+        int waterLeft;
+    } const cases[] = {
+        {"a consuming object", IO_TYPE_INTERACTIVE_OBJECT, true, true, 2, 1},
+        {"an object that lets them pass", IO_TYPE_INTERACTIVE_OBJECT, true, false, 2, 3},
+        {"not in fluid collisions", IO_TYPE_INTERACTIVE_OBJECT, false, true, 0, 3},
+        {"a door", IO_TYPE_DOOR, true, true, 0, 3},
+        {"a portal", IO_TYPE_PORTAL, true, true, 0, 3},
+    };
+    for (Case const& c : cases) {
+        Terrain t = FluidTerrain::make("", 16, 16, false);
+        World& w = *t.world;
+        CountingObject object(c.consume);
+        object.mType = c.type;
+        object.mFluidsCollide = c.fluidsCollide;
+        w.mObjects.push_back(&object);
+        // Two inside the triangle, one inside its box but past the slanted side.
+        FluidTerrain::add(t, TC::FLUID_WATER, Vector2(-1.0f, -1.0f));
+        FluidTerrain::add(t, TC::FLUID_WATER, Vector2(-1.5f, 1.0f));
+        FluidTerrain::add(t, TC::FLUID_WATER, Vector2(1.5f, 1.5f));
+        w.mFluidSim->update(1.0f / 60.0f); // buckets them into the fluid grid
+        w._resolveObjectCollisions();
+        EXPECT_EQ(c.calls, object.calls) << c.what;
+        EXPECT_EQ(c.waterLeft, FluidTerrain::live(t, TC::FLUID_WATER)) << c.what;
+        EXPECT_TRUE(w.mDeleteList.empty()) << c.what;
+        if (c.calls) {
+            EXPECT_EQ(0, object.lastShape) << c.what;
+        }
+        w.mObjects.clear();
+    }
 }
