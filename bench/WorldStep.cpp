@@ -1,5 +1,5 @@
 // The world's physics step with full fluid pools, and the freeze of a large pool, on a
-// built 120 x 68-cell level (a rock frame, five basins of dirt, rock and ice; meshed once,
+// built 120 x 68-cell level (a rock frame, five basins of dirt and rock; meshed once,
 // no GL: the buffer uploads are recorded in memory).
 //
 // - FullPools: 400 particles of each of the five kinds (steam over the basins, cloud
@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Tumbel;
@@ -36,7 +37,8 @@ int const kColumns = 120;
 int const kRows = 68;
 float const kDt = 1.0f / 60.0f;
 
-// The frame, five basins with walls of dirt, rock and ice, and a floor.
+// The frame, five basins with walls of rock and dirt, and a dirt floor (no ice or coal,
+// so the pools stay full).
 int materialAt(int x, int y) {
     if (x < 2 || x >= kColumns - 2 || y < 2 || y >= kRows - 2) {
         return TC::MATERIAL_ROCK;
@@ -46,7 +48,7 @@ int materialAt(int x, int y) {
     }
     int const wall = x % 24;
     if (y >= 30 && wall < 3) {
-        return wall == 0 ? TC::MATERIAL_ROCK : (wall == 1 ? TC::MATERIAL_DIRT : TC::MATERIAL_ICE);
+        return wall == 0 ? TC::MATERIAL_ROCK : TC::MATERIAL_DIRT;
     }
     return TC::MATERIAL_EMPTY;
 }
@@ -94,13 +96,13 @@ public:
 
     Vector2 centre(int x, int y) const { return mWorld->mGrid->getCellPos(GridCell(x, y)); }
 
-    // count particles of a kind in a block of rows starting at cell (x, y), spaced by
-    // the given number of world units.
+    // count particles of a kind in rows of perRow, from cell (x, y) rightwards and upwards,
+    // spaced by the given number of world units.
     void block(int kind, int count, int x, int y, int perRow, float spacing) {
         Vector2 const from = centre(x, y);
         for (int i = 0; i < count; ++i) {
             Vector2 const p = from + Vector2(spacing * static_cast<float>(i % perRow),
-                                             -spacing * static_cast<float>(i / perRow));
+                                             spacing * static_cast<float>(i / perRow));
             mWorld->mFluidSim->addParticle(static_cast<TC::FluidType>(kind), TC::FluidDescriptions[kind].particleMass,
                                            p, 0.0f);
         }
@@ -123,9 +125,9 @@ void fillPools(Level& l) {
     // near the top.
     l.block(TC::FLUID_WATER, 400, 4, kRows - 10, 40, 1.2f);
     l.block(TC::FLUID_ACIDWATER, 400, 52, kRows - 10, 40, 1.2f);
-    l.block(TC::FLUID_STEAM, 400, 6, 30, 50, 1.4f);
-    l.block(TC::FLUID_CLOUDWATER, 400, 10, 6, 50, 1.0f);
-    l.block(TC::FLUID_CLOUD, 400, 66, 4, 40, 1.0f);
+    l.block(TC::FLUID_STEAM, 400, 6, 38, 50, 1.4f);
+    l.block(TC::FLUID_CLOUDWATER, 400, 10, 16, 50, 1.0f);
+    l.block(TC::FLUID_CLOUD, 400, 66, 16, 40, 1.0f);
 }
 
 void BM_WorldStep_FullPools(benchmark::State& state) {
@@ -153,7 +155,9 @@ void BM_WorldStep_FullPools(benchmark::State& state) {
     }
     int live = 0;
     for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
-        live += w.mFluidSim->getParticlesForFluid(k)->getNumLiveParticles();
+        int const n = w.mFluidSim->getParticlesForFluid(k)->getNumLiveParticles();
+        state.counters["kind " + std::to_string(k)] = n;
+        live += n;
     }
     state.counters["live particles"] = live;
 }
