@@ -811,16 +811,14 @@ public:
     static void _resolveParticleAgainstSegment(FluidParticle& particle, Vostrel::Vector2 const& a,
                                                Vostrel::Vector2 const& b);
 
-    // What the object collision pass needs of object kinds that live in game/objects; their
-    // registration fills it. An empty entry skips its step.
+    // What the object collision pass needs of the star seed kind; its registration fills
+    // it. An empty entry skips its step.
     struct ObjectCollisionOps {
         // Star seed: the particle is inside the outer shape (1) / the inner shape (0).
         void (*starSeedOuter)(InteractiveObject* star, FluidSimulation& simulation, FluidParticle& particle) = nullptr;
         void (*starSeedInner)(InteractiveObject* star, FluidParticle& particle, bool& consumed) = nullptr;
         // The star's two accepted fluid kinds.
         void (*starSeedFluids)(InteractiveObject* star, int& first, int& second) = nullptr;
-        // The objects connected to a switch, in their order.
-        void (*switchConnected)(InteractiveObject* switchObject, std::vector<InteractiveObject*>& objects) = nullptr;
     };
     static ObjectCollisionOps& objectCollisionOps();
     // ---- end of pools, material reactions and collision passes ----

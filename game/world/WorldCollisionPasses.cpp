@@ -8,6 +8,7 @@
 #include "Vostrel/graphics/ParticleSet.h"
 #include "Vostrel/sound/SoundManager.h"
 #include "game/objects/InteractiveObject.h"
+#include "game/objects/Switch.h"
 #include "game/objects/Toadstool.h"
 #include "game/simulation/Cloud.h"
 #include "game/simulation/FluidParticle.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 namespace Tumbel {
 
@@ -279,7 +281,6 @@ void World::_resolveObjectCollisions() {
     if (mFluidSim) {
         ObjectCollisionOps const& ops = objectCollisionOps();
         std::vector<FluidParticle*> inside;
-        std::vector<InteractiveObject*> connected;
         // The list may not change while it is walked: objects are removed after the step.
         for (size_t i = 0; i < mObjects.size(); ++i) {
             InteractiveObject* object = mObjects[i];
@@ -368,10 +369,8 @@ void World::_resolveObjectCollisions() {
                         spawnAcidCrackle(*mTopParticles, position, Vector2(3.0f, 3.0f));
                         spawnAcidSmoke(*mAcidSmokeParticles, position, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
                     } else if (object->mType == IO_TYPE_SWITCH) {
-                        connected.clear();
-                        if (ops.switchConnected) {
-                            ops.switchConnected(object, connected);
-                        }
+                        std::set<InteractiveObject*> const& connected =
+                            static_cast<Switch*>(object)->getConnectedObjects();
                         for (int k = 0; k < TumbelConstants::ACID_SWITCHKILL_PARTICLES; ++k) {
                             Vector2 const offset = randomOffset(3.0f);
                             spawnAcidSmoke(*mAcidSmokeParticles, position + offset, 3.0f, 4.0f, Vector2(3.0f, 3.0f),
