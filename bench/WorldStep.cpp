@@ -14,6 +14,8 @@
 // Run with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true for medians.
 #include <benchmark/benchmark.h>
 
+#include "BuiltLevel.h"
+
 #include "Vostrel/graphics/ParticleSet.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidParticleSet.h"
@@ -56,22 +58,9 @@ int materialAt(int x, int y) {
 class Level {
 public:
     Level() {
-        ScopedTerrainBuffersFactory factory(
-            [] { return std::unique_ptr<TerrainBuffers>(new RecordingTerrainBuffers()); });
-        mWorld.reset(new World(0.8f, 80));
+        mWorld = BuiltLevel::make(kColumns, kRows, materialAt);
         World& w = *mWorld;
-        w._createGrids(kColumns, kRows);
         IndexGrid<World::MaterialInfo>& grid = *w.mMaterialGrid;
-        for (int y = 0; y < kRows; ++y) {
-            for (int x = 0; x < kColumns; ++x) {
-                World::MaterialInfo& info = grid.cells[y * kColumns + x];
-                info.material = static_cast<uint8_t>(materialAt(x, y));
-                info.collisionFlag = 1;
-                info.cellIndex = y * kColumns + x;
-                info.collisionStatus = info.material != 0 ? World::COLLISION_FILLED : World::COLLISION_OPEN;
-            }
-        }
-        w._initializeMaterialVBOs();
         w.createPolygonsForGrid(w.mMaterialGrid);
         w.mCeilingY = w.mWorldBounds.mMax.y;
         w.mEffectParticles = new Vostrel::ParticleSet(World::MAX_PARTICLES);

@@ -52,6 +52,30 @@ void forEachCellAround(IndexGrid<World::MaterialInfo> const& grid, GridCell cons
     }
 }
 
+// Each live pool particle in turn: the empty cells of the square around its cell (half
+// size from halfSize) take the material and are flagged for redraw, the particle leaves
+// the simulation, and its cell's count in the book goes up by one.
+template <class HalfSize>
+void solidifyPool(World& world, IndexGrid<World::MaterialInfo>& grid, std::vector<FluidParticle*> const& pool,
+                  MaterialType material, std::map<GridCell, int>& book, HalfSize halfSize) {
+    for (FluidParticle* q : pool) {
+        if (!q->mAlive) {
+            continue;
+        }
+        GridCell const cell = world.mGrid->getCellForPos(q->mPosition);
+        forEachCellAround(grid, cell, halfSize(*q), [&](GridCell const& c, World::MaterialInfo& info) {
+            if (info.material == TumbelConstants::MATERIAL_EMPTY) {
+                info.material = static_cast<uint8_t>(material);
+                world._flagCellForRedraw(c);
+            }
+        });
+        if (world.mFluidSim) {
+            world.mFluidSim->removeParticle(*q);
+        }
+        ++book[cell];
+    }
+}
+
 } // namespace
 
 // ---- fluid pools ----
@@ -262,22 +286,8 @@ int World::changePoolTemperature(FluidParticle& particle, TempChange change, flo
                                   3.0f, 1.8f, 2.1f, 0.0f, 0.5f);
             _convertPoolToFluidType(particle, pool, TumbelConstants::FLUID_WATER);
         } else if (fluid == TumbelConstants::FLUID_WATER && mMaterialGrid && mGrid) {
-            for (FluidParticle* q : pool) {
-                if (!q->mAlive) {
-                    continue;
-                }
-                GridCell const cell = mGrid->getCellForPos(q->mPosition);
-                forEachCellAround(*mMaterialGrid, cell, 1, [&](GridCell const& c, MaterialInfo& info) {
-                    if (info.material == TumbelConstants::MATERIAL_EMPTY) {
-                        info.material = TumbelConstants::MATERIAL_ICE;
-                        _flagCellForRedraw(c);
-                    }
-                });
-                if (mFluidSim) {
-                    mFluidSim->removeParticle(*q);
-                }
-                ++mFrozenWater[cell];
-            }
+            solidifyPool(*this, *mMaterialGrid, pool, TumbelConstants::MATERIAL_ICE, mFrozenWater,
+                         [](FluidParticle const&) { return 1; });
             // Frost where the water was (a removed particle keeps its position and size).
             _addParticlesOverPool(particle, pool, 62, 66, 0.3f, POOL_PARTICLE_RANDOM, 0.02f, 1.2f, 1.4f, -1.0f, 1.0f,
                                   1.0f, 1.3f, 0.0f, 0.4f);
@@ -303,23 +313,9 @@ int World::changePoolToMaterial(IndexGrid<MaterialInfo>* grid, FluidParticle& pa
     if (material != TumbelConstants::MATERIAL_DIRT || !grid || !mGrid) {
         return size;
     }
-    for (FluidParticle* q : pool) {
-        if (!q->mAlive) {
-            continue;
-        }
-        GridCell const cell = mGrid->getCellForPos(q->mPosition);
-        int const half = q->mFluidType == TumbelConstants::FLUID_STEAM ? 2 : 1;
-        forEachCellAround(*grid, cell, half, [&](GridCell const& c, MaterialInfo& info) {
-            if (info.material == TumbelConstants::MATERIAL_EMPTY) {
-                info.material = TumbelConstants::MATERIAL_DIRT;
-                _flagCellForRedraw(c);
-            }
-        });
-        if (mFluidSim) {
-            mFluidSim->removeParticle(*q);
-        }
-        ++mDirtPoolCells[cell];
-    }
+    solidifyPool(*this, *grid, pool, TumbelConstants::MATERIAL_DIRT, mDirtPoolCells, [](FluidParticle const& q) {
+        return q.mFluidType == TumbelConstants::FLUID_STEAM ? 2 : 1;
+    });
     return size;
 }
 
