@@ -13,6 +13,8 @@
 // --benchmark_report_aggregates_only=true for medians.
 #include <benchmark/benchmark.h>
 
+#include "BuiltLevel.h"
+
 #include "game/world/TerrainBuffers.h"
 #include "game/world/World.h"
 
@@ -63,22 +65,9 @@ int materialAt(int x, int y) {
 class Level {
 public:
     Level() {
-        ScopedTerrainBuffersFactory factory(
-            [] { return std::unique_ptr<TerrainBuffers>(new RecordingTerrainBuffers()); });
-        mWorld.reset(new World(0.8f, 80));
-        mWorld->_createGrids(kColumns, kRows);
-        IndexGrid<World::MaterialInfo>& grid = *mWorld->mMaterialGrid;
-        for (int y = 0; y < kRows; ++y) {
-            for (int x = 0; x < kColumns; ++x) {
-                World::MaterialInfo& info = grid.cells[y * kColumns + x];
-                info.material = static_cast<uint8_t>(materialAt(x, y));
-                info.collisionFlag = 1;
-                info.cellIndex = y * kColumns + x;
-                info.collisionStatus = info.material != 0 ? World::COLLISION_FILLED : World::COLLISION_OPEN;
-            }
-        }
-        mWorld->_initializeMaterialVBOs();
+        mWorld = BuiltLevel::make(kColumns, kRows, materialAt);
         mWorld->rebuildPolygonsForGrid();
+        IndexGrid<World::MaterialInfo>& grid = *mWorld->mMaterialGrid;
         mSaved.assign(grid.cells, grid.cells + grid.count);
     }
 

@@ -53,6 +53,7 @@ namespace Tumbel {
 
 class Cloud;
 class FluidParticle;
+class FluidParticleSet;
 class FluidSimulation;
 class GameState;
 class InteractiveObject;
@@ -857,6 +858,77 @@ public:
     // Set when a star seed dies; the gameplay screen reads it into its dead-star flag.
     bool mStarseedDeadSeen = false;
     // ---- end of terrain rendering and world drawing ----
+    // ---- pools, material reactions and collision passes ----
+    // (game/world/WorldPools.cpp, WorldCollisionPasses.cpp)
+
+    // How a fluid pool's temperature changes.
+    enum TempChange : int { TEMP_WARMER = 0, TEMP_COLDER = 1, TEMP_RESET = 2 };
+    // How an effect particle spawned over a pool particle starts moving.
+    enum PoolParticleMovement : int {
+        POOL_PARTICLE_RANDOM = 0,        // a random direction
+        POOL_PARTICLE_OUTWARD = 1,       // away from the pool's centre
+        POOL_PARTICLE_INWARD = 2,        // toward it
+        POOL_PARTICLE_TURNED_LEFT = 3,   // inward along the outward direction turned by +120 degrees
+        POOL_PARTICLE_TURNED_RIGHT = 4,  // the same turned by -120 degrees
+        POOL_PARTICLE_OWN_VELOCITY = 5,  // the fluid particle's own velocity
+    };
+    // Effect texture of the splash of a particle leaving the level.
+    static constexpr int kExitTexture = 32;
+
+    // The pool of start (the connected body of fluid it belongs to), in join order: start
+    // first, then, member by member, every live particle of set in slot order that is
+    // isParticleNeighboring the member within hScale x start's interaction radius.
+    void _addParticleAndNeighbors(FluidParticle& start, float hScale, std::vector<FluidParticle*>& pool,
+                                  FluidParticleSet& set, IndexGrid<MaterialInfo>* grid);
+    // The same over the particle's own fluid set and mMaterialGrid.
+    template <bool ConsiderPoolAny>
+    void _findFluidPool(FluidParticle& particle, float hScale, std::vector<FluidParticle*>& pool);
+    void fillFluidPool(FluidParticle& particle, float hScale, FluidPool& pool, FluidParticleSet& set);
+    // Warmer: water boils to steam. Colder: steam condenses to water, water freezes to ice.
+    // Reset: every pool particle's temperature to 0. Returns the pool size.
+    int changePoolTemperature(FluidParticle& particle, TempChange change, float hScale, bool considerAny);
+    // Dirt only: each pool particle becomes a square of dirt. Returns the pool size.
+    int changePoolToMaterial(IndexGrid<MaterialInfo>* grid, FluidParticle& particle,
+                             TumbelConstants::MaterialType const& material, float hScale);
+    // Finds the pool (generous radius) and returns its size; changes nothing.
+    int changePoolType(FluidParticle& particle, TumbelConstants::FluidType type);
+    // Each removes every particle of the pool; they return the pool size.
+    int _killFluidPool(FluidParticle& particle, float hScale);
+    int explodePool(FluidParticle& particle, float hScale);
+    int removePool(FluidParticle& particle, float hScale);
+    void _convertPoolToFluidType(FluidParticle& particle, std::vector<FluidParticle*>& pool,
+                                 TumbelConstants::FluidType type);
+    // Effect particles in mEffectParticles over the pool particles (each with the chance).
+    void _addParticlesOverPool(FluidParticle& particle, std::vector<FluidParticle*> const& pool, int textureMin,
+                               int textureMax, float chance, PoolParticleMovement movement, float speed,
+                               float lifeMin, float lifeMax, float spinMin, float spinMax, float sizeMin,
+                               float sizeMax, float endSizeMin, float endSizeMax);
+    // The four-connected patch of material around cell (cells already in the set end a branch).
+    void _findMaterialPool(IndexGrid<MaterialInfo>* grid, GridCell const& cell, TumbelConstants::MaterialType material,
+                           std::set<GridCell>& cells);
+    // Warmer on an ice cell melts its patch back into water.
+    void changeMaterialPoolTemperature(GridCell const& cell, TempChange change);
+    void changeMaterialToPoolType(IndexGrid<MaterialInfo>* grid, GridCell const& cell,
+                                  TumbelConstants::MaterialType material, TumbelConstants::FluidType fluid);
+    void changeMaterialToDifferentMaterialType(IndexGrid<MaterialInfo>* grid, GridCell const& cell,
+                                               TumbelConstants::MaterialType from, TumbelConstants::MaterialType to);
+    void createAreaOfMaterialAtPosition(IndexGrid<MaterialInfo>* grid, Vostrel::Vector2 const& position,
+                                        TumbelConstants::MaterialType material, float radius);
+    // Shards fly off and the 5 x 5 block around the cell is cleared.
+    void removeIceCell(GridCell const& cell);
+
+    // Keeps fluid particles in the level and out of solid material; the terrain cools,
+    // heats and grows algae. Twice per physics step, each after applyParticleConstraints.
+    void _resolveParticleCollisions();
+    // Hands particles inside level objects to the objects; ends with the delete list.
+    void _resolveObjectCollisions();
+    // One particle against the segment A-B: pushed out to 0.1 in front of it, its velocity
+    // reflected with the perpendicular part damped. A zero-length segment is skipped.
+    static void _resolveParticleAgainstSegment(FluidParticle& particle, Vostrel::Vector2 const& a,
+                                               Vostrel::Vector2 const& b);
+
+    // ---- end of pools, material reactions and collision passes ----
+
 
 private:
     // The terrain texture scale: three repeats across the view.

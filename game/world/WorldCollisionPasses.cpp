@@ -1,0 +1,400 @@
+// The collision passes of a physics step: fluid particles against the level's edges and
+// the terrain's materials (leaving the level, algae, ice, coal), then against the level
+// objects.
+#include "game/world/World.h"
+
+#include "Vostrel/core/VectorTools.h"
+#include "Vostrel/core/VostrelMath.h"
+#include "Vostrel/graphics/ParticleSet.h"
+#include "Vostrel/sound/SoundManager.h"
+#include "game/objects/InteractiveObject.h"
+#include "game/objects/StarSeed.h"
+#include "game/objects/Switch.h"
+#include "game/objects/Toadstool.h"
+#include "game/simulation/Cloud.h"
+#include "game/simulation/FluidParticle.h"
+#include "game/simulation/FluidParticleSet.h"
+#include "game/simulation/FluidSimulation.h"
+#include "game/world/GameState.h"
+#include "game/world/WorldPoolEffects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+namespace Tumbel {
+
+using PoolEffects::addEffect;
+using Vostrel::Vector2;
+
+namespace {
+
+constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+// How many trail positions a particle inside solid material looks back at.
+constexpr int kTrailLookBack = 4;
+// The white smoke texture of the effect list.
+constexpr int kWhiteSmokeTexture = 36;
+
+World::MaterialInfo* cellInfo(IndexGrid<World::MaterialInfo>* grid, GridCell const& c) {
+    if (!grid || c.x < 0 || c.y < 0 || c.x >= grid->width || c.y >= grid->height) {
+        return nullptr;
+    }
+    return &grid->cells[c.y * grid->width + c.x];
+}
+
+Vector2 randomOffset(float range) {
+    return Vector2(Vostrel::randomRange(-range, range), Vostrel::randomRange(-range, range));
+}
+
+void playGroup(int group) {
+    if (Vostrel::SoundManager::hasInstance()) {
+        Vostrel::SoundManager::getInstancePtr()->playSoundFromGroup(group, 1.0f, 1.0f);
+    }
+}
+
+} // namespace
+
+void World::_resolveParticleAgainstSegment(FluidParticle& particle, Vector2 const& a, Vector2 const& b) {
+    Vector2 t;
+    float const length = (b - a).length();
+    // A segment with no length has no direction to push along: nothing to resolve.
+    if (!PoolEffects::unitOf(b - a, t) || !(length > 0.0f)) {
+        return;
+    }
+    Vector2 const n(-t.y, t.x);
+    Vector2 const r = particle.mPosition - a;
+    float const d = r.dotProduct(n);
+    if (!(d < TumbelConstants::PARTICLE_COLLISION_RADIUS)) {
+        return;
+    }
+    float const s = std::max(0.0f, std::min(length, r.dotProduct(t)));
+    Vector2 const position = a + t * s + n * TumbelConstants::PARTICLE_COLLISION_RADIUS;
+    Vector2 v = particle.mPosition - particle.mPrevPosition;
+    if (!(v.dotProduct(n) > 0.0f)) {
+        Vector2 const reflected = Vostrel::VectorTools::reflectVector(v, n);
+        Vector2 const tangential = t * reflected.dotProduct(t);
+        Vector2 const perpendicular = n * reflected.dotProduct(n);
+        v = tangential + perpendicular * 0.2f;
+    }
+    particle.mPosition = position;
+    particle.mPrevPosition = position - v;
+}
+
+void World::_resolveParticleCollisions() {
+    if (!mFluidSim || !mGrid || !mMaterialGrid) {
+        return;
+    }
+    // 1. Clouds that drifted wholly out of the fluid bounds go.
+    for (int i = 0; i < mCloudTracker.getCloudCount(); ++i) {
+        Cloud& cloud = mCloudTracker.getCloud(i);
+        if (!mFluidBounds.contains(cloud.mBox.mMax) && !mFluidBounds.contains(cloud.mBox.mMin)) {
+            mFluidSim->killFluidPool(&cloud);
+        }
+    }
+
+    Vector2 const worldMin = mWorldBounds.mMin;
+    Vector2 const worldMax = mWorldBounds.mMax;
+    float const topLimit = mTopLeftIsRock ? mFluidBounds.mMax.y : mCeilingY;
+
+    for (int type = 0; type < TumbelConstants::NUM_FLUID_TYPES; ++type) {
+        FluidParticleSet* set = mFluidSim->getParticlesForFluid(type);
+        if (!set || set->getNumLiveParticles() == 0) {
+            continue;
+        }
+        // The highest index is read every time: conversions add and removals free slots.
+        for (int j = 0; j <= set->getHighestIndex() && j < static_cast<int>(set->mParticles.size()); ++j) {
+            FluidParticle& p = set->mParticles[static_cast<size_t>(j)];
+            if (!p.mAlive) {
+                continue;
+            }
+            // 2. Leaving the level.
+            if (type != TumbelConstants::FLUID_CLOUD) {
+                Vector2 const pos = p.mPosition;
+                bool leaving = true;
+                bool sideways = false;
+                Vector2 offset;
+                if (pos.x > worldMax.x) {
+                    offset = Vector2(-3.5f, 1.5f);
+                    sideways = true;
+                } else if (pos.x < worldMin.x) {
+                    offset = Vector2(3.5f, 1.5f);
+                    sideways = true;
+                } else if (pos.y < worldMin.y) {
+                    offset = Vector2(0.0f, 3.5f);
+                } else if (pos.y > worldMax.y) {
+                    if (!(mBonusLevel && pos.y > topLimit)) {
+                        // Kept above the top, and not tested against the terrain there.
+                        continue;
+                    }
+                    offset = Vector2(0.0f, -3.5f);
+                } else {
+                    leaving = false;
+                }
+                if (leaving) {
+                    mFluidSim->removeParticle(p);
+                    // The clock is read before water leaving sideways resets it, so the
+                    // first exit after a quiet second always splashes.
+                    bool const splash = std::rand() % 3 == 0 || mWaterExitClock > 1.0f;
+                    if (type == TumbelConstants::FLUID_WATER && sideways) {
+                        mWaterExitClock = 0.0f;
+                    }
+                    if (splash) {
+                        Vector2 const at = pos + offset + randomOffset(3.0f);
+                        addEffect(mEffectParticles, at, at, 150.0f + Vostrel::randomRange(0.0f, 40.0f),
+                                  Vector2(5.0f, 5.0f), Vostrel::randomRange(0.4f, 0.6f), 0.0f, kExitTexture, false,
+                                  Vector2(5.0f, 5.0f));
+                    }
+                    continue;
+                }
+            }
+
+            // 3. Terrain.
+            IndexGrid<MaterialInfo>* grid = type == TumbelConstants::FLUID_CLOUDWATER ? mCloudGrid : mMaterialGrid;
+            if (!grid) {
+                continue;
+            }
+            GridCell const cell = mGrid->getCellForPos(p.mPosition);
+            MaterialInfo* info = cellInfo(grid, cell);
+            if (!info) {
+                continue;
+            }
+
+            // a. Algae eats everything but steam; water makes it grow.
+            if (info->material == TumbelConstants::MATERIAL_ALGAE) {
+                _flagCellForRedraw(cell);
+                if (type != TumbelConstants::FLUID_STEAM) {
+                    Vector2 const pos = p.mPosition;
+                    mFluidSim->removeParticle(p);
+                    if (type == TumbelConstants::FLUID_WATER) {
+                        ++info->cloudSolid;
+                        if (info->cloudSolid >= TumbelConstants::ALGAE_GROW_COUNT) {
+                            info->cloudSolid = 0;
+                            GridCell const grow = _getClosestGridCell(
+                                grid, cell, TumbelConstants::GRID_NEAREST_SEARCH_MAX_RADIUS, 0);
+                            MaterialInfo* target = cellInfo(grid, grow);
+                            if (target && target->material == TumbelConstants::MATERIAL_EMPTY) {
+                                target->material = TumbelConstants::MATERIAL_ALGAE;
+                                _flagCellForRedraw(grow);
+                                _addAlgaeDot(grow);
+                            }
+                            float const s = Vostrel::randomRange(0.5f, 1.0f);
+                            float const spin = static_cast<float>(Vostrel::randomRange(30, 59)) * kDegreesToRadians *
+                                               (std::rand() % 2 == 0 ? 1.0f : -1.0f);
+                            addEffect(mEffectParticles, pos, pos + randomOffset(0.1f),
+                                      static_cast<float>(Vostrel::randomRange(0, 359)), Vector2(s, s),
+                                      Vostrel::randomRange(0.9f, 1.1f), spin, kWhiteSmokeTexture, true, Vector2(s, s));
+                        }
+                    }
+                    continue;
+                }
+            }
+
+            int const status = info->collisionStatus;
+            if (status != COLLISION_EDGE && status != COLLISION_FILLED) {
+                continue;
+            }
+            // b. Out of the material: the segment of an edge cell, or a way back.
+            MaterialInfo const* segment = nullptr;
+            if (status == COLLISION_FILLED) {
+                bool stopped = false;
+                MaterialInfo const* last = info;
+                for (int k = 0; k < kTrailLookBack && k < FluidParticle::TRAIL_LENGTH; ++k) {
+                    Vector2 const back = p.mTrail[k];
+                    MaterialInfo const* backInfo = cellInfo(grid, mGrid->getCellForPos(back));
+                    if (!backInfo) {
+                        continue;
+                    }
+                    last = backInfo;
+                    if (backInfo->collisionStatus == COLLISION_EDGE) {
+                        segment = backInfo;
+                        break;
+                    }
+                    if (backInfo->collisionStatus == COLLISION_OPEN) {
+                        p.mPosition = back;
+                        p.mPrevPosition = back;
+                        stopped = true;
+                        break;
+                    }
+                }
+                if (!stopped && !segment) {
+                    if (type == TumbelConstants::FLUID_CLOUDWATER) {
+                        mFluidSim->removeParticle(p);
+                        continue;
+                    }
+                    if (last->cellIndex < 0 || last->cellIndex >= grid->count) {
+                        // No edge nearby: back to the oldest trail position, moving the
+                        // other way. The filled cell's segment is stale, so nothing is
+                        // resolved against it this pass.
+                        Vector2 const v = p.mPosition - p.mPrevPosition;
+                        Vector2 const oldest = p.mTrail[std::min(kTrailLookBack, FluidParticle::TRAIL_LENGTH) - 1];
+                        p.mPosition = oldest;
+                        p.mPrevPosition = oldest + v;
+                    } else {
+                        segment = &grid->cells[last->cellIndex];
+                    }
+                }
+            } else {
+                segment = info;
+            }
+            if (segment) {
+                _resolveParticleAgainstSegment(p, segment->edgeStart, segment->edgeEnd);
+            }
+
+            // c. Temperature: water and steam cool on ice and warm on coal when slow.
+            if (type != TumbelConstants::FLUID_WATER && type != TumbelConstants::FLUID_STEAM) {
+                continue;
+            }
+            float const speed = p.mVelocity.length();
+            bool const onIce = info->material == TumbelConstants::MATERIAL_ICE ||
+                               (info->edgeFlags == TumbelConstants::MATERIAL_ICE && status == COLLISION_EDGE);
+            if (onIce) {
+                if (speed < TumbelConstants::VEL_THRESHOLD_COOLING) {
+                    p.mTemperature -= TumbelConstants::TEMP_INCREMENT;
+                    // Only steam counts as touching ice: water freezing is not a loss.
+                    if (type == TumbelConstants::FLUID_STEAM && mGameState) {
+                        mGameState->_notifySteamTouchedIce();
+                    }
+                    if (p.mTemperature <= -TumbelConstants::TEMP_THRESHOLD ||
+                        type == TumbelConstants::FLUID_STEAM) {
+                        p.mTemperature = 0.0f;
+                        changePoolTemperature(p, TEMP_COLDER, TumbelConstants::POOL_H_SCALE_STANDARD, true);
+                    }
+                }
+                continue;
+            }
+            bool const segmentOnCoal = segment && segment->material == TumbelConstants::MATERIAL_COAL;
+            bool const onCoal = segmentOnCoal ||
+                                (info->edgeFlags == TumbelConstants::MATERIAL_COAL && status == COLLISION_EDGE);
+            if (onCoal && speed < TumbelConstants::VEL_THRESHOLD_HEATING) {
+                changePoolTemperature(p, TEMP_WARMER, TumbelConstants::POOL_H_SCALE_STANDARD, true);
+            }
+        }
+    }
+}
+
+void World::_resolveObjectCollisions() {
+    if (mFluidSim) {
+        std::vector<FluidParticle*> inside;
+        // The list may not change while it is walked: objects are removed after the step.
+        for (size_t i = 0; i < mObjects.size(); ++i) {
+            InteractiveObject* object = mObjects[i];
+            if (!object || !object->mFluidsCollide || object->mType == IO_TYPE_DOOR ||
+                object->mType == IO_TYPE_PORTAL) {
+                continue;
+            }
+            Vostrel::AABB const box = object->mAABB;
+            GridCell low;
+            GridCell high;
+            mFluidSim->getBoundaryFluidCellsForAABB(box, low, high);
+            // Copied first: an object may convert particles, which changes the cell lists.
+            inside.clear();
+            for (int y = low.y; y <= high.y; ++y) {
+                for (int x = low.x; x <= high.x; ++x) {
+                    for (FluidParticle* p : mFluidSim->getParticleListForFluidCell(GridCell(x, y))) {
+                        if (p && box.contains(p->mPosition)) {
+                            inside.push_back(p);
+                        }
+                    }
+                }
+            }
+            for (FluidParticle* p : inside) {
+                if (!p->mAlive) {
+                    continue;
+                }
+                Vector2 const position = p->mPosition;
+                int const type = p->mFluidType;
+                if (object->mType == IO_TYPE_STARSEED) {
+                    auto* star = static_cast<StarSeed*>(object);
+                    if (!object->shapeContains(position, 1)) {
+                        continue;
+                    }
+                    star->particleHasCollidedWithOuterRadius(*mFluidSim, *p, 1);
+                    if (!object->shapeContains(position, 0)) {
+                        continue;
+                    }
+                    bool consumed = false;
+                    star->particleHasCollided(*p, consumed);
+                    if (!consumed) {
+                        continue;
+                    }
+                    // The star's two fluid kinds: the one it takes and the one it lets pass.
+                    int const first = star->mAcceptedFluid;
+                    int const second = star->mIgnoredFluid;
+                    bool const wrongFluid = type != first && type != second;
+                    bool const wateryCloudOnAcidStar = type == TumbelConstants::FLUID_CLOUD && p->mCloud &&
+                                                       p->mCloud->hasWater() &&
+                                                       first == TumbelConstants::FLUID_ACIDWATER;
+                    if ((wrongFluid || wateryCloudOnAcidStar) && mAcidSmokeParticles && mTopParticles) {
+                        for (int k = 0; k < TumbelConstants::ACID_STARKILL_PARTICLES; ++k) {
+                            Vector2 const point = position + randomOffset(3.0f);
+                            spawnAcidSmoke(*mAcidSmokeParticles, point, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
+                            if (k % 2 == 0) {
+                                spawnAcidCrackle(*mTopParticles, point, Vector2(3.0f, 3.0f));
+                            }
+                        }
+                    }
+                    addParticleToDeleteList(p);
+                    continue;
+                }
+
+                int shape = -1;
+                if (!object->contains(position, shape)) {
+                    continue;
+                }
+                bool consumed = false;
+                object->particleHasCollided(*mFluidSim, *p, shape, consumed);
+                if (object->mType == IO_TYPE_TOADSTOOL) {
+                    Toadstool* toadstool = static_cast<Toadstool*>(object);
+                    if (toadstool->mConverted) {
+                        if (mTopParticles) {
+                            spawnAcidContamination(*mTopParticles, position, Vector2(3.5f, 3.5f));
+                        }
+                        toadstool->mConverted = false;
+                    }
+                }
+                if (!consumed) {
+                    continue;
+                }
+                if (type == TumbelConstants::FLUID_ACIDWATER && mTopParticles && mAcidSmokeParticles) {
+                    if (object->mType == IO_TYPE_PLANT) {
+                        spawnAcidCrackle(*mTopParticles, position, Vector2(3.0f, 3.0f));
+                        spawnAcidSmoke(*mAcidSmokeParticles, position, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
+                    } else if (object->mType == IO_TYPE_SWITCH) {
+                        std::set<InteractiveObject*> const& connected =
+                            static_cast<Switch*>(object)->getConnectedObjects();
+                        for (int k = 0; k < TumbelConstants::ACID_SWITCHKILL_PARTICLES; ++k) {
+                            Vector2 const offset = randomOffset(3.0f);
+                            spawnAcidSmoke(*mAcidSmokeParticles, position + offset, 3.0f, 4.0f, Vector2(3.0f, 3.0f),
+                                           false);
+                            for (InteractiveObject* other : connected) {
+                                Vector2 const at = other->getWorldPosition2D() + offset;
+                                spawnAcidSmoke(*mAcidSmokeParticles, at, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
+                                if (k % 2 == 0) {
+                                    spawnAcidCrackle(*mTopParticles, at, Vector2(3.0f, 3.0f));
+                                }
+                            }
+                            if (k % 2 == 0) {
+                                spawnAcidCrackle(*mTopParticles, position + offset, Vector2(3.0f, 3.0f));
+                            }
+                        }
+                        playGroup(102);
+                        playGroup(50);
+                    }
+                } else if (type == TumbelConstants::FLUID_WATER && mTopParticles) {
+                    if (object->mType == IO_TYPE_PLANT) {
+                        _spawnWaterSpray(*mTopParticles, position);
+                    } else if (object->mType == IO_TYPE_SWITCH) {
+                        for (int k = 0; k < TumbelConstants::WATER_SWITCH_PARTICLES; ++k) {
+                            _spawnWaterSpray(*mTopParticles, position + randomOffset(3.0f));
+                        }
+                    }
+                }
+                addParticleToDeleteList(p);
+            }
+        }
+    }
+    deleteAllParticlesInDeleteList();
+}
+
+} // namespace Tumbel
