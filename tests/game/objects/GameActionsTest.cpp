@@ -169,7 +169,7 @@ TEST(WorldLoadWaitTest, FollowsTheFinishedLoadingQuery) {
 
 // ---- sprite animations ----
 
-// A sprite with one textureless frame in two animations: "BLINK" plays once for 0.5 s,
+// A sprite with one textureless frame in two animations of 0.5 s: "BLINK" plays once,
 // "IDLE" loops.
 std::unique_ptr<Sprite> makeSprite() {
     std::unique_ptr<Sprite> sprite(new Sprite("star", Vector2(0, 0), 0.0f, Vector2(1, 1), 0));
@@ -192,14 +192,14 @@ TEST(SpriteAnimationActionTest, PlayAndWaitEndsOneStepAfterTheAnimationStops) {
 
     timeline.performExecute(0.1f); // starts BLINK
     ASSERT_EQ("BLINK", sprite->getCurrentAnimation()->getName());
-    EXPECT_EQ(1, timeline.calculateActionUnits());
+    EXPECT_EQ(1, timeline.getActionUnitsForTrack(0));
     sprite->update(0.3f);
     timeline.performExecute(0.1f);
-    EXPECT_EQ(1, timeline.calculateActionUnits());
+    EXPECT_EQ(1, timeline.getActionUnitsForTrack(0));
     sprite->update(0.3f); // reaches the end: AET_STOPPED
-    EXPECT_EQ(1, timeline.calculateActionUnits());
+    EXPECT_EQ(1, timeline.getActionUnitsForTrack(0));
     timeline.performExecute(0.1f);
-    EXPECT_EQ(0, timeline.calculateActionUnits());
+    EXPECT_EQ(0, timeline.getActionUnitsForTrack(0));
     // The released wait left no callback behind on the sprite.
     sprite->playAnimation("BLINK");
     sprite->update(1.0f);

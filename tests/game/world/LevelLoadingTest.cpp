@@ -560,8 +560,13 @@ TEST_F(LevelLoadingTest, ParentsKeepTheirChildrenWhereTheyWereAndConvertersLink)
 
 TEST_F(LevelLoadingTest, PortalPositionAndRadiusComeFromTheFirstPortal) {
     copyObjectDescriptions();
+    // The shipped portal's box comes from its sprites; this one has a 4-cell square shape.
+    std::ofstream("Tumbel/Objects/portal_square.hs")
+        << R"(<?xml version="1.0"?><InteractiveObject><Shapes><Shape><Point pos="-2 -2"/><Point pos="2 -2"/>)"
+           R"(<Point pos="2 2"/><Point pos="-2 2"/></Shape></Shapes></InteractiveObject>)";
     writeLevel("portal_place", blankRows(16, 16),
-               "<Objects>\n" + objectXml("portal", "portal", "/Tumbel/Objects/portal.hs", "8,5") + "</Objects>");
+               "<Objects>\n" + objectXml("portal", "portal", "/Tumbel/Objects/portal_square.hs", "8,5") +
+                   "</Objects>");
     World world(0.8f, 80);
     DoneCounter done;
     world.loadLevel("/Tumbel/Levels/portal_place.png", done.callback());
@@ -569,8 +574,16 @@ TEST_F(LevelLoadingTest, PortalPositionAndRadiusComeFromTheFirstPortal) {
     EXPECT_EQ(world.mGrid->getCellPos(GridCell(8, 5)), world.getPortalPosition());
     Portal const* portal = world.mPortals[0];
     ASSERT_TRUE(portal->mAABB.isValid());
+    // The radius is a share of the view's height at the design aspect ratio.
+    Vector2 const screen = Vostrel::ScreenCoord::sScreenSize, design = Vostrel::ScreenCoord::sDesignRes,
+                  convert = Vostrel::ScreenCoord::sResConvert;
+    Vostrel::ScreenCoord::sScreenSize = Vector2(1280, 720);
+    Vostrel::ScreenCoord::setDesignResolution(Vector2(720, 480));
     float const expected = portal->mAABB.getSize().x / 2.0f /
                            (Vostrel::ScreenCoord::getDesignAspectRatio() * world.mWorldBounds.getSize().y) * 1.2f;
-    EXPECT_GT(expected, 0.0f);
+    EXPECT_NEAR(3.2f, portal->mAABB.getSize().x, 1e-4f);
     EXPECT_FLOAT_EQ(expected, world.getPortalScreenRadius());
+    Vostrel::ScreenCoord::sScreenSize = screen;
+    Vostrel::ScreenCoord::sDesignRes = design;
+    Vostrel::ScreenCoord::sResConvert = convert;
 }
