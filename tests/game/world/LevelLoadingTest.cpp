@@ -97,6 +97,19 @@ std::vector<std::string> blankRows(int width, int height) {
     return std::vector<std::string>(size_t(height), std::string(size_t(width), '.'));
 }
 
+// The material map that map rows stand for, as the level image reader gives it.
+LevelFile::ImageMap mapOfRows(std::vector<std::string> const& rows) {
+    LevelFile::ImageMap map;
+    map.columns = static_cast<int>(rows[0].size());
+    map.rows = static_cast<int>(rows.size());
+    for (std::string const& row : rows) {
+        for (char c : row) {
+            map.cells.push_back(static_cast<uint8_t>(LevelMake::materialOfChar(c)));
+        }
+    }
+    return map;
+}
+
 } // namespace
 
 TEST_F(LevelLoadingTest, WaterBlockSeedsTheLatticeAndCellsGetTheirMaterials) {
@@ -127,14 +140,7 @@ TEST_F(LevelLoadingTest, WaterBlockSeedsTheLatticeAndCellsGetTheirMaterials) {
     }
     // The finished load has meshed the terrain, whose clean-up removes lone cells like these:
     // the palette is read from the map step itself.
-    LevelFile::ImageMap map;
-    map.columns = 12;
-    map.rows = 9;
-    for (std::string const& row : rows) {
-        for (char c : row) {
-            map.cells.push_back(static_cast<uint8_t>(LevelMake::materialOfChar(c)));
-        }
-    }
+    LevelFile::ImageMap const map = mapOfRows(rows);
     world._readLevelMap(map);
     IndexGrid<World::MaterialInfo> const& grid = *world.mMaterialGrid;
     World::MaterialInfo const& rock = grid.cells[3];
@@ -489,14 +495,7 @@ TEST_F(LevelLoadingTest, InteractiveObjectsStampObjectSolidUnderTheirShape) {
 
     // The step on its own, over the map as read: every cell whose centre the shape contains,
     // and only those; empty cells only unless it overwrites.
-    LevelFile::ImageMap map;
-    map.columns = 20;
-    map.rows = 14;
-    for (std::string const& row : rows) {
-        for (char c : row) {
-            map.cells.push_back(static_cast<uint8_t>(LevelMake::materialOfChar(c)));
-        }
-    }
+    LevelFile::ImageMap const map = mapOfRows(rows);
     for (bool overwrite : {false, true}) {
         SCOPED_TRACE(overwrite ? "overwrite" : "empty cells only");
         world._readLevelMap(map);
