@@ -1,78 +1,38 @@
-// ---- stand-ins (star): owned by actions; removed at merge ----
-// Plays a sprite animation and finishes one step after the sprite reports the awaited
-// event for that animation. The star seed's moods queue it on their tracks. This header
-// only holds what the star needs until the game's timeline actions land.
+// Plays a named sprite animation and waits for one of its events: the animation starts
+// in the first step and the action finishes in the first step after the sprite reported
+// the event. From its first step until it is destroyed the action owns the sprite's event
+// callback; destroying it clears that callback, so the sprite never calls into a released
+// wait. The sprite must outlive the action (owners clear their timelines first).
 #pragma once
 
 #include "Vostrel/animation/ActionSequence.h"
-#include "Vostrel/core/Callback.h"
-#include "Vostrel/graphics/Sprite.h"
 #include "Vostrel/graphics/SpriteAnimation.h"
 
 #include <string>
 
+namespace Vostrel {
+class Sprite;
+}
+
 namespace Tumbel {
 
-class Action_PlaySpriteAnimation : public Vostrel::IAction {
-public:
-    Action_PlaySpriteAnimation(Vostrel::Sprite* sprite, std::string name) : mSprite(sprite), mName(std::move(name)) {}
-    bool execute(float) override {
-        if (mSprite) {
-            mSprite->playAnimation(mName);
-        }
-        return true;
-    }
-
-private:
-    Vostrel::Sprite* mSprite;
-    std::string mName;
-};
-
-class Action_WaitForSpriteAnimState : public Vostrel::IAction {
-public:
-    Action_WaitForSpriteAnimState(Vostrel::AnimationEventType event, std::string name)
-        : mCallback(Vostrel::CreateMemberCallbackPtr(*this, &Action_WaitForSpriteAnimState::_animStateCallback)),
-          mEvent(event), mName(std::move(name)) {}
-    Vostrel::SharedPtr<Vostrel::Callback> getCallback() const { return mCallback; }
-    void _animStateCallback(void* record) {
-        auto* p = static_cast<Vostrel::Sprite::SpriteEventCallbackParameters*>(record);
-        if (p && p->mEvent == mEvent && p->mAnimation && p->mAnimation->getName() == mName) {
-            mReached = true;
-        }
-    }
-    bool execute(float) override { return mReached; }
-
-private:
-    Vostrel::SharedPtr<Vostrel::Callback> mCallback;
-    Vostrel::AnimationEventType mEvent;
-    bool mReached = false;
-    std::string mName;
-};
+class Action_WaitForSpriteAnimState;
 
 class Action_PlaySpriteAnimAndWaitForState : public Vostrel::ActionSequence {
 public:
-    Action_PlaySpriteAnimAndWaitForState(Vostrel::Sprite* sprite, std::string name, Vostrel::AnimationEventType event)
-        : mWait(new Action_WaitForSpriteAnimState(event, name)), mSprite(sprite) {
-        addAction(new Action_PlaySpriteAnimation(sprite, name));
-        addAction(mWait);
-    }
-    ~Action_PlaySpriteAnimAndWaitForState() override {
-        if (mSprite) {
-            mSprite->setEventCallback(Vostrel::SharedPtr<Vostrel::Callback>());
-        }
-        clear();
-    }
-    void executeSetup(float) override { _giveSpriteStateCallback(); }
-    void _giveSpriteStateCallback() {
-        if (mSprite) {
-            mSprite->setEventCallback(mWait->getCallback());
-        }
-    }
+    Action_PlaySpriteAnimAndWaitForState(Vostrel::Sprite* sprite, std::string name,
+                                         Vostrel::AnimationEventType event);
+    ~Action_PlaySpriteAnimAndWaitForState() override;
+
+    // Installs the wait's callback on the sprite.
+    void executeSetup(float dt) override;
+
+    void _giveSpriteStateCallback();
 
 private:
-    Action_WaitForSpriteAnimState* mWait;
+    // Owned by the sequence.
+    Action_WaitForSpriteAnimState* mWaitAction;
     Vostrel::Sprite* mSprite;
 };
 
 } // namespace Tumbel
-// ---- end of stand-ins (star) ----

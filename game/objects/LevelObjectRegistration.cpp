@@ -10,12 +10,8 @@
 #include "game/objects/Switch.h"
 #include "game/objects/Toadstool.h"
 #include "game/world/GameState.h"
-// ---- star seeds ----
-#include "game/objects/StarSeed.h"
-#include "game/world/GameState.h"
 
-#include <cmath>
-// ---- end of star seeds ----
+#include "Vostrel/core/Logger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -256,6 +252,7 @@ void forgetStar(World& world, InteractiveObject* object) {
                                   world.mStarSeedsByState.end());
 }
 // ---- end of star seeds ----
+void unlinkFromObjectTree(InteractiveObject* object);
 
 void startObject(World& world, InteractiveObject* object, std::string const& name, std::string const& path,
                  PropertyList const& properties, SharedPtr<Vostrel::Callback> loaded) {
@@ -265,6 +262,7 @@ void startObject(World& world, InteractiveObject* object, std::string const& nam
 }
 
 void destroyObject(InteractiveObject* object) {
+    unlinkFromObjectTree(object);
     delete object;
 }
 
@@ -317,6 +315,101 @@ void startPortalDoors(World& world) {
     }
 }
 
+// ---- converters, stamping and parenting ----
+
+// The naming object keeps the target as its converter; the target keeps the naming
+// object among its converter sources. A converter named before is let go first, so no
+// source list keeps an object that no longer points at it.
+void linkConverter(InteractiveObject* from, InteractiveObject* to) {
+    if (from == to) {
+        return;
+    }
+    if (from->mConverter) {
+        from->mConverter->mConverterUsers.erase(from);
+    }
+    from->mConverter = to;
+    to->mConverterUsers.insert(from);
+}
+
+// The last branch of the loaded step: any other interactive object is stamped into the
+// material grid as object solid, over whatever lies under its shape.
+void stampInteractiveObject(World& world, InteractiveObject* object) {
+    if (!object->mInteractive) {
+        return;
+    }
+    world._fillMaterialGridUsingObjectShape(world.mMaterialGrid, object, TumbelConstants::MATERIAL_OBJECT_SOLID,
+                                            true);
+}
+
+// An object naming a "Parent" becomes the first child of the first object of that name,
+// keeping its world placement: its local values become relative to the parent.
+void setupParents(World& world) {
+    for (InteractiveObject* child : world.mObjects) {
+        std::string const parentName = child->getParentName();
+        if (parentName.empty()) {
+            continue;
+        }
+        InteractiveObject* parent = nullptr;
+        for (InteractiveObject* candidate : world.mObjects) {
+            if (parentName == candidate->getName()) {
+                parent = candidate;
+                break;
+            }
+        }
+        if (!parent) {
+            continue;
+        }
+        Vector2 const childPosition = child->getWorldPosition2D();
+        float const childAngle = child->getWorldAngleZ();
+        Vector2 const childScale = child->getWorldScale2D();
+        Vector2 const parentPosition = parent->getWorldPosition2D();
+        float const parentAngle = parent->getWorldAngleZ();
+        Vector2 const parentScale = parent->getWorldScale2D();
+        if (parentScale.x == 0.0f || parentScale.y == 0.0f) {
+            Vostrel::Logger::printf("KPY", 3, "Parent %s has no scale; %s stays unparented\n", parentName.c_str(),
+                                    child->getName());
+            continue;
+        }
+        parent->addChild(child);
+        if (child->getParent() != parent) {
+            continue; // refused: the child is the parent itself or one of its ancestors
+        }
+        Vector2 const offset = childPosition - parentPosition;
+        Vector2 const scaled(offset.x / parentScale.x, offset.y / parentScale.y);
+        float const c = std::cos(-parentAngle);
+        float const s = std::sin(-parentAngle);
+        child->Vostrel::Node::setLocalPosition2D(Vector2(scaled.x * c - scaled.y * s, scaled.x * s + scaled.y * c));
+        child->Vostrel::Node::setLocalAngleZ(childAngle - parentAngle);
+        child->Vostrel::Node::setLocalScale2D(Vector2(childScale.x / parentScale.x, childScale.y / parentScale.y));
+        child->setWorldPosDirty(true);
+        child->setWorldScaleDirty(true);
+        child->setWorldAngleDirty(true);
+    }
+}
+
+// A deleted object leaves the node tree: its parent's child list and its children's
+// parent links never point at it.
+void unlinkFromObjectTree(InteractiveObject* object) {
+    if (Vostrel::PCSNode* parent = object->getParent()) {
+        parent->removeChild(object);
+    }
+    while (Vostrel::PCSNode* child = object->getFirstChild()) {
+        object->removeChild(child);
+    }
+}
+
+// An object of no kind of its own: active, not interactive unless its description or the
+// level says so, with an identity of its own and stopped move sounds.
+InteractiveObject* createPlainObject(World& world, LevelFile::ObjectElement const& element, std::string const&,
+                                     Vector2 const& position, Vector2 const& scale) {
+    int const identity = ++World::mObjectIdentity;
+    world.mForwardSoundStates.emplace(identity, Vostrel::SoundEffectInstance::ES_Stopped);
+    world.mBackwardSoundStates.emplace(identity, Vostrel::SoundEffectInstance::ES_Stopped);
+    return new InteractiveObject(position, element.angle, scale, identity, true, false);
+}
+
+// ---- end of converters, stamping and parenting ----
+
 void connectObjects(World& world, int link, InteractiveObject* from, InteractiveObject* to, float probability) {
     connectSpout(world, link, from, to, probability);
     if (link == World::LevelObjectOps::LINK_DOOR) {
@@ -329,7 +422,9 @@ void connectObjects(World& world, int link, InteractiveObject* from, Interactive
     if (link == World::LevelObjectOps::LINK_OBJECT) {
         connectSwitch(from, to);
     }
-    // Converter links wait for the converter wiring.
+    if (link == World::LevelObjectOps::LINK_CONVERTER) {
+        linkConverter(from, to);
+    }
 }
 
 // Cuts and fluid notes of a loaded object, the first that applies.
@@ -346,6 +441,7 @@ void objectLoaded(World& world, InteractiveObject* object) {
     if (leaveCollectibleBuried(object)) {
         return;
     }
+    stampInteractiveObject(world, object);
 }
 
 Vector2 worldPosition(InteractiveObject* object) {
@@ -379,6 +475,8 @@ void registerLevelObjectKinds(World::LevelObjectOps& ops) {
     ops.connect = &connectObjects;
     ops.loaded = &objectLoaded;
     ops.worldPosition = &worldPosition;
+    ops.create[LevelFile::KIND_BASE] = &createPlainObject;
+    ops.setupParents = &setupParents;
 }
 
 } // namespace Tumbel

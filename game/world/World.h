@@ -529,6 +529,15 @@ public:
     bool mAllowedFluidsGiven = false;
     // ---- end of level loading and world queries ----
 
+    // ---- object stamping (game/world/WorldObjectStamping.cpp) ----
+    // Writes `material` into the cells of the grid whose centres the object's shape
+    // contains, within the cells under its world bounding box: empty cells only, or every
+    // cell when overwrite is set. A written cell stops blocking clouds and loses its algae
+    // and coal dots.
+    void _fillMaterialGridUsingObjectShape(IndexGrid<MaterialInfo>* grid, InteractiveObject* object, int material,
+                                           bool overwrite);
+    // ---- end of object stamping ----
+
     // ---- Terrain: lookup tables, strip meshing, collision edges, cell clean-up ----
     // (WorldTerrainTables.cpp, WorldTerrainMesh.cpp, WorldTerrainStrips.cpp,
     // WorldTerrainCollision.cpp; the GPU is reached only through mTerrainBuffers.)

@@ -15,6 +15,7 @@
 #include "game/settings/GameDatabase.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/TumbelConstantsHeader.h"
+#include "game/objects/Portal.h"
 #include "game/simulation/Cloud.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidParticleSet.h"
@@ -180,13 +181,22 @@ int World::heatingElementCount() {
 }
 
 Vector2 World::getPortalPosition() {
-    // The first portal's world position joins this once the portal class lands.
-    return Vector2(-1.0f, -1.0f);
+    if (mPortals.empty()) {
+        return Vector2(-1.0f, -1.0f);
+    }
+    return mPortals.front()->getWorldPosition2D();
 }
 
 float World::getPortalScreenRadius() {
-    // The first portal's box joins this once the portal class lands.
-    return 0.1f;
+    if (mPortals.empty()) {
+        return 0.1f;
+    }
+    float const viewHeight = Vostrel::ScreenCoord::getDesignAspectRatio() * mWorldBounds.getSize().y;
+    if (!(viewHeight > 0.0f) || !mPortals.front()->mAABB.isValid()) {
+        // No world bounds yet or a portal without shapes: the answer of a level without one.
+        return 0.1f;
+    }
+    return mPortals.front()->mAABB.getSize().x / 2.0f / viewHeight * 1.2f;
 }
 
 std::string World::getCollectibleID() {

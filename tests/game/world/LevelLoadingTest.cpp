@@ -4,6 +4,7 @@
 #include "game/world/World.h"
 
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/graphics/TextureManager.h"
 #include "game/objects/Door.h"
 #include "game/objects/Generator.h"
@@ -98,6 +99,19 @@ std::vector<std::string> blankRows(int width, int height) {
     return std::vector<std::string>(size_t(height), std::string(size_t(width), '.'));
 }
 
+// The material map that map rows stand for, as the level image reader gives it.
+LevelFile::ImageMap mapOfRows(std::vector<std::string> const& rows) {
+    LevelFile::ImageMap map;
+    map.columns = static_cast<int>(rows[0].size());
+    map.rows = static_cast<int>(rows.size());
+    for (std::string const& row : rows) {
+        for (char c : row) {
+            map.cells.push_back(static_cast<uint8_t>(LevelMake::materialOfChar(c)));
+        }
+    }
+    return map;
+}
+
 } // namespace
 
 TEST_F(LevelLoadingTest, WaterBlockSeedsTheLatticeAndCellsGetTheirMaterials) {
@@ -128,14 +142,7 @@ TEST_F(LevelLoadingTest, WaterBlockSeedsTheLatticeAndCellsGetTheirMaterials) {
     }
     // The finished load has meshed the terrain, whose clean-up removes lone cells like these:
     // the palette is read from the map step itself.
-    LevelFile::ImageMap map;
-    map.columns = 12;
-    map.rows = 9;
-    for (std::string const& row : rows) {
-        for (char c : row) {
-            map.cells.push_back(static_cast<uint8_t>(LevelMake::materialOfChar(c)));
-        }
-    }
+    LevelFile::ImageMap const map = mapOfRows(rows);
     world._readLevelMap(map);
     IndexGrid<World::MaterialInfo> const& grid = *world.mMaterialGrid;
     World::MaterialInfo const& rock = grid.cells[3];
@@ -488,3 +495,144 @@ TEST_F(LevelLoadingTest, StarsJoinTheStarListReportToTheGoalStateAndClearTheDirt
     EXPECT_EQ(1, world.mGameState->getNumSecondaryGoalFailures(-1));
 }
 // ---- end of star seeds ----
+namespace {
+
+// A description of a plain object: a square of half-size `half` (in cells), interactive or not.
+void writeBlockDescription(char const* file, float half, bool interactive) {
+    fs::create_directories("Tumbel/Objects");
+    std::string const h = std::to_string(half);
+    std::ofstream(std::string("Tumbel/Objects/") + file)
+        << "<?xml version=\"1.0\"?><InteractiveObject><Shapes><Shape><Point pos=\"-" << h << " -" << h
+        << "\"/><Point pos=\"" << h << " -" << h << "\"/><Point pos=\"" << h << " " << h << "\"/><Point pos=\"-"
+        << h << " " << h << "\"/></Shape></Shapes><DefaultProperties><Property name=\"Interactive\" value=\""
+        << (interactive ? 1 : 0) << "\"/></DefaultProperties></InteractiveObject>";
+}
+
+} // namespace
+
+TEST_F(LevelLoadingTest, InteractiveObjectsStampObjectSolidUnderTheirShape) {
+    writeBlockDescription("block.hs", 1.5f, true);
+    writeBlockDescription("ghost.hs", 1.5f, false);
+    std::vector<std::string> rows = blankRows(20, 14);
+    for (int y = 2; y <= 11; ++y) {
+        rows[size_t(y)] = "..##########........";
+    }
+    rows[5] = "..###AA#####..CC....";
+    rows[6] = "..###AA#####..CC....";
+    writeLevel("stamp", rows,
+               "<Objects>\n" + objectXml("block", "thing", "/Tumbel/Objects/block.hs", "6,6") +
+                   objectXml("ghost", "thing", "/Tumbel/Objects/ghost.hs", "15,6") + "</Objects>");
+    World world(0.8f, 80);
+    DoneCounter done;
+    world.loadLevel("/Tumbel/Levels/stamp.png", done.callback());
+    ASSERT_EQ(1, done.calls);
+    ASSERT_EQ(2u, world.mObjects.size());
+    InteractiveObject* block = world.mObjectsByName["block"];
+    ASSERT_NE(nullptr, block);
+    EXPECT_TRUE(block->mInteractive);
+    EXPECT_EQ(1, block->mIdentity);
+    EXPECT_EQ(1u, world.mForwardSoundStates.count(1));
+    EXPECT_EQ(1u, world.mBackwardSoundStates.count(2));
+    auto material = [&](int x, int y) { return int(world.mMaterialGrid->cells[y * 20 + x].material); };
+    // The block covers the 3 x 3 cells around (6, 6): the algae under it became object
+    // solid and lost its dots; the ghost is not interactive and stamps nothing.
+    EXPECT_EQ(TC::MATERIAL_OBJECT_SOLID, material(5, 5));
+    EXPECT_EQ(TC::MATERIAL_OBJECT_SOLID, material(6, 6));
+    EXPECT_EQ(TC::MATERIAL_OBJECT_SOLID, material(7, 7));
+    EXPECT_EQ(0u, world.mAlgaeDots.count(GridCell(5, 5)));
+    EXPECT_EQ(TC::MATERIAL_DIRT, material(9, 6));
+    EXPECT_NE(TC::MATERIAL_OBJECT_SOLID, material(15, 6));
+
+    // The step on its own, over the map as read: every cell whose centre the shape contains,
+    // and only those; empty cells only unless it overwrites.
+    LevelFile::ImageMap const map = mapOfRows(rows);
+    for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "empty cells only");
+        world._readLevelMap(map);
+        ASSERT_EQ(1u, world.mAlgaeDots.count(GridCell(5, 5)));
+        world._fillMaterialGridUsingObjectShape(world.mMaterialGrid, block, TC::MATERIAL_ROCK, overwrite);
+        int stamped = 0;
+        for (int y = 0; y < 14; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                int shape = -1;
+                bool const inside = block->contains(world.mGrid->getCellPos(GridCell(x, y)), shape);
+                int const before = LevelMake::materialOfChar(rows[size_t(y)][size_t(x)]);
+                bool const written = inside && (overwrite || before == 0);
+                EXPECT_EQ(written ? TC::MATERIAL_ROCK : before, material(x, y)) << x << "," << y;
+                if (written) {
+                    EXPECT_EQ(0u, world.mAlgaeDots.count(GridCell(x, y))) << x << "," << y;
+                }
+                stamped += written;
+            }
+        }
+        EXPECT_EQ(overwrite ? 9 : 0, stamped);
+    }
+}
+
+TEST_F(LevelLoadingTest, ParentsKeepTheirChildrenWhereTheyWereAndConvertersLink) {
+    writeBlockDescription("block.hs", 1.0f, false);
+    std::string const base = objectXml("base", "thing", "/Tumbel/Objects/block.hs", "4,4",
+                                       R"(<Property name="Angle" value="30"/>)");
+    std::string const arm =
+        objectXml("arm", "thing", "/Tumbel/Objects/block.hs", "9,6",
+                  R"(<Property name="Angle" value="75"/><Property name="Parent" value="base"/>)"
+                  R"(<Property name="ConnectedConverter" value="base"/>)");
+    std::string const stray = objectXml("stray", "thing", "/Tumbel/Objects/block.hs", "2,8",
+                                        R"(<Property name="Parent" value="nobody"/>)");
+    writeLevel("parents", blankRows(12, 12), "<Objects>\n" + base + arm + stray + "</Objects>");
+    World world(0.8f, 80);
+    DoneCounter done;
+    world.loadLevel("/Tumbel/Levels/parents.png", done.callback());
+    ASSERT_EQ(1, done.calls);
+    InteractiveObject* parent = world.mObjectsByName["base"];
+    InteractiveObject* child = world.mObjectsByName["arm"];
+    InteractiveObject* orphan = world.mObjectsByName["stray"];
+    ASSERT_TRUE(parent && child && orphan);
+    EXPECT_EQ(parent, child->getParent());
+    EXPECT_EQ(child, parent->getFirstChild());
+    EXPECT_EQ(nullptr, orphan->getParent());
+    Vector2 const where = world.mGrid->getCellPos(GridCell(9, 6));
+    EXPECT_NEAR(where.x, child->getWorldPosition2D().x, 1e-4f);
+    EXPECT_NEAR(where.y, child->getWorldPosition2D().y, 1e-4f);
+    EXPECT_NEAR(75.0f * 3.14159265f / 180.0f, child->getWorldAngleZ(), 1e-5f);
+    EXPECT_NEAR(0.8f, child->getWorldScale2D().x, 1e-5f);
+    EXPECT_NEAR(1.0f, child->getLocalScale2D().y, 1e-5f);
+    // Turning the parent carries the child along.
+    parent->Vostrel::Node::setLocalAngleZ(parent->getLocalAngleZ() + 3.14159265f);
+    Vector2 const pivot = parent->getWorldPosition2D();
+    EXPECT_NEAR(2.0f * pivot.x - where.x, child->getWorldPosition2D().x, 1e-3f);
+    EXPECT_NEAR(2.0f * pivot.y - where.y, child->getWorldPosition2D().y, 1e-3f);
+
+    EXPECT_EQ(parent, child->mConverter);
+    EXPECT_EQ(1u, parent->mConverterUsers.count(child));
+}
+
+TEST_F(LevelLoadingTest, PortalPositionAndRadiusComeFromTheFirstPortal) {
+    copyObjectDescriptions();
+    // The shipped portal's box comes from its sprites; this one has a 4-cell square shape.
+    std::ofstream("Tumbel/Objects/portal_square.hs")
+        << R"(<?xml version="1.0"?><InteractiveObject><Shapes><Shape><Point pos="-2 -2"/><Point pos="2 -2"/>)"
+           R"(<Point pos="2 2"/><Point pos="-2 2"/></Shape></Shapes></InteractiveObject>)";
+    writeLevel("portal_place", blankRows(16, 16),
+               "<Objects>\n" + objectXml("portal", "portal", "/Tumbel/Objects/portal_square.hs", "8,5") +
+                   "</Objects>");
+    World world(0.8f, 80);
+    DoneCounter done;
+    world.loadLevel("/Tumbel/Levels/portal_place.png", done.callback());
+    ASSERT_EQ(1u, world.mPortals.size());
+    EXPECT_EQ(world.mGrid->getCellPos(GridCell(8, 5)), world.getPortalPosition());
+    Portal const* portal = world.mPortals[0];
+    ASSERT_TRUE(portal->mAABB.isValid());
+    // The radius is a share of the view's height at the design aspect ratio.
+    Vector2 const screen = Vostrel::ScreenCoord::sScreenSize, design = Vostrel::ScreenCoord::sDesignRes,
+                  convert = Vostrel::ScreenCoord::sResConvert;
+    Vostrel::ScreenCoord::sScreenSize = Vector2(1280, 720);
+    Vostrel::ScreenCoord::setDesignResolution(Vector2(720, 480));
+    float const expected = portal->mAABB.getSize().x / 2.0f /
+                           (Vostrel::ScreenCoord::getDesignAspectRatio() * world.mWorldBounds.getSize().y) * 1.2f;
+    EXPECT_NEAR(3.2f, portal->mAABB.getSize().x, 1e-4f);
+    EXPECT_FLOAT_EQ(expected, world.getPortalScreenRadius());
+    Vostrel::ScreenCoord::sScreenSize = screen;
+    Vostrel::ScreenCoord::sDesignRes = design;
+    Vostrel::ScreenCoord::sResConvert = convert;
+}

@@ -1,0 +1,52 @@
+// The music fade and the sound-effect fade.
+#include "game/objects/Action_FadeMusic.h"
+#include "game/objects/Action_FadeSoundEffect.h"
+
+#include "Vostrel/sound/SoundManager.h"
+
+#include <utility>
+
+namespace Tumbel {
+
+using Vostrel::SoundManager;
+
+Action_FadeMusic::Action_FadeMusic(float endVolume, float duration, bool pauseAtEnd)
+    : mStartVolume(SoundManager::getInstancePtr()->getMusicVolume()), mEndVolume(endVolume), mDuration(duration),
+      mElapsed(0.0f), mPauseAtEnd(pauseAtEnd ? 1.0f : 0.0f) {}
+
+bool Action_FadeMusic::execute(float dt) {
+    mElapsed += dt;
+    // A duration of 0 or less ends the fade at the first step instead of dividing by it.
+    float t = mDuration > 0.0f ? mElapsed / mDuration : 1.0f;
+    if (t <= 0.0f) {
+        t = 0.0f;
+    } else if (t >= 1.0f) {
+        t = 1.0f;
+    }
+    SoundManager* manager = SoundManager::getInstancePtr();
+    manager->setMusicVolume(mStartVolume + (mEndVolume - mStartVolume) * t);
+    if (t != 1.0f) {
+        return false;
+    }
+    if (mPauseAtEnd != 0.0f) {
+        manager->pauseMusic();
+    }
+    return true;
+}
+
+Action_FadeSoundEffect::Action_FadeSoundEffect(Vostrel::SharedPtr<Vostrel::SoundEffectInstance> sound,
+                                               float endVolume, float duration, bool pauseAtEnd)
+    : Vostrel::Action_FloatLerpTo(&mVolume, endVolume, duration), mSound(std::move(sound)), mVolume(0.0f),
+      mPauseAtEnd(pauseAtEnd) {}
+
+bool Action_FadeSoundEffect::execute(float dt) {
+    if (!Vostrel::Action_FloatLerpTo::execute(dt)) {
+        return false;
+    }
+    if (mPauseAtEnd && mSound) {
+        mSound->pause();
+    }
+    return true;
+}
+
+} // namespace Tumbel
