@@ -117,15 +117,18 @@ protected:
                             topDown.begin() + long(size_t(y + 1) * rowBytes));
         }
         std::filesystem::create_directories("Tumbel/Levels");
-        EXPECT_TRUE(TestSupport::writePNG("Tumbel/Levels/test.png", level.width, level.height, bottomUp));
-        TestSupport::writeFile("Tumbel/Levels/test.xml", xml);
+        // A fresh name per level: the texture manager keeps images by name.
+        static int levels = 0;
+        mLevelName = "/Tumbel/Levels/test_" + std::to_string(++levels);
+        EXPECT_TRUE(TestSupport::writePNG(mLevelName.substr(1) + ".png", level.width, level.height, bottomUp));
+        TestSupport::writeFile(mLevelName.substr(1) + ".xml", xml);
     }
 
     Tumbel::World& loadWritten() {
         mStepper.reset();
         mWorld.reset();
         mWorld = std::make_unique<Tumbel::World>(0.8f, 80);
-        mWorld->loadLevel("/Tumbel/Levels/test.png", Vostrel::SharedPtr<Vostrel::Callback>());
+        mWorld->loadLevel(mLevelName + ".png", Vostrel::SharedPtr<Vostrel::Callback>());
         EXPECT_FALSE(mWorld->levelLoadFailed());
         mStepper = std::make_unique<Tumbel::WorldStepper>(*mWorld);
         mFake.clearCalls();
@@ -165,6 +168,7 @@ protected:
     std::unique_ptr<TestSupport::ScratchFolder> mFolder;
     std::unique_ptr<Tumbel::World> mWorld;
     std::unique_ptr<Tumbel::WorldStepper> mStepper;
+    std::string mLevelName;
 };
 
 } // namespace WorldFrameSupport

@@ -70,12 +70,17 @@ protected:
                 }
             }
         }
-        for (World::MaterialInfo const& info : mWorld->mMaterialGrid->cells) {
+        IndexGrid<World::MaterialInfo> const& grid = *mWorld->mMaterialGrid;
+        for (int i = 0; i < grid.width * grid.height; ++i) {
+            World::MaterialInfo const& info = grid.cells[i];
             mix(&info.material, 1);
             mix(&info.collisionStatus, 1);
         }
         return h;
     }
+
+    // Outlives the world, which deletes the probes it still holds.
+    ProbeLog mLog;
 };
 
 } // namespace
@@ -103,7 +108,7 @@ TEST_F(WorldFrameTest, FramesOfASixtiethRunOneAndTwoStepsAndATinyFrameNoneButSti
 
 TEST_F(WorldFrameTest, AnObjectFlaggedForRemovalIsUpdatedRemovedAndForgottenByTheOthersAndItsFinger) {
     World& world = loadDirt();
-    ProbeLog log;
+    ProbeLog& log = mLog;
     auto* a = new Probe("a", at(10, 5), log);
     auto* b = new Probe("b", at(20, 5), log);
     auto* c = new Probe("c", at(30, 5), log);
@@ -118,8 +123,10 @@ TEST_F(WorldFrameTest, AnObjectFlaggedForRemovalIsUpdatedRemovedAndForgottenByTh
 
     log.lines.clear();
     b->mMarkedForRemoval = true;
+    // A frame of two steps: b goes after the first step's object update.
     frame();
-    EXPECT_EQ((std::vector<std::string>{"a update", "b update", "c update", "a hears b", "c hears b", "b deleted"}),
+    EXPECT_EQ((std::vector<std::string>{"a update", "b update", "c update", "a hears b", "c hears b", "b deleted",
+                                        "a update", "c update"}),
               log.lines);
     EXPECT_EQ((std::vector<InteractiveObject*>{a, c}), world.mObjects);
     EXPECT_EQ(0u, world.mObjectsByName.count("b"));

@@ -227,15 +227,20 @@ TEST_F(WorldTouchTest, AFullWaterPoolLeavesTheWaterInTheCloud) {
     // Fill every free slot of the water pool.
     while (world.mFluidSim->addParticle(TC::FLUID_WATER, 1.0f, at(5, 40), 0.0f)) {
     }
-    int const cloudWater = liveCount(TC::FLUID_CLOUDWATER);
     fillClouds();
+    auto held = [&world] {
+        int n = 0;
+        for (int c = 0; c < world.mCloudTracker.getCloudCount(); ++c) {
+            n += static_cast<int>(world.mCloudTracker.getCloud(c).mContainedFluids.size());
+        }
+        return n;
+    };
+    int const cloudWater = liveCount(TC::FLUID_CLOUDWATER);
+    int const heldBefore = held();
+    ASSERT_GT(heldBefore, 0);
     World::TouchEvent event;
     event.position = event.previousPosition = at(30, 12);
     EXPECT_TRUE(world._rainAtTouchX(event, 1.0f / 60.0f, false, 1));
     EXPECT_EQ(cloudWater, liveCount(TC::FLUID_CLOUDWATER));
-    int held = 0;
-    for (int c = 0; c < world.mCloudTracker.getCloudCount(); ++c) {
-        held += static_cast<int>(world.mCloudTracker.getCloud(c).mContainedFluids.size());
-    }
-    EXPECT_EQ(cloudWater, held);
+    EXPECT_EQ(heldBefore, held());
 }
