@@ -244,3 +244,32 @@ TEST_F(WorldTouchTest, AFullWaterPoolLeavesTheWaterInTheCloud) {
     EXPECT_EQ(cloudWater, liveCount(TC::FLUID_CLOUDWATER));
     EXPECT_EQ(heldBefore, held());
 }
+
+TEST_F(WorldTouchTest, ACloudFingerDraggedOffIntoDirtBecomesADiggingFingerThatCutsAhead) {
+    std::vector<std::string> rows = WorldFrameSupport::blankRows(60, 60);
+    for (int y = 8; y < 16; ++y) {
+        for (int x = 15; x < 45; ++x) {
+            rows[size_t(y)][size_t(x)] = 'W';
+        }
+    }
+    for (int y = 20; y < 60; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            rows[size_t(y)][size_t(x)] = (x == 0 || x == 59 || y == 59) ? 'R' : '#';
+        }
+    }
+    World& world = load(rows);
+    frame();
+    world.handleTouchDown(0, at(30, 12));
+    frame();
+    ASSERT_EQ(2, world.mTouchOwners[0].kind);
+    // 12 cells (9.6 units) straight down, into the dirt.
+    world.handleTouchMoved(0, at(30, 24), at(30, 12));
+    frame();
+    EXPECT_EQ(0, world.mTouchOwners[0].kind);
+    // The move's own capsule reaches about 4 cells past the finger; the cut ahead goes
+    // 12 units (15 cells) further down.
+    EXPECT_EQ(TC::MATERIAL_EMPTY, material(30, 24));
+    EXPECT_EQ(TC::MATERIAL_EMPTY, material(30, 38));
+    EXPECT_EQ(TC::MATERIAL_DIRT, material(30, 46));
+    EXPECT_EQ(TC::MATERIAL_DIRT, material(40, 30));
+}
