@@ -1,12 +1,17 @@
 #include "game/objects/LevelObjectRegistration.h"
 
+#include "game/objects/Collectible.h"
 #include "game/objects/Door.h"
 #include "game/objects/Generator.h"
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Portal.h"
+#include "game/objects/Spout.h"
+#include "game/objects/Switch.h"
 #include "game/objects/Toadstool.h"
+#include "game/world/GameState.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace Tumbel {
@@ -62,6 +67,155 @@ InteractiveObject* createToadstool(World& world, LevelFile::ObjectElement const&
     return new Toadstool(position, element.angle, scale, world.mFluidSim);
 }
 
+// ---- spout ----
+// The world's spout handler (emission reports) is not part of this build yet: spouts get
+// no state-change callback, so their reports go nowhere.
+InteractiveObject* createSpout(World& world, LevelFile::ObjectElement const& element, std::string const&,
+                               Vector2 const& position, Vector2 const& scale) {
+    auto* spout = new Spout(position, element.angle, scale, world.mFluidSim);
+    world.mSpouts.push_back(spout);
+    return spout;
+}
+
+// The goal preset comes from the last spout marked as goal, before the doors are named
+// (the bonus storyline's doors depend on it).
+void takeGoalPreset(World& world) {
+    for (Spout* spout : world.mSpouts) {
+        if (spout->mGoal) {
+            world.mGoalPreset = spout->getGameStatePreset();
+        }
+    }
+}
+
+void connectSpout(World& world, int link, InteractiveObject* from, InteractiveObject* to, float probability) {
+    auto* spout = dynamic_cast<Spout*>(from);
+    if (!spout) {
+        return;
+    }
+    if (link == World::LevelObjectOps::LINK_SPOUT) {
+        auto* target = dynamic_cast<Spout*>(to);
+        if (!target) {
+            return;
+        }
+        spout->addConnectedSpout(target, probability);
+        Spout* feeder = target->mGoal ? spout : (spout->mGoal ? target : nullptr);
+        if (feeder) {
+            world.mGoalFeedSpouts.push_back(feeder);
+            if (world.mGameState) {
+                feeder->setGameStateCallback(
+                    Vostrel::CreateMemberCallbackPtr(*world.mGameState, &GameState::_addParticleCallback));
+            }
+        }
+    } else if (link == World::LevelObjectOps::LINK_GENERATOR) {
+        if (auto* generator = dynamic_cast<Generator*>(to)) {
+            spout->addGenerator(generator, !world.mAllowedFluidsGiven);
+        }
+    }
+}
+
+bool isDrainDescription(std::string const& path) {
+    return path.find("basic_drain") != std::string::npos || path.find("broken_pipe.hs") != std::string::npos ||
+           path.find("broken_pipe_snorle.hs") != std::string::npos;
+}
+
+// A loaded drain cuts its hole below its mouth; any other spout notes the fluid it offers
+// (nothing while material covers its mouth). True when the object was handled here.
+bool spoutLoaded(World& world, InteractiveObject* object) {
+    auto* spout = dynamic_cast<Spout*>(object);
+    if (isDrainDescription(object->getFilename())) {
+        if (spout && spout->mCutHole && world.mMaterialGrid) {
+            Vector2 const scale = object->getWorldScale2D();
+            float const angle = object->getWorldAngleZ() + 1.5707964f;
+            Vector2 const centre = object->getWorldPosition2D() +
+                                   Vector2(std::cos(angle), std::sin(angle)) * (2.0f * scale.length());
+            float const radius = static_cast<float>(TumbelConstants::DRAIN_CUT_RADIUS);
+            world._clearMaterialInCapsule(world.mMaterialGrid, centre, centre, radius,
+                                          {TumbelConstants::MATERIAL_DIRT}, false, false);
+            world.rebuildPolygonsForGrid();
+        }
+        return true;
+    }
+    if (!spout) {
+        return false;
+    }
+    if (spout->mMouthBlocked) {
+        return true;
+    }
+    int const head = spout->nextFluidInQueue();
+    if (spout->mSpoutType == Spout::SPOUT_TOUCH && head >= 0 && head < TumbelConstants::NUM_FLUID_TYPES) {
+        world.mTouchSpoutFluids[size_t(head)] = true;
+    } else {
+        int const endless = spout->getInfiniteSpoutFluidType();
+        if (endless >= 0 && endless < TumbelConstants::NUM_FLUID_TYPES) {
+            world.mInfiniteSpoutFluids[size_t(endless)] = true;
+        }
+    }
+    return true;
+}
+
+// A spout lets go of a generator or spout that is about to be deleted.
+void forgetInSpouts(World& world, InteractiveObject* object) {
+    world.mSpouts.erase(std::remove(world.mSpouts.begin(), world.mSpouts.end(), object), world.mSpouts.end());
+    world.mGoalFeedSpouts.erase(std::remove(world.mGoalFeedSpouts.begin(), world.mGoalFeedSpouts.end(), object),
+                                world.mGoalFeedSpouts.end());
+    for (Spout* spout : world.mSpouts) {
+        spout->notifyObjectDestroyed(object);
+    }
+}
+// ---- end of spout ----
+// ---- switches and collectibles ----
+// The world's switch and collectible handlers are not built yet: both callbacks stay empty.
+InteractiveObject* createSwitch(World& world, LevelFile::ObjectElement const& element, std::string const&,
+                                Vector2 const& position, Vector2 const& scale) {
+    auto* created = new Switch(position, element.angle, scale, &world);
+    world.mSwitches.push_back(created);
+    return created;
+}
+
+InteractiveObject* createCollectible(World&, LevelFile::ObjectElement const& element, std::string const&,
+                                     Vector2 const& position, Vector2 const& scale) {
+    return new Collectible(position, element.angle, scale);
+}
+
+void connectSwitch(InteractiveObject* from, InteractiveObject* to) {
+    if (auto* driving = dynamic_cast<Switch*>(from)) {
+        driving->connectObject(to);
+    }
+}
+
+// A flip switch sits in a pocket: the dirt in a circle just above it is cleared, so the
+// fluid can reach it. True when the object is a switch (nothing else applies to it).
+bool cutAboveSwitch(World& world, InteractiveObject* object) {
+    auto* loaded = dynamic_cast<Switch*>(object);
+    if (!loaded) {
+        return false;
+    }
+    if (loaded->getSwitchType() != Switch::SWITCH_FLIP || !world.mMaterialGrid) {
+        return true;
+    }
+    float const cell = world.mGrid ? std::abs(world.mGrid->absCellSize.x) : world.mCellSize;
+    float const s = object->getWorldScale2D().length();
+    float const direction = object->getWorldAngleZ() + 1.5707963f;
+    Vector2 const at = object->getWorldPosition2D() + Vector2(std::cos(direction), std::sin(direction)) * (5.0f * s);
+    world._clearMaterialInCapsule(world.mMaterialGrid, at, at, static_cast<float>(TumbelConstants::SWITCH_CUT_RADIUS) * cell,
+                                  {TumbelConstants::MATERIAL_DIRT}, false, false);
+    return true;
+}
+
+// Nothing of the loaded steps applies to a collectible: stamping its shape solid would
+// bury it for good, since the world reveals it by the material dug away inside its shape.
+bool leaveCollectibleBuried(InteractiveObject* object) {
+    return object->mType == IO_TYPE_COLLECTIBLE;
+}
+
+void forgetSwitchLinks(World& world, InteractiveObject* object) {
+    world.mSwitches.erase(std::remove(world.mSwitches.begin(), world.mSwitches.end(), object), world.mSwitches.end());
+    for (Switch* driving : world.mSwitches) {
+        driving->notifyObjectDestroyed(object);
+    }
+}
+// ---- end of switches and collectibles ----
+
 void startObject(World& world, InteractiveObject* object, std::string const& name, std::string const& path,
                  PropertyList const& properties, SharedPtr<Vostrel::Callback> loaded) {
     object->setName(name);
@@ -77,6 +231,8 @@ void destroyObject(InteractiveObject* object) {
 // a pointer to the one that is about to be deleted.
 void forgetInKindLists(World& world, InteractiveObject* object) {
     world.mPortals.erase(std::remove(world.mPortals.begin(), world.mPortals.end(), object), world.mPortals.end());
+    forgetInSpouts(world, object);
+    forgetSwitchLinks(world, object);
     if (auto* door = dynamic_cast<Door*>(object)) {
         for (Portal* portal : world.mPortals) {
             portal->mDoors.erase(std::remove(portal->mDoors.begin(), portal->mDoors.end(), door),
@@ -96,6 +252,7 @@ void forgetInKindLists(World& world, InteractiveObject* object) {
 // The doors each portal made when it loaded become level objects: numbered across all
 // portals in list order, started last first within a portal.
 void startPortalDoors(World& world) {
+    takeGoalPreset(world);
     std::string const path = world.mGoalPreset == "Zelk" ? kZelkDoorPath : kDoorPath;
     std::vector<Portal*> const portals = world.mPortals;
     int number = 0;
@@ -118,7 +275,8 @@ void startPortalDoors(World& world) {
     }
 }
 
-void connectObjects(World&, int link, InteractiveObject* from, InteractiveObject* to, float) {
+void connectObjects(World& world, int link, InteractiveObject* from, InteractiveObject* to, float probability) {
+    connectSpout(world, link, from, to, probability);
     if (link == World::LevelObjectOps::LINK_DOOR) {
         auto* door = dynamic_cast<Door*>(from);
         auto* generator = dynamic_cast<Generator*>(to);
@@ -126,7 +284,23 @@ void connectObjects(World&, int link, InteractiveObject* from, InteractiveObject
             door->addGenerator(generator);
         }
     }
-    // Spout, switch and converter links wait for their classes.
+    if (link == World::LevelObjectOps::LINK_OBJECT) {
+        connectSwitch(from, to);
+    }
+    // Converter links wait for the converter wiring.
+}
+
+// Cuts and fluid notes of a loaded object, the first that applies.
+void objectLoaded(World& world, InteractiveObject* object) {
+    if (cutAboveSwitch(world, object)) {
+        return;
+    }
+    if (spoutLoaded(world, object)) {
+        return;
+    }
+    if (leaveCollectibleBuried(object)) {
+        return;
+    }
 }
 
 Vector2 worldPosition(InteractiveObject* object) {
@@ -140,11 +314,15 @@ void registerLevelObjectKinds(World::LevelObjectOps& ops) {
     ops.create[LevelFile::KIND_GENERATOR] = &createGenerator;
     ops.create[LevelFile::KIND_PORTAL] = &createPortal;
     ops.create[LevelFile::KIND_TOADSTOOL] = &createToadstool;
+    ops.create[LevelFile::KIND_SPOUT] = &createSpout;
+    ops.create[LevelFile::KIND_SWITCH] = &createSwitch;
+    ops.create[LevelFile::KIND_COLLECTIBLE] = &createCollectible;
     ops.start = &startObject;
     ops.destroy = &destroyObject;
     ops.forgetInKindLists = &forgetInKindLists;
     ops.beforeWiring = &startPortalDoors;
     ops.connect = &connectObjects;
+    ops.loaded = &objectLoaded;
     ops.worldPosition = &worldPosition;
 }
 

@@ -5,6 +5,8 @@
 #include "game/objects/Generator.h"
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Portal.h"
+#include "game/objects/Spout.h"
+#include "game/objects/Switch.h"
 #include "game/world/GameState.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidSimulation.h"
@@ -100,6 +102,12 @@ void World::installObjectGameStateHooks() {
             return object && object->mType == IO_TYPE_GENERATOR && static_cast<Generator*>(object)->mBroken;
         });
     };
+    // ---- spout ----
+    hooks.spoutName = [](Spout* spout) { return spout ? std::string(spout->getName()) : std::string(); };
+    // ---- end of spout ----
+    // ---- switches ----
+    hooks.switchName = [](Switch* sw) { return sw ? std::string(sw->getName()) : std::string(); };
+    // ---- end of switches ----
 }
 
 void World::_deleteObjects() {

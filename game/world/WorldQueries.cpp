@@ -8,14 +8,19 @@
 #include "Vostrel/core/AchievementManager.h"
 #include "Vostrel/core/DatabaseIterator.h"
 #include "Vostrel/core/ScreenCoord.h"
+#include "game/objects/Collectible.h"
+#include "game/objects/Generator.h"
+#include "game/objects/Spout.h"
 #include "game/settings/Action_SetValue.h"
 #include "game/settings/GameDatabase.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/TumbelConstantsHeader.h"
 #include "game/simulation/Cloud.h"
 #include "game/simulation/FluidParticle.h"
+#include "game/simulation/FluidParticleSet.h"
 #include "game/simulation/FluidSimulation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Tumbel {
@@ -92,8 +97,11 @@ bool World::hasTouchSpoutFluidType(int kind) {
 }
 
 bool World::hasSpoutFluidType(int kind) {
-    // Spouts' queued fluids join this once the spout class lands.
-    return isFluidKind(kind) && mInfiniteSpoutFluids[size_t(kind)];
+    if (isFluidKind(kind) && mInfiniteSpoutFluids[size_t(kind)]) {
+        return true;
+    }
+    return std::any_of(mSpouts.begin(), mSpouts.end(),
+                       [kind](Spout* spout) { return spout && spout->nextFluidInQueue() == kind; });
 }
 
 bool World::canProduce(int kind) {
@@ -107,24 +115,69 @@ bool World::canProduce(int kind) {
     if (cloudHoldsWater && kind == FLUID_WATER) {
         return true;
     }
-    // Acid from water needs a toadstool, and generators' queues count: both join this
-    // once their classes land; a level without them makes nothing more.
-    return false;
+    if (kind == FLUID_ACIDWATER) {
+        FluidParticleSet* water = mFluidSim ? mFluidSim->getParticlesForFluid(FLUID_WATER) : nullptr;
+        bool const waterAround =
+            (water && water->getNumLiveParticles() > 0) || cloudHoldsWater || hasTouchSpoutFluidType(FLUID_WATER);
+        bool const toadstool = std::any_of(mObjects.begin(), mObjects.end(), [](InteractiveObject* object) {
+            return object && object->mType == IO_TYPE_TOADSTOOL;
+        });
+        if (waterAround && toadstool) {
+            return true;
+        }
+    }
+    return std::any_of(mObjects.begin(), mObjects.end(), [kind](InteractiveObject* object) {
+        return object && object->mType == IO_TYPE_GENERATOR &&
+               static_cast<Generator*>(object)->nextFluidInQueue() == kind;
+    });
 }
 
 void World::updateTouchSpoutCache() {
     mTouchSpoutFluids.fill(false);
-    // Working touch spouts mark their queue heads here once the spout class lands.
+    for (Spout* spout : mSpouts) {
+        if (spout && spout->mSpoutType == Spout::SPOUT_TOUCH && !spout->mMouthBlocked) {
+            int const head = spout->nextFluidInQueue();
+            if (isFluidKind(head)) {
+                mTouchSpoutFluids[size_t(head)] = true;
+            }
+        }
+    }
 }
 
 void World::updateInifinteSpoutCache() {
     mInfiniteSpoutFluids.fill(false);
-    // Unblocked spouts mark their endless fluid here once the spout class lands.
+    for (Spout* spout : mSpouts) {
+        if (spout && !spout->mMouthBlocked) {
+            int const endless = spout->getInfiniteSpoutFluidType();
+            if (isFluidKind(endless)) {
+                mInfiniteSpoutFluids[size_t(endless)] = true;
+            }
+        }
+    }
 }
 
-int World::coolingElementCount() { return static_cast<int>(mFrozenWater.size()); }
+namespace {
 
-int World::heatingElementCount() { return static_cast<int>(mCoalDots.size()); }
+// Touch spouts of one temperature: 1 each, 999 for one with an endless supply.
+int touchSpoutElements(std::vector<Spout*> const& spouts, int temperatureMode) {
+    int count = 0;
+    for (Spout* spout : spouts) {
+        if (spout && spout->mSpoutType == Spout::SPOUT_TOUCH && spout->mTemperatureMode == temperatureMode) {
+            count += spout->mInfinite ? 999 : 1;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+int World::coolingElementCount() {
+    return static_cast<int>(mFrozenWater.size()) + touchSpoutElements(mSpouts, Spout::TM_COLD);
+}
+
+int World::heatingElementCount() {
+    return static_cast<int>(mCoalDots.size()) + touchSpoutElements(mSpouts, Spout::TM_HOT);
+}
 
 Vector2 World::getPortalPosition() {
     // The first portal's world position joins this once the portal class lands.
@@ -136,12 +189,41 @@ float World::getPortalScreenRadius() {
     return 0.1f;
 }
 
-std::string World::getCollectibleID() { return std::string(); }
+std::string World::getCollectibleID() {
+    for (InteractiveObject* object : mObjects) {
+        if (object && object->mType == IO_TYPE_COLLECTIBLE) {
+            return static_cast<Collectible*>(object)->getCollectibleID();
+        }
+    }
+    return std::string();
+}
 
 void World::_collectibleIsRevealedCheck(InteractiveObject* collectible) {
-    // Counting the uncovered cells under the collectible's shape joins this once the
-    // collectible class lands.
-    (void)collectible;
+    if (!collectible || collectible->mType != IO_TYPE_COLLECTIBLE || !mGrid || !mMaterialGrid) {
+        return;
+    }
+    // The box's corners may land in either order of cells (rows run downwards).
+    GridCell const a = mGrid->getCellForPos(collectible->mAABB.mMin);
+    GridCell const b = mGrid->getCellForPos(collectible->mAABB.mMax);
+    int const x0 = std::max(0, std::min(a.x, b.x)), x1 = std::min(mMaterialGrid->width - 1, std::max(a.x, b.x));
+    int const y0 = std::max(0, std::min(a.y, b.y)), y1 = std::min(mMaterialGrid->height - 1, std::max(a.y, b.y));
+    int inside = 0;
+    int empty = 0;
+    int shape = 0;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            if (!collectible->contains(mGrid->getCellPos(GridCell(x, y)), shape)) {
+                continue;
+            }
+            ++inside;
+            if (mMaterialGrid->cells[y * mMaterialGrid->width + x].material == MATERIAL_EMPTY) {
+                ++empty;
+            }
+        }
+    }
+    Collectible::ExposedState const state =
+        empty == inside ? Collectible::ES_EXPOSED : (empty == 0 ? Collectible::ES_COVERED : Collectible::ES_PARTLY);
+    static_cast<Collectible*>(collectible)->setExposed(state);
 }
 
 Vector2 World::getCloudPos() {

@@ -1,8 +1,12 @@
 // Reads arbitrary bytes as an object-description file through the object loader's file
-// step, then steps the object (with its motor on) and asks every shape query. The load
-// must answer its callback exactly once and nothing may crash or read a NaN.
+// step, then steps the object (with its motor on) and asks every shape query. The object
+// kind is picked by the input's first byte (the whole input is still the document). The
+// load must answer its callback exactly once and nothing may crash or read a NaN.
 #include "Vostrel/core/Logger.h"
+#include "game/objects/Collectible.h"
 #include "game/objects/InteractiveObject.h"
+#include "game/objects/Spout.h"
+#include "game/objects/Switch.h"
 
 #include "tests/support/MemoryFileHandler.h"
 
@@ -10,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 using Tumbel::InteractiveObject;
 using Vostrel::Vector2;
@@ -19,10 +24,40 @@ namespace {
 int gAnswers = 0;
 int gResult = 0;
 
+// What each kind does besides the base: a switch is thrown and runs out its timer, a
+// collectible is dug free and fades.
+void exerciseKind(InteractiveObject& object) {
+    if (auto* sw = dynamic_cast<Tumbel::Switch*>(&object)) {
+        sw->setOn(true);
+        sw->_triggerMomentary(Vector2(3, 0));
+    } else if (auto* item = dynamic_cast<Tumbel::Collectible*>(&object)) {
+        item->setExposed(Tumbel::Collectible::ES_PARTLY);
+        item->setExposed(Tumbel::Collectible::ES_EXPOSED);
+    }
+}
+
 void answered(void* data) {
     ++gAnswers;
     gResult = static_cast<InteractiveObject::InitCallbackParameters*>(data)->mResult;
 }
+
+using Maker = InteractiveObject* (*)(Vector2 const& at, float angle, Vector2 const& scale);
+
+// One row per kind; the input's first byte picks the row.
+Maker const kKinds[] = {
+    [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
+        return new InteractiveObject(at, angle, scale, -1, true, false);
+    },
+    [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
+        return new Tumbel::Spout(at, angle, scale, nullptr);
+    },
+    [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
+        return new Tumbel::Switch(at, angle, scale, nullptr);
+    },
+    [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
+        return new Tumbel::Collectible(at, angle, scale);
+    },
+};
 
 } // namespace
 
@@ -36,7 +71,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     gAnswers = 0;
     {
-        InteractiveObject object(Vector2(3, -2), 0.3f, Vector2(1.5f, 1.5f), -1, true, false);
+        size_t const kind = size > 0 ? data[0] % (sizeof(kKinds) / sizeof(kKinds[0])) : 0;
+        std::unique_ptr<InteractiveObject> owned(kKinds[kind](Vector2(3, -2), 0.3f, Vector2(1.5f, 1.5f)));
+        InteractiveObject& object = *owned;
         object.initFromBuffer(reinterpret_cast<char const*>(data), static_cast<unsigned>(size),
                               Vostrel::PropertyList(), Vostrel::CreateCallbackPtr(&answered));
         if (gAnswers != 1) {
@@ -44,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         }
         if (gResult == 1) {
             object.setMotorOn(true);
-            for (int i = 0; i < 20; ++i) {
+            exerciseKind(object);
+            for (int i = 0; i < 80; ++i) {
                 object.update(1.0f / 60.0f);
             }
             Vector2 const probes[] = {{0, 0}, {3, -2}, {5, 5}, {-4, 1}};

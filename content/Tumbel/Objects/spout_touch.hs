@@ -1,0 +1,27 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!-- A touch spout: pours water only while the player holds it; its hand wheel (main
+     sprite 1) turns open while held. -->
+<InteractiveObject>
+  <Shapes>
+    <Shape>
+      <Point pos="-1.200000 -1.600000"/>
+      <Point pos="-1.200000 2.000000"/>
+      <Point pos="1.200000 2.000000"/>
+      <Point pos="1.200000 -1.600000"/>
+    </Shape>
+  </Shapes>
+  <Sprites>
+    <Sprite filename="/Tumbel/Sprites/obj_spout.xml" pos="0 0" angle="0" gridSize="4 4"/>
+    <Sprite filename="/Tumbel/Sprites/obj_spout_valve.xml" pos="0 1" angle="0" gridSize="2.5 2.5" drawLayer="front"/>
+  </Sprites>
+  <DefaultProperties>
+    <Property name="SpoutType" value="TouchSpout"/>
+    <Property name="FluidType" value="water"/>
+    <Property name="ParticlesPerSecond" value="12"/>
+    <Property name="OffsetToMouth" value="0 -2.2"/>
+    <Property name="ExpulsionAngle" value="-90"/>
+    <Property name="OffsetVariation" value="0.3"/>
+    <Property name="ParticleSpeed" value="4"/>
+    <Property name="ValveIndex" value="1"/>
+  </DefaultProperties>
+</InteractiveObject>
