@@ -223,7 +223,7 @@ void World::update(float step) {
     _updateCollectiblePulse();
     _updateRunningSwitchEffects();
     _updateSwitchPulses(step);
-    // The spout sound rule of the level sounds runs here.
+    _updateSpoutSounds(step);
 
     mLevelClock += step;
     if (mGameState) {
@@ -243,7 +243,10 @@ void World::postUpdate(float dt) {
     mLastFrameTime = dt;
     _updateFluidTemperatures(dt);
     createPolygonsForGrid(mMaterialGrid);
-    // The plant sound checks (grow, shrink, backward, forward) run here.
+    _checkGrowSoundEffect();
+    _checkShrinkSoundEffect();
+    _checkBackwardSoundEffect();
+    _checkForwardSoundEffect();
 }
 
 void World::_removeFlaggedObjects(std::vector<InteractiveObject*> const& removed) {

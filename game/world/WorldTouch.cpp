@@ -8,7 +8,9 @@
 #include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/graphics/ParticleSet.h"
 #include "Vostrel/sound/SoundManager.h"
+#include "game/objects/Collectible.h"
 #include "game/objects/InteractiveObject.h"
+#include "game/objects/Switch.h"
 #include "game/settings/GameSettings.h"
 #include "game/simulation/Cloud.h"
 #include "game/simulation/FluidParticle.h"
@@ -101,9 +103,12 @@ int World::_getTouchOwnerForPos(Vector2 const& position, void*& object) {
     float slop = 0.0f;
     for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it) {
         InteractiveObject* candidate = *it;
-        // A collectible takes a finger only once fully uncovered; its exposure state is
-        // read here once the collectible class is part of the level objects.
-        if (candidate->mType == IO_TYPE_COLLECTIBLE || !candidate->mInteractive) {
+        // A collectible takes a finger only once fully uncovered.
+        if (candidate->mType == IO_TYPE_COLLECTIBLE) {
+            if (static_cast<Collectible*>(candidate)->getExposed() != Collectible::ES_EXPOSED) {
+                continue;
+            }
+        } else if (!candidate->mInteractive) {
             continue;
         }
         if (!candidate->mAABB.isValid()) {
@@ -451,11 +456,19 @@ bool World::_rainAtTouchX(TouchEvent event, float dt, bool hold, int column) {
             float const reach = 0.75f * (*recent)->mInteractionRadius;
             blocked = ((*recent)->mPosition - drop).squaredLength() < reach * reach;
         }
-        // The cloud's state rule and the drops inside objects connected to switches join
-        // this test with those object kinds.
         GridCell const cell = mGrid->getCellForPos(drop);
-        bool const inRock =
+        bool inRock =
             mMaterialGrid->cells[cell.y * mMaterialGrid->width + cell.x].collisionStatus == COLLISION_FILLED;
+        // Rain never falls inside an object a switch drives.
+        for (size_t s = 0; s < mSwitches.size() && !inRock; ++s) {
+            for (InteractiveObject* driven : mSwitches[s]->getConnectedObjects()) {
+                int shape = -1;
+                if (driven && driven->contains(drop, shape)) {
+                    inRock = true;
+                    break;
+                }
+            }
+        }
 
         if (blocked || inRock) {
             cloud->addWaterToCloud(water);
