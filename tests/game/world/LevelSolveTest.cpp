@@ -79,7 +79,9 @@ TEST_F(LevelSolveTest, DISABLED_EveryShippedLevelIsWonWithThreeStarsByItsSolutio
         Outcome const solved = playLevel(name, WorldFrameSupport::solutionScript(level));
         EXPECT_TRUE(solved.won) << name << " after " << solved.gameSeconds << " s";
         EXPECT_EQ(3, solved.stars) << name;
-        EXPECT_LE(solved.gameSeconds, 60.0f + 1e-3f) << name;
+        if (solved.won) {
+            EXPECT_LE(solved.gameSeconds, 60.0f) << name;
+        }
 
         Outcome const idle = playLevel(name, {});
         EXPECT_FALSE(idle.won) << name;
