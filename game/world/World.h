@@ -398,6 +398,8 @@ public:
     void _updateCloudWaterMagnet(float step, Vostrel::Vector2 const& position, float radius);
     void _updateFluidTemperatures(float dt);
 
+    // Appends an event while touches are allowed.
+    void _queueTouch(int kind, int finger, Vostrel::Vector2 const& position, Vostrel::Vector2 const& previous);
     // The steps of a touch, in the order preUpdate runs them.
     void _processTouchDown(TouchEvent& event, float dt);
     void _processTouchMoved(TouchEvent& event, float dt);

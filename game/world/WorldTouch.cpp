@@ -58,39 +58,23 @@ float randomSpin(int lo, int hi) {
 
 // ---- the handlers: queue only ----
 
-void World::handleTouchDown(int finger, Vector2 const& position) {
-    if (!mTouchesAllowed) {
-        return;
-    }
-    TouchEvent event;
-    event.kind = 0;
-    event.finger = finger;
-    event.position = position;
-    event.previousPosition = position;
-    mTouchQueue.push_back(event);
-}
+void World::handleTouchDown(int finger, Vector2 const& position) { _queueTouch(0, finger, position, position); }
 
 void World::handleTouchMoved(int finger, Vector2 const& position, Vector2 const& previous) {
+    _queueTouch(1, finger, position, previous);
+}
+
+void World::handleTouchUp(int finger, Vector2 const& position) { _queueTouch(2, finger, position, position); }
+
+void World::_queueTouch(int kind, int finger, Vector2 const& position, Vector2 const& previous) {
     if (!mTouchesAllowed) {
         return;
     }
     TouchEvent event;
-    event.kind = 1;
+    event.kind = kind;
     event.finger = finger;
     event.position = position;
     event.previousPosition = previous;
-    mTouchQueue.push_back(event);
-}
-
-void World::handleTouchUp(int finger, Vector2 const& position) {
-    if (!mTouchesAllowed) {
-        return;
-    }
-    TouchEvent event;
-    event.kind = 2;
-    event.finger = finger;
-    event.position = position;
-    event.previousPosition = position;
     mTouchQueue.push_back(event);
 }
 

@@ -5,6 +5,7 @@
 #include "game/world/World.h"
 #include "game/world/WorldStepper.h"
 #include "tests/game/world/SolutionReplay.h"
+#include "tests/game/world/WorldFrameSupport.h"
 #include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -64,9 +65,7 @@ TEST_F(LevelSolveTest, DISABLED_EveryShippedLevelIsWonWithThreeStarsByItsSolutio
     ASSERT_NE(nullptr, source);
     fs::path const content = fs::path(binary) / "content";
     fs::current_path(content);
-    auto* archive = new Vostrel::FileManager::FH_ZipFileSystem((content / "Tumbel" / "vostex.bin").string(),
-                                                               "/Tumbel/Textures/");
-    Vostrel::FileManager::getInstancePtr()->addFileHandler(Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1, archive);
+    auto* archive = WorldFrameSupport::mountTextureArchive(content);
     for (char const* name : {"lemons_01", "lemons_02", "lemons_03", "lemons_04", "garden_01", "garden_02",
                              "garden_03", "garden_04"}) {
         LevelMake::LevelSource level;

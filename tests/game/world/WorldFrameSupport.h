@@ -3,6 +3,7 @@
 // of distinct lengths (so a played group is seen in the fake's calls), and the stepper.
 #pragma once
 
+#include "Vostrel/core/FileManager.h"
 #include "Vostrel/sound/MediaChannelTable.h"
 #include "Vostrel/sound/SoundManager.h"
 #include "game/settings/GameSettings.h"
@@ -21,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +67,57 @@ inline std::vector<std::string> blankRows(int width, int height) {
     return std::vector<std::string>(size_t(height), std::string(size_t(width), '.'));
 }
 
+// Fills the cells [x0, x1) x [y0, y1) with the map character.
+inline void fillRect(std::vector<std::string>& rows, int x0, int y0, int x1, int y1, char c) {
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            rows[size_t(y)][size_t(x)] = c;
+        }
+    }
+}
+
+// Dirt from the row down to the bottom, in a rock frame on the sides and the bottom.
+inline void dirtFromRow(std::vector<std::string>& rows, int top) {
+    int const width = static_cast<int>(rows[0].size());
+    int const height = static_cast<int>(rows.size());
+    fillRect(rows, 0, top, width, height, '#');
+    fillRect(rows, 0, top, 1, height, 'R');
+    fillRect(rows, width - 1, top, width, height, 'R');
+    fillRect(rows, 0, height - 1, width, height, 'R');
+}
+
+// A level source of map rows (row 0 at the top).
+inline bool levelFromRows(std::vector<std::string> const& rows, std::string const& name, LevelMake::LevelSource& level,
+                          std::string& error) {
+    std::string source = "size " + std::to_string(rows[0].size()) + " " + std::to_string(rows.size()) + "\nmap\n";
+    for (std::string const& row : rows) {
+        source += row + "\n";
+    }
+    source += "end\n";
+    return LevelMake::parseLevel(source, name, level, error);
+}
+
+// The level's image as the game reads it (rows bottom up) at path.
+inline bool writeLevelPNG(std::string const& path, LevelMake::LevelSource const& level) {
+    std::vector<uint8_t> const topDown = LevelMake::levelImagePixels(level);
+    std::vector<uint8_t> bottomUp;
+    size_t const rowBytes = size_t(level.width) * 4;
+    for (int y = level.height - 1; y >= 0; --y) {
+        bottomUp.insert(bottomUp.end(), topDown.begin() + long(size_t(y) * rowBytes),
+                        topDown.begin() + long(size_t(y + 1) * rowBytes));
+    }
+    return TestSupport::writePNG(path, level.width, level.height, bottomUp);
+}
+
+// The built content folder's texture archive, mounted as the game mounts it; the caller
+// removes and deletes the handler.
+inline Vostrel::FileManager::FH_ZipFileSystem* mountTextureArchive(std::filesystem::path const& content) {
+    auto* archive = new Vostrel::FileManager::FH_ZipFileSystem((content / "Tumbel" / "vostex.bin").string(),
+                                                               "/Tumbel/Textures/");
+    Vostrel::FileManager::getInstancePtr()->addFileHandler(Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1, archive);
+    return archive;
+}
+
 class WorldFixture : public TestSupport::GLTest {
 protected:
     void SetUp() override {
@@ -96,31 +149,19 @@ protected:
 
     // Writes the level from map rows (row 0 at the top) and loads it into a new world.
     Tumbel::World& load(std::vector<std::string> const& rows, std::string const& properties = std::string()) {
-        std::string source = "size " + std::to_string(rows[0].size()) + " " + std::to_string(rows.size()) + "\nmap\n";
-        for (std::string const& row : rows) {
-            source += row + "\n";
-        }
-        source += "end\n";
         LevelMake::LevelSource level;
         std::string error;
-        EXPECT_TRUE(LevelMake::parseLevel(source, "test", level, error)) << error;
+        EXPECT_TRUE(levelFromRows(rows, "test", level, error)) << error;
         writeLevelImage(level, "<Objects><Properties>" + properties + "</Properties></Objects>");
         return loadWritten();
     }
 
     void writeLevelImage(LevelMake::LevelSource const& level, std::string const& xml) {
-        std::vector<uint8_t> const topDown = LevelMake::levelImagePixels(level);
-        std::vector<uint8_t> bottomUp;
-        size_t const rowBytes = size_t(level.width) * 4;
-        for (int y = level.height - 1; y >= 0; --y) {
-            bottomUp.insert(bottomUp.end(), topDown.begin() + long(size_t(y) * rowBytes),
-                            topDown.begin() + long(size_t(y + 1) * rowBytes));
-        }
         std::filesystem::create_directories("Tumbel/Levels");
         // A fresh name per level: the texture manager keeps images by name.
         static int levels = 0;
         mLevelName = "/Tumbel/Levels/test_" + std::to_string(++levels);
-        EXPECT_TRUE(TestSupport::writePNG(mLevelName.substr(1) + ".png", level.width, level.height, bottomUp));
+        EXPECT_TRUE(writeLevelPNG(mLevelName.substr(1) + ".png", level));
         TestSupport::writeFile(mLevelName.substr(1) + ".xml", xml);
     }
 

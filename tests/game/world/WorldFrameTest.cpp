@@ -41,11 +41,7 @@ class WorldFrameTest : public WorldFrameSupport::WorldFixture {
 protected:
     World& loadDirt() {
         std::vector<std::string> rows = WorldFrameSupport::blankRows(40, 40);
-        for (int y = 10; y < 40; ++y) {
-            for (int x = 0; x < 40; ++x) {
-                rows[size_t(y)][size_t(x)] = (x == 0 || x == 39 || y == 39) ? 'R' : '#';
-            }
-        }
+        WorldFrameSupport::dirtFromRow(rows, 10);
         return load(rows);
     }
 
@@ -151,21 +147,9 @@ TEST_F(WorldFrameTest, AllowTouchesDropsQueuedTouchesAndOwners) {
 
 TEST_F(WorldFrameTest, TheSameSeedAndTouchesGiveTheSameWorld) {
     std::vector<std::string> rows = WorldFrameSupport::blankRows(50, 50);
-    for (int y = 4; y < 10; ++y) {
-        for (int x = 10; x < 30; ++x) {
-            rows[size_t(y)][size_t(x)] = 'W';
-        }
-    }
-    for (int y = 14; y < 20; ++y) {
-        for (int x = 30; x < 45; ++x) {
-            rows[size_t(y)][size_t(x)] = 'w';
-        }
-    }
-    for (int y = 25; y < 50; ++y) {
-        for (int x = 0; x < 50; ++x) {
-            rows[size_t(y)][size_t(x)] = (x == 0 || x == 49 || y == 49) ? 'R' : '#';
-        }
-    }
+    WorldFrameSupport::fillRect(rows, 10, 4, 30, 10, 'W');
+    WorldFrameSupport::fillRect(rows, 30, 14, 45, 20, 'w');
+    WorldFrameSupport::dirtFromRow(rows, 25);
     std::vector<WorldTouchScript::Step> script(4);
     script[0].kind = WorldTouchScript::Step::Drag;
     script[0].cells = {GridCell(35, 26), GridCell(35, 40), GridCell(15, 40)};

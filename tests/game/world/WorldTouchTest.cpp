@@ -19,27 +19,15 @@ protected:
     // A block of dirt inside a rock frame, open air above it.
     World& loadDirt(bool bonus) {
         std::vector<std::string> rows = WorldFrameSupport::blankRows(40, 40);
-        for (int y = 10; y < 40; ++y) {
-            for (int x = 0; x < 40; ++x) {
-                bool const frame = x == 0 || x == 39 || y == 39;
-                rows[size_t(y)][size_t(x)] = frame ? 'R' : '#';
-            }
-        }
+        WorldFrameSupport::dirtFromRow(rows, 10);
         return load(rows, bonus ? "<Property name=\"BonusLevel\" value=\"1\"/>" : "");
     }
 
     // A cloud of water in open air, an empty floor below it.
     World& loadCloud() {
         std::vector<std::string> rows = WorldFrameSupport::blankRows(60, 50);
-        for (int y = 8; y < 16; ++y) {
-            for (int x = 15; x < 45; ++x) {
-                rows[size_t(y)][size_t(x)] = 'W';
-            }
-        }
-        for (int x = 0; x < 60; ++x) {
-            rows[48][size_t(x)] = 'R';
-            rows[49][size_t(x)] = 'R';
-        }
+        WorldFrameSupport::fillRect(rows, 15, 8, 45, 16, 'W');
+        WorldFrameSupport::fillRect(rows, 0, 48, 60, 50, 'R');
         World& world = load(rows);
         // Let the tracker group the cloud.
         frame();
@@ -247,16 +235,8 @@ TEST_F(WorldTouchTest, AFullWaterPoolLeavesTheWaterInTheCloud) {
 
 TEST_F(WorldTouchTest, ACloudFingerDraggedOffIntoDirtBecomesADiggingFingerThatCutsAhead) {
     std::vector<std::string> rows = WorldFrameSupport::blankRows(60, 60);
-    for (int y = 8; y < 16; ++y) {
-        for (int x = 15; x < 45; ++x) {
-            rows[size_t(y)][size_t(x)] = 'W';
-        }
-    }
-    for (int y = 20; y < 60; ++y) {
-        for (int x = 0; x < 60; ++x) {
-            rows[size_t(y)][size_t(x)] = (x == 0 || x == 59 || y == 59) ? 'R' : '#';
-        }
-    }
+    WorldFrameSupport::fillRect(rows, 15, 8, 45, 16, 'W');
+    WorldFrameSupport::dirtFromRow(rows, 20);
     World& world = load(rows);
     frame();
     world.handleTouchDown(0, at(30, 12));
