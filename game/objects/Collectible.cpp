@@ -123,6 +123,7 @@ void Collectible::update(float dt) {
         } else {
             mFadeFinished = true;
             mDead = true;
+            mMarkedForRemoval = true;
         }
     }
 

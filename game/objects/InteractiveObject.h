@@ -246,6 +246,9 @@ public:
     Vostrel::PropertyList mProperties;
     int mType = IO_TYPE_INTERACTIVE_OBJECT;
     bool mDead = false;
+    // Set by the object when it is done: the world removes and deletes it after the step's
+    // object update.
+    bool mMarkedForRemoval = false;
     std::vector<Polygon> mLocalShapes;
     std::vector<Polygon> mWorldShapes;
     bool mInteractive;

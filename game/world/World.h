@@ -350,6 +350,101 @@ public:
     std::vector<FluidParticle*> mAcidKillList;
     bool mLoopSoundRequested;
 
+    // ---- world frame and touch handling (WorldFrame.cpp, WorldTouch.cpp) ----
+
+    // One queued touch. Events order by finger alone, so mRepeatRains holds one entry per
+    // finger.
+    struct TouchEvent {
+        int kind = 0; // 0 down, 1 moved, 2 up
+        int finger = 0;
+        Vostrel::Vector2 position;
+        Vostrel::Vector2 previousPosition; // the position itself for a down and an up
+        int rainColumns[3] = {0, 0, 0};    // drawn when a tap lands on a cloud
+        bool unused = false;
+        bool operator<(TouchEvent const& other) const { return finger < other.finger; }
+    };
+    // What a finger holds: 0 nothing (it digs), 1 an object, 2 a cloud.
+    struct TouchOwner {
+        int kind = 0;
+        InteractiveObject* owner = nullptr;
+        int reserved1 = 0;
+        int reserved2 = 0;
+    };
+    // A finger on a cloud pulls the cloud's water towards it.
+    struct MagnetInfo {
+        float radius = 0.0f;
+        Vostrel::Vector2 position;
+    };
+
+    // The frame: preUpdate once, update zero or more times with PhysicsUpdateRate, then
+    // postUpdate once (WorldStepper keeps that contract).
+    void preUpdate(float dt);
+    void update(float step);
+    void postUpdate(float dt);
+
+    // Touches in world units; queued while touches are allowed, acted on in the next
+    // preUpdate.
+    void handleTouchDown(int finger, Vostrel::Vector2 const& position);
+    void handleTouchMoved(int finger, Vostrel::Vector2 const& position, Vostrel::Vector2 const& previous);
+    void handleTouchUp(int finger, Vostrel::Vector2 const& position);
+
+    // 0 the finger digs, 1 an object (given in object), 2 it lies on a cloud.
+    int _getTouchOwnerForPos(Vostrel::Vector2 const& position, void*& object);
+    // Whether the call rained or is waiting to rain.
+    bool _rainAtTouchX(TouchEvent event, float dt, bool hold, int column);
+    void _bounceCloud(TouchEvent event);
+    void _generateBreeze(Vostrel::Vector2 point);
+    float _findLowestParticleWithinThresholdOfTouchX(FluidPool* pool, unsigned fluidType, float x, float threshold);
+    void _applyWindForcesToCloud(Cloud& cloud);
+    void _applyWindForcesToCloudWater();
+    void _updateCloudWaterMagnet(float step, Vostrel::Vector2 const& position, float radius);
+    void _updateFluidTemperatures(float dt);
+
+    // Appends an event while touches are allowed.
+    void _queueTouch(int kind, int finger, Vostrel::Vector2 const& position, Vostrel::Vector2 const& previous);
+    // The steps of a touch, in the order preUpdate runs them.
+    void _processTouchDown(TouchEvent& event, float dt);
+    void _processTouchMoved(TouchEvent& event, float dt);
+    void _processTouchUp(TouchEvent& event);
+    void _updateFirstCut(int finger, bool touchDown);
+    // The dig's effect particles: a clod of dirt at a cleared cell, a rock chip thrown away
+    // from the finger.
+    void _spawnDigParticle(Vostrel::Vector2 const& centre);
+    void _spawnRockChip(Vostrel::Vector2 const& centre, Vostrel::Vector2 const& from);
+    // A breeze from the touch point (bonus levels); false when the point has no breeze.
+    bool _breezeFromTouchPoint(Vostrel::Vector2 const& point);
+    // A cloud or digging finger rains; returns what _rainAtTouchX returned.
+    bool _rainFromFinger(TouchEvent& event, float dt, int soundMode);
+    // soundMode 0: a cloud finger's move; 1: a digging finger reaching fluid or dragged off.
+    void _handleRainSound(bool rained, int soundMode);
+    void _applyRainSoundFade();
+    // The objects flagged for removal after the object update, last first.
+    void _removeFlaggedObjects(std::vector<InteractiveObject*> const& removed);
+
+    std::map<int, TouchOwner> mTouchOwners;
+    std::vector<TouchEvent> mTouchQueue;
+    std::vector<MagnetInfo> mMagnets;
+    std::map<TouchEvent, int> mRepeatRains;
+    bool mRainFadeInRequested = false;
+    bool mRainFadeOutRequested = false;
+    // ---- end of world frame and touch handling ----
+
+    // ---- stand-ins (frame): owned by collide; removed at merge ----
+    void _resolveParticleCollisions();
+    void _resolveObjectCollisions();
+    // ---- end of stand-ins (frame): collide ----
+
+    // ---- stand-ins (frame): owned by reactions; removed at merge ----
+    void _spawnAmbientSmoke(void* parameters);
+    void _spawnAmbientSparks(void* parameters);
+    void _updateAlgaeDots(float step);
+    void _updateCoalDots(float step);
+    void _updateCollectiblePulse();
+    void _updateRunningSwitchEffects();
+    void _updateSwitchPulses(float step);
+    void _updateCoolingElementSparkle(float dt);
+    // ---- end of stand-ins (frame): reactions ----
+
     // ---- Level loading and world queries (game/world/WorldLoading*.cpp, WorldQueries.cpp) ----
 
     // What an object's description load answers (result 1: loaded).

@@ -4,6 +4,9 @@
 #include "game/world/World.h"
 
 #include "Vostrel/core/VostrelMath.h"
+#include "Vostrel/graphics/ParticleSet.h"
+#include "Vostrel/sound/SoundManager.h"
+#include "game/objects/InteractiveObject.h"
 #include "game/simulation/Cloud.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidSimulation.h"
@@ -89,6 +92,10 @@ std::vector<MaterialType> World::_clearMaterialInCapsule(IndexGrid<MaterialInfo>
     Vector2 const segment = to - from;
     float const lengthSq = segment.dotProduct(segment);
     float const radiusSq = radius * radius;
+    // Longer strokes of one frame throw fewer dig particles per cell.
+    float const stroke = std::min(std::max((lengthSq - 100.0f) / 200.0f, 0.0f), 1.0f);
+    int const digChance = std::max(static_cast<int>(10.0f - 5.0f * stroke), 1);
+    bool cleared = false;
     for (int x = low.x; x <= high.x; ++x) {
         for (int y = low.y; y <= high.y; ++y) {
             GridCell const cell(x, y);
@@ -107,18 +114,84 @@ std::vector<MaterialType> World::_clearMaterialInCapsule(IndexGrid<MaterialInfo>
             if (std::find(dug.begin(), dug.end(), static_cast<MaterialType>(material)) == dug.end()) {
                 dug.push_back(static_cast<MaterialType>(material));
             }
-            // The dig and rock-chip particles and the dig sounds (effects on) come with
-            // touch handling; the loader's cuts run with effects off.
-            (void)effects;
             if (material == MATERIAL_DIRT) {
+                if (effects && std::rand() % digChance == 0) {
+                    _spawnDigParticle(c);
+                }
                 mDirtPoolCells.erase(cell);
+            } else if (material == MATERIAL_ROCK) {
+                if (effects && std::rand() % 14 == 0) {
+                    _spawnRockChip(c, from);
+                }
             } else if (material == MATERIAL_ICE) {
                 mFrozenWater.erase(cell);
             }
             _clearCell(grid, cell);
+            cleared = true;
+        }
+    }
+    if (effects) {
+        if (cleared) {
+            if (from == to) {
+                Vostrel::SoundManager::getInstancePtr()->playSoundFromGroup(0, 1.0f, 1.0f);
+            } else if (mDigSound) {
+                Vostrel::SoundEffectInstance::EffectState const state = mDigSound->getState();
+                if (state == Vostrel::SoundEffectInstance::ES_Stopped) {
+                    mDigSound->play(1.0f);
+                } else if (state == Vostrel::SoundEffectInstance::ES_Paused) {
+                    mDigSound->resume();
+                }
+            }
+        } else if (mDigSound && mDigSound->getState() == Vostrel::SoundEffectInstance::ES_Playing) {
+            mDigSound->pause();
+        }
+        Vostrel::AABB box;
+        box.expandToInclude(mGrid->getCellPos(low));
+        box.expandToInclude(mGrid->getCellPos(high));
+        for (size_t i = 0; i < mObjects.size(); ++i) {
+            InteractiveObject* object = mObjects[i];
+            if (object->mType == IO_TYPE_COLLECTIBLE && object->mAABB.isValid() && object->mAABB.intersects(box)) {
+                _collectibleIsRevealedCheck(object);
+            }
         }
     }
     return dug;
+}
+
+void World::_spawnDigParticle(Vector2 const& centre) {
+    int index = -1;
+    if (!mEffectParticles) {
+        return;
+    }
+    Vector2 const previous =
+        centre + Vector2(Vostrel::randomRange(-0.1f, 0.1f), Vostrel::randomRange(-0.075f, -0.045f));
+    float const angle = static_cast<float>(std::rand() % 360);
+    float const d = Vostrel::randomRange(2.0f, 2.5f);
+    float const life = Vostrel::randomRange(0.25f, 1.0f);
+    float spin = static_cast<float>(Vostrel::randomRange(30, 59)) * kDegreesToRadians;
+    spin = std::rand() % 2 == 0 ? spin : -spin;
+    int const texture = std::rand() % 13;
+    mEffectParticles->addParticle(0.5f, centre, previous, angle, Vector2(d, d), Vector2::Zero, Vector2::Zero, life,
+                                  spin, texture, index);
+}
+
+void World::_spawnRockChip(Vector2 const& centre, Vector2 const& from) {
+    int index = -1;
+    if (!mEffectParticles) {
+        return;
+    }
+    // One unit further from the finger; a cell centred on the finger has no direction.
+    Vector2 const away = centre - from;
+    float const length = away.length();
+    Vector2 const previous = length > 1e-6f ? centre + away * (1.0f / length) : centre;
+    float const angle = static_cast<float>(std::rand() % 360);
+    float const d = Vostrel::randomRange(3.0f, 3.5f);
+    float const life = Vostrel::randomRange(0.25f, 1.0f);
+    float spin = static_cast<float>(Vostrel::randomRange(30, 59)) * kDegreesToRadians;
+    spin = std::rand() % 2 == 0 ? spin : -spin;
+    int const texture = 13 + std::rand() % 10;
+    mEffectParticles->addParticle(0.5f, centre, previous, angle, Vector2(d, d), Vector2::Zero, Vector2::Zero, life,
+                                  spin, texture, index);
 }
 
 void World::redistributeCloudPoolSizes(bool force) {

@@ -765,7 +765,8 @@ void World::loadLevelPart2() {
             mRockingCurve->setPostLoop(Vostrel::CLT_CYCLE);
         }
     }
-    // The touch queue and the touch owners are emptied here once touch handling lands.
+    mTouchQueue.clear();
+    mTouchOwners.clear();
     _levelDoneLoadingCheck();
 }
 

@@ -271,7 +271,8 @@ void World::setAccelerometer(Vector2 const& tilt) {
 }
 
 void World::allowTouches() {
-    // The touch queue and owners are emptied here once touch handling lands.
+    mTouchOwners.clear();
+    mTouchQueue.clear();
     mTimeline.addActionToTrack(7, new Vostrel::Action_Delay(1.0f));
     mTimeline.addActionToTrack(7, new Action_SetValue<bool>(&mTouchesAllowed, true));
 }

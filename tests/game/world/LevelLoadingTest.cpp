@@ -16,6 +16,7 @@
 #include "game/simulation/FluidParticleSet.h"
 #include "game/simulation/FluidSimulation.h"
 #include "game/world/GameState.h"
+#include "tests/game/world/WorldFrameSupport.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/LogCapture.h"
 #include "tools/levelmake/LevelImage.h"
@@ -60,22 +61,10 @@ protected:
 
     // Writes "/Tumbel/Levels/<name>.png" from map rows and, when given, the XML beside it.
     static void writeLevel(std::string const& name, std::vector<std::string> const& rows, std::string const& xml) {
-        std::string source = "size " + std::to_string(rows[0].size()) + " " + std::to_string(rows.size()) + "\nmap\n";
-        for (std::string const& row : rows) {
-            source += row + "\n";
-        }
-        source += "end\n";
         LevelMake::LevelSource level;
         std::string error;
-        ASSERT_TRUE(LevelMake::parseLevel(source, name, level, error)) << error;
-        std::vector<uint8_t> const topDown = LevelMake::levelImagePixels(level);
-        std::vector<uint8_t> bottomUp;
-        size_t const rowBytes = size_t(level.width) * 4;
-        for (int y = level.height - 1; y >= 0; --y) {
-            bottomUp.insert(bottomUp.end(), topDown.begin() + long(size_t(y) * rowBytes),
-                            topDown.begin() + long(size_t(y + 1) * rowBytes));
-        }
-        ASSERT_TRUE(TestSupport::writePNG("Tumbel/Levels/" + name + ".png", level.width, level.height, bottomUp));
+        ASSERT_TRUE(WorldFrameSupport::levelFromRows(rows, name, level, error)) << error;
+        ASSERT_TRUE(WorldFrameSupport::writeLevelPNG("Tumbel/Levels/" + name + ".png", level));
         if (!xml.empty()) {
             std::ofstream("Tumbel/Levels/" + name + ".xml") << xml;
         }
@@ -392,9 +381,7 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
     ASSERT_TRUE(fs::exists(content / "Tumbel" / "Levels")) << content;
     fs::current_path(content);
     // The texture archive, mounted as the game mounts it.
-    auto* archive = new Vostrel::FileManager::FH_ZipFileSystem((content / "Tumbel" / "vostex.bin").string(),
-                                                               "/Tumbel/Textures/");
-    Vostrel::FileManager::getInstancePtr()->addFileHandler(Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1, archive);
+    auto* archive = WorldFrameSupport::mountTextureArchive(content);
     for (char const* name : {"lemons_01", "lemons_02", "lemons_03", "lemons_04", "garden_01", "garden_02",
                              "garden_03", "garden_04"}) {
         std::string const image = std::string("/Tumbel/Levels/") + name + ".png";

@@ -1,0 +1,308 @@
+// One displayed frame of the level: preUpdate once, the fixed physics steps, postUpdate
+// once. The order of the passes is the behaviour; each function lists them at a glance.
+#include "game/world/World.h"
+
+#include "Vostrel/animation/ActionSequence.h"
+#include "Vostrel/animation/Action_Delay.h"
+#include "Vostrel/animation/Action_TimedCallback.h"
+#include "Vostrel/core/VostrelMath.h"
+#include "Vostrel/graphics/ParticleEmitter.h"
+#include "Vostrel/graphics/ParticleSet.h"
+#include "game/objects/InteractiveObject.h"
+#include "game/settings/Action_SetValue.h"
+#include "game/simulation/Cloud.h"
+#include "game/simulation/FluidParticle.h"
+#include "game/simulation/FluidSimulation.h"
+#include "game/world/GameState.h"
+
+#include <algorithm>
+
+namespace Tumbel {
+
+using namespace TumbelConstants;
+using Vostrel::Vector2;
+
+namespace {
+
+// Effect particles with the gravity flag fall: a force applied at the next update.
+void pullDown(Vostrel::ParticleSet* set) {
+    if (!set) {
+        return;
+    }
+    for (int i = 0; i <= set->mHighestIndex; ++i) {
+        Vostrel::Particle& p = set->mParticles[static_cast<size_t>(i)];
+        if (p.mAlive && p.mGravityAffected) {
+            p.mForce += Vector2(0.0f, -10.0f);
+        }
+    }
+}
+
+void updateSet(Vostrel::ParticleSet* set, float step, bool gravity) {
+    if (!set) {
+        return;
+    }
+    set->updateParticles(step);
+    if (gravity) {
+        pullDown(set);
+    }
+}
+
+} // namespace
+
+void World::preUpdate(float dt) {
+    if (!mMaterialGrid || !mFluidSim) {
+        return;
+    }
+    mSoundTimeline.execute(dt);
+    mMagnets.clear();
+    mFluidSim->updatePerFrame(dt);
+    if (mBlockDirty) {
+        mBlockDirty->setGridMemoryToZero();
+    }
+
+    if (mRainThrowOut) {
+        mRainThrowOutTimer += dt;
+        if (mRainThrowOutTimer >= RAIN_THROW_OUT_MOVE_TIME) {
+            mRainThrowOutTimer = 0.0f;
+            mRainThrowOut = false;
+        }
+    }
+    for (auto& entry : mRepeatRains) {
+        if (entry.second > 0) {
+            int const column = entry.second == 2 ? entry.first.rainColumns[1] : entry.first.rainColumns[2];
+            _rainAtTouchX(entry.first, dt, false, column);
+            entry.second -= 1;
+        }
+    }
+    if (mTapToRainPending) {
+        mTapToRainTimer += dt;
+        if (mTapToRainTimer >= TAP_TO_RAIN_DELAY) {
+            mTapToRainTimer = 0.0f;
+            mTapToRainPending = false;
+        }
+    }
+    mRepeatRainClearTimer += dt;
+    if (mRepeatRainClearTimer >= 1.0f) {
+        mRepeatRains.clear();
+        mRepeatRainClearTimer = 0.0f;
+    }
+
+    // Handlers see the whole queue (the first-cut rule counts it); it is emptied after.
+    for (size_t i = 0; i < mTouchQueue.size(); ++i) {
+        TouchEvent& event = mTouchQueue[i];
+        if (event.kind == 0) {
+            _processTouchDown(event, dt);
+        } else if (event.kind == 1) {
+            _processTouchMoved(event, dt);
+        } else {
+            _processTouchUp(event);
+        }
+    }
+    mTouchQueue.clear();
+    _applyRainSoundFade();
+
+    for (size_t i = 0; i < mObjects.size(); ++i) {
+        mObjects[i]->preUpdate(dt);
+    }
+}
+
+void World::update(float step) {
+    if (!mMaterialGrid || !mFluidSim) {
+        return;
+    }
+    mTimeline.execute(step);
+    if (mTimeline.getActionUnitsForTrack(5) == 0) {
+        mTimeline.addActionToTrack(5, new Vostrel::Action_TimedCallback(
+                                          AMBIENT_SMOKE_DELAY,
+                                          Vostrel::CreateMemberCallbackPtr(*this, &World::_spawnAmbientSmoke), nullptr));
+    }
+    if (mTimeline.getActionUnitsForTrack(6) == 0) {
+        float const delay = Vostrel::randomRange(AMBIENT_SPARKS_DELAY.x, AMBIENT_SPARKS_DELAY.y);
+        mTimeline.addActionToTrack(6, new Vostrel::Action_TimedCallback(
+                                          delay, Vostrel::CreateMemberCallbackPtr(*this, &World::_spawnAmbientSparks),
+                                          nullptr));
+    }
+    if (!mMushroomSoupAllowed && mTimeline.getActionUnitsForTrack(4) == 0) {
+        auto* rearm = new Vostrel::ActionSequence();
+        rearm->addAction(new Vostrel::Action_Delay(MUSHROOM_SOUP_ACHIEVEMENT_UPDATE_DELAY));
+        rearm->addAction(new Action_SetValue<bool>(&mMushroomSoupAllowed, true));
+        mTimeline.addActionToTrack(4, rearm);
+    }
+
+    if (!mAcidSoundAllowed) {
+        mAcidSoundTimer -= step;
+        if (mAcidSoundTimer <= 0.0f) {
+            mAcidSoundTimer = ACID_CORRUPTION_SOUND_DELAY;
+            mAcidSoundAllowed = true;
+        }
+    }
+    if (!mGustAllowed) {
+        mGustTimer -= step;
+        if (mGustTimer < 0.0f) {
+            mGustTimer = GUST_DELAY;
+            mGustAllowed = true;
+        }
+    }
+
+    mCloudTracker.update(step);
+
+    // The acid loop keeps playing only while reactions ask for it at least every 0.5 s.
+    if (mAcidLoopSound) {
+        if (mLoopSoundRequested) {
+            Vostrel::SoundEffectInstance::EffectState const state = mAcidLoopSound->getState();
+            if (state == Vostrel::SoundEffectInstance::ES_Stopped) {
+                mAcidLoopSound->play(1.0f);
+            } else if (state == Vostrel::SoundEffectInstance::ES_Paused) {
+                mAcidLoopSound->resume();
+            }
+            mSoundTimeline.clearTrack(1);
+            mSoundTimeline.addActionToTrack(1, new Vostrel::Action_Delay(LOOPING_SOUND_BUFFER));
+            mLoopSoundRequested = false;
+        } else if (mAcidLoopSound->getState() == Vostrel::SoundEffectInstance::ES_Playing &&
+                   mSoundTimeline.getActionUnitsForTrack(1) == 0) {
+            mAcidLoopSound->pause();
+        }
+    }
+
+    mFluidSim->update(step);
+    updateCloudGrid();
+    // The wind simulation's step joins here once the world has one (mWindSim).
+
+    for (int pass = 0; pass < 2; ++pass) {
+        mFluidSim->applyParticleConstraints();
+        _resolveParticleCollisions();
+    }
+    _resolveObjectCollisions();
+
+    for (int c = 0; c < mCloudTracker.getCloudCount(); ++c) {
+        Cloud& cloud = mCloudTracker.getCloud(c);
+        if (!cloud.isBurning()) {
+            for (FluidParticle* p : cloud.mParticles) {
+                if (p->mBurning && p->mAlive) {
+                    mFluidSim->removeParticle(*p);
+                }
+            }
+        }
+        _applyWindForcesToCloud(cloud);
+    }
+    _applyWindForcesToCloudWater();
+    // Finished finger breezes are deleted here (one per step), and type-3 spouts make
+    // their cloud-repulsion fields, once wind generators and the wind simulation exist.
+
+    std::vector<InteractiveObject*> removed;
+    for (size_t i = 0; i < mObjects.size(); ++i) {
+        InteractiveObject* object = mObjects[i];
+        object->update(step);
+        if (object->mMarkedForRemoval) {
+            removed.push_back(object);
+        }
+    }
+    _removeFlaggedObjects(removed);
+
+    updateSet(mDigParticles, step, true);
+    for (MagnetInfo const& magnet : mMagnets) {
+        _updateCloudWaterMagnet(step, magnet.position, magnet.radius);
+    }
+    for (auto it = mNoReabsorb.begin(); it != mNoReabsorb.end();) {
+        it->second.timeLeft -= step;
+        it = it->second.timeLeft < 0.0f ? mNoReabsorb.erase(it) : std::next(it);
+    }
+    updateSet(mEffectParticles, step, true);
+    updateSet(mTopParticles, step, true);
+    updateSet(mHazeParticles, step, false);
+    updateSet(mAcidSmokeParticles, step, false);
+    updateSet(mWindEffectParticles, step, false);
+    updateSet(mCloudEffectParticles, step, false);
+    if (mAmbientEmitter) {
+        mAmbientEmitter->update(step);
+    }
+
+    mWaterExitClock += step;
+    _updateAlgaeDots(step);
+    _updateCoalDots(step);
+    _updateCollectiblePulse();
+    _updateRunningSwitchEffects();
+    _updateSwitchPulses(step);
+    _updateSpoutSounds(step);
+
+    mLevelClock += step;
+    if (mGameState) {
+        mGameState->update(step);
+    }
+}
+
+void World::postUpdate(float dt) {
+    if (!mMaterialGrid || !mFluidSim) {
+        return;
+    }
+    deleteAllParticlesInDeleteList();
+    redistributeCloudPoolSizes(false);
+    // Wind generators' postUpdate and the wind particles run here once the world has a
+    // wind simulation.
+    _updateCoolingElementSparkle(dt);
+    mLastFrameTime = dt;
+    _updateFluidTemperatures(dt);
+    createPolygonsForGrid(mMaterialGrid);
+    _checkGrowSoundEffect();
+    _checkShrinkSoundEffect();
+    _checkBackwardSoundEffect();
+    _checkForwardSoundEffect();
+}
+
+void World::_removeFlaggedObjects(std::vector<InteractiveObject*> const& removed) {
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
+        InteractiveObject* object = *it;
+        if (Vostrel::PCSNode* parent = object->getParent()) {
+            parent->removeChild(object);
+        }
+        while (Vostrel::PCSNode* child = object->getFirstChild()) {
+            object->removeChild(child);
+        }
+        for (auto& owner : mTouchOwners) {
+            if (owner.second.owner == object) {
+                owner.second.kind = 0;
+                owner.second.owner = nullptr;
+            }
+        }
+        for (InteractiveObject* other : mObjects) {
+            if (other != object) {
+                other->notifyObjectDestroyed(object);
+            }
+        }
+        // Out of mObjects, the kind lists (mStars among them) and the name table, so
+        // nothing keeps a pointer to the deleted object.
+        _forgetObject(object);
+        if (levelObjectOps().destroy) {
+            levelObjectOps().destroy(object);
+        } else {
+            delete object;
+        }
+    }
+}
+
+void World::_applyWindForcesToCloud(Cloud& cloud) {
+    // Wind velocities come from the wind simulation; without one there is no push, no
+    // gust and no gust sound.
+    if (!mWindSim) {
+        return;
+    }
+    (void)cloud;
+}
+
+void World::_applyWindForcesToCloudWater() {
+    if (!mWindSim) {
+        return;
+    }
+}
+
+void World::_updateCloudWaterMagnet(float, Vector2 const& position, float radius) {
+    FluidSimulation::ParticleList const list =
+        mFluidSim->getParticleListForFluidCell(mFluidSim->getFluidGrid().getCellForPos(position));
+    if (!list.empty() && list[0]->mCloud) {
+        list[0]->mCloud->magnetFluidsToPosition(position, radius);
+    }
+}
+
+void World::_updateFluidTemperatures(float) {}
+
+} // namespace Tumbel

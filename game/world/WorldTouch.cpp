@@ -1,0 +1,596 @@
+// The player's fingers: queued by the handlers, acted on in preUpdate. A finger on soil
+// digs, on a cloud bounces it and makes it rain, on an interactive object is handed to
+// the object; on bonus levels a finger in open air makes a breeze.
+#include "game/world/World.h"
+
+#include "Vostrel/animation/Action_Delay.h"
+#include "Vostrel/core/AchievementManager.h"
+#include "Vostrel/core/VostrelMath.h"
+#include "Vostrel/graphics/ParticleSet.h"
+#include "Vostrel/sound/SoundManager.h"
+#include "game/objects/Collectible.h"
+#include "game/objects/InteractiveObject.h"
+#include "game/objects/Switch.h"
+#include "game/settings/GameSettings.h"
+#include "game/simulation/Cloud.h"
+#include "game/simulation/FluidParticle.h"
+#include "game/simulation/FluidSimulation.h"
+#include "game/world/GameState.h"
+
+#if __has_include("game/objects/Action_FadeSoundEffect.h")
+#include "game/objects/Action_FadeSoundEffect.h"
+#define TUMBEL_HAS_FADE_SOUND_EFFECT 1
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace Tumbel {
+
+using namespace TumbelConstants;
+using Vostrel::SoundEffectInstance;
+using Vostrel::Vector2;
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+// Drops of a tap land in three columns this far apart (0.85 x TOUCH_RADIUS).
+constexpr float kRainColumnSpacing = 2.55f;
+constexpr float kNoObjectDistance = 9999.9f;
+constexpr int kBreezeSearchRadius = 12;
+
+bool isCloudKind(FluidParticle const* p) {
+    return p && (p->mFluidType == FLUID_CLOUD || p->mFluidType == FLUID_CLOUDWATER);
+}
+
+void playGroup(int group) {
+    Vostrel::SoundManager::getInstancePtr()->playSoundFromGroup(group, 1.0f, 1.0f);
+}
+
+// A random whole number of degrees from lo to hi, in radians, with a random sign.
+float randomSpin(int lo, int hi) {
+    float const spin = static_cast<float>(Vostrel::randomRange(lo, hi)) * kDegreesToRadians;
+    return std::rand() % 2 == 0 ? spin : -spin;
+}
+
+} // namespace
+
+// ---- the handlers: queue only ----
+
+void World::handleTouchDown(int finger, Vector2 const& position) { _queueTouch(0, finger, position, position); }
+
+void World::handleTouchMoved(int finger, Vector2 const& position, Vector2 const& previous) {
+    _queueTouch(1, finger, position, previous);
+}
+
+void World::handleTouchUp(int finger, Vector2 const& position) { _queueTouch(2, finger, position, position); }
+
+void World::_queueTouch(int kind, int finger, Vector2 const& position, Vector2 const& previous) {
+    if (!mTouchesAllowed) {
+        return;
+    }
+    TouchEvent event;
+    event.kind = kind;
+    event.finger = finger;
+    event.position = position;
+    event.previousPosition = previous;
+    mTouchQueue.push_back(event);
+}
+
+// ---- who owns a touch ----
+
+int World::_getTouchOwnerForPos(Vector2 const& position, void*& object) {
+    object = nullptr;
+    InteractiveObject* nearest = nullptr;
+    float nearestDistance = kNoObjectDistance;
+    float slop = 0.0f;
+    for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it) {
+        InteractiveObject* candidate = *it;
+        // A collectible takes a finger only once fully uncovered.
+        if (candidate->mType == IO_TYPE_COLLECTIBLE) {
+            if (static_cast<Collectible*>(candidate)->getExposed() != Collectible::ES_EXPOSED) {
+                continue;
+            }
+        } else if (!candidate->mInteractive) {
+            continue;
+        }
+        if (!candidate->mAABB.isValid()) {
+            continue;
+        }
+        Vector2 const grow(INTERACTIVE_OBJECT_TOUCH_SLOP_RADIUS, INTERACTIVE_OBJECT_TOUCH_SLOP_RADIUS);
+        Vostrel::AABB const box(candidate->mAABB.mMin - grow, candidate->mAABB.mMax + grow);
+        if (!box.contains(position)) {
+            continue;
+        }
+        int shape = -1;
+        if (candidate->contains(position, shape) && candidate->mInteractive) {
+            object = candidate;
+            return 1;
+        }
+        Vector2 closest;
+        Vector2 normal;
+        float const distance = candidate->getClosestPoint(position, closest, normal);
+        if (distance < nearestDistance) {
+            nearestDistance = distance;
+            nearest = candidate;
+            slop = candidate->getTouchRadiusSlop();
+        }
+    }
+    if (mFluidSim && mFluidSim->positionInFluid(position)) {
+        return 2;
+    }
+    if (!nearest) {
+        mTouchHitObject = false;
+        return 0;
+    }
+    if (nearestDistance <= slop) {
+        mTouchHitObject = true;
+        object = nearest;
+        return 1;
+    }
+    return 0;
+}
+
+// ---- the three kinds of event ----
+
+void World::_processTouchDown(TouchEvent& event, float dt) {
+    auto held = mTouchOwners.find(event.finger);
+    if (held != mTouchOwners.end() && held->second.kind == 1 && held->second.owner) {
+        held->second.owner->handleTouchUp(event.position);
+    }
+    void* found = nullptr;
+    int kind = _getTouchOwnerForPos(event.position, found);
+    auto* object = static_cast<InteractiveObject*>(found);
+
+    if (kind == 0) {
+        std::vector<MaterialType> const dug = _clearMaterialInCapsule(mMaterialGrid, event.position, event.position);
+        if (std::find(dug.begin(), dug.end(), MATERIAL_DIRT) != dug.end()) {
+            _updateFirstCut(event.finger, true);
+            mCutting = true;
+            mPlayerInteracted = true;
+        } else if (dug.empty() && mBonusLevel) {
+            _breezeFromTouchPoint(event.position);
+        }
+    } else if (kind == 1) {
+        if (!object || !object->mInteractive) {
+            kind = 0;
+            object = nullptr;
+        } else {
+            object->handleTouchDown(event.position);
+            mPlayerInteracted = true;
+        }
+    } else {
+        mFingerOnCloud = true;
+        _bounceCloud(event);
+        if (!mTapToRainPending) {
+            int* columns = event.rainColumns;
+            columns[0] = std::rand() % 3;
+            do {
+                columns[1] = std::rand() % 3;
+            } while (columns[1] == columns[0]);
+            do {
+                columns[2] = std::rand() % 3;
+            } while (columns[2] == columns[0] || columns[2] == columns[1]);
+            bool const rained = _rainAtTouchX(event, dt, false, columns[0]);
+            mRainThrowOut = true;
+            mTapToRainPending = true;
+            // A finger's first tap stays the key until the map is cleared; a later tap of
+            // the same finger only resets the count.
+            mRepeatRains[event] = 2;
+            playGroup(rained ? 604 : 606);
+        } else {
+            playGroup(606);
+        }
+        mPlayerInteracted = true;
+    }
+
+    TouchOwner& owner = mTouchOwners[event.finger];
+    owner.kind = kind;
+    owner.owner = kind == 1 ? object : nullptr;
+    // Star seeds track the finger here (StarSeed::trackPlayerFinger) once they are level
+    // objects.
+}
+
+void World::_processTouchMoved(TouchEvent& event, float dt) {
+    auto entry = mTouchOwners.find(event.finger);
+    if (entry == mTouchOwners.end()) {
+        return;
+    }
+    TouchOwner& owner = entry->second;
+    Vector2 const position = event.position;
+    Vector2 const previous = event.previousPosition;
+    float& travelled = mFingerDistances[event.finger];
+    travelled += (previous - position).length();
+
+    bool converted = false;
+    Vector2 extraDig;
+    if (owner.kind == 2 && travelled >= TOUCH_CONVERSION_DISTANCE) {
+        void* found = nullptr;
+        if (_getTouchOwnerForPos(position, found) == 0) {
+            owner.kind = 0;
+            owner.owner = nullptr;
+            converted = true;
+            // No direction without motion: then there is no cut ahead.
+            Vector2 const motion = position - previous;
+            float const length = motion.length();
+            if (length > 1e-6f) {
+                extraDig = motion * (1.5f * TOUCH_CONVERSION_DISTANCE / length);
+            }
+            if (mRainSound && mRainSound->getState() == SoundEffectInstance::ES_Playing) {
+                mRainFadeOutRequested = true;
+            }
+        }
+    }
+
+    if (owner.kind == 1) {
+        InteractiveObject* object = owner.owner;
+        if (object) {
+            object->handleTouchMoved(position, previous);
+            mPlayerInteracted = true;
+            void* found = nullptr;
+            int const kind = _getTouchOwnerForPos(position, found);
+            if (found != object && !object->handleLostTouch()) {
+                auto* other = static_cast<InteractiveObject*>(found);
+                if (kind == 1 && other && other->mInteractive) {
+                    owner.owner = other;
+                } else {
+                    owner.kind = 0;
+                    owner.owner = nullptr;
+                }
+            }
+        }
+    } else if (owner.kind == 2) {
+        mPlayerInteracted = true;
+        if (!mRainThrowOut) {
+            _rainFromFinger(event, dt, 0);
+        }
+    } else {
+        std::vector<MaterialType> const dug = _clearMaterialInCapsule(mMaterialGrid, previous, position);
+        if (std::find(dug.begin(), dug.end(), MATERIAL_DIRT) != dug.end()) {
+            _updateFirstCut(event.finger, false);
+            if (converted && extraDig.squaredLength() > 0.0f) {
+                _clearMaterialInCapsule(mMaterialGrid, position, position + extraDig);
+            }
+            mCutting = true;
+            mPlayerInteracted = true;
+        }
+        if (!mCutting) {
+            FluidSimulation::ParticleList const under =
+                mFluidSim->getParticleListForFluidCell(mFluidSim->getFluidGrid().getCellForPos(position));
+            if (mFluidSim->positionInFluid(position)) {
+                mDraggedOffCloud = false;
+                if (!mRainThrowOut) {
+                    _rainFromFinger(event, dt, 1);
+                    owner.kind = 2;
+                    owner.owner = nullptr;
+                }
+            } else if (mBonusLevel && mTimeline.getActionUnitsForTrack(3) == 0) {
+                if (under.empty()) {
+                    _breezeFromTouchPoint(position);
+                    mTimeline.addActionToTrack(3, new Vostrel::Action_Delay(BREEZE_DELAY));
+                }
+            } else if (mFingerOnCloud) {
+                mDraggedOffCloud = true;
+                if (!mRainThrowOut) {
+                    _rainFromFinger(event, dt, 1);
+                    owner.kind = 2;
+                    owner.owner = nullptr;
+                }
+            }
+        }
+    }
+    // Star seeds track the finger here once they are level objects.
+}
+
+void World::_processTouchUp(TouchEvent& event) {
+    if (mFirstCutFinger == event.finger) {
+        mFirstCutFinger = -1;
+    }
+    auto entry = mTouchOwners.find(event.finger);
+    if (entry == mTouchOwners.end()) {
+        return;
+    }
+    if (entry->second.kind == 1 && entry->second.owner) {
+        entry->second.owner->handleTouchUp(event.position);
+    }
+    mFingerOnCloud = false;
+    mDraggedOffCloud = false;
+    mTouchOwners.erase(entry);
+    mFingerDistances.erase(event.finger);
+    if (mDigSound && mDigSound->getState() == SoundEffectInstance::ES_Playing) {
+        mDigSound->pause();
+    }
+    if (mRainSound && mRainSound->getState() == SoundEffectInstance::ES_Playing) {
+        mRainFadeOutRequested = true;
+    }
+    if (mCutting) {
+        mCutCount += 1;
+        mCutting = false;
+    }
+    // Star seeds stop tracking the finger here once they are level objects.
+    if (mGameState) {
+        mGameState->_notifyTouch();
+    }
+}
+
+void World::_updateFirstCut(int finger, bool touchDown) {
+    if (mFirstCutFinger == -1) {
+        mFirstCutFinger = finger;
+        return;
+    }
+    if (!touchDown && finger == mFirstCutFinger) {
+        return;
+    }
+    int const active = static_cast<int>(std::count_if(mTouchQueue.begin(), mTouchQueue.end(),
+                                                      [](TouchEvent const& e) { return e.kind == 0 || e.kind == 1; }));
+    if (!GameSettings::currentLevelIsSandbox && active > 1) {
+        Vostrel::AchievementManager::getInstancePtr()->reportAchievement("ACH_EFFICIENT_CUT", 100.0f, true, false);
+    }
+}
+
+// ---- rain ----
+
+bool World::_rainFromFinger(TouchEvent& event, float dt, int soundMode) {
+    bool const rained = _rainAtTouchX(event, dt, true, -1);
+    MagnetInfo magnet;
+    magnet.radius = CLOUD_WATER_MAGNET_TOUCH_RADIUS;
+    magnet.position = event.position;
+    mMagnets.push_back(magnet);
+    _handleRainSound(rained, soundMode);
+    return rained;
+}
+
+float World::_findLowestParticleWithinThresholdOfTouchX(FluidPool* pool, unsigned fluidType, float x,
+                                                        float threshold) {
+    if (!pool || pool->mParticles.empty()) {
+        return 0.0f;
+    }
+    bool found = false;
+    float lowest = 0.0f;
+    for (FluidParticle const* p : pool->mParticles) {
+        if (static_cast<unsigned>(p->mFluidType) != fluidType || std::fabs(p->mPosition.x - x) > threshold) {
+            continue;
+        }
+        if (!found || p->mPosition.y < lowest) {
+            lowest = p->mPosition.y;
+            found = true;
+        }
+    }
+    return found ? lowest : pool->mParticles.front()->mPosition.y;
+}
+
+bool World::_rainAtTouchX(TouchEvent event, float dt, bool hold, int column) {
+    if (!mFluidSim || !mMaterialGrid) {
+        return false;
+    }
+    Vector2 const position = event.position;
+    float const previousX = event.previousPosition.x;
+    bool sweep = false;
+    if (hold) {
+        if (std::fabs(previousX - position.x) > RAIN_HOLD_THRESHOLD) {
+            sweep = true;
+        } else if (mRainHoldTimer <= TOUCH_TO_RAIN_TIMER) {
+            mRainHoldTimer += dt;
+            mRainHappened = false;
+            return true;
+        } else {
+            mRainHoldTimer = 0.0f;
+        }
+    }
+
+    FluidParticle* touched = nullptr;
+    if (!mDraggedOffCloud) {
+        FluidSimulation::ParticleList const list =
+            mFluidSim->getParticleListForFluidCell(mFluidSim->getFluidGrid().getCellForPos(position));
+        if (list.empty()) {
+            return false;
+        }
+        touched = list[0];
+        if (!isCloudKind(touched)) {
+            mRainHappened = false;
+            return false;
+        }
+        mLastRainParticle = touched;
+    } else {
+        touched = mLastRainParticle;
+        if (!touched || !touched->mAlive || !touched->mCloud) {
+            return false;
+        }
+    }
+    Cloud* cloud = touched->mCloud;
+    if (!cloud) {
+        return false;
+    }
+
+    bool took = false;
+    float const towardsPrevious = previousX < position.x ? -1.0f : 1.0f;
+    float sweepX = position.x;
+    while (cloud->hasWater()) {
+        FluidParticle* water = cloud->removeLowestWaterParticle();
+        if (!water) {
+            break;
+        }
+        took = true;
+        mRainHappened = true;
+        float const waterRadius = water->mInteractionRadius;
+
+        float dropX = sweepX;
+        if (!sweep) {
+            int c = column;
+            if (hold) {
+                do {
+                    c = std::rand() % 3;
+                } while (c == mLastRainColumn);
+            }
+            c = std::min(std::max(c, 0), 2);
+            dropX = position.x + static_cast<float>(c - 1) * kRainColumnSpacing;
+            mLastRainColumn = c;
+        }
+        Vector2 const drop(dropX, _findLowestParticleWithinThresholdOfTouchX(cloud, FLUID_CLOUD, dropX,
+                                                                              kRainColumnSpacing));
+
+        // A drop too near one of the latest drops would land on it.
+        bool blocked = false;
+        for (int i = 0; i < mRecentRainDrops.getCount() && !blocked; ++i) {
+            FluidParticle* const* recent = mRecentRainDrops.goBack(i);
+            if (!recent || !*recent || !(*recent)->mAlive) {
+                continue;
+            }
+            float const reach = 0.75f * (*recent)->mInteractionRadius;
+            blocked = ((*recent)->mPosition - drop).squaredLength() < reach * reach;
+        }
+        GridCell const cell = mGrid->getCellForPos(drop);
+        bool inRock =
+            mMaterialGrid->cells[cell.y * mMaterialGrid->width + cell.x].collisionStatus == COLLISION_FILLED;
+        // Rain never falls inside an object a switch drives.
+        for (size_t s = 0; s < mSwitches.size() && !inRock; ++s) {
+            for (InteractiveObject* driven : mSwitches[s]->getConnectedObjects()) {
+                int shape = -1;
+                if (driven && driven->contains(drop, shape)) {
+                    inRock = true;
+                    break;
+                }
+            }
+        }
+
+        if (blocked || inRock) {
+            cloud->addWaterToCloud(water);
+        } else {
+            // Turned by 0.00001 rad so the drop is never exactly vertical.
+            float const turn = 0.00001f;
+            Vector2 const kick(RAIN_KICKSTART_VELOCITY.x * std::cos(turn) - RAIN_KICKSTART_VELOCITY.y * std::sin(turn),
+                               RAIN_KICKSTART_VELOCITY.x * std::sin(turn) + RAIN_KICKSTART_VELOCITY.y * std::cos(turn));
+            FluidParticle* fresh = mFluidSim->addParticle(FLUID_WATER, FluidDescriptions[FLUID_WATER].particleMass,
+                                                          drop, drop - kick, water->mTemperature);
+            if (!fresh) {
+                // The water pool is full: the water stays in the cloud.
+                cloud->addWaterToCloud(water);
+            } else {
+                mFluidSim->removeParticle(*water);
+                mRecentRainDrops.push(fresh);
+                NoReabsorbData& noReabsorb = mNoReabsorb[fresh];
+                noReabsorb.timeLeft = mNoReabsorbTimeout;
+                noReabsorb.cloud = cloud;
+                int index = -1;
+                if (mDigParticles) {
+                    float const d = Vostrel::randomRange(2.0f, 3.0f);
+                    float const e = Vostrel::randomRange(8.0f, 12.0f);
+                    Vector2 const at(drop.x + Vostrel::randomRange(-1.0f, 1.0f), drop.y + 1.0f);
+                    float const life = Vostrel::randomRange(0.75f, 1.5f);
+                    float const angle = static_cast<float>(std::rand() % 360);
+                    if (mDigParticles->addParticle(0.0f, at, at, angle, Vector2(d, d), Vector2::Zero, Vector2::Zero,
+                                                   life, randomSpin(30, 59), 36, index)) {
+                        Vostrel::Particle& splash = mDigParticles->mParticles[static_cast<size_t>(index)];
+                        splash.mStartSize = Vector2(d, d);
+                        splash.mEndSize = Vector2(e, e);
+                        splash.mShrinkStart = 0.0f;
+                        splash.mColorScale = 0.15f;
+                    }
+                }
+            }
+        }
+
+        if (!sweep) {
+            return true;
+        }
+        sweepX += towardsPrevious * 0.75f * waterRadius;
+        if ((towardsPrevious < 0.0f && sweepX <= previousX) || (towardsPrevious > 0.0f && sweepX >= previousX)) {
+            return true;
+        }
+    }
+    return took;
+}
+
+void World::_bounceCloud(TouchEvent event) {
+    FluidSimulation::ParticleList const list =
+        mFluidSim->getParticleListForFluidCell(mFluidSim->getFluidGrid().getCellForPos(event.position));
+    if (!list.empty() && isCloudKind(list[0]) && list[0]->mCloud) {
+        list[0]->mCloud->bounceCloud();
+    }
+}
+
+void World::_handleRainSound(bool rained, int soundMode) {
+    if (!mRainSound) {
+        return;
+    }
+    SoundEffectInstance::EffectState const state = mRainSound->getState();
+    if (!rained) {
+        if (state == SoundEffectInstance::ES_Playing) {
+            mRainFadeOutRequested = true;
+        }
+        return;
+    }
+    if (soundMode == 0 && !mRainHappened) {
+        return;
+    }
+    if (state == SoundEffectInstance::ES_Stopped) {
+        mRainSound->play(1.0f);
+        mRainFadeInRequested = true;
+    } else if (state == SoundEffectInstance::ES_Paused) {
+        mRainSound->setPlaybackPosition(0.0f);
+        if (soundMode == 0) {
+            mRainSound->play(1.0f);
+        } else {
+            mRainSound->resume();
+        }
+        mRainFadeInRequested = true;
+    }
+}
+
+void World::_applyRainSoundFade() {
+    bool const fadeOut = mRainFadeOutRequested;
+    bool const fadeIn = mRainFadeInRequested && !fadeOut;
+    mRainFadeOutRequested = false;
+    mRainFadeInRequested = false;
+    if (!mRainSound || (!fadeIn && !fadeOut)) {
+        return;
+    }
+    if (fadeIn) {
+        mRainSound->setVolume(0.0f);
+    }
+    mSoundTimeline.clearTrack(0);
+#ifdef TUMBEL_HAS_FADE_SOUND_EFFECT
+    mSoundTimeline.addActionToTrack(0, new Action_FadeSoundEffect(mRainSound, fadeIn ? 0.6f : 0.0f,
+                                                                 fadeIn ? AMBIENT_RAIN_FADE_IN : AMBIENT_RAIN_FADE_OUT,
+                                                                 fadeOut));
+#else
+    // Without the fade action the sound goes to its end volume at once.
+    if (fadeOut) {
+        mRainSound->pause();
+    } else {
+        mRainSound->setVolume(0.6f);
+    }
+#endif
+}
+
+// ---- breezes ----
+
+bool World::_breezeFromTouchPoint(Vector2 const& point) {
+    if (!mFluidSim->getParticleListForFluidCell(mFluidSim->getFluidGrid().getCellForPos(point)).empty()) {
+        return false;
+    }
+    GridCell const cell = mGrid->getCellForPos(point);
+    Vector2 breezePoint = point;
+    if (mMaterialGrid->cells[cell.y * mMaterialGrid->width + cell.x].collisionStatus == COLLISION_FILLED) {
+        GridCell const edge = _getClosestGridCellFromColStatus(mMaterialGrid, cell, kBreezeSearchRadius, COLLISION_EDGE);
+        if (edge == cell) {
+            return false;
+        }
+        Vector2 const centre = mGrid->getCellPos(edge);
+        Vector2 const away = centre - point;
+        float const length = away.length();
+        breezePoint = length > 1e-6f ? centre + away * (static_cast<float>(BREEZE_EDGE_GAP) / length) : centre;
+    }
+    _generateBreeze(breezePoint);
+    return true;
+}
+
+void World::_generateBreeze(Vector2 point) {
+    // The rays of a breeze are wind generators ("breezeOn" 1), made here once wind
+    // generators are level objects: mNumOfRays of them from a random whole start angle,
+    // each with mBreezeDistance and mBreezeSpeed.
+    (void)point;
+}
+
+} // namespace Tumbel

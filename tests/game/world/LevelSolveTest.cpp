@@ -1,0 +1,90 @@
+// Every shipped level is won with three stars within 60 s of game time when its source's
+// solution is played through the stepper, and is not won in that time without touches.
+#include "Vostrel/core/FileManager.h"
+#include "game/world/GameState.h"
+#include "game/world/World.h"
+#include "game/world/WorldStepper.h"
+#include "tests/game/world/SolutionReplay.h"
+#include "tests/game/world/WorldFrameSupport.h"
+#include "tests/support/GLTestContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace Tumbel;
+namespace fs = std::filesystem;
+
+namespace {
+
+class LevelSolveTest : public TestSupport::GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        mPrevious = fs::current_path();
+    }
+    void TearDown() override { fs::current_path(mPrevious); }
+    fs::path mPrevious;
+};
+
+// Plays the level for at most 60 s of game time; whether it was won, with how many stars.
+struct Outcome {
+    bool won = false;
+    int stars = 0;
+    float gameSeconds = 0.0f;
+};
+
+Outcome playLevel(std::string const& name, std::vector<WorldTouchScript::Step> const& script) {
+    Outcome outcome;
+    std::srand(1);
+    World world(0.8f, 80);
+    world.loadLevel("/Tumbel/Levels/" + name + ".png", Vostrel::SharedPtr<Vostrel::Callback>());
+    EXPECT_FALSE(world.levelLoadFailed()) << name;
+    if (world.levelLoadFailed()) {
+        return outcome;
+    }
+    WorldStepper stepper(world);
+    WorldTouchScript player(script);
+    float const frameTime = 1.0f / 60.0f;
+    player.play(stepper, frameTime, 60.0f / TumbelConstants::PhysicsUpdateScaleFactor,
+                [&world] { return world.isGameWon() || world.isGameOver(); });
+    outcome.won = world.isGameWon();
+    outcome.stars = world.mGameState->getNumSecondaryGoalSuccesses(-1);
+    outcome.gameSeconds = world.mLevelClock;
+    return outcome;
+}
+
+} // namespace
+
+// Needs the spouts, star seeds and collision passes of the level objects and the world.
+TEST_F(LevelSolveTest, DISABLED_EveryShippedLevelIsWonWithThreeStarsByItsSolutionAndNotWithoutTouches) {
+    char const* binary = std::getenv("TUMBEL_BINARY_DIR");
+    char const* source = std::getenv("TUMBEL_SOURCE_DIR");
+    ASSERT_NE(nullptr, binary);
+    ASSERT_NE(nullptr, source);
+    fs::path const content = fs::path(binary) / "content";
+    fs::current_path(content);
+    auto* archive = WorldFrameSupport::mountTextureArchive(content);
+    for (char const* name : {"lemons_01", "lemons_02", "lemons_03", "lemons_04", "garden_01", "garden_02",
+                             "garden_03", "garden_04"}) {
+        LevelMake::LevelSource level;
+        std::string error;
+        ASSERT_TRUE(LevelMake::readLevelFile((fs::path(source) / "content" / "levels" / (std::string(name) + ".level")).string(),
+                                             level, error))
+            << error;
+        ASSERT_FALSE(level.solution.empty()) << name;
+
+        Outcome const solved = playLevel(name, WorldFrameSupport::solutionScript(level));
+        EXPECT_TRUE(solved.won) << name << " after " << solved.gameSeconds << " s";
+        EXPECT_EQ(3, solved.stars) << name;
+        if (solved.won) {
+            EXPECT_LE(solved.gameSeconds, 60.0f) << name;
+        }
+
+        Outcome const idle = playLevel(name, {});
+        EXPECT_FALSE(idle.won) << name;
+    }
+    Vostrel::FileManager::getInstancePtr()->removeFileHandler(archive);
+    delete archive;
+}
