@@ -429,22 +429,6 @@ public:
     bool mRainFadeOutRequested = false;
     // ---- end of world frame and touch handling ----
 
-    // ---- stand-ins (frame): owned by collide; removed at merge ----
-    void _resolveParticleCollisions();
-    void _resolveObjectCollisions();
-    // ---- end of stand-ins (frame): collide ----
-
-    // ---- stand-ins (frame): owned by reactions; removed at merge ----
-    void _spawnAmbientSmoke(void* parameters);
-    void _spawnAmbientSparks(void* parameters);
-    void _updateAlgaeDots(float step);
-    void _updateCoalDots(float step);
-    void _updateCollectiblePulse();
-    void _updateRunningSwitchEffects();
-    void _updateSwitchPulses(float step);
-    void _updateCoolingElementSparkle(float dt);
-    // ---- end of stand-ins (frame): reactions ----
-
     // ---- Level loading and world queries (game/world/WorldLoading*.cpp, WorldQueries.cpp) ----
 
     // What an object's description load answers (result 1: loaded).

@@ -29,8 +29,11 @@ protected:
         WorldFrameSupport::fillRect(rows, 15, 8, 45, 16, 'W');
         WorldFrameSupport::fillRect(rows, 0, 48, 60, 50, 'R');
         World& world = load(rows);
-        // Let the tracker group the cloud.
-        frame();
+        // Let the tracker group the cloud: in the first steps every particle is a cloud of
+        // its own, and a drop let go by one of those would be taken back by the whole.
+        for (int i = 0; i < 3; ++i) {
+            frame();
+        }
         return world;
     }
 
