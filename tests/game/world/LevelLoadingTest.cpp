@@ -205,8 +205,8 @@ TEST_F(LevelLoadingTest, PropertiesAndRegionsApply) {
 TEST_F(LevelLoadingTest, BrokenInputsAnswerOnce) {
     writeLevel("broken_xml", blankRows(6, 6), "<Objects><Object name=\"a\"><Proper");
     writeLevel("classless", blankRows(6, 6), R"(<Objects>
-  <Object name="s1"><Properties><Property name="Type" value="spout"/></Properties></Object>
-  <Object name="s2"><Properties><Property name="Type" value="spout"/><Property name="ConnectedSpout0" value="s1"/></Properties></Object>
+  <Object name="s1"><Properties><Property name="Type" value="pipe"/></Properties></Object>
+  <Object name="s2"><Properties><Property name="Type" value="pipe"/><Property name="ConnectedSpout0" value="s1"/></Properties></Object>
   <Object name="p"><Properties><Property name="Type" value="pipe"/></Properties></Object>
 </Objects>)");
     writeLevel("no_xml", blankRows(6, 6), "");
@@ -233,11 +233,11 @@ TEST_F(LevelLoadingTest, BrokenInputsAnswerOnce) {
             EXPECT_EQ(GameState::PRESET_BONUS, world.mGameState->getPreset());
         }
         if (std::string(c.image).find("classless") != std::string::npos) {
-            int spoutLines = 0;
+            int pipeLines = 0;
             for (std::string const& line : log.lines) {
-                spoutLines += line.find("\"spout\" cannot be made") != std::string::npos;
+                pipeLines += line.find("\"pipe\" cannot be made") != std::string::npos;
             }
-            EXPECT_EQ(1, spoutLines); // once per kind
+            EXPECT_EQ(1, pipeLines); // once per kind
         }
         // A later object answer for nothing waiting changes nothing.
         World::ObjectLoadResult stray;
