@@ -116,6 +116,16 @@ void updateDatabaseAt(std::string userDatabase, std::string templateDatabase) {
     }
 }
 
+void upgradeUserDatabase(Tumbel::TumbelGame& game) {
+    // A database kept from an earlier version of the game lacks the rows and columns the
+    // template gained since: each shipped step brings it one version forward.
+    int const key = Vostrel::DatabaseManager::kDatabaseKey;
+    int const steps = game.getNumberOfDatabaseUpdateSteps(key);
+    for (int i = 0; i < steps; ++i) {
+        game.updateDatabase(key);
+    }
+}
+
 void initGame() {
     using Vostrel::FileManager;
     using Vostrel::ScreenManager;
@@ -166,6 +176,7 @@ void initGame() {
     // The player's database.
     std::string const userDatabase = tumbel->getUserDatabasePath();
     updateDatabaseAt(userDatabase, Port::kTemplateDatabase);
+    upgradeUserDatabase(*tumbel);
     Vostrel::DatabaseManager::openDatabase(userDatabase);
 
     // Texture settings, the game's transition factory (after the engine's), tweakable

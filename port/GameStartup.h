@@ -3,6 +3,10 @@
 
 #include <string>
 
+namespace Tumbel {
+class TumbelGame;
+}
+
 namespace Port {
 
 // The template database: a content path, read below the working folder (the content folder).
@@ -29,3 +33,7 @@ void loadLocalizationScript();
 // the template copied. A readable user database is never touched; a file in its place that
 // is no readable database is kept aside under a new name and replaced.
 void updateDatabaseAt(std::string userDatabase, std::string templateDatabase);
+// Runs the template's update steps ("UpdateScripts/update_db_<v>_<v+1>.sql") on a user
+// database of an older version, one version at a time; a failing step keeps the last
+// version reached.
+void upgradeUserDatabase(Tumbel::TumbelGame& game);

@@ -1,10 +1,12 @@
 #include "game/objects/LevelObjectRegistration.h"
 
+#include "game/objects/Collectible.h"
 #include "game/objects/Door.h"
 #include "game/objects/Generator.h"
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Portal.h"
 #include "game/objects/Spout.h"
+#include "game/objects/Switch.h"
 #include "game/objects/Toadstool.h"
 #include "game/world/GameState.h"
 
@@ -161,6 +163,58 @@ void forgetInSpouts(World& world, InteractiveObject* object) {
     }
 }
 // ---- end of spout ----
+// ---- switches and collectibles ----
+// The world's switch and collectible handlers are not built yet: both callbacks stay empty.
+InteractiveObject* createSwitch(World& world, LevelFile::ObjectElement const& element, std::string const&,
+                                Vector2 const& position, Vector2 const& scale) {
+    auto* created = new Switch(position, element.angle, scale, &world);
+    world.mSwitches.push_back(created);
+    return created;
+}
+
+InteractiveObject* createCollectible(World&, LevelFile::ObjectElement const& element, std::string const&,
+                                     Vector2 const& position, Vector2 const& scale) {
+    return new Collectible(position, element.angle, scale);
+}
+
+void connectSwitch(InteractiveObject* from, InteractiveObject* to) {
+    if (auto* driving = dynamic_cast<Switch*>(from)) {
+        driving->connectObject(to);
+    }
+}
+
+// A flip switch sits in a pocket: the dirt in a circle just above it is cleared, so the
+// fluid can reach it. True when the object is a switch (nothing else applies to it).
+bool cutAboveSwitch(World& world, InteractiveObject* object) {
+    auto* loaded = dynamic_cast<Switch*>(object);
+    if (!loaded) {
+        return false;
+    }
+    if (loaded->getSwitchType() != Switch::SWITCH_FLIP || !world.mMaterialGrid) {
+        return true;
+    }
+    float const cell = world.mGrid ? std::abs(world.mGrid->absCellSize.x) : world.mCellSize;
+    float const s = object->getWorldScale2D().length();
+    float const direction = object->getWorldAngleZ() + 1.5707963f;
+    Vector2 const at = object->getWorldPosition2D() + Vector2(std::cos(direction), std::sin(direction)) * (5.0f * s);
+    world._clearMaterialInCapsule(world.mMaterialGrid, at, at, static_cast<float>(TumbelConstants::SWITCH_CUT_RADIUS) * cell,
+                                  {TumbelConstants::MATERIAL_DIRT}, false, false);
+    return true;
+}
+
+// Nothing of the loaded steps applies to a collectible: stamping its shape solid would
+// bury it for good, since the world reveals it by the material dug away inside its shape.
+bool leaveCollectibleBuried(InteractiveObject* object) {
+    return object->mType == IO_TYPE_COLLECTIBLE;
+}
+
+void forgetSwitchLinks(World& world, InteractiveObject* object) {
+    world.mSwitches.erase(std::remove(world.mSwitches.begin(), world.mSwitches.end(), object), world.mSwitches.end());
+    for (Switch* driving : world.mSwitches) {
+        driving->notifyObjectDestroyed(object);
+    }
+}
+// ---- end of switches and collectibles ----
 
 void startObject(World& world, InteractiveObject* object, std::string const& name, std::string const& path,
                  PropertyList const& properties, SharedPtr<Vostrel::Callback> loaded) {
@@ -178,6 +232,7 @@ void destroyObject(InteractiveObject* object) {
 void forgetInKindLists(World& world, InteractiveObject* object) {
     world.mPortals.erase(std::remove(world.mPortals.begin(), world.mPortals.end(), object), world.mPortals.end());
     forgetInSpouts(world, object);
+    forgetSwitchLinks(world, object);
     if (auto* door = dynamic_cast<Door*>(object)) {
         for (Portal* portal : world.mPortals) {
             portal->mDoors.erase(std::remove(portal->mDoors.begin(), portal->mDoors.end(), door),
@@ -229,12 +284,21 @@ void connectObjects(World& world, int link, InteractiveObject* from, Interactive
             door->addGenerator(generator);
         }
     }
-    // Spout, switch and converter links wait for their classes.
+    if (link == World::LevelObjectOps::LINK_OBJECT) {
+        connectSwitch(from, to);
+    }
+    // Converter links wait for the converter wiring.
 }
 
 // Cuts and fluid notes of a loaded object, the first that applies.
 void objectLoaded(World& world, InteractiveObject* object) {
+    if (cutAboveSwitch(world, object)) {
+        return;
+    }
     if (spoutLoaded(world, object)) {
+        return;
+    }
+    if (leaveCollectibleBuried(object)) {
         return;
     }
 }
@@ -251,6 +315,8 @@ void registerLevelObjectKinds(World::LevelObjectOps& ops) {
     ops.create[LevelFile::KIND_PORTAL] = &createPortal;
     ops.create[LevelFile::KIND_TOADSTOOL] = &createToadstool;
     ops.create[LevelFile::KIND_SPOUT] = &createSpout;
+    ops.create[LevelFile::KIND_SWITCH] = &createSwitch;
+    ops.create[LevelFile::KIND_COLLECTIBLE] = &createCollectible;
     ops.start = &startObject;
     ops.destroy = &destroyObject;
     ops.forgetInKindLists = &forgetInKindLists;

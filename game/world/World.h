@@ -510,6 +510,15 @@ public:
     std::vector<Vostrel::SharedPtr<Vostrel::SoundEffectInstance>> mSpoutSounds; // group 71
     std::vector<float> mSpoutSoundTimers;
 
+    // The held sounds as play goes on (WorldLevelSounds.cpp). The four object checks run at
+    // the end of postUpdate, the spout rule in every update step.
+    void stopSounds();
+    void _checkGrowSoundEffect();
+    void _checkShrinkSoundEffect();
+    void _checkBackwardSoundEffect();
+    void _checkForwardSoundEffect();
+    void _updateSpoutSounds(float step);
+
     std::map<std::string, InteractiveObject*> mObjectsByName; // the level file's name table
     std::set<int> mClasslessKindsReported; // kinds already logged as not built
     std::set<InteractiveObject*> mObjectsLoading; // descriptions not answered yet

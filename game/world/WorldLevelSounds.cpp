@@ -1,7 +1,12 @@
-// The level's sounds: requested when the world is made, kept by group as they arrive.
+// The level's sounds: requested when the world is made, kept by group as they arrive, and
+// the rules that start, pause and stop the held ones as play goes on.
 #include "game/world/World.h"
 
+#include "Vostrel/sound/SoundEffectInstance.h"
 #include "Vostrel/sound/SoundManager.h"
+#include "game/objects/InteractiveObject.h"
+#include "game/settings/GameSettings.h"
+#include "game/world/GameState.h"
 
 namespace Tumbel {
 
@@ -72,6 +77,110 @@ void World::_gotIOSE(void* parameters) {
     auto* loaded = static_cast<SoundManager::SoundEffectInstanceLoadedParameters*>(parameters);
     if (loaded && loaded->mGroup == 110) {
         mObjectMoveSound = loaded->mInstance;
+    }
+}
+
+namespace {
+
+// The first object (identity above 0) that reports its sound playing keeps the shared
+// sound going; when none does, the sound pauses. Nothing happens before it has loaded.
+void checkObjectSound(std::map<int, Vostrel::SoundEffectInstance::EffectState> const& states,
+                      Vostrel::SharedPtr<Vostrel::SoundEffectInstance> const& sound) {
+    using Vostrel::SoundEffectInstance;
+    if (!sound) {
+        return;
+    }
+    for (auto const& entry : states) {
+        if (entry.first > 0 && entry.second == SoundEffectInstance::ES_Playing) {
+            if (sound->getState() == SoundEffectInstance::ES_Stopped) {
+                sound->play(1.0f);
+            } else {
+                sound->resume();
+            }
+            return;
+        }
+    }
+    if (sound->getState() == SoundEffectInstance::ES_Playing) {
+        sound->pause();
+    }
+}
+
+void pauseIfPlaying(Vostrel::SharedPtr<Vostrel::SoundEffectInstance> const& sound) {
+    if (sound && sound->getState() == Vostrel::SoundEffectInstance::ES_Playing) {
+        sound->pause();
+    }
+}
+
+} // namespace
+
+void World::_checkGrowSoundEffect() { checkObjectSound(mGrowSoundStates, mPlantGrowSound); }
+
+void World::_checkShrinkSoundEffect() { checkObjectSound(mShrinkSoundStates, mPlantShrinkSound); }
+
+void World::_checkBackwardSoundEffect() { checkObjectSound(mBackwardSoundStates, mObjectMoveSound); }
+
+void World::_checkForwardSoundEffect() { checkObjectSound(mForwardSoundStates, mObjectMoveSound); }
+
+void World::_updateSpoutSounds(float step) {
+    using Vostrel::SoundEffectInstance;
+    for (size_t i = 0; i < mSpoutSoundTimers.size(); ++i) {
+        // A timer without its sound (not loaded yet) only counts down.
+        Vostrel::SharedPtr<SoundEffectInstance> sound = i < mSpoutSounds.size() ? mSpoutSounds[i] : nullptr;
+        float& timer = mSpoutSoundTimers[i];
+        if (timer > 0.0f) {
+            timer -= step;
+            if (sound) {
+                if (timer <= 0.0f) {
+                    pauseIfPlaying(sound);
+                } else if (sound->getState() == SoundEffectInstance::ES_Stopped) {
+                    bool const over = mGameState && (mGameState->isGameOver() || mGameState->isGameWon());
+                    if (!over || GameSettings::mIsSandbox) {
+                        sound->play(1.0f);
+                    }
+                } else if (sound->getState() == SoundEffectInstance::ES_Paused && GameSettings::soundOn) {
+                    sound->resume();
+                }
+            }
+        }
+        if (timer <= 0.0f) {
+            pauseIfPlaying(sound);
+        }
+    }
+}
+
+void World::stopSounds() {
+    for (Vostrel::SharedPtr<Vostrel::SoundEffectInstance> const* sound : {&mRainSound, &mDigSound, &mAcidLoopSound}) {
+        if (*sound) {
+            (*sound)->stop();
+        }
+    }
+    bool const over = mGameState && (mGameState->isGameOver() || mGameState->isGameWon());
+    for (size_t i = 0; i < mSpoutSoundTimers.size(); ++i) {
+        mSpoutSoundTimers[i] = 0.0f;
+    }
+    for (Vostrel::SharedPtr<Vostrel::SoundEffectInstance> const& sound : mSpoutSounds) {
+        if (!sound) {
+            continue;
+        }
+        if (over) {
+            sound->stop();
+        } else {
+            sound->pause();
+        }
+    }
+    if (mSwitchSound) {
+        mSwitchSound->stop();
+    }
+    for (InteractiveObject* object : mObjects) {
+        if (object) {
+            object->stopSounds();
+        }
+    }
+    for (Vostrel::SharedPtr<Vostrel::SoundEffectInstance> const* sound :
+         {&mPlantGrowSound, &mPlantShrinkSound, &mObjectMoveSound}) {
+        if (*sound) {
+            (*sound)->pause();
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Portal.h"
 #include "game/objects/Spout.h"
+#include "game/objects/Switch.h"
 #include "game/world/GameState.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidSimulation.h"
@@ -104,6 +105,9 @@ void World::installObjectGameStateHooks() {
     // ---- spout ----
     hooks.spoutName = [](Spout* spout) { return spout ? std::string(spout->getName()) : std::string(); };
     // ---- end of spout ----
+    // ---- switches ----
+    hooks.switchName = [](Switch* sw) { return sw ? std::string(sw->getName()) : std::string(); };
+    // ---- end of switches ----
 }
 
 void World::_deleteObjects() {

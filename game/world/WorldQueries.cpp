@@ -8,6 +8,7 @@
 #include "Vostrel/core/AchievementManager.h"
 #include "Vostrel/core/DatabaseIterator.h"
 #include "Vostrel/core/ScreenCoord.h"
+#include "game/objects/Collectible.h"
 #include "game/objects/Generator.h"
 #include "game/objects/Spout.h"
 #include "game/settings/Action_SetValue.h"
@@ -188,12 +189,41 @@ float World::getPortalScreenRadius() {
     return 0.1f;
 }
 
-std::string World::getCollectibleID() { return std::string(); }
+std::string World::getCollectibleID() {
+    for (InteractiveObject* object : mObjects) {
+        if (object && object->mType == IO_TYPE_COLLECTIBLE) {
+            return static_cast<Collectible*>(object)->getCollectibleID();
+        }
+    }
+    return std::string();
+}
 
 void World::_collectibleIsRevealedCheck(InteractiveObject* collectible) {
-    // Counting the uncovered cells under the collectible's shape joins this once the
-    // collectible class lands.
-    (void)collectible;
+    if (!collectible || collectible->mType != IO_TYPE_COLLECTIBLE || !mGrid || !mMaterialGrid) {
+        return;
+    }
+    // The box's corners may land in either order of cells (rows run downwards).
+    GridCell const a = mGrid->getCellForPos(collectible->mAABB.mMin);
+    GridCell const b = mGrid->getCellForPos(collectible->mAABB.mMax);
+    int const x0 = std::max(0, std::min(a.x, b.x)), x1 = std::min(mMaterialGrid->width - 1, std::max(a.x, b.x));
+    int const y0 = std::max(0, std::min(a.y, b.y)), y1 = std::min(mMaterialGrid->height - 1, std::max(a.y, b.y));
+    int inside = 0;
+    int empty = 0;
+    int shape = 0;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            if (!collectible->contains(mGrid->getCellPos(GridCell(x, y)), shape)) {
+                continue;
+            }
+            ++inside;
+            if (mMaterialGrid->cells[y * mMaterialGrid->width + x].material == MATERIAL_EMPTY) {
+                ++empty;
+            }
+        }
+    }
+    Collectible::ExposedState const state =
+        empty == inside ? Collectible::ES_EXPOSED : (empty == 0 ? Collectible::ES_COVERED : Collectible::ES_PARTLY);
+    static_cast<Collectible*>(collectible)->setExposed(state);
 }
 
 Vector2 World::getCloudPos() {

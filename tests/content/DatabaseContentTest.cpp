@@ -229,3 +229,80 @@ TEST_F(TemplateDatabase, EveryTextKeyHasAnEnglishText) {
 }
 
 } // namespace
+
+// A player database of an older version, brought forward by the update steps the content
+// ships, holds the template's rows and version. The older database is the template with
+// the rows added since version 1 taken out, as a player who started then has it.
+TEST(TemplateDatabaseUpdates, AVersion1DatabaseReachesTheTemplateThroughTheShippedSteps) {
+    const std::string templatePath = ContentTest::contentPath("/Tumbel/Data/tobbs.db");
+    auto query = [](sqlite3* db, const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        int value = -1;
+        EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr)) << sql;
+        if (statement && sqlite3_step(statement) == SQLITE_ROW) {
+            value = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_finalize(statement);
+        return value;
+    };
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr));
+    const std::string attach = "ATTACH DATABASE '" + templatePath + "' AS t;";
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
+    const int templateVersion = query(db, "SELECT Value FROM t.Settings WHERE Name = 'DatabaseVersion'");
+    ASSERT_GE(templateVersion, 2);
+    // Copy the template into the main schema, then take it back to version 1.
+    std::vector<std::string> tables;
+    {
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "SELECT name, sql FROM t.sqlite_master WHERE type = 'table'",
+                                                -1, &statement, nullptr));
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            const std::string create = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+            tables.push_back(name);
+            ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr)) << create;
+        }
+        sqlite3_finalize(statement);
+    }
+    for (const std::string& name : tables) {
+        const std::string copy = "INSERT INTO main." + name + " SELECT * FROM t." + name + ";";
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, copy.c_str(), nullptr, nullptr, nullptr)) << copy;
+    }
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                      "DELETE FROM main.HubInfo; DELETE FROM main.VoiceInfo; DELETE FROM main.CollectibleInfo;"
+                                      "UPDATE main.Settings SET Value = 1 WHERE Name = 'DatabaseVersion';",
+                                      nullptr, nullptr, nullptr));
+
+    for (int version = 1; version < templateVersion; ++version) {
+        std::string script;
+        const std::string path = ContentTest::contentPath("/Tumbel/Data/UpdateScripts/update_db_" +
+                                                          std::to_string(version) + "_" +
+                                                          std::to_string(version + 1) + ".sql");
+        ASSERT_TRUE(ContentTest::readFile(path, script)) << path;
+        char* error = nullptr;
+        EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, script.c_str(), nullptr, nullptr, &error))
+            << path << ": " << (error ? error : "");
+        sqlite3_free(error);
+        EXPECT_EQ(version + 1, query(db, "SELECT Value FROM main.Settings WHERE Name = 'DatabaseVersion'"))
+            << path;
+    }
+    // A step leaves rows the player already has alone: running the steps twice (a step
+    // interrupted before its version row was written) adds nothing.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const std::string& name : tables) {
+            EXPECT_EQ(query(db, "SELECT count(*) FROM t." + name),
+                      query(db, "SELECT count(*) FROM main." + name))
+                << name;
+        }
+        for (int version = 1; pass == 0 && version < templateVersion; ++version) {
+            std::string script;
+            ContentTest::readFile(ContentTest::contentPath("/Tumbel/Data/UpdateScripts/update_db_" +
+                                                           std::to_string(version) + "_" +
+                                                           std::to_string(version + 1) + ".sql"),
+                                  script);
+            EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr));
+        }
+    }
+    sqlite3_close(db);
+}

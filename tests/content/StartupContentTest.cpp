@@ -85,6 +85,12 @@ TEST_F(SoundList, RegistersEveryGroupWithFilesThatDecode) {
     for (unsigned id = 200; id <= 207; ++id) {
         expected.insert(id);
     }
+    // The level world's groups; the ones it holds and pauses loop.
+    const std::set<unsigned> worldLoops = {1, 52, 71, 110, 113, 121, 122, 605};
+    for (unsigned id : {0u, 10u, 11u, 12u, 13u, 14u, 15u, 50u, 80u, 81u, 82u, 83u, 84u, 102u, 604u, 606u, 607u}) {
+        expected.insert(id);
+    }
+    expected.insert(worldLoops.begin(), worldLoops.end());
     const auto& groups = sm->getSoundGroups();
     for (unsigned id : expected) {
         SCOPED_TRACE(id);
@@ -94,6 +100,7 @@ TEST_F(SoundList, RegistersEveryGroupWithFilesThatDecode) {
         EXPECT_TRUE(group.mMissingSounds.empty());
         for (const SoundManager::SoundInfo& sound : group.mSounds) {
             SCOPED_TRACE(sound.mFilename);
+            EXPECT_EQ(worldLoops.count(id) == 1, sound.mLoop);
             expectEffectFormat(contentPath(sound.mFilename));
             int rate = 0;
             const double seconds = decodedSeconds(contentPath(sound.mFilename), rate);

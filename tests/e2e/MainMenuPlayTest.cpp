@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <sstream>
 
 namespace {
 
@@ -115,8 +116,11 @@ TEST(MainMenuPlayE2E, ANewPlayerOpensTheMenuPlaysIntoTheTutorialAndQuitsWithTheE
     EXPECT_EQ(day, today("%D") + ":" + today("%j"));
 
     // Nothing severe and no content missing along the way.
-    for (char const* marker :
-         {":5] ", "complete fail", "could not be read", "not found", "no screen class"}) {
+    std::istringstream err(result.err);
+    for (std::string line; std::getline(err, line);) {
+        EXPECT_FALSE(E2E::severeLine(line)) << line;
+    }
+    for (char const* marker : {"complete fail", "could not be read", "not found", "no screen class"}) {
         EXPECT_EQ(result.err.find(marker), std::string::npos) << marker << "\n" << result.err;
     }
 }

@@ -105,7 +105,7 @@ TEST_F(StartupLoadingE2E, TheBarFillsTheStepsRunAndTheMainMenuOpens) {
 
     // No error and no missing or refused content, the main menu's start included.
     for (std::string const& line : log) {
-        EXPECT_FALSE(contains(line, ":5]")) << line;
+        EXPECT_FALSE(E2E::severeLine(line)) << line;
         for (char const* bad : {"complete fail", "missing", "refused", "could not", "cannot", "unreadable",
                                 "not found", "no screen class", "did not load", "ERROR"}) {
             EXPECT_FALSE(contains(line, bad)) << line;

@@ -3,8 +3,10 @@
 // kind is picked by the input's first byte (the whole input is still the document). The
 // load must answer its callback exactly once and nothing may crash or read a NaN.
 #include "Vostrel/core/Logger.h"
+#include "game/objects/Collectible.h"
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Spout.h"
+#include "game/objects/Switch.h"
 
 #include "tests/support/MemoryFileHandler.h"
 
@@ -22,6 +24,18 @@ namespace {
 int gAnswers = 0;
 int gResult = 0;
 
+// What each kind does besides the base: a switch is thrown and runs out its timer, a
+// collectible is dug free and fades.
+void exerciseKind(InteractiveObject& object) {
+    if (auto* sw = dynamic_cast<Tumbel::Switch*>(&object)) {
+        sw->setOn(true);
+        sw->_triggerMomentary(Vector2(3, 0));
+    } else if (auto* item = dynamic_cast<Tumbel::Collectible*>(&object)) {
+        item->setExposed(Tumbel::Collectible::ES_PARTLY);
+        item->setExposed(Tumbel::Collectible::ES_EXPOSED);
+    }
+}
+
 void answered(void* data) {
     ++gAnswers;
     gResult = static_cast<InteractiveObject::InitCallbackParameters*>(data)->mResult;
@@ -36,6 +50,12 @@ Maker const kKinds[] = {
     },
     [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
         return new Tumbel::Spout(at, angle, scale, nullptr);
+    },
+    [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
+        return new Tumbel::Switch(at, angle, scale, nullptr);
+    },
+    [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
+        return new Tumbel::Collectible(at, angle, scale);
     },
 };
 
@@ -61,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         }
         if (gResult == 1) {
             object.setMotorOn(true);
-            for (int i = 0; i < 20; ++i) {
+            exerciseKind(object);
+            for (int i = 0; i < 80; ++i) {
                 object.update(1.0f / 60.0f);
             }
             Vector2 const probes[] = {{0, 0}, {3, -2}, {5, 5}, {-4, 1}};

@@ -102,6 +102,39 @@ TEST_F(GameStartupTest, StartUpEntersUpdatesAndDrawsTheLoadingScreenOnceAndMakes
     EXPECT_TRUE(DatabaseManager::isOpen());
 }
 
+TEST_F(GameStartupTest, AUserDatabaseOfAnOlderVersionIsBroughtForwardBeforeItOpens) {
+    Vostrel::GLExtensions::fetchOESFunctions();
+    PortTest::OneScreenLoader loadingScreens(
+        kScreenLoading, [&]() { return new PortTest::StepRecordingScreen(kScreenLoading, log); });
+    // A player who started with version 1: no menu page row yet, and a star of progress.
+    ASSERT_EQ(mkdir(".oskaapp_user_data", 0700), 0);
+    ASSERT_TRUE(Vostrel::FileHelper::copyFile(kTemplate, kUserDatabase));
+    ASSERT_TRUE(DatabaseManager::openDatabase(kUserDatabase));
+    ASSERT_TRUE(DatabaseManager::queryDatabase("DELETE FROM HubInfo"));
+    ASSERT_TRUE(DatabaseManager::queryDatabase("UPDATE Settings SET Value = 1 WHERE Name = 'DatabaseVersion'"));
+    ASSERT_TRUE(DatabaseManager::queryDatabase("UPDATE LevelInfo SET Stars = 3 WHERE ID = 1"));
+    DatabaseManager::closeDatabase();
+
+    initGame();
+
+    ASSERT_TRUE(DatabaseManager::isOpen());
+    int version = 0;
+    ASSERT_TRUE(DatabaseManager::queryIntFromFile(kUserDatabase, "SELECT Value FROM Settings WHERE Name = ?",
+                                                  Vostrel::SqlValues{"DatabaseVersion"}, version));
+    int templateVersion = 0;
+    ASSERT_TRUE(DatabaseManager::queryIntFromFile(kTemplate, "SELECT Value FROM Settings WHERE Name = ?",
+                                                  Vostrel::SqlValues{"DatabaseVersion"}, templateVersion));
+    EXPECT_EQ(version, templateVersion);
+    int pages = 0;
+    ASSERT_TRUE(DatabaseManager::queryIntFromFile(kUserDatabase, "SELECT count(*) FROM HubInfo WHERE ID > ?",
+                                                  Vostrel::SqlValues{0}, pages));
+    EXPECT_EQ(pages, 1);
+    int stars = 0;
+    ASSERT_TRUE(DatabaseManager::queryIntFromFile(kUserDatabase, "SELECT Stars FROM LevelInfo WHERE ID = ?",
+                                                  Vostrel::SqlValues{1}, stars));
+    EXPECT_EQ(stars, 3);
+}
+
 class UserDatabaseTest : public ::testing::Test {
 protected:
     PortTest::ScratchContent content;

@@ -21,7 +21,7 @@ CREATE TABLE Settings (
 );
 
 INSERT INTO Settings (Name, Value) VALUES
-    ('DatabaseVersion', 1),          -- format version of this database
+    ('DatabaseVersion', 2),          -- format version of this database
     ('AudioOn', 1),                  -- sound effects switch
     ('MusicOn', 1),                  -- music switch
     ('VoiceOn', 1),                  -- voice lines switch
@@ -255,6 +255,13 @@ CREATE TABLE CollectibleInfo (
     RowID      INTEGER NOT NULL DEFAULT 0,
     HasFrame   INTEGER NOT NULL DEFAULT 0
 );
+
+-- ---- collectibles of the first levels ----
+-- BaseName is the level file's "CollectibleID" and the name of the item's icon image.
+INSERT INTO CollectibleInfo (ID, Unlocked, HasViewed, BaseName, GroupTitle, RowID) VALUES
+    (1, 0, 0, 'col_lemon', 'LP_LEMONS', 1),
+    (2, 0, 0, 'col_lime', 'LP_GARDEN', 1);
+-- ---- end of collectibles of the first levels ----
 
 -- Rows of collectible groups; a completed row opens LevelFile.
 CREATE TABLE CollectionInfo (

@@ -252,6 +252,12 @@ void Screen_MainMenu_v2::_finishedLoadingWidgets(void* parameters) {
             rows.push_back(Row{it.getIntAtIndex(0), it.getStringAtIndex(1), it.getStringAtIndex(4)});
         }
     }
+    if (rows.empty()) {
+        // The pager lays the scenery out around its pages: without one the menu would sit
+        // half a screen aside. An empty page keeps it in place.
+        Logger::printf(kTag, 4, "main menu: the database has no HubInfo rows; showing one empty page\n");
+        rows.push_back(Row{0, std::string(), std::string()});
+    }
     mNewPlayer = GameSettings::getStarCount(TumbelConstants::STORYLINE_TUMBEL) == 0;
 
     // 6. The scenery group: the hidden-level button, the props and the logo.

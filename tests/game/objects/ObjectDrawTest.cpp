@@ -7,11 +7,13 @@
 #include "Vostrel/graphics/Sprite.h"
 #include "Vostrel/graphics/SpriteAnimation.h"
 #include "Vostrel/graphics/SpriteBatch.h"
+#include "game/objects/Collectible.h"
 #include "game/objects/Door.h"
 #include "game/objects/Generator.h"
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Portal.h"
 #include "game/objects/Spout.h"
+#include "game/objects/Switch.h"
 #include "game/objects/Toadstool.h"
 #include "tests/content/ContentTestHelpers.h"
 #include "tests/game/objects/ObjectTestSupport.h"
@@ -117,6 +119,10 @@ InteractiveObject* makeKind(int kind) {
         return new Tumbel::Toadstool(at, 0, one);
     case Tumbel::IO_TYPE_SPOUT:
         return new Tumbel::Spout(at, 0, one, nullptr);
+    case Tumbel::IO_TYPE_SWITCH:
+        return new Tumbel::Switch(at, 0, one, nullptr);
+    case Tumbel::IO_TYPE_COLLECTIBLE:
+        return new Tumbel::Collectible(at, 0, one);
     default:
         return new InteractiveObject(at, 0, one, 1, true, false);
     }
@@ -155,6 +161,23 @@ TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds)
         {"/Tumbel/Objects/spout_touch.hs", Tumbel::IO_TYPE_SPOUT, 2, 0, 1, {{false, 0, {"IDLE"}}, {false, 1, {"IDLE"}}}},
         {"/Tumbel/Objects/spout_splitter.hs", Tumbel::IO_TYPE_SPOUT, 1, 0, 1, {{false, 0, {"IDLE"}}}},
         {"/Tumbel/Objects/basic_drain.hs", Tumbel::IO_TYPE_SPOUT, 1, 0, 1, {{false, 0, {"IDLE"}}}},
+        {"/Tumbel/Objects/switch_flip.hs",
+         Tumbel::IO_TYPE_SWITCH,
+         2,
+         1,
+         2,
+         {{true, 0, {"IDLE"}},
+          {false, 0, {"IDLE", "IDLE_ON", "TURN_ON", "TURN_OFF", "BROKEN"}},
+          {false, 1, {"IDLE", "IDLE_ON"}}}},
+        {"/Tumbel/Objects/switch_momentary.hs",
+         Tumbel::IO_TYPE_SWITCH,
+         3,
+         0,
+         2,
+         {{false, 0, {"IDLE", "IDLE_ON", "TURN_ON", "TURN_OFF", "BROKEN"}},
+          {false, 1, {"IDLE", "IDLE_ON", "TURN_ON", "TURN_OFF"}},
+          {false, 2, {"IDLE", "IDLE_ON"}}}},
+        {"/Tumbel/Objects/collectible.hs", Tumbel::IO_TYPE_COLLECTIBLE, 0, 2, 1, {{true, 0, {"IDLE"}}, {true, 1, {"IDLE"}}}},
     };
     for (ContentCase const& c : cases) {
         ObjectTest::Completions done;
@@ -188,6 +211,17 @@ TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds)
             int inside = -1;
             EXPECT_FALSE(object->contains(mid + n * 0.1f, inside)) << c.file << " shape " << i;
             EXPECT_TRUE(object->contains(mid - n * 0.1f, inside)) << c.file << " shape " << i;
+        }
+        if (c.kind == Tumbel::IO_TYPE_SWITCH) {
+            // The flip switch's trigger is its lever cup (shape 0); the momentary one's its
+            // button plate (shape 1), so that acid takes the housing's cover first.
+            auto* sw = static_cast<Tumbel::Switch*>(object.get());
+            bool const momentary = std::string(c.file).find("momentary") != std::string::npos;
+            EXPECT_EQ(momentary ? 1 : 0, sw->getSwitchType()) << c.file;
+            EXPECT_EQ(momentary ? 1 : 0, sw->mTriggerShapeIndex) << c.file;
+            EXPECT_EQ(momentary ? 2 : 1, sw->mGearSpriteIndex) << c.file;
+            EXPECT_EQ(momentary ? std::vector<int>{1} : std::vector<int>{}, sw->mButtons) << c.file;
+            EXPECT_EQ("IDLE", ObjectTest::currentAnimation(sw->getMainSprite(0))) << c.file;
         }
         if (c.kind == Tumbel::IO_TYPE_PORTAL) {
             auto* portal = static_cast<Tumbel::Portal*>(object.get());
@@ -240,6 +274,69 @@ TEST_F(ObjectDrawTest, ShippedObjectsDrawnSideBySide) {
     for (int i = 0; i < 6; ++i) {
         EXPECT_NE(at(140 + 200 * i, 360 + (i == 2 ? 60 : 0)), TestSupport::rgba(0, 0, 0)) << files[i];
     }
+}
+
+} // namespace
+
+namespace {
+
+// The switches and the collectible in their looks, side by side at 20 pixels a unit
+// (build/test-artefacts/switch_collectible_content.png): flip off, flip on, flip broken,
+// momentary, collectible, ghost collectible.
+TEST_F(ObjectDrawTest, SwitchesAndCollectiblesDrawnInTheirLooks) {
+    ContentTest::mountContentFolder();
+    ContentTest::mountTextureArchive();
+    struct Look {
+        char const* file;
+        bool isSwitch;
+    } const looks[] = {{"switch_flip", true},      {"switch_flip", true}, {"switch_flip", true},
+                       {"switch_momentary", true}, {"collectible", false}, {"collectible", false}};
+    std::vector<std::unique_ptr<InteractiveObject>> objects;
+    float x = 140.0f;
+    for (Look const& look : looks) {
+        ObjectTest::Completions done;
+        Vector2 const at(x, 360);
+        Vector2 const scale(20, 20);
+        objects.emplace_back(look.isSwitch ? static_cast<InteractiveObject*>(new Tumbel::Switch(at, 0, scale, nullptr))
+                                           : new Tumbel::Collectible(at, 0, scale));
+        objects.back()->init(std::string("/Tumbel/Objects/") + look.file + ".hs", Vostrel::PropertyList(),
+                             done.callback());
+        ASSERT_EQ(done.results, std::vector<int>{1}) << look.file;
+        x += 200.0f;
+    }
+    objects[1]->getMainSprite(0)->playAnimation("IDLE_ON");
+    objects[2]->getMainSprite(0)->playAnimation("BROKEN");
+    objects[2]->getBackgroundSprite(0)->setVisible(false);
+    static_cast<Tumbel::Collectible*>(objects[5].get())->turnToGhost();
+    Vostrel::SpriteBatch batch;
+    batch.start();
+    for (int layer = 0; layer < 3; ++layer) {
+        for (auto& o : objects) {
+            o->drawBackground(&batch, layer);
+        }
+    }
+    for (int layer = 0; layer < 3; ++layer) {
+        for (auto& o : objects) {
+            o->draw(&batch, layer);
+        }
+    }
+    batch.flush();
+    TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/switch_collectible_content.png");
+    // The lever's cup sits on the left at rest; thrown or broken, it is no longer there.
+    bool thrownMoved = false;
+    bool brokenMoved = false;
+    for (int dy : {-30, 30}) {
+        thrownMoved = thrownMoved || at(140 - 17, 360 + dy) != at(340 - 17, 360 + dy);
+        brokenMoved = brokenMoved || at(140 - 17, 360 + dy) != at(540 - 17, 360 + dy);
+    }
+    EXPECT_TRUE(thrownMoved);
+    EXPECT_TRUE(brokenMoved);
+    EXPECT_NE(at(740, 360), TestSupport::rgba(0, 0, 0)) << "momentary";
+    uint32_t const item = at(940, 360 + 4);
+    uint32_t const ghost = at(1140, 360 + 4);
+    EXPECT_NE(item, TestSupport::rgba(0, 0, 0));
+    EXPECT_NE(ghost, TestSupport::rgba(0, 0, 0));
+    EXPECT_LT(ghost & 0xffu, item & 0xffu) << "the ghost is darker";
 }
 
 } // namespace

@@ -383,6 +383,37 @@ TEST_F(MainMenuTest, TheBuiltMenuDrawsItsLogoPlayButtonCloudsAndCharacter) {
     EXPECT_GT(notSky, 200);
 }
 
+// A user database from before the first menu page row: the menu says so and still lays
+// out one page, so the logo stays centred and the screen is filled.
+TEST_F(MainMenuTest, WithoutPageRowsTheMenuSaysSoAndShowsOneEmptyPageInPlace) {
+    sql("DELETE FROM HubInfo;");
+    TestSupport::LogCapture log;
+    OpenMenu* menu = openMenu(true);
+    ASSERT_TRUE(menu);
+    for (int i = 0; i < 30; ++i) {
+        ScreenManager::update(1.0f / 30.0f);
+    }
+    EXPECT_EQ(menu->getPageSubscreens(), std::vector<int>{0});
+    bool said = false;
+    for (std::string const& line : log.lines) {
+        said = said || line.find("no HubInfo rows") != std::string::npos;
+    }
+    EXPECT_TRUE(said);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ScreenManager::draw(ScreenManager::DrawMode_All);
+    ASSERT_TRUE(TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/main-menu-no-pages.png"));
+    // The logo's blue sign at the top centre, and no black half.
+    uint32_t const logo = gl->pixel(640, 720 - 60);
+    EXPECT_GT(int((logo >> 16) & 255), int(logo & 255));
+    int black = 0;
+    std::vector<uint8_t> const right = gl->readPixels(960, 0, 320, 720);
+    for (size_t i = 0; i + 3 < right.size(); i += 4) {
+        black += right[i] < 8 && right[i + 1] < 8 && right[i + 2] < 8;
+    }
+    EXPECT_LT(black, 320 * 720 / 10);
+}
+
 TEST_F(MainMenuTest, MissingWidgetsAreLoggedAndSkippedAndABrokenLayoutStillLetsTheBackKeyAsk) {
     giveStar();
     TestSupport::MemoryFileHandler layouts;

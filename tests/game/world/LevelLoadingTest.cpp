@@ -8,6 +8,7 @@
 #include "game/objects/Door.h"
 #include "game/objects/Generator.h"
 #include "game/objects/Portal.h"
+#include "game/objects/Switch.h"
 #include "game/objects/Toadstool.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidParticleSet.h"
@@ -205,8 +206,8 @@ TEST_F(LevelLoadingTest, PropertiesAndRegionsApply) {
 TEST_F(LevelLoadingTest, BrokenInputsAnswerOnce) {
     writeLevel("broken_xml", blankRows(6, 6), "<Objects><Object name=\"a\"><Proper");
     writeLevel("classless", blankRows(6, 6), R"(<Objects>
-  <Object name="s1"><Properties><Property name="Type" value="pipe"/></Properties></Object>
-  <Object name="s2"><Properties><Property name="Type" value="pipe"/><Property name="ConnectedSpout0" value="s1"/></Properties></Object>
+  <Object name="s1"><Properties><Property name="Type" value="plant"/></Properties></Object>
+  <Object name="s2"><Properties><Property name="Type" value="plant"/><Property name="ConnectedSpout0" value="s1"/></Properties></Object>
   <Object name="p"><Properties><Property name="Type" value="pipe"/></Properties></Object>
 </Objects>)");
     writeLevel("no_xml", blankRows(6, 6), "");
@@ -233,11 +234,11 @@ TEST_F(LevelLoadingTest, BrokenInputsAnswerOnce) {
             EXPECT_EQ(GameState::PRESET_BONUS, world.mGameState->getPreset());
         }
         if (std::string(c.image).find("classless") != std::string::npos) {
-            int pipeLines = 0;
+            int plantLines = 0;
             for (std::string const& line : log.lines) {
-                pipeLines += line.find("\"pipe\" cannot be made") != std::string::npos;
+                plantLines += line.find("\"plant\" cannot be made") != std::string::npos;
             }
-            EXPECT_EQ(1, pipeLines); // once per kind
+            EXPECT_EQ(1, plantLines); // once per kind
         }
         // A later object answer for nothing waiting changes nothing.
         World::ObjectLoadResult stray;
@@ -397,11 +398,6 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
         ASSERT_FALSE(world.levelLoadFailed()) << name;
         EXPECT_EQ(80, world.mGrid->columns) << name;
         EXPECT_EQ(120, world.mGrid->rows) << name;
-        for (std::string const& line : log.lines) {
-            EXPECT_EQ(std::string::npos, line.find("FAILED TO FIND TEXTURE")) << name << ": " << line;
-            EXPECT_EQ(std::string::npos, line.find("not read")) << name << ": " << line;
-            EXPECT_EQ(std::string::npos, line.find("skipped")) << name << ": " << line;
-        }
         // Every object names a kind of the object classes and a description; the chain
         // spout -> generator -> portal and three star seeds are there.
         std::ifstream in(content / "Tumbel" / "Levels" / (std::string(name) + ".xml"));
@@ -409,6 +405,24 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
         LevelFile::Contents contents;
         std::string reason;
         ASSERT_TRUE(LevelFile::readContents(xml.data(), xml.size(), contents, reason)) << name << ": " << reason;
+        // A connection may only be skipped for an end whose kind has no class yet.
+        auto classless = [&](std::string const& line) {
+            for (LevelFile::ObjectElement const& object : contents.objects) {
+                if (world.mClasslessKindsReported.count(object.kind) &&
+                    (line.find(" " + object.name + " ->") != std::string::npos ||
+                     line.find("-> " + object.name + " ") != std::string::npos)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (std::string const& line : log.lines) {
+            EXPECT_EQ(std::string::npos, line.find("FAILED TO FIND TEXTURE")) << name << ": " << line;
+            EXPECT_EQ(std::string::npos, line.find("not read")) << name << ": " << line;
+            if (!classless(line)) {
+                EXPECT_EQ(std::string::npos, line.find("skipped")) << name << ": " << line;
+            }
+        }
         int counts[LevelFile::KIND_COUNT] = {};
         for (LevelFile::ObjectElement const& object : contents.objects) {
             EXPECT_NE(LevelFile::KIND_BASE, object.kind) << name << ": " << object.name;
@@ -433,6 +447,11 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
             }
         }
         EXPECT_EQ(1, generators) << name;
+        // The flip switch of the switch level is there, a flip switch.
+        if (counts[LevelFile::KIND_SWITCH] > 0) {
+            ASSERT_EQ(size_t(counts[LevelFile::KIND_SWITCH]), world.mSwitches.size()) << name;
+            EXPECT_EQ(Switch::SWITCH_FLIP, world.mSwitches[0]->getSwitchType()) << name;
+        }
     }
     Vostrel::FileManager::getInstancePtr()->removeFileHandler(archive);
     delete archive;
