@@ -8,6 +8,7 @@
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidParticleSet.h"
 #include "game/simulation/FluidSimulation.h"
+#include "game/world/GameState.h"
 #include "game/world/World.h"
 #include "tests/game/objects/ObjectTestSupport.h"
 #include "tests/support/GLTestContext.h"
@@ -384,6 +385,45 @@ TEST_F(SpoutTest, GeneratorsTakeTheSpoutsFluidRules) {
     EXPECT_FALSE(s->removeGenerator(&plain));
 }
 
+TEST_F(SpoutTest, ParticlinatorBurstsAndBreaksAndTheValveTurns) {
+    makeSimulation(16);
+    auto s = std::make_unique<Spout>(Vector2(0, 0), 0.0f, Vector2(1, 1), sim.get());
+    s->addSprite(spriteWith({"IDLE", "SHOOT", "BREAK"}), Vector2(0, 0), 0, Vector2(1, 1), true, 0);
+    s->addSprite(spriteWith({"IDLE"}), Vector2(0, 0), 0, Vector2(1, 1), true, 0);
+    s->setProperties(props({{"SpoutType", "Particlinator"},
+                            {"ParticlinatorSprites", "0"},
+                            {"IdleAnimation", "IDLE"},
+                            {"ShootAnimation", "SHOOT"},
+                            {"BreakAnimation", "BREAK"},
+                            {"ValveIndex", 1},
+                            {"ParticlesPerSecond", 60}}));
+    ASSERT_EQ(1u, s->mParticlinatorPieces.size());
+    EXPECT_TRUE(s->addParticles(TC::FLUID_WATER, 2, 0.0f));
+    EXPECT_TRUE(s->addParticles(TC::FLUID_WATER, 1, 0.0f));
+    EXPECT_EQ((std::vector<int>{350}), sounds) << "the first burst only";
+    s->update(kDt);
+    EXPECT_EQ("SHOOT", currentAnimation(s->getMainSprite(0)));
+    EXPECT_EQ(0, liveWater()) << "it uses its queue up without pouring";
+    EXPECT_EQ(2u, s->mQueue.size());
+    for (int i = 0; i < 40; ++i) {
+        s->update(kDt);
+    }
+    EXPECT_EQ("IDLE", currentAnimation(s->getMainSprite(0)));
+    EXPECT_TRUE(s->mQueue.empty());
+    // On: the valve sprite turns to 135 degrees at 270 a second.
+    EXPECT_NEAR(135.0f * InteractiveObject::kDegToRad, s->getMainSprite(1)->getLocalAngleZ(), 1e-4f);
+
+    Vostrel::Sprite::SpriteEventCallbackParameters event{s->getMainSprite(0),
+                                                         s->getMainSprite(0)->getAnimation("SHOOT"),
+                                                         Vostrel::AET_STOPPED, -1};
+    s->_particlinatorEvent(&event);
+    EXPECT_FALSE(s->mDead);
+    event.mAnimation = s->getMainSprite(0)->getAnimation("BREAK");
+    s->_particlinatorEvent(&event);
+    EXPECT_TRUE(s->mDead);
+    EXPECT_FALSE(s->addParticles(TC::FLUID_WATER, 1, 0.0f));
+}
+
 // ---- on a level ------------------------------------------------------------------
 
 class SpoutLevelTest : public TestSupport::GLTest {
@@ -434,6 +474,7 @@ TEST_F(SpoutLevelTest, CoveredMouthStopsTheSpoutAndDiggingFreesIt) {
     Spout* tap = world.mSpouts[0];
     EXPECT_EQ(&world, tap->mWorld);
     EXPECT_EQ("Tumbel", world.mGoalPreset);
+    EXPECT_EQ("tap", Tumbel::GameState::hooks().spoutName(tap)) << "the goal state names spouts by node";
     EXPECT_TRUE(world.mInfiniteSpoutFluids[TC::FLUID_WATER]) << "noted at load, before its first test";
     EXPECT_TRUE(world.canProduce(TC::FLUID_WATER));
     auto water = [&]() { return world.mFluidSim->getParticlesForFluid(TC::FLUID_WATER)->getNumLiveParticles(); };
@@ -482,6 +523,19 @@ TEST_F(SpoutLevelTest, ShippedLevelsLoadTheirSpouts) {
             fedGenerator = fedGenerator || !s->mGenerators.empty();
         }
         EXPECT_TRUE(fedGenerator) << name;
+        // The top spout pours its endless water.
+        auto* top = dynamic_cast<Spout*>(world.mObjectsByName["spout"]);
+        ASSERT_NE(nullptr, top) << name;
+        EXPECT_EQ(Spout::SPOUT_OPEN, top->mSpoutType) << name;
+        EXPECT_TRUE(top->mGoal) << name;
+        int const before = world.mFluidSim->getParticlesForFluid(TC::FLUID_WATER)->getNumLiveParticles();
+        for (int i = 0; i < 10; ++i) {
+            top->update(kDt);
+        }
+        EXPECT_FALSE(top->mMouthBlocked) << name;
+        int const after = world.mFluidSim->getParticlesForFluid(TC::FLUID_WATER)->getNumLiveParticles();
+        EXPECT_GE(after, before + 1) << name; // 12 a second
+        EXPECT_LE(after, before + 2) << name;
         for (std::string const& line : log.lines) {
             EXPECT_EQ(std::string::npos, line.find("\"spout\" cannot be made")) << name << ": " << line;
             EXPECT_EQ(std::string::npos, line.find("Failed to load")) << name << ": " << line;
