@@ -4,12 +4,14 @@
 #include "game/world/GameState.h"
 #include "game/world/World.h"
 #include "game/world/WorldStepper.h"
+#include "tests/game/world/LevelTrace.h"
 #include "tests/game/world/SolutionReplay.h"
 #include "tests/game/world/WorldFrameSupport.h"
 #include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -47,8 +49,23 @@ Outcome playLevel(std::string const& name, std::vector<WorldTouchScript::Step> c
     WorldStepper stepper(world);
     WorldTouchScript player(script);
     float const frameTime = 1.0f / 60.0f;
-    player.play(stepper, frameTime, 60.0f / TumbelConstants::PhysicsUpdateScaleFactor,
-                [&world] { return world.isGameWon() || world.isGameOver(); });
+    // TUMBEL_LEVEL_TRACE=<level> prints the level every TUMBEL_LEVEL_TRACE_SECONDS (default 5)
+    // of game time while its solution plays.
+    char const* traced = std::getenv("TUMBEL_LEVEL_TRACE");
+    bool const trace = traced && name == traced && !script.empty();
+    char const* every = std::getenv("TUMBEL_LEVEL_TRACE_SECONDS");
+    float const interval = every ? std::max(0.1f, static_cast<float>(std::atof(every))) : 5.0f;
+    float nextTrace = 0.0f;
+    player.play(stepper, frameTime, 60.0f / TumbelConstants::PhysicsUpdateScaleFactor, [&] {
+        if (trace && world.mLevelClock >= nextTrace) {
+            WorldFrameSupport::printLevelTrace(world, name.c_str());
+            nextTrace += interval;
+        }
+        return world.isGameWon() || world.isGameOver();
+    });
+    if (trace) {
+        WorldFrameSupport::printLevelTrace(world, name.c_str());
+    }
     outcome.won = world.isGameWon();
     outcome.stars = world.mGameState->getNumSecondaryGoalSuccesses(-1);
     outcome.gameSeconds = world.mLevelClock;
