@@ -74,10 +74,7 @@ Outcome playLevel(std::string const& name, std::vector<WorldTouchScript::Step> c
 
 } // namespace
 
-// Off until the shipped levels' layouts and solutions are tuned to the whole world: today
-// seven of the eight are won by their solutions (garden_02 is not), none without touches,
-// but lemons_01, lemons_03, garden_01, garden_02 and garden_04 fill only one or two stars.
-TEST_F(LevelSolveTest, DISABLED_EveryShippedLevelIsWonWithThreeStarsByItsSolutionAndNotWithoutTouches) {
+TEST_F(LevelSolveTest, EveryShippedLevelIsWonWithThreeStarsByItsSolutionAndNotWithoutTouches) {
     char const* binary = std::getenv("TUMBEL_BINARY_DIR");
     char const* source = std::getenv("TUMBEL_SOURCE_DIR");
     ASSERT_NE(nullptr, binary);
