@@ -30,9 +30,10 @@ protected:
     fs::path mPrevious;
 };
 
-// Plays the level for at most 60 s of game time; whether it was won, with how many stars.
+// Plays the level for at most 60 s of game time; whether it was won or lost, with how many stars.
 struct Outcome {
     bool won = false;
+    bool over = false;
     int stars = 0;
     float gameSeconds = 0.0f;
 };
@@ -67,6 +68,7 @@ Outcome playLevel(std::string const& name, std::vector<WorldTouchScript::Step> c
         WorldFrameSupport::printLevelTrace(world, name.c_str());
     }
     outcome.won = world.isGameWon();
+    outcome.over = world.isGameOver();
     outcome.stars = world.mGameState->getNumSecondaryGoalSuccesses(-1);
     outcome.gameSeconds = world.mLevelClock;
     return outcome;
@@ -99,7 +101,11 @@ TEST_F(LevelSolveTest, EveryShippedLevelIsWonWithThreeStarsByItsSolutionAndNotWi
         }
 
         Outcome const idle = playLevel(name, {});
+        // Left alone the level neither wins nor loses by itself and fills no star: the whole
+        // minute passes with the water held back by the dirt.
         EXPECT_FALSE(idle.won) << name;
+        EXPECT_FALSE(idle.over) << name;
+        EXPECT_EQ(0, idle.stars) << name;
     }
     Vostrel::FileManager::getInstancePtr()->removeFileHandler(archive);
     delete archive;
