@@ -54,6 +54,23 @@ protected:
             "IDLE", Vostrel::SharedPtr<Vostrel::Texture>(texture), Vector2(), Vector2(), Vector2(1, 1))));
         return sprite;
     }
+
+    // Every object's background passes, then its main passes, layer by layer, in one batch.
+    static void drawInLayers(std::vector<std::unique_ptr<InteractiveObject>> const& objects) {
+        Vostrel::SpriteBatch batch;
+        batch.start();
+        for (int layer = 0; layer < 3; ++layer) {
+            for (auto const& o : objects) {
+                o->drawBackground(&batch, layer);
+            }
+        }
+        for (int layer = 0; layer < 3; ++layer) {
+            for (auto const& o : objects) {
+                o->draw(&batch, layer);
+            }
+        }
+        batch.flush();
+    }
 };
 
 TEST_F(ObjectDrawTest, LayerPassesDrawBackMidFront) {
@@ -280,19 +297,7 @@ TEST_F(ObjectDrawTest, ShippedObjectsDrawnSideBySide) {
     }
     objects[0]->setMotorOn(true); // the gate's gear lit
     objects[1]->getMainSprite(0)->playAnimation("HEAT_KILL");
-    Vostrel::SpriteBatch batch;
-    batch.start();
-    for (int layer = 0; layer < 3; ++layer) {
-        for (auto& o : objects) {
-            o->drawBackground(&batch, layer);
-        }
-    }
-    for (int layer = 0; layer < 3; ++layer) {
-        for (auto& o : objects) {
-            o->draw(&batch, layer);
-        }
-    }
-    batch.flush();
+    drawInLayers(objects);
     TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/object_content.png");
     for (int i = 0; i < 6; ++i) {
         EXPECT_NE(at(140 + 200 * i, 360 + (i == 2 ? 60 : 0)), TestSupport::rgba(0, 0, 0)) << files[i];
@@ -331,19 +336,7 @@ TEST_F(ObjectDrawTest, SwitchesAndCollectiblesDrawnInTheirLooks) {
     objects[2]->getMainSprite(0)->playAnimation("BROKEN");
     objects[2]->getBackgroundSprite(0)->setVisible(false);
     static_cast<Tumbel::Collectible*>(objects[5].get())->turnToGhost();
-    Vostrel::SpriteBatch batch;
-    batch.start();
-    for (int layer = 0; layer < 3; ++layer) {
-        for (auto& o : objects) {
-            o->drawBackground(&batch, layer);
-        }
-    }
-    for (int layer = 0; layer < 3; ++layer) {
-        for (auto& o : objects) {
-            o->draw(&batch, layer);
-        }
-    }
-    batch.flush();
+    drawInLayers(objects);
     TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/switch_collectible_content.png");
     // The lever's cup sits on the left at rest; thrown or broken, it is no longer there.
     bool thrownMoved = false;

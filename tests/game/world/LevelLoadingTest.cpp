@@ -423,8 +423,12 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
             EXPECT_NE(LevelFile::KIND_BASE, object.kind) << name << ": " << object.name;
             EXPECT_EQ(0u, object.descriptionPath.rfind("/Tumbel/Objects/", 0)) << name << ": " << object.name;
             EXPECT_EQ(LevelFile::ObjectElement::AT_CELL, object.location) << name << ": " << object.name;
+            // Every object of the level is made and loaded its description.
+            EXPECT_NE(nullptr, world.mObjectsByName[object.name]) << name << ": " << object.name;
             ++counts[object.kind];
         }
+        EXPECT_TRUE(world.mClasslessKindsReported.empty()) << name;
+        EXPECT_TRUE(world.mObjectsLoading.empty()) << name;
         EXPECT_GE(counts[LevelFile::KIND_SPOUT], 1) << name;
         EXPECT_EQ(1, counts[LevelFile::KIND_GENERATOR]) << name;
         EXPECT_EQ(1, counts[LevelFile::KIND_PORTAL]) << name;
