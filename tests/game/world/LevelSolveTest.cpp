@@ -4,12 +4,14 @@
 #include "game/world/GameState.h"
 #include "game/world/World.h"
 #include "game/world/WorldStepper.h"
+#include "tests/game/world/LevelTrace.h"
 #include "tests/game/world/SolutionReplay.h"
 #include "tests/game/world/WorldFrameSupport.h"
 #include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -28,9 +30,10 @@ protected:
     fs::path mPrevious;
 };
 
-// Plays the level for at most 60 s of game time; whether it was won, with how many stars.
+// Plays the level for at most 60 s of game time; whether it was won or lost, with how many stars.
 struct Outcome {
     bool won = false;
+    bool over = false;
     int stars = 0;
     float gameSeconds = 0.0f;
 };
@@ -47,9 +50,25 @@ Outcome playLevel(std::string const& name, std::vector<WorldTouchScript::Step> c
     WorldStepper stepper(world);
     WorldTouchScript player(script);
     float const frameTime = 1.0f / 60.0f;
-    player.play(stepper, frameTime, 60.0f / TumbelConstants::PhysicsUpdateScaleFactor,
-                [&world] { return world.isGameWon() || world.isGameOver(); });
+    // TUMBEL_LEVEL_TRACE=<level> prints the level every TUMBEL_LEVEL_TRACE_SECONDS (default 5)
+    // of game time while its solution plays.
+    char const* traced = std::getenv("TUMBEL_LEVEL_TRACE");
+    bool const trace = traced && name == traced && !script.empty();
+    char const* every = std::getenv("TUMBEL_LEVEL_TRACE_SECONDS");
+    float const interval = every ? std::max(0.1f, static_cast<float>(std::atof(every))) : 5.0f;
+    float nextTrace = 0.0f;
+    player.play(stepper, frameTime, 60.0f / TumbelConstants::PhysicsUpdateScaleFactor, [&] {
+        if (trace && world.mLevelClock >= nextTrace) {
+            WorldFrameSupport::printLevelTrace(world, name.c_str());
+            nextTrace += interval;
+        }
+        return world.isGameWon() || world.isGameOver();
+    });
+    if (trace) {
+        WorldFrameSupport::printLevelTrace(world, name.c_str());
+    }
     outcome.won = world.isGameWon();
+    outcome.over = world.isGameOver();
     outcome.stars = world.mGameState->getNumSecondaryGoalSuccesses(-1);
     outcome.gameSeconds = world.mLevelClock;
     return outcome;
@@ -57,10 +76,7 @@ Outcome playLevel(std::string const& name, std::vector<WorldTouchScript::Step> c
 
 } // namespace
 
-// Off until the shipped levels' layouts and solutions are tuned to the whole world: today
-// seven of the eight are won by their solutions (garden_02 is not), none without touches,
-// but lemons_01, lemons_03, garden_01, garden_02 and garden_04 fill only one or two stars.
-TEST_F(LevelSolveTest, DISABLED_EveryShippedLevelIsWonWithThreeStarsByItsSolutionAndNotWithoutTouches) {
+TEST_F(LevelSolveTest, EveryShippedLevelIsWonWithThreeStarsByItsSolutionAndNotWithoutTouches) {
     char const* binary = std::getenv("TUMBEL_BINARY_DIR");
     char const* source = std::getenv("TUMBEL_SOURCE_DIR");
     ASSERT_NE(nullptr, binary);
@@ -85,7 +101,11 @@ TEST_F(LevelSolveTest, DISABLED_EveryShippedLevelIsWonWithThreeStarsByItsSolutio
         }
 
         Outcome const idle = playLevel(name, {});
+        // Left alone the level neither wins nor loses by itself and fills no star: the whole
+        // minute passes with the water held back by the dirt.
         EXPECT_FALSE(idle.won) << name;
+        EXPECT_FALSE(idle.over) << name;
+        EXPECT_EQ(0, idle.stars) << name;
     }
     Vostrel::FileManager::getInstancePtr()->removeFileHandler(archive);
     delete archive;
