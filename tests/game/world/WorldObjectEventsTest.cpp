@@ -53,7 +53,9 @@ protected:
         SoundTest::writeFile("Tumbel/Audio/sounds.xml", list);
         ASSERT_TRUE(sm()->init("/Tumbel/Audio/sounds.xml", 16000));
 
-        std::filesystem::copy_file(ContentTest::contentPath("/Tumbel/Data/tobbs.db"), "game.db");
+        std::error_code copied;
+        std::filesystem::copy_file(ContentTest::contentPath("/Tumbel/Data/tobbs.db"), "game.db", copied);
+        ASSERT_FALSE(copied) << copied.message();
         ASSERT_TRUE(Vostrel::DatabaseManager::openDatabase("game.db"));
         Vostrel::AchievementManager::getInstancePtr()->_clear();
         Vostrel::AchievementManager::getInstancePtr()->loadAchievements("Achievements");
@@ -64,8 +66,15 @@ protected:
         ASSERT_TRUE(world->mSwitchSound && world->mGameState);
         ASSERT_EQ(1u, world->mSpoutSoundTimers.size());
         GameStateHooks& h = GameState::hooks();
-        h.spoutName = [](Spout*) { return std::string("spout"); };
-        h.switchName = [](Switch* sw) { return "switch" + std::to_string(sw->getSwitchType()); };
+        // What the goal state is told, through its name look-ups.
+        h.spoutName = [this](Spout* s) {
+            toldSpouts.push_back(s);
+            return std::string("spout");
+        };
+        h.switchName = [this](Switch* sw) {
+            toldSwitches.push_back(sw);
+            return std::string("switch");
+        };
         mFake.clearCalls();
     }
     void TearDown() override {
@@ -123,6 +132,8 @@ protected:
     }
 
     std::unique_ptr<World> world;
+    std::vector<Spout*> toldSpouts;
+    std::vector<Switch*> toldSwitches;
     int spoutTag = 0;
     Spout* spout = reinterpret_cast<Spout*>(&spoutTag); // only passed on, never used
 };
@@ -133,13 +144,13 @@ TEST_F(WorldObjectEventsTest, SpoutEventsWhileLoadingChangeNothing) {
     EXPECT_TRUE(played().empty());
     EXPECT_EQ(0.0f, world->mSpoutSoundTimers[0]);
     EXPECT_TRUE(effectTextures().empty());
-    EXPECT_TRUE(world->mGameState->mActiveSpouts.empty());
+    EXPECT_TRUE(toldSpouts.empty());
 
     world->mPendingLoads = 0;
     pour(spout, 2, false);
     EXPECT_EQ((std::vector<int>{82}), played());
     EXPECT_EQ(1u, effectTextures().size());
-    EXPECT_EQ(1u, world->mGameState->mActiveSpouts.count("spout"));
+    EXPECT_EQ((std::vector<Spout*>{spout}), toldSpouts);
 }
 
 TEST_F(WorldObjectEventsTest, APouringSpoutPlaysItsKindAtMostOnceAThirdOfASecondAndAlwaysSprays) {
@@ -203,7 +214,7 @@ TEST_F(WorldObjectEventsTest, SwitchesRunUntilTheLastIsOffAndReportToTheGoalStat
     turn(momentary, false);
     EXPECT_TRUE(world->mSwitchesAnimating.empty());
     EXPECT_EQ(SoundEffectInstance::ES_Paused, world->mSwitchSound->getState());
-    EXPECT_EQ((std::set<std::string>{"switch0", "switch1"}), world->mGameState->mUsedSwitches);
+    EXPECT_EQ((std::vector<Switch*>{&flip, &flip, &momentary, &flip, &momentary}), toldSwitches);
 }
 
 TEST_F(WorldObjectEventsTest, ASwitchAcidTouchedReportsNothing) {
@@ -213,14 +224,14 @@ TEST_F(WorldObjectEventsTest, ASwitchAcidTouchedReportsNothing) {
     world->mSwitchSound->play(1.0f);
     sw.mBroken = true;
     world->mSwitchesAnimating.push_back(&sw);
-    world->mGameState->mUsedSwitches.clear();
+    toldSwitches.clear();
 
     turn(sw, true);
     turn(sw, false);
     EXPECT_EQ((std::vector<Switch*>{&running, &sw}), world->mSwitchesAnimating);
     EXPECT_EQ(0u, world->mSwitchAnims.count(&sw));
     EXPECT_EQ(SoundEffectInstance::ES_Playing, world->mSwitchSound->getState());
-    EXPECT_TRUE(world->mGameState->mUsedSwitches.empty());
+    EXPECT_TRUE(toldSwitches.empty());
 }
 
 TEST_F(WorldObjectEventsTest, TheFiftiethDeadStarReportsStartledAndEveryDeathIsCounted) {
@@ -274,8 +285,8 @@ TEST_F(WorldObjectEventsTest, StarStatesKeepTheListAndPlayTheirStorylinesSounds)
         mFake.clearCalls();
         star(seed, c.state);
         std::string const label = std::to_string(c.storyline) + " state " + std::to_string(c.state);
-        EXPECT_EQ(c.sound < 0 ? std::vector<int>{} : std::vector<int>{c.sound}, played()) << label;
-        EXPECT_EQ(c.stays ? std::vector<StarSeed*>{seed, other} : std::vector<StarSeed*>{other},
+        EXPECT_EQ((c.sound < 0 ? std::vector<int>{} : std::vector<int>{c.sound}), played()) << label;
+        EXPECT_EQ((c.stays ? std::vector<StarSeed*>{seed, other} : std::vector<StarSeed*>{other}),
                   world->mStarSeedsByState)
             << label;
         if (c.ringParticles > 0) {
