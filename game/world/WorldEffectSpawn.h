@@ -11,6 +11,9 @@ class Particle;
 namespace Tumbel {
 namespace EffectSpawn {
 
+// The white smoke of the effect textures: the rings of stars, pulses and running switches.
+constexpr int kTexWhiteSmoke = 36;
+
 // Takes a slot of the set for an effect of mass 1 and resets the drawing state the slot
 // kept from its last particle; null when the set is full.
 Vostrel::Particle* spawn(Vostrel::ParticleSet& set, Vostrel::Vector2 const& position,

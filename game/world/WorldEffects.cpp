@@ -29,7 +29,6 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kDegToRad = kPi / 180.0f;
 
 // Effect texture indices.
-constexpr int kTexWhiteSmoke = 36;
 constexpr int kTexWaterSprayFirst = 48;
 constexpr int kTexPulseFirst = 55;
 constexpr int kTexAcidSmokeFirst = 57;
@@ -80,6 +79,7 @@ Particle* spawn(ParticleSet& set, Vector2 const& position, Vector2 const& previo
 
 } // namespace EffectSpawn
 
+using EffectSpawn::kTexWhiteSmoke;
 using EffectSpawn::spawn;
 using EffectSpawn::spawnPuff;
 

@@ -24,11 +24,11 @@ namespace Tumbel {
 using Vostrel::Particle;
 using Vostrel::Vector2;
 using Vostrel::randomRange;
+using EffectSpawn::kTexWhiteSmoke;
 
 namespace {
 
 // Effect texture indices.
-constexpr int kTexWhiteSmoke = 36;
 constexpr int kTexSprayFirst = 38;
 constexpr int kTexSprayLast = 46; // the last spray texture (47) is kept for other sprays
 constexpr int kTexDeadStar = 51;
