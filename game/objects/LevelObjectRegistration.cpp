@@ -72,11 +72,10 @@ InteractiveObject* createToadstool(World& world, LevelFile::ObjectElement const&
 }
 
 // ---- spout ----
-// The world's spout handler (emission reports) is not part of this build yet: spouts get
-// no state-change callback, so their reports go nowhere.
 InteractiveObject* createSpout(World& world, LevelFile::ObjectElement const& element, std::string const&,
                                Vector2 const& position, Vector2 const& scale) {
     auto* spout = new Spout(position, element.angle, scale, world.mFluidSim);
+    spout->setStateChangeCallback(Vostrel::CreateMemberCallbackPtr(world, &World::_spoutStateChangeCallback));
     world.mSpouts.push_back(spout);
     return spout;
 }
@@ -168,17 +167,19 @@ void forgetInSpouts(World& world, InteractiveObject* object) {
 }
 // ---- end of spout ----
 // ---- switches and collectibles ----
-// The world's switch and collectible handlers are not built yet: both callbacks stay empty.
 InteractiveObject* createSwitch(World& world, LevelFile::ObjectElement const& element, std::string const&,
                                 Vector2 const& position, Vector2 const& scale) {
     auto* created = new Switch(position, element.angle, scale, &world);
+    created->setStateChangeCallback(Vostrel::CreateMemberCallbackPtr(world, &World::_switchStateChangeCallback));
     world.mSwitches.push_back(created);
     return created;
 }
 
-InteractiveObject* createCollectible(World&, LevelFile::ObjectElement const& element, std::string const&,
+InteractiveObject* createCollectible(World& world, LevelFile::ObjectElement const& element, std::string const&,
                                      Vector2 const& position, Vector2 const& scale) {
-    return new Collectible(position, element.angle, scale);
+    auto* created = new Collectible(position, element.angle, scale);
+    created->setCollectedCallback(Vostrel::CreateMemberCallbackPtr(world, &World::_collectibleCollected));
+    return created;
 }
 
 void connectSwitch(InteractiveObject* from, InteractiveObject* to) {
@@ -221,11 +222,11 @@ void forgetSwitchLinks(World& world, InteractiveObject* object) {
 // ---- end of switches and collectibles ----
 
 // ---- star seeds ----
-// A star reports to the goal state; the world's own star handler is wired with the
-// world's event handlers.
+// A star reports to the world and to the goal state.
 InteractiveObject* createStar(World& world, LevelFile::ObjectElement const& element, std::string const&,
                               Vector2 const& position, Vector2 const& scale) {
     auto* star = new StarSeed(position, element.angle, scale, &world);
+    star->setStateChangeCallback(Vostrel::CreateMemberCallbackPtr(world, &World::_starSeedStateChangeCallback));
     if (world.mGameState) {
         star->setGameStateCallback(Vostrel::CreateMemberCallbackPtr(*world.mGameState, &GameState::_starChangeCallback));
     }

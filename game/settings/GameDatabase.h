@@ -60,7 +60,7 @@ enum SettingsColumn { ST_Name = 0, ST_Value = 1 };
 
 enum PlayerDataColumn { UD_ID = 1, UD_EventName = 2, UD_EventValue = 3, UD_EventStringValue = 4 };
 
-enum PlayerDataEvent { UDE_CloudSyncPrompted = 5, UDE_PreferredLanguage = 6 };
+enum PlayerDataEvent { UDE_StarSeedsKilled = 1, UDE_CloudSyncPrompted = 5, UDE_PreferredLanguage = 6 };
 
 enum LOWInfoColumn {
     LOW_ID = 0,

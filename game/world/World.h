@@ -1016,6 +1016,26 @@ public:
                                                Vostrel::Vector2 const& b);
 
     // ---- end of pools, material reactions and collision passes ----
+    // ---- object event handlers (WorldObjectEvents.cpp) ----
+    // What the gameplay screen receives through mCollectibleCallback when the collectible
+    // is found (valid during the call).
+    struct CollectibleReport {
+        std::string id;
+        Vostrel::Vector2 position;                 // world units
+        Vostrel::Vector2 size;                     // the main sprite's world size
+        Vostrel::Color colour{0, 0, 0, 255};       // the collectible's colour
+    };
+    // The objects' callbacks, installed as the level is created. Each receives the
+    // object's own record: Spout::StateChangeParameters, Switch::StateChangeParameters,
+    // StarSeed::StateChangeParameters, Collectible::CollectedParameters.
+    void _spoutStateChangeCallback(void* parameters);
+    void _switchStateChangeCallback(void* parameters);
+    void _starSeedStateChangeCallback(void* parameters);
+    void _collectibleCollected(void* parameters);
+    // count effect particles leaving position outward at speed units per step, evenly
+    // turned (WorldEffects.cpp); nothing without mEffectParticles.
+    void _spawnParticleRing(Vostrel::Vector2 const& position, int count, float speed, int texture);
+    // ---- end of object event handlers ----
 
 
 private:

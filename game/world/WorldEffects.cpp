@@ -10,6 +10,7 @@
 #include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/graphics/ParticleSet.h"
 #include "game/objects/InteractiveObject.h"
+#include "game/world/WorldEffectSpawn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,6 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kDegToRad = kPi / 180.0f;
 
 // Effect texture indices.
-constexpr int kTexWhiteSmoke = 36;
 constexpr int kTexWaterSprayFirst = 48;
 constexpr int kTexPulseFirst = 55;
 constexpr int kTexAcidSmokeFirst = 57;
@@ -52,8 +52,10 @@ bool oneIn(int n) {
     return randomRange(0, n - 1) == 0;
 }
 
-// Takes a slot of the set for an effect of mass 1; null when the set is full. A slot
-// keeps the drawing state of its last particle, so that state is reset here.
+} // namespace
+
+namespace EffectSpawn {
+
 Particle* spawn(ParticleSet& set, Vector2 const& position, Vector2 const& previous, float angle, Vector2 const& size,
                 Vector2 const& drift, float life, float spin, int texture, bool gravity) {
     int index = -1;
@@ -75,6 +77,14 @@ Particle* spawn(ParticleSet& set, Vector2 const& position, Vector2 const& previo
     return &p;
 }
 
+} // namespace EffectSpawn
+
+using EffectSpawn::kTexWhiteSmoke;
+using EffectSpawn::spawn;
+using EffectSpawn::spawnPuff;
+
+namespace {
+
 // A crackle or an acid bubble flying off at v: it shrinks to a quarter unit over its life.
 void spawnBurst(ParticleSet& set, Vector2 const& position, Vector2 const& size, Vector2 const& v, int texture) {
     float const life =
@@ -89,8 +99,9 @@ void spawnBurst(ParticleSet& set, Vector2 const& position, Vector2 const& size, 
     }
 }
 
-// A small white puff drifting off in a random direction (running switches).
-void spawnPuff(ParticleSet& set, Vector2 const& position, int texture) {
+} // namespace
+
+void EffectSpawn::spawnPuff(ParticleSet& set, Vector2 const& position, int texture) {
     Vector2 const previous = position + Vector2(randomRange(-0.1f, 0.1f), randomRange(-0.1f, 0.1f));
     float const angle = randomAngle();
     float const s = randomRange(0.75f, 1.25f);
@@ -98,8 +109,6 @@ void spawnPuff(ParticleSet& set, Vector2 const& position, int texture) {
     float const spin = randomSpin(30, 59);
     spawn(set, position, previous, angle, Vector2(s, s), Vector2::Zero, life, spin, texture, true);
 }
-
-} // namespace
 
 // ---- switches ----
 
@@ -295,11 +304,18 @@ void World::_updateCollectiblePulse() {
         return;
     }
     mPulseCountdown = -1;
-    for (int i = 0; i < 10; ++i) {
-        Vector2 const offset =
-            Vostrel::VectorTools::rotateVector(Vector2(0.8f, 0.0f), static_cast<float>(i) * 36.0f * kDegToRad);
-        spawn(*mEffectParticles, mPulsePosition, mPulsePosition - offset, 180.0f, Vector2(2.5f, 2.5f), Vector2::Zero,
-              0.6f, 0.0f, kTexWhiteSmoke, true);
+    _spawnParticleRing(mPulsePosition, 10, 0.8f, kTexWhiteSmoke);
+}
+
+void World::_spawnParticleRing(Vector2 const& position, int count, float speed, int texture) {
+    if (!mEffectParticles || count <= 0) {
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        float const turn = static_cast<float>(i) / static_cast<float>(count) * 360.0f * kDegToRad;
+        Vector2 const offset = Vostrel::VectorTools::rotateVector(Vector2(speed, 0.0f), turn);
+        spawn(*mEffectParticles, position, position - offset, 180.0f, Vector2(2.5f, 2.5f), Vector2::Zero, 0.6f, 0.0f,
+              texture, true);
     }
 }
 

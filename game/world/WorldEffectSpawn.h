@@ -1,0 +1,28 @@
+// The effect-particle spawns shared by the level's effects and the object event handlers.
+#pragma once
+
+#include "Vostrel/core/Vector2.h"
+
+namespace Vostrel {
+class ParticleSet;
+class Particle;
+} // namespace Vostrel
+
+namespace Tumbel {
+namespace EffectSpawn {
+
+// The white smoke of the effect textures: the rings of stars, pulses and running switches.
+constexpr int kTexWhiteSmoke = 36;
+
+// Takes a slot of the set for an effect of mass 1 and resets the drawing state the slot
+// kept from its last particle; null when the set is full.
+Vostrel::Particle* spawn(Vostrel::ParticleSet& set, Vostrel::Vector2 const& position,
+                         Vostrel::Vector2 const& previous, float angle, Vostrel::Vector2 const& size,
+                         Vostrel::Vector2 const& drift, float life, float spin, int texture, bool gravity);
+
+// A small puff drifting off in a random direction with a random spin (running switches,
+// spout sprays).
+void spawnPuff(Vostrel::ParticleSet& set, Vostrel::Vector2 const& position, int texture);
+
+} // namespace EffectSpawn
+} // namespace Tumbel
