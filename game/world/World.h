@@ -594,6 +594,8 @@ public:
     // The held sounds as play goes on (WorldLevelSounds.cpp). The four object checks run at
     // the end of postUpdate, the spout rule in every update step.
     void stopSounds();
+    // A one-shot effect of the group at volume 1 and pitch 1; nothing without a sound manager.
+    static void playOneShot(int group);
     void _checkGrowSoundEffect();
     void _checkShrinkSoundEffect();
     void _checkBackwardSoundEffect();

@@ -47,12 +47,6 @@ Vector2 randomOffset(float range) {
     return Vector2(Vostrel::randomRange(-range, range), Vostrel::randomRange(-range, range));
 }
 
-void playGroup(int group) {
-    if (Vostrel::SoundManager::hasInstance()) {
-        Vostrel::SoundManager::getInstancePtr()->playSoundFromGroup(group, 1.0f, 1.0f);
-    }
-}
-
 } // namespace
 
 void World::_resolveParticleAgainstSegment(FluidParticle& particle, Vector2 const& a, Vector2 const& b) {
@@ -378,8 +372,8 @@ void World::_resolveObjectCollisions() {
                                 spawnAcidCrackle(*mTopParticles, position + offset, Vector2(3.0f, 3.0f));
                             }
                         }
-                        playGroup(102);
-                        playGroup(50);
+                        World::playOneShot(102);
+                        World::playOneShot(50);
                     }
                 } else if (type == TumbelConstants::FLUID_WATER && mTopParticles) {
                     if (object->mType == IO_TYPE_PLANT) {

@@ -56,12 +56,6 @@ Cloud* cloudWithRoom(FluidSimulation::FluidCollisionRecord const& r) {
     return cloud && !cloud->isFull() ? cloud : nullptr;
 }
 
-void playOneShot(int group) {
-    if (Vostrel::SoundManager* sounds = Vostrel::SoundManager::getInstancePtr()) {
-        sounds->playSoundFromGroup(group, 1.0f, 1.0f);
-    }
-}
-
 // The speed per step above which water entering a cloud is slowed down, and its square.
 constexpr float kCloudEntrySpeed = 0.3f;
 constexpr float kCloudEntrySpeedSq = kCloudEntrySpeed * kCloudEntrySpeed;
@@ -217,7 +211,7 @@ void World::_fluidCollisionCallback_WaterVsAcidWater(void* data) {
         return;
     }
     if (mAcidSoundAllowed) {
-        playOneShot(50);
+        World::playOneShot(50);
         mAcidSoundAllowed = false;
     }
     for (FluidSimulation::FluidCollisionRecord const& r : recordsOf(data)) {

@@ -113,6 +113,12 @@ void pauseIfPlaying(Vostrel::SharedPtr<Vostrel::SoundEffectInstance> const& soun
 
 } // namespace
 
+void World::playOneShot(int group) {
+    if (SoundManager::hasInstance()) {
+        SoundManager::getInstancePtr()->playSoundFromGroup(group, 1.0f, 1.0f);
+    }
+}
+
 void World::_checkGrowSoundEffect() { checkObjectSound(mGrowSoundStates, mPlantGrowSound); }
 
 void World::_checkShrinkSoundEffect() { checkObjectSound(mShrinkSoundStates, mPlantShrinkSound); }

@@ -133,7 +133,7 @@ std::vector<MaterialType> World::_clearMaterialInCapsule(IndexGrid<MaterialInfo>
     if (effects) {
         if (cleared) {
             if (from == to) {
-                Vostrel::SoundManager::getInstancePtr()->playSoundFromGroup(0, 1.0f, 1.0f);
+                playOneShot(0);
             } else if (mDigSound) {
                 Vostrel::SoundEffectInstance::EffectState const state = mDigSound->getState();
                 if (state == Vostrel::SoundEffectInstance::ES_Stopped) {

@@ -46,18 +46,12 @@ constexpr int kDeadStarAltVariant = 2;
 constexpr int kStartledThreshold = 49;
 constexpr char const* kStartledAchievement = "ACH_STARTLED";
 
-void playGroup(int group) {
-    if (Vostrel::SoundManager* sounds = Vostrel::SoundManager::getInstancePtr()) {
-        sounds->playSoundFromGroup(group, 1.0f, 1.0f);
-    }
-}
-
 // filled, dead, mood: the group on the first storyline; the second adds 3; others play none.
 void playStarSound(int firstStorylineGroup) {
     if (GameSettings::currentStoryline == TumbelConstants::STORYLINE_TUMBEL) {
-        playGroup(firstStorylineGroup);
+        World::playOneShot(firstStorylineGroup);
     } else if (GameSettings::currentStoryline == TumbelConstants::STORYLINE_BRAMP) {
-        playGroup(firstStorylineGroup + 3);
+        World::playOneShot(firstStorylineGroup + 3);
     }
 }
 
@@ -71,7 +65,7 @@ void World::_spoutStateChangeCallback(void* parameters) {
     if (record->mEvent == 1) {
         if (record->mSound != -1 && !record->mMuted && !mSpoutSoundTimers.empty()) {
             if (mSpoutSoundTimers[0] <= 0.0f) {
-                playGroup(kSpoutSoundGroupBase + record->mSound);
+                World::playOneShot(kSpoutSoundGroupBase + record->mSound);
             }
             // The frame keeps the spout loop going while this runs down.
             mSpoutSoundTimers[0] = SPOUT_PLAY_LENGTH;

@@ -44,10 +44,6 @@ bool isCloudKind(FluidParticle const* p) {
     return p && (p->mFluidType == FLUID_CLOUD || p->mFluidType == FLUID_CLOUDWATER);
 }
 
-void playGroup(int group) {
-    Vostrel::SoundManager::getInstancePtr()->playSoundFromGroup(group, 1.0f, 1.0f);
-}
-
 // A random whole number of degrees from lo to hi, in radians, with a random sign.
 float randomSpin(int lo, int hi) {
     float const spin = static_cast<float>(Vostrel::randomRange(lo, hi)) * kDegreesToRadians;
@@ -178,9 +174,9 @@ void World::_processTouchDown(TouchEvent& event, float dt) {
             // A finger's first tap stays the key until the map is cleared; a later tap of
             // the same finger only resets the count.
             mRepeatRains[event] = 2;
-            playGroup(rained ? 604 : 606);
+            playOneShot(rained ? 604 : 606);
         } else {
-            playGroup(606);
+            playOneShot(606);
         }
         mPlayerInteracted = true;
     }
