@@ -18,22 +18,23 @@ namespace {
 
 using ObjectScene = SceneSupport::SceneFixture;
 
-// 48 x 40 cells in a rock frame two cells thick; a shaft of rock walls (columns 13-14 and
-// 26-27, rows 4-18) whose floor is left open for a gate; water fills the shaft's rows 10-16.
+// 48 x 40 cells in a rock frame two cells thick; a shaft of rock walls (columns 15-16 and
+// 24-25, rows 4-19) whose floor is left open for a gate; water fills the shaft's rows 10-16.
 std::vector<std::string> shaftOverToadstool() {
     std::vector<std::string> rows = WorldFrameSupport::blankRows(48, 40);
     WorldFrameSupport::fillRect(rows, 0, 0, 2, 40, 'R');
     WorldFrameSupport::fillRect(rows, 46, 0, 48, 40, 'R');
     WorldFrameSupport::fillRect(rows, 0, 38, 48, 40, 'R');
-    WorldFrameSupport::fillRect(rows, 13, 4, 15, 19, 'R');
-    WorldFrameSupport::fillRect(rows, 26, 4, 28, 19, 'R');
-    WorldFrameSupport::fillRect(rows, 16, 10, 25, 17, 'w');
+    WorldFrameSupport::fillRect(rows, 15, 4, 17, 20, 'R');
+    WorldFrameSupport::fillRect(rows, 24, 4, 26, 20, 'R');
+    WorldFrameSupport::fillRect(rows, 17, 10, 24, 17, 'w');
     return rows;
 }
 
 TEST_F(ObjectScene, WaterRestsOnAGateThenFallsPastItAndLeavesAToadstoolAsAcidWater) {
-    // The gate (8 x 2 units) closes the shaft; its path runs 14 units to the right, under the
-    // wall. The toadstool stands on the floor below the shaft.
+    // The gate (8 x 2 of its units, 8 x 2 cells at the level's scale) closes the shaft, its
+    // ends under the walls; its path runs 14 of its units to the right, through the wall's
+    // foot. The toadstool stands on the floor below the shaft.
     std::string const objects =
         object("gate", "object", "gate.hs", 20, 20,
                {{"PathPos0", "0 0"}, {"PathPos1", "14 0"}, {"MotorMoveSpeed", "6"}, {"MotorBreakable", "0"}}) +
@@ -43,17 +44,18 @@ TEST_F(ObjectScene, WaterRestsOnAGateThenFallsPastItAndLeavesAToadstoolAsAcidWat
     auto* toadstool = named<Toadstool>("toad");
     ASSERT_TRUE(gate && toadstool);
     int const water = liveCount(TC::FLUID_WATER);
-    ASSERT_GT(water, 40);
+    ASSERT_GT(water, 15);
     EXPECT_EQ(0, liveCount(TC::FLUID_ACIDWATER));
     Vector2 const start = gate->getWorldPosition2D();
-    float const gateTop = start.y + 1.0f;
+    Vector2 const scale = gate->getWorldScale2D();
+    float const gateTop = start.y + scale.y;
 
     // At rest: every drop stays in the shaft, above the gate.
     run(3.0f);
     std::vector<Vector2> const resting = live(TC::FLUID_WATER);
     EXPECT_EQ(size_t(water), resting.size());
-    float const left = at(13, 0).x;
-    float const right = at(27, 0).x;
+    float const left = at(15, 0).x;
+    float const right = at(25, 0).x;
     for (Vector2 const& p : resting) {
         EXPECT_GT(p.y, gateTop - 0.5f);
         EXPECT_GT(p.x, left);
@@ -64,7 +66,7 @@ TEST_F(ObjectScene, WaterRestsOnAGateThenFallsPastItAndLeavesAToadstoolAsAcidWat
     // Switched on (as a switch would), the gate runs its path to the end and stays there.
     gate->setMotorOn(true);
     run(6.0f);
-    EXPECT_NEAR(start.x + 14.0f, gate->getWorldPosition2D().x, 0.2f);
+    EXPECT_NEAR(start.x + 14.0f * scale.x, gate->getWorldPosition2D().x, 0.2f);
     EXPECT_NEAR(start.y, gate->getWorldPosition2D().y, 0.01f);
 
     // The water fell out of the shaft; what met the toadstool became acid water.
@@ -80,7 +82,7 @@ TEST_F(ObjectScene, WaterRestsOnAGateThenFallsPastItAndLeavesAToadstoolAsAcidWat
 TEST_F(ObjectScene, GateOnAClosedPathKeepsLooping) {
     std::vector<std::string> rows = WorldFrameSupport::blankRows(40, 40);
     WorldFrameSupport::fillRect(rows, 0, 38, 40, 40, 'R');
-    // A square of 6 units a side, one lap is 24 units at 6 units per second of game time.
+    // A square of 6 of the gate's units a side.
     std::string const objects = object("gate", "object", "gate.hs", 16, 16,
                                        {{"PathPos0", "0 0"},
                                         {"PathPos1", "6 0"},
@@ -94,7 +96,7 @@ TEST_F(ObjectScene, GateOnAClosedPathKeepsLooping) {
     InteractiveObject* gate = named<InteractiveObject>("gate");
     ASSERT_NE(nullptr, gate);
     Vector2 const start = gate->getWorldPosition2D();
-    Vector2 const far = start + Vector2(6.0f, 6.0f);
+    Vector2 const far = start + gate->getWorldScale2D() * 6.0f;
     // Laps: returns to the start after the far corner was reached.
     int laps = 0;
     bool reachedFar = false;
@@ -112,9 +114,8 @@ TEST_F(ObjectScene, GateOnAClosedPathKeepsLooping) {
             reachedFar = false;
         }
     }
-    // 20 s of frames are 30 s of game time: seven laps of about 4 s (the corners cost a
-    // little), and never outside the square.
-    EXPECT_GE(laps, 5);
+    // 20 s of frames are 30 s of game time: several laps, and never outside the square.
+    EXPECT_GE(laps, 3);
     EXPECT_NEAR(start.x, lowest.x, 0.05f);
     EXPECT_NEAR(start.y, lowest.y, 0.05f);
     EXPECT_NEAR(far.x, highest.x, 0.05f);

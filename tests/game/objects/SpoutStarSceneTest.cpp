@@ -52,11 +52,18 @@ TEST_F(SpoutStarScene, OpenSpoutFeedsTheGeneratorWhoseDoorFillsThePortalAndWins)
     ASSERT_TRUE(door->hasGenerator(generator));
     ASSERT_NE(nullptr, world.mGameState);
     EXPECT_FALSE(world.mGameState->isGameWon());
+    ASSERT_EQ((std::vector<Door*>{door}), portal->mDoors);
+    ASSERT_EQ(1u, door->mInputs.size());
 
     float const seconds = runUntil(40.0f, [&] { return world.isGameWon(); });
-    EXPECT_TRUE(world.isGameWon()) << "after " << seconds << " s: the generator received " << generator->mReceived;
-    // The generator counted what the intake took; the door filled its share.
-    EXPECT_GE(generator->mReceived, Door::GOAL_PARTICLES);
+    EXPECT_TRUE(world.isGameWon()) << "after " << seconds << " s the door had " << door->mInputs[0].received;
+    // The door received its whole share from the generator the intake fed, then the
+    // portal went active.
+    EXPECT_GE(door->mInputs[0].received, Door::GOAL_PARTICLES);
+    EXPECT_TRUE(door->mActive);
+    EXPECT_TRUE(portal->mActive);
+    // Not at once: the drops fall 27 cells first.
+    EXPECT_GT(seconds, 0.5f);
     EXPECT_FALSE(world.isGameOver());
 }
 
@@ -78,7 +85,7 @@ TEST_F(SpoutStarScene, FedStarReportsSuccessAndGoes) {
     EXPECT_EQ(1, world.mGameState->getNumSecondaryGoalSuccesses(-1));
 }
 
-// A flip switch under a spout of the fluid drives a gate along a path 8 units long.
+// A flip switch under a spout of the fluid drives a gate along a path of 8 of its units.
 struct SwitchCase {
     char const* fluid;
     bool on;
@@ -108,7 +115,7 @@ TEST_F(SpoutStarScene, WaterOnAFlipSwitchRunsTheGateAcidBreaksIt) {
         EXPECT_EQ(c.broken, flip->isBroken());
         float const moved = std::abs(gate->getWorldPosition2D().x - startX);
         if (c.gateMoves) {
-            EXPECT_NEAR(8.0f, moved, 0.5f);
+            EXPECT_NEAR(8.0f * gate->getWorldScale2D().x, moved, 0.2f);
         } else {
             EXPECT_LT(moved, 0.1f);
         }
