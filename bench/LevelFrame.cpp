@@ -12,7 +12,8 @@
 //
 // Counters: the median thread CPU ms per frame, whole and per part (pre, steps, post,
 // draw), the median of the frames while the finger digs, and the process's peak RSS in MB
-// (getrusage). Goals: <= 2 ms per frame on one core, <= 150 MB.
+// (getrusage): before the level was loaded (the GL context and the mounted content), once
+// it was loaded, and after the frames. Goals: <= 2 ms per frame on one core, <= 150 MB.
 // The content folder is found through TUMBEL_BINARY_DIR, else beside the bench folder.
 #include "Vostrel/core/FileManager.h"
 #include "Vostrel/graphics/GLExtensions.h"
@@ -48,6 +49,12 @@ double threadMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+double peakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
 }
 
 double median(std::vector<double> v) {
@@ -94,7 +101,9 @@ void BM_LevelFrame(benchmark::State& state) {
     Vostrel::GLExtensions::fetchOESFunctions();
     BenchContent::mountContent();
     Vostrel::TextureManager::getManager()->loadTextureSettings("/Tumbel/Data/textureSettings.xml");
+    double const rssBeforeLevel = peakRssMb();
     std::unique_ptr<World> world = loadLevel();
+    double const rssLoaded = peakRssMb();
     if (!world) {
         state.SkipWithError("garden_03 did not load (build the content target)");
         return;
@@ -158,15 +167,15 @@ void BM_LevelFrame(benchmark::State& state) {
             digging.push_back(t4 - t0);
         }
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     state.counters["frame_ms"] = median(whole);
     state.counters["pre_ms"] = median(pre);
     state.counters["steps_ms"] = median(steps);
     state.counters["post_ms"] = median(post);
     state.counters["draw_ms"] = median(draw);
     state.counters["dig_frame_ms"] = median(digging);
-    state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["rss_before_level_mb"] = rssBeforeLevel;
+    state.counters["rss_loaded_mb"] = rssLoaded;
+    state.counters["peak_rss_mb"] = peakRssMb();
     state.counters["reloads"] = reloads;
 }
 
