@@ -18,22 +18,23 @@ namespace {
 
 using ObjectScene = SceneSupport::SceneFixture;
 
-// 48 x 40 cells in a rock frame two cells thick; a shaft of rock walls (columns 15-16 and
-// 24-25, rows 4-19) whose floor is left open for a gate; water fills the shaft's rows 10-16.
+// 48 x 40 cells in a rock frame two cells thick; a shaft of rock walls (columns 15-17 and
+// 23-25, rows 4-20, down to the gate's middle) whose floor is left open for a gate; water fills the shaft's rows 10-16.
 std::vector<std::string> shaftOverToadstool() {
     std::vector<std::string> rows = WorldFrameSupport::blankRows(48, 40);
     WorldFrameSupport::fillRect(rows, 0, 0, 2, 40, 'R');
     WorldFrameSupport::fillRect(rows, 46, 0, 48, 40, 'R');
     WorldFrameSupport::fillRect(rows, 0, 38, 48, 40, 'R');
-    WorldFrameSupport::fillRect(rows, 15, 4, 17, 20, 'R');
-    WorldFrameSupport::fillRect(rows, 24, 4, 26, 20, 'R');
-    WorldFrameSupport::fillRect(rows, 17, 10, 24, 17, 'w');
+    WorldFrameSupport::fillRect(rows, 15, 4, 18, 21, 'R');
+    WorldFrameSupport::fillRect(rows, 23, 4, 26, 21, 'R');
+    WorldFrameSupport::fillRect(rows, 18, 10, 23, 17, 'w');
     return rows;
 }
 
 TEST_F(ObjectScene, WaterRestsOnAGateThenFallsPastItAndLeavesAToadstoolAsAcidWater) {
     // The gate (8 x 2 of its units, 8 x 2 cells at the level's scale) closes the shaft, its
-    // ends under the walls; its path runs 14 of its units to the right, through the wall's
+    // ends under the walls (the terrain's mesh leaves half a cell beside a wall's last
+    // column, so they reach under by more than that); its path runs 14 of its units to the right, through the wall's
     // foot. The toadstool stands on the floor below the shaft.
     std::string const objects =
         object("gate", "object", "gate.hs", 20, 20,
@@ -44,7 +45,7 @@ TEST_F(ObjectScene, WaterRestsOnAGateThenFallsPastItAndLeavesAToadstoolAsAcidWat
     auto* toadstool = named<Toadstool>("toad");
     ASSERT_TRUE(gate && toadstool);
     int const water = liveCount(TC::FLUID_WATER);
-    ASSERT_GT(water, 15);
+    ASSERT_GT(water, 8);
     EXPECT_EQ(0, liveCount(TC::FLUID_ACIDWATER));
     Vector2 const start = gate->getWorldPosition2D();
     Vector2 const scale = gate->getWorldScale2D();
