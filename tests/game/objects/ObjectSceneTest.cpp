@@ -19,7 +19,7 @@ namespace {
 using ObjectScene = SceneSupport::SceneFixture;
 
 // 48 x 40 cells in a rock frame two cells thick; a shaft of rock walls (columns 15-17 and
-// 23-25, rows 4-20, down to the gate's middle) whose floor is left open for a gate; water fills the shaft's rows 10-16.
+// 23-25, rows 4-20) whose floor is left open for a gate; water fills the shaft's rows 10-16.
 std::vector<std::string> shaftOverToadstool() {
     std::vector<std::string> rows = WorldFrameSupport::blankRows(48, 40);
     WorldFrameSupport::fillRect(rows, 0, 0, 2, 40, 'R');
@@ -32,10 +32,10 @@ std::vector<std::string> shaftOverToadstool() {
 }
 
 TEST_F(ObjectScene, WaterRestsOnAGateThenFallsPastItAndLeavesAToadstoolAsAcidWater) {
-    // The gate (8 x 2 of its units, 8 x 2 cells at the level's scale) closes the shaft, its
-    // ends under the walls (the terrain's mesh leaves half a cell beside a wall's last
-    // column, so they reach under by more than that); its path runs 14 of its units to the right, through the wall's
-    // foot. The toadstool stands on the floor below the shaft.
+    // The gate (8 x 2 of its units, 8 x 2 cells at the level's scale) closes the shaft. The
+    // walls reach down to its middle and over its ends: a drop pushed out of a gate's end
+    // would otherwise slip down beside it. Its path runs 14 of its units to the right,
+    // through the walls' foot. The toadstool stands on the floor below the shaft.
     std::string const objects =
         object("gate", "object", "gate.hs", 20, 20,
                {{"PathPos0", "0 0"}, {"PathPos1", "14 0"}, {"MotorMoveSpeed", "6"}, {"MotorBreakable", "0"}}) +

@@ -4,7 +4,6 @@
 #include "game/objects/Door.h"
 #include "game/objects/Generator.h"
 #include "game/objects/Portal.h"
-#include "game/objects/Spout.h"
 #include "game/objects/StarSeed.h"
 #include "game/objects/Switch.h"
 #include "game/world/GameState.h"
@@ -16,8 +15,6 @@
 
 using namespace Tumbel;
 using SceneSupport::object;
-using Vostrel::Vector2;
-namespace TC = TumbelConstants;
 
 namespace {
 
