@@ -2,8 +2,8 @@
 // a generator, a portal and three stars) loaded from the built content folder and drawn
 // on the headless GL context's pbuffer. One iteration is one displayed frame of 1/60 s:
 // World::preUpdate, the 1/60 s physics steps the 1.5x accumulator owes (WorldStepper's
-// rule), World::postUpdate and World::draw with every part, submitted only (no glFinish,
-// so the GPU's work is not counted).
+// rule), World::postUpdate and World::draw with every part, timed up to submission (the
+// GPU's work is waited for after the timed parts, so it is not counted).
 //
 // A script drags a finger through the dirt along the level's solution paths, so the
 // frames of the drag re-mesh the dug blocks in postUpdate; then the water runs for ten
@@ -157,6 +157,10 @@ void BM_LevelFrame(benchmark::State& state) {
         world->draw(&batch, centre, Vector2::Zero, size, 7);
         batch.flush();
         double const t4 = threadMs();
+        // The parts are timed up to submission; the GPU's work is waited for outside them, or
+        // the software renderer's queue of unfinished frames grows by about half a megabyte
+        // a frame and swamps the level's own memory.
+        glFinish();
 
         pre.push_back(t1 - t0);
         steps.push_back(t2 - t1);
