@@ -1,0 +1,191 @@
+// Whole frames of the heaviest shipped level (garden_03: three open spouts, two splitters,
+// a generator, a portal and three stars) loaded from the built content folder and drawn
+// on the headless GL context's pbuffer. One iteration is one displayed frame of 1/60 s:
+// World::preUpdate, the 1/60 s physics steps the 1.5x accumulator owes (WorldStepper's
+// rule), World::postUpdate and World::draw with every part, timed up to submission (the
+// GPU's work is waited for after the timed parts, so it is not counted).
+//
+// A script drags a finger through the dirt along the level's solution paths, so the
+// frames of the drag re-mesh the dug blocks in postUpdate; then the water runs for ten
+// seconds. When the script is over the level is loaded again (not timed) and the script
+// restarts.
+//
+// Counters: the median thread CPU ms per frame, whole and per part (pre, steps, post,
+// draw), the median of the frames while the finger digs, and the process's peak RSS in MB
+// (getrusage): before the level was loaded (the GL context and the mounted content), once
+// it was loaded, and after the frames. Goals: <= 2 ms per frame on one core, <= 150 MB.
+// The content folder is found through TUMBEL_BINARY_DIR, else beside the bench folder.
+#include "Vostrel/core/FileManager.h"
+#include "Vostrel/graphics/GLExtensions.h"
+#include "Vostrel/graphics/GraphicsGL.h"
+#include "Vostrel/graphics/SpriteBatch.h"
+#include "Vostrel/graphics/TextureManager.h"
+#include "bench/BenchContent.h"
+#include "game/settings/TumbelConstants.h"
+#include "game/world/World.h"
+#include "game/world/WorldStepper.h"
+#include "tests/support/GLTestContext.h"
+
+#include <GLES/gl.h>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tumbel;
+using Vostrel::Vector2;
+namespace TC = TumbelConstants;
+
+namespace {
+
+float const kFrame = 1.0f / 60.0f;
+
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+double peakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) {
+        return 0.0;
+    }
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+WorldTouchScript::Step drag(std::vector<GridCell> cells) {
+    WorldTouchScript::Step step;
+    step.kind = WorldTouchScript::Step::Drag;
+    step.cells = std::move(cells);
+    return step;
+}
+
+// The level's two solution drags through the dirt band.
+std::vector<WorldTouchScript::Step> script() {
+    return {drag({GridCell(24, 36), GridCell(24, 50), GridCell(20, 45), GridCell(28, 55), GridCell(40, 70)}),
+            drag({GridCell(56, 36), GridCell(56, 50), GridCell(60, 70), GridCell(60, 92), GridCell(66, 100)})};
+}
+
+// The frames the water runs after the drags before the level is loaded again.
+int const kRunFrames = 600;
+
+std::unique_ptr<World> loadLevel() {
+    std::srand(1);
+    std::unique_ptr<World> world(new World(0.8f, 80));
+    world->setupLevelTextures();
+    world->loadLevel("/Tumbel/Levels/garden_03.png", Vostrel::SharedPtr<Vostrel::Callback>());
+    if (world->levelLoadFailed()) {
+        return nullptr;
+    }
+    return world;
+}
+
+void BM_LevelFrame(benchmark::State& state) {
+    TestSupport::GLTestContext* gl = TestSupport::GLTestContext::get();
+    if (!gl) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    Vostrel::GLExtensions::fetchOESFunctions();
+    BenchContent::mountContent();
+    Vostrel::TextureManager::getManager()->loadTextureSettings("/Tumbel/Data/textureSettings.xml");
+    double const rssBeforeLevel = peakRssMb();
+    std::unique_ptr<World> world = loadLevel();
+    double const rssLoaded = peakRssMb();
+    if (!world) {
+        state.SkipWithError("garden_03 did not load (build the content target)");
+        return;
+    }
+    std::unique_ptr<WorldTouchScript> touches(new WorldTouchScript(script()));
+    Vostrel::SpriteBatch batch;
+    int const width = TestSupport::GLTestContext::kWidth;
+    int const height = TestSupport::GLTestContext::kHeight;
+    // The camera shows the level's full width and the matching height around its middle.
+    float const viewWidth = world->mWorldBounds.mMax.x - world->mWorldBounds.mMin.x;
+    Vector2 const size(viewWidth, viewWidth * float(height) / float(width));
+    Vector2 const centre((world->mWorldBounds.mMin.x + world->mWorldBounds.mMax.x) * 0.5f,
+                         (world->mWorldBounds.mMin.y + world->mWorldBounds.mMax.y) * 0.5f);
+
+    std::vector<double> whole, pre, steps, post, draw, digging;
+    int reloads = 0;
+    int runFrames = 0;
+    float accumulator = 0.0f;
+    for (auto _ : state) {
+        bool const dug = touches->touchFrame(*world, kFrame);
+        if (!dug && ++runFrames > kRunFrames) {
+            state.PauseTiming();
+            touches.reset();
+            world = loadLevel();
+            if (!world) {
+                state.SkipWithError("garden_03 did not load again");
+                return;
+            }
+            touches.reset(new WorldTouchScript(script()));
+            runFrames = 0;
+            accumulator = 0.0f;
+            ++reloads;
+            state.ResumeTiming();
+        }
+
+        double const t0 = threadMs();
+        world->preUpdate(kFrame);
+        double const t1 = threadMs();
+        // The stepper's accumulator rule, timed apart from the frame's two ends.
+        accumulator += kFrame * TC::PhysicsUpdateScaleFactor;
+        while (accumulator >= TC::PhysicsUpdateRate) {
+            world->update(TC::PhysicsUpdateRate);
+            accumulator -= TC::PhysicsUpdateRate;
+        }
+        double const t2 = threadMs();
+        world->postUpdate(kFrame);
+        double const t3 = threadMs();
+        Vostrel::GraphicsGL::setViewport(0, 0, width, height);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Vostrel::SpriteBatch::setCameraProjectionMatrix(centre, size);
+        world->draw(&batch, centre, Vector2::Zero, size, 7);
+        batch.flush();
+        double const t4 = threadMs();
+        // The parts are timed up to submission; the GPU's work is waited for outside them, or
+        // the software renderer's queue of unfinished frames grows by about half a megabyte
+        // a frame and swamps the level's own memory.
+        glFinish();
+
+        pre.push_back(t1 - t0);
+        steps.push_back(t2 - t1);
+        post.push_back(t3 - t2);
+        draw.push_back(t4 - t3);
+        whole.push_back(t4 - t0);
+        if (dug) {
+            digging.push_back(t4 - t0);
+        }
+    }
+    state.counters["frame_ms"] = median(whole);
+    state.counters["pre_ms"] = median(pre);
+    state.counters["steps_ms"] = median(steps);
+    state.counters["post_ms"] = median(post);
+    state.counters["draw_ms"] = median(draw);
+    state.counters["dig_frame_ms"] = median(digging);
+    state.counters["rss_before_level_mb"] = rssBeforeLevel;
+    state.counters["rss_loaded_mb"] = rssLoaded;
+    state.counters["peak_rss_mb"] = peakRssMb();
+    state.counters["reloads"] = reloads;
+}
+
+} // namespace
+
+// Three cycles of the script and the running water per run.
+BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMillisecond)->Iterations(3000);
+
+BENCHMARK_MAIN();
