@@ -123,7 +123,6 @@ void Collectible::update(float dt) {
         } else {
             mFadeFinished = true;
             mDead = true;
-            mMarkedForRemoval = true;
         }
     }
 

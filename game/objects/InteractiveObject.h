@@ -245,10 +245,9 @@ public:
     World* mWorld = nullptr;
     Vostrel::PropertyList mProperties;
     int mType = IO_TYPE_INTERACTIVE_OBJECT;
+    // Set by the object when it is done (a spent star, a broken particlinator, a collected
+    // item): the world removes and deletes it after the step's object update.
     bool mDead = false;
-    // Set by the object when it is done: the world removes and deletes it after the step's
-    // object update.
-    bool mMarkedForRemoval = false;
     std::vector<Polygon> mLocalShapes;
     std::vector<Polygon> mWorldShapes;
     bool mInteractive;

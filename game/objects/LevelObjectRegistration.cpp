@@ -215,6 +215,13 @@ bool leaveCollectibleBuried(InteractiveObject* object) {
 
 void forgetSwitchLinks(World& world, InteractiveObject* object) {
     world.mSwitches.erase(std::remove(world.mSwitches.begin(), world.mSwitches.end(), object), world.mSwitches.end());
+    // A removed switch no longer runs: its effects and pulses stop with it.
+    world.mSwitchesAnimating.erase(
+        std::remove(world.mSwitchesAnimating.begin(), world.mSwitchesAnimating.end(), object),
+        world.mSwitchesAnimating.end());
+    if (object->mType == IO_TYPE_SWITCH) {
+        world.mSwitchAnims.erase(static_cast<Switch*>(object));
+    }
     for (Switch* driving : world.mSwitches) {
         driving->notifyObjectDestroyed(object);
     }

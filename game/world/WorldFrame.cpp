@@ -193,7 +193,7 @@ void World::update(float step) {
     for (size_t i = 0; i < mObjects.size(); ++i) {
         InteractiveObject* object = mObjects[i];
         object->update(step);
-        if (object->mMarkedForRemoval) {
+        if (object->mDead) {
             removed.push_back(object);
         }
     }

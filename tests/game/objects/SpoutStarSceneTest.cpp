@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 using namespace Tumbel;
@@ -76,9 +78,13 @@ TEST_F(SpoutStarScene, FedStarReportsSuccessAndGoes) {
     ASSERT_EQ(StarSeed::SEED_FULL, star->mSeedState) << "after " << filled << " s";
     EXPECT_EQ(1, world.mGameState->getNumSecondaryGoalSuccesses(-1));
     EXPECT_EQ(0, world.mGameState->getNumSecondaryGoalFailures(-1));
-    // It fades out and is done within a second or two.
-    runUntil(3.0f, [&] { return star->mDead; });
-    EXPECT_TRUE(star->mDead);
+    // It fades out within a second or two and the world removes it (the pointer is not
+    // read again: the star is deleted).
+    auto gone = [&] { return std::find(world.mObjects.begin(), world.mObjects.end(), star) == world.mObjects.end(); };
+    runUntil(3.0f, gone);
+    EXPECT_TRUE(gone());
+    EXPECT_TRUE(world.mStars.empty());
+    EXPECT_EQ(0u, world.mObjectsByName.count("star"));
     EXPECT_EQ(1, world.mGameState->getNumSecondaryGoalSuccesses(-1));
 }
 

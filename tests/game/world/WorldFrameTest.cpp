@@ -118,7 +118,7 @@ TEST_F(WorldFrameTest, AnObjectFlaggedForRemovalIsUpdatedRemovedAndForgottenByTh
     EXPECT_EQ(b, world.mTouchOwners[0].owner);
 
     log.lines.clear();
-    b->mMarkedForRemoval = true;
+    b->mDead = true;
     // A frame of two steps: b goes after the first step's object update.
     frame();
     EXPECT_EQ((std::vector<std::string>{"a update", "b update", "c update", "a hears b", "c hears b", "b deleted",
