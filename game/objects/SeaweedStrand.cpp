@@ -154,19 +154,24 @@ void SeaweedStrand::_buildVertices() {
 
 void SeaweedStrand::draw(Vostrel::SpriteBatch*) {
     _buildVertices();
-    if (mVertices.empty()) {
+    drawVertexStrip(mTexture, mVertices);
+}
+
+void SeaweedStrand::drawVertexStrip(Vostrel::SharedPtr<Vostrel::Texture> const& texture,
+                                    std::vector<Vertex> const& vertices) {
+    if (vertices.empty()) {
         return;
     }
     Vostrel::GraphicsGL::setTextureEnabled(true);
-    Vostrel::GraphicsGL::bindTexture(mTexture ? mTexture->getTextureName() : 0u);
+    Vostrel::GraphicsGL::bindTexture(texture ? texture->getTextureName() : 0u);
     Vostrel::GraphicsGL::enableVertexClientState();
     Vostrel::GraphicsGL::enableTextureClientState();
     Vostrel::GraphicsGL::enableColorClientState();
     GLsizei const stride = sizeof(Vertex);
-    glVertexPointer(2, GL_FLOAT, stride, &mVertices[0].x);
-    glTexCoordPointer(2, GL_FLOAT, stride, &mVertices[0].u);
-    glColorPointer(4, GL_UNSIGNED_BYTE, stride, &mVertices[0].rgba[0]);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mVertices.size()));
+    glVertexPointer(2, GL_FLOAT, stride, &vertices[0].x);
+    glTexCoordPointer(2, GL_FLOAT, stride, &vertices[0].u);
+    glColorPointer(4, GL_UNSIGNED_BYTE, stride, &vertices[0].rgba[0]);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(vertices.size()));
     Vostrel::GraphicsGL::disableVertexClientState();
     Vostrel::GraphicsGL::disableTextureClientState();
     Vostrel::GraphicsGL::disableColorClientState();

@@ -28,6 +28,7 @@ public:
         float v = 0.0f;
         uint8_t rgba[4] = {255, 255, 255, 255};
     };
+    static_assert(sizeof(Vertex) == 24, "a strip vertex is 24 bytes");
 
     SeaweedStrand();
 
@@ -49,6 +50,9 @@ public:
     std::vector<Vertex> const& getVertices() const { return mVertices; }
     // Fills the strip's vertices from the particles (draw does this first).
     void _buildVertices();
+    // One textured triangle strip of these vertices through the GL state cache (the curtain
+    // draws its bands this way too).
+    static void drawVertexStrip(Vostrel::SharedPtr<Vostrel::Texture> const& texture, std::vector<Vertex> const& vertices);
 
     float mWidth = 1.0f;
     float mSwayStrength = 300.0f;
