@@ -10,6 +10,8 @@ namespace Tumbel {
 
 class FluidParticle;
 class Grid;
+class WindParticle;
+class WindSimulation;
 
 class SimulationWorld {
 public:
@@ -29,6 +31,21 @@ public:
     // The gameplay screen's elapsed level time in seconds; false (seconds untouched)
     // when no gameplay screen runs, as in the level editor.
     virtual bool getElapsedLevelTime(float& seconds) const = 0;
+
+    // Wind. Keeps a wind particle out of solid material and turns it along the material
+    // edge ahead (through WindSimulation::applyWindCorrection); shortSight looks 3 units
+    // ahead instead of the wind's sight. The last flag is not read.
+    virtual void resolveWindParticleVsGrid(WindParticle& particle, bool shortSight, bool unused) {
+        (void)particle;
+        (void)shortSight;
+        (void)unused;
+    }
+    // The object pass of one wind particle: objects that collide with wind turn or end it,
+    // decay zones kill it, plant leaves bend. Outside a level there are no objects.
+    virtual void resolveWindParticleVsObjects(WindSimulation& wind, WindParticle& particle) {
+        (void)wind;
+        (void)particle;
+    }
 };
 
 } // namespace Tumbel
