@@ -1039,6 +1039,13 @@ public:
     void _spawnParticleRing(Vostrel::Vector2 const& position, int count, float speed, int texture);
     // ---- end of object event handlers ----
 
+    // ---- plants and the wind's object pass (game/world/WorldPlants.cpp) ----
+    // Runs the wind's object pass for one particle over the level objects.
+    void resolveWindParticleVsObjects(WindSimulation& wind, WindParticle& particle) override;
+    // Hands the level's six plant values to every plant made so far.
+    void _applyPlantLevelProperties();
+    // ---- end of plants ----
+
 
 private:
     // The terrain texture scale: three repeats across the view.

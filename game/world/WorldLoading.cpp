@@ -426,8 +426,9 @@ void World::_applyLevelProperties(PropertyList const& properties) {
     if (LevelFile::propertyInt(properties, "NumOfRays", number)) {
         mNumOfRays = std::min(std::max(number, LevelFile::kMinRays), LevelFile::kMaxRays);
     }
-    // The four wind keys stay in mLevelProperties until the wind simulation takes them;
-    // the plant values reach the plants once the plant class is built.
+    // The four wind keys stay in mLevelProperties until the wind simulation takes them.
+    // Plants made after this element keep their own plant values.
+    _applyPlantLevelProperties();
     mSpaceEnvironment = false;
     if (Vostrel::Property const* environment = properties.getValueForKey("EnvironmentType")) {
         _applyEnvironmentType(environment->asString());
