@@ -21,8 +21,10 @@ constexpr float kMinLength = 1e-8f;
 
 RibbonSprite::RibbonSprite(std::string const& name, unsigned maxPoints, float minWidth, float maxWidth,
                            float widthPeakPercent, int layer)
-    : Vostrel::Sprite(name, Vostrel::Vector2(0.0f, 0.0f), 0.0f, Vostrel::Vector2(10.0f, 10.0f), layer),
+    : Vostrel::Sprite(name, Vostrel::Vector2(0.0f, 0.0f), 0.0f, Vostrel::Vector2(10.0f, 10.0f), 0),
       mMaxPointCount(maxPoints) {
+    // The base's last argument is the node's group id; the ribbon's layer is its draw layer.
+    setLayer(layer);
     _allocate();
     setMinWidth(minWidth);
     setMaxWidth(maxWidth);
@@ -33,8 +35,10 @@ RibbonSprite::RibbonSprite(std::string const& name, unsigned maxPoints, Vostrel:
                            float minWidth, float maxWidth, float widthPeakPercent, std::string const& animationName,
                            int layer)
     : Vostrel::Sprite(name, texture, Vostrel::Vector2(0.0f, 0.0f), Vostrel::Vector2(1.0f, 1.0f), 0.0f, animationName,
-                      layer),
+                      0),
       mMaxPointCount(maxPoints) {
+    // The base's last argument is the node's group id; the ribbon's layer is its draw layer.
+    setLayer(layer);
     _allocate();
     setMinWidth(minWidth);
     setMaxWidth(maxWidth);
