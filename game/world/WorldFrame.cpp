@@ -188,6 +188,7 @@ void World::update(float step) {
     _applyWindForcesToCloudWater();
     // Finished finger breezes are deleted here (one per step), and type-3 spouts make
     // their cloud-repulsion fields, once wind generators and the wind simulation exist.
+    _deleteFinishedBreeze();
 
     std::vector<InteractiveObject*> removed;
     for (size_t i = 0; i < mObjects.size(); ++i) {
@@ -239,6 +240,7 @@ void World::postUpdate(float dt) {
     redistributeCloudPoolSizes(false);
     // Wind generators' postUpdate and the wind particles run here once the world has a
     // wind simulation.
+    _postUpdateWindGenerators(dt);
     _updateCoolingElementSparkle(dt);
     mLastFrameTime = dt;
     _updateFluidTemperatures(dt);
