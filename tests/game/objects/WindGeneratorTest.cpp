@@ -373,3 +373,74 @@ TEST_F(WindGeneratorTest, WhatAFluidParticleTouchingAGeneratorBecomes) {
 }
 
 } // namespace
+
+namespace {
+
+// A fan blowing at a rock slope: its wind turns up along the slope, and none of it ends
+// inside the rock (a particle that touches the surface is turned back out).
+TEST_F(WindGeneratorTest, AFansWindTurnsAlongASlantedWall) {
+    int const width = 60;
+    int const height = 40;
+    std::vector<std::string> rows = WorldFrameSupport::blankRows(width, height);
+    WorldFrameSupport::fillRect(rows, 0, height - 1, width, height, 'R');
+    for (int y = 8; y < height; ++y) {
+        WorldFrameSupport::fillRect(rows, 28 + (height - y) * 2 / 3, y, width, y + 1, 'R');
+    }
+    World& world = scene(rows, SceneSupport::object("fan", "windgenerator", "fan.hs", 8, 28,
+                                                    {{"WindSpeed", "0.5"}, {"WindDistance", "200"}}));
+    ASSERT_NE(nullptr, named<WindGenerator>("fan"));
+    int upward = 0;
+    int seen = 0;
+    for (int i = 0; i < 240; ++i) {
+        frame();
+        for (WindParticle* p : wind(true)) {
+            Vector2 const v = p->mPosition - p->mPrevPosition;
+            if (p->mPosition.x > at(30, 28).x) {
+                ++seen;
+                upward += v.y > 0.3f * v.length() ? 1 : 0;
+            }
+        }
+    }
+    ASSERT_GT(seen, 0);
+    EXPECT_GT(upward, seen * 3 / 4);
+    // Deep inside: rock two cells away on every side (outside the level, the border
+    // cells' material repeats).
+    float const reach = 2.0f * world.mCellSize;
+    for (WindParticle* p : wind(false)) {
+        if (!world.mWorldBounds.contains(p->mPosition)) {
+            continue;
+        }
+        bool deep = true;
+        for (Vector2 const d : {Vector2(reach, 0), Vector2(-reach, 0), Vector2(0, reach), Vector2(0, -reach)}) {
+            deep = deep && world.getMaterialForPosition(p->mPosition + d) == TC::MATERIAL_ROCK;
+        }
+        EXPECT_FALSE(deep) << p->mPosition.x << " " << p->mPosition.y;
+    }
+}
+
+// Cloud blown through a fan's housing drifts with the wind into a vacuum facing it, which
+// swallows it.
+TEST_F(WindGeneratorTest, CloudBlownThroughAFanEndsInAVacuum) {
+    std::vector<std::string> rows = WorldFrameSupport::blankRows(60, 40);
+    WorldFrameSupport::fillRect(rows, 0, 39, 60, 40, 'R');
+    WorldFrameSupport::fillRect(rows, 7, 18, 12, 23, 'c');
+    World& world = scene(rows, SceneSupport::object("fan", "windgenerator", "fan.hs", 10, 20, {{"WindSpeed", "0.5"}}) +
+                                   SceneSupport::object("vac", "windgenerator", "vacuum.hs", 40, 20, {{"Angle", "180"}}));
+    WindGenerator* vacuum = named<WindGenerator>("vac");
+    ASSERT_NE(nullptr, vacuum);
+    int const clouds = liveCount(TC::FLUID_CLOUD);
+    ASSERT_GT(clouds, 0);
+    frame();
+    // Cloud inside the fan's housing passes through it.
+    EXPECT_EQ(clouds, liveCount(TC::FLUID_CLOUD));
+    runUntil(10.0f, [&] { return !vacuum->getHeldCloudParticles().empty(); });
+    ASSERT_FALSE(vacuum->getHeldCloudParticles().empty());
+    frame();
+    for (FluidParticle* p : vacuum->getHeldCloudParticles()) {
+        EXPECT_FALSE(p->mAlive && p->mFluidType == TC::FLUID_CLOUD && p->mMarkedForDeletion);
+    }
+    EXPECT_LT(liveCount(TC::FLUID_CLOUD), clouds);
+    (void)world;
+}
+
+} // namespace
