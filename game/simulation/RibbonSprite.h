@@ -80,6 +80,10 @@ private:
     void _drawRibbonWithForcedAlpha(Vostrel::SpriteBatch* batch, Vostrel::SharedPtr<Vostrel::Texture> const& texture,
                                     Vostrel::Vector2 const* points, unsigned count, Vostrel::Rect const& textureRect,
                                     float alpha);
+    void _allocate();
+    // The current frame's texture and texture rectangle; false when the sprite is hidden or
+    // has no frame to show.
+    bool _currentFrame(Vostrel::SharedPtr<Vostrel::Texture>& texture, Vostrel::Rect& textureRect) const;
 
     Vostrel::Vector2* mPoints = nullptr;
     unsigned mPointCount = 0;
@@ -97,6 +101,7 @@ private:
     float mVStart = 0.0f;
     float mVEnd = 1.0f;
     Vostrel::Color* mVertexColors = nullptr;
+    std::vector<Vostrel::Color> mForcedColors;
 };
 
 } // namespace Tumbel
