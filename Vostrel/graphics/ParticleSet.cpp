@@ -106,7 +106,10 @@ Vector2 ParticleSet::getParticleSize(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= mParticles.size()) {
         return Vector2::Zero;
     }
-    Particle const& p = mParticles[static_cast<size_t>(index)];
+    return sizeOverLife(mParticles[static_cast<size_t>(index)]);
+}
+
+Vector2 ParticleSet::sizeOverLife(Particle const& p) {
     float elapsed = p.mTotalLifetime - p.mLifetime;
     if (elapsed < p.mGrowTime && p.mGrowTime > 0.0f) {
         float t = elapsed / p.mGrowTime;
@@ -128,7 +131,10 @@ Color ParticleSet::getParticleColor(int index, Color const& color) const {
     if (index < 0 || static_cast<size_t>(index) >= mParticles.size()) {
         return color;
     }
-    Particle const& p = mParticles[static_cast<size_t>(index)];
+    return colorOverLife(mParticles[static_cast<size_t>(index)], color);
+}
+
+Color ParticleSet::colorOverLife(Particle const& p, Color const& color) {
     if (p.mLifetime <= 0.0f) {
         // Never expires: no fading, only the colour scale.
         return color * p.mColorScale;
