@@ -189,7 +189,8 @@ void World::update(float step) {
         _applyWindForcesToCloud(cloud);
     }
     _applyWindForcesToCloudWater();
-    // Finished finger breezes are deleted here (one per step), once wind generators exist.
+    // Finished finger breezes are deleted here (one per step), and type-3 spouts make
+    // their cloud-repulsion fields, once wind generators and the wind simulation exist.
     _createCloudRepulsionFields();
 
     std::vector<InteractiveObject*> removed;
