@@ -34,20 +34,7 @@ bool ParticleSet::addParticle(float mass, Vector2 const& position, Vector2 const
     int i = mFreeIndices.back();
     mFreeIndices.pop_back();
     Particle& p = mParticles[static_cast<size_t>(i)];
-    p.mMass = mass;
-    p.mInvMass = mass != 0.0f ? 1.0f / mass : 0.0f;
-    p.mPosition = position;
-    p.mPrevPosition = previousPosition;
-    p.mVelocity = velocity;
-    p.mForce = force;
-    p.mSize = size;
-    p.mEndSize = size;
-    p.mAngle = angle;
-    p.mLifetime = lifetime;
-    p.mTotalLifetime = lifetime;
-    p.mSpin = spin;
-    p.mTextureIndex = textureIndex;
-    p.mAlive = true;
+    p.start(mass, position, previousPosition, angle, size, velocity, force, lifetime, spin, textureIndex);
     p.mGravityAffected = true;
     p.mUserFlag = true;
     p.mFadeOutTime = 0.5f;
@@ -81,17 +68,11 @@ void ParticleSet::updateParticles(float dt) {
         if (!p.mAlive) {
             continue;
         }
-        if (p.mLifetime > 0.0f) {
-            p.mLifetime -= dt;
-            if (p.mLifetime <= 0.0f) {
-                removeParticle(i);
-                continue;
-            }
+        if (p.ageAndExpire(dt)) {
+            removeParticle(i);
+            continue;
         }
-        if (p.mSpin != 0.0f) {
-            p.mSpin *= mSpinDamping;
-            p.mAngle += p.mSpin;
-        }
+        p.applySpin(mSpinDamping);
         p.mForce *= p.mInvMass;
         mIntegrator.integrateParticle(p.mPosition, p.mPrevPosition, p.mVelocity, p.mForce, dt);
         p.mForce = Vector2::Zero;

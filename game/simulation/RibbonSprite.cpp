@@ -17,18 +17,36 @@ constexpr float kHalfPi = 1.5707964f;
 // than this, the threshold of the engine's own normalisation, counts as having no length.
 constexpr float kMinLength = 1e-8f;
 
+// Where a distance falls on a profile split at the peak fraction: true in the rising half,
+// false in the falling one, with how far through that half it lies (0 to 1). A half
+// without length (peak 0 or 1) and a ribbon without length report the far end of their
+// half instead of dividing by zero.
+bool profilePosition(float distance, float length, float peak, float& through) {
+    through = 1.0f;
+    if (!(length > kMinLength)) {
+        return false;
+    }
+    if (distance / length <= peak) {
+        float const rise = length * peak;
+        if (rise > 0.0f) {
+            through = distance / rise;
+        }
+        return true;
+    }
+    float const fall = length * (1.0f - peak);
+    if (fall > 0.0f) {
+        through = (distance - length * peak) / fall;
+    }
+    return false;
+}
+
 } // namespace
 
 RibbonSprite::RibbonSprite(std::string const& name, unsigned maxPoints, float minWidth, float maxWidth,
                            float widthPeakPercent, int layer)
     : Vostrel::Sprite(name, Vostrel::Vector2(0.0f, 0.0f), 0.0f, Vostrel::Vector2(10.0f, 10.0f), 0),
       mMaxPointCount(maxPoints) {
-    // The base's last argument is the node's group id; the ribbon's layer is its draw layer.
-    setLayer(layer);
-    _allocate();
-    setMinWidth(minWidth);
-    setMaxWidth(maxWidth);
-    setWidthPeakPercent(widthPeakPercent);
+    _setUp(minWidth, maxWidth, widthPeakPercent, layer);
 }
 
 RibbonSprite::RibbonSprite(std::string const& name, unsigned maxPoints, Vostrel::SharedPtr<Vostrel::Texture> texture,
@@ -37,6 +55,10 @@ RibbonSprite::RibbonSprite(std::string const& name, unsigned maxPoints, Vostrel:
     : Vostrel::Sprite(name, texture, Vostrel::Vector2(0.0f, 0.0f), Vostrel::Vector2(1.0f, 1.0f), 0.0f, animationName,
                       0),
       mMaxPointCount(maxPoints) {
+    _setUp(minWidth, maxWidth, widthPeakPercent, layer);
+}
+
+void RibbonSprite::_setUp(float minWidth, float maxWidth, float widthPeakPercent, int layer) {
     // The base's last argument is the node's group id; the ribbon's layer is its draw layer.
     setLayer(layer);
     _allocate();
@@ -115,45 +137,24 @@ void RibbonSprite::update(float dt) {
     Vostrel::Sprite::update(dt);
 }
 
-// The profiles rise from the minimum at the start to the maximum at the peak fraction and
-// fall back to the minimum at the end. Where a half has no length (peak 0 or 1, or a
-// ribbon of no length) the value at its far end is taken instead of dividing by zero.
+
+// Width rises from the minimum to the maximum at the peak, fast at first (sine), and falls
+// back to the minimum at the end, slowly at first (one minus cosine).
 float RibbonSprite::_getWidthForDistance(float distance, float length) const {
-    float const p = mWidthPeakPercent;
-    if (!(length > kMinLength)) {
-        return mMinWidth;
+    float through;
+    if (profilePosition(distance, length, mWidthPeakPercent, through)) {
+        return mMinWidth + (mMaxWidth - mMinWidth) * std::sin(through * kHalfPi);
     }
-    if (distance / length <= p) {
-        float const rise = length * p;
-        if (!(rise > 0.0f)) {
-            return mMaxWidth;
-        }
-        return mMinWidth + (mMaxWidth - mMinWidth) * std::sin((distance / rise) * kHalfPi);
-    }
-    float const fall = length * (1.0f - p);
-    if (!(fall > 0.0f)) {
-        return mMinWidth;
-    }
-    return mMaxWidth + (mMinWidth - mMaxWidth) * (1.0f - std::cos(((distance - length * p) / fall) * kHalfPi));
+    return mMaxWidth + (mMinWidth - mMaxWidth) * (1.0f - std::cos(through * kHalfPi));
 }
 
+// Alpha follows the same split, linear in each half.
 float RibbonSprite::_getAlphaForDistance(float distance, float length) const {
-    float const p = mWidthPeakPercent;
-    if (!(length > kMinLength)) {
-        return mMinAlpha;
+    float through;
+    if (profilePosition(distance, length, mWidthPeakPercent, through)) {
+        return mMinAlpha + (mMaxAlpha - mMinAlpha) * through;
     }
-    if (distance / length <= p) {
-        float const rise = length * p;
-        if (!(rise > 0.0f)) {
-            return mMaxAlpha;
-        }
-        return mMinAlpha + (mMaxAlpha - mMinAlpha) * distance / rise;
-    }
-    float const fall = length * (1.0f - p);
-    if (!(fall > 0.0f)) {
-        return mMinAlpha;
-    }
-    return mMaxAlpha + (mMinAlpha - mMaxAlpha) * (distance - length * p) / fall;
+    return mMaxAlpha + (mMinAlpha - mMaxAlpha) * through;
 }
 
 bool RibbonSprite::_updateRibbonDataForDraw(Vostrel::Vector2 const* points, unsigned count,

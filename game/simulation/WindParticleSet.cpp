@@ -68,19 +68,7 @@ bool WindParticleSet::addParticle(float mass, Vector2 const& position, Vector2 c
     mUsedSlotNodes.splice(mUsedSlotNodes.begin(), mFreeSlots, mFreeSlots.begin());
 
     WindParticle& p = mParticles[static_cast<size_t>(i)];
-    p.mMass = mass;
-    p.mInvMass = mass != 0.0f ? 1.0f / mass : 0.0f;
-    p.mAngle = angle;
-    p.mPosition = position;
-    p.mPrevPosition = previousPosition;
-    p.mVelocity = velocity;
-    p.mForce = force;
-    p.mSize = size;
-    p.mEndSize = size;
-    p.mLifetime = lifetime;
-    p.mTotalLifetime = lifetime;
-    p.mSpin = spin;
-    p.mTextureIndex = textureIndex;
+    p.start(mass, position, previousPosition, angle, size, velocity, force, lifetime, spin, textureIndex);
     p.mMaxDistance = maxDistance;
     p.mDistanceTravelled = 0.0f;
     p.mBeginCurl = false;
@@ -98,7 +86,6 @@ bool WindParticleSet::addParticle(float mass, Vector2 const& position, Vector2 c
         entry.position = position;
         entry.head = position;
     }
-    p.mAlive = true;
     p.mCurlAngle = 0.0f;
     p.mCurlDirection =
         Vostrel::randomRange(0.0f, 0.999f) < 0.5f ? WindParticle::CURL_ANTICLOCKWISE : WindParticle::CURL_CLOCKWISE;
@@ -137,12 +124,9 @@ void WindParticleSet::updateParticles(float dt) {
         if (!p.mAlive) {
             continue;
         }
-        if (p.mLifetime > 0.0f) {
-            p.mLifetime -= dt;
-            if (p.mLifetime <= 0.0f) {
-                removeParticle(i);
-                continue;
-            }
+        if (p.ageAndExpire(dt)) {
+            removeParticle(i);
+            continue;
         }
         Vector2 const v = p.mPosition - p.mPrevPosition;
 
@@ -183,10 +167,7 @@ void WindParticleSet::updateParticles(float dt) {
             }
         }
 
-        if (p.mSpin != 0.0f) {
-            p.mSpin *= mSpinDamping;
-            p.mAngle += p.mSpin;
-        }
+        p.applySpin(mSpinDamping);
         Vector2 const acceleration = p.mForce * p.mInvMass;
         mIntegrator.integrateParticle(p.mPosition, p.mPrevPosition, p.mVelocity, acceleration, dt);
         p.mForce = Vector2();

@@ -1056,6 +1056,13 @@ public:
     void _spawnParticleRing(Vostrel::Vector2 const& position, int count, float speed, int texture);
     // ---- end of object event handlers ----
 
+    // ---- wind generators (WorldWindGenerators.cpp) ----
+    // Deletes the first finger-breeze generator that has finished; one per step.
+    void _deleteFinishedBreeze();
+    // Every wind generator's per-frame pass, before the wind particles' frame pass.
+    void _postUpdateWindGenerators(float dt);
+    // ---- end of wind generators ----
+
     // ---- plants and the wind's object pass (game/world/WorldPlants.cpp) ----
     // Runs the wind's object pass for one particle over the level objects.
     void resolveWindParticleVsObjects(WindSimulation& wind, WindParticle& particle) override;

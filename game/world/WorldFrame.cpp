@@ -189,7 +189,9 @@ void World::update(float step) {
         _applyWindForcesToCloud(cloud);
     }
     _applyWindForcesToCloudWater();
-    // Finished finger breezes are deleted here (one per step), once wind generators exist.
+    // Finished finger breezes are deleted here (one per step); type-3 spouts make their
+    // cloud-repulsion fields.
+    _deleteFinishedBreeze();
     _createCloudRepulsionFields();
 
     std::vector<InteractiveObject*> removed;
@@ -241,6 +243,7 @@ void World::postUpdate(float dt) {
     deleteAllParticlesInDeleteList();
     redistributeCloudPoolSizes(false);
     // Wind generators' postUpdate (generator helper)
+    _postUpdateWindGenerators(dt);
     _updateWindParticles(dt);
     _updateCoolingElementSparkle(dt);
     mLastFrameTime = dt;

@@ -6,11 +6,13 @@
 #include "Vostrel/core/Logger.h"
 #include "game/objects/Collectible.h"
 #include "game/objects/InteractiveObject.h"
+#include "game/objects/Pipe.h"
 #include "game/objects/Plant.h"
 #include "game/objects/Spout.h"
 #include "game/objects/StarSeed.h"
 #include "game/objects/Switch.h"
 #include "game/objects/WindDecayZone.h"
+#include "game/objects/WindGenerator.h"
 #include "game/objects/WindObjectPass.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidSimulation.h"
@@ -35,15 +37,39 @@ namespace {
 int gAnswers = 0;
 int gResult = 0;
 
+// A small fluid simulation the objects push particles in.
+Tumbel::FluidSimulation& scratchSimulation() {
+    static Tumbel::FluidSimulation simulation(4, Vostrel::AABB(Vector2(-8, -8), Vector2(8, 8)),
+                                              Vostrel::AABB(Vector2(-8, -8), Vector2(8, 8)), nullptr);
+    return simulation;
+}
+
 // What each kind does besides the base: a switch is thrown and runs out its timer, a
-// collectible is dug free and fades.
+// collectible is dug free and fades, a pipe is laid again along its path and blows up, a
+// wind generator is touched by cloud and water.
 void exerciseKind(InteractiveObject& object) {
+    if (auto* pipe = dynamic_cast<Tumbel::Pipe*>(&object)) {
+        pipe->updateByPath(pipe->getPath());
+        pipe->explode(Vector2(0, 0));
+    }
     if (auto* sw = dynamic_cast<Tumbel::Switch*>(&object)) {
         sw->setOn(true);
         sw->_triggerMomentary(Vector2(3, 0));
     } else if (auto* item = dynamic_cast<Tumbel::Collectible*>(&object)) {
         item->setExposed(Tumbel::Collectible::ES_PARTLY);
         item->setExposed(Tumbel::Collectible::ES_EXPOSED);
+    } else if (auto* wind = dynamic_cast<Tumbel::WindGenerator*>(&object)) {
+        for (int kind : {TumbelConstants::FLUID_CLOUD, TumbelConstants::FLUID_WATER}) {
+            Tumbel::FluidParticle particle;
+            particle.mAlive = true;
+            particle.mFluidType = kind;
+            particle.mPosition = Vector2(3, -2);
+            bool remove = false;
+            wind->particleHasCollided(scratchSimulation(), particle, 0, remove);
+        }
+        if (wind->getStepCount() < 1 || (wind->isVacuum() && wind->getStepCount() > 4)) {
+            std::abort();
+        }
     }
 }
 
@@ -73,6 +99,16 @@ Maker const kKinds[] = {
         static bool const gl = FuzzSupport::makeHeadlessContext();
         return gl ? new Tumbel::StarSeed(at, angle, scale, nullptr) : nullptr;
     },
+    // A pipe makes textures for its sprites as it reads "PathPoints" and "SegmentedCorners".
+    [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
+        static bool const gl = FuzzSupport::makeHeadlessContext();
+        return gl ? new Tumbel::Pipe(at, angle, scale) : nullptr;
+    },
+    // A wind generator (fan, vacuum or breeze by its properties) loads its band texture.
+    [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
+        static bool const gl = FuzzSupport::makeHeadlessContext();
+        return gl ? new Tumbel::WindGenerator(at, angle, scale, 0, 0, nullptr) : nullptr;
+    },
     [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
         return new Tumbel::Plant(at, angle, scale, 1);
     },
@@ -84,8 +120,6 @@ Maker const kKinds[] = {
 // A plant drinks water for a while, then acid withers and bursts it; wind blows through
 // every object that collides with it (a plant's leaves, a decay zone's shapes).
 void touchPlantAndWind(InteractiveObject& object, int step) {
-    static Tumbel::FluidSimulation simulation(4, Vostrel::AABB(Vector2(-8, -8), Vector2(8, 8)),
-                                              Vostrel::AABB(Vector2(-8, -8), Vector2(8, 8)), nullptr);
     static Tumbel::WindSimulation wind(Vostrel::AABB(Vector2(-40, -40), Vector2(40, 40)), nullptr);
     if (auto* plant = dynamic_cast<Tumbel::Plant*>(&object)) {
         if (step % 5 == 0) {
@@ -94,7 +128,7 @@ void touchPlantAndWind(InteractiveObject& object, int step) {
             particle.mFluidType = step < 50 ? TumbelConstants::FLUID_WATER : TumbelConstants::FLUID_ACIDWATER;
             particle.mPosition = plant->mTop;
             bool remove = false;
-            plant->particleHasCollided(simulation, particle, 0, remove);
+            plant->particleHasCollided(scratchSimulation(), particle, 0, remove);
         }
     }
     Tumbel::WindParticle particle;
@@ -120,9 +154,7 @@ void touchStar(InteractiveObject& object, int kind) {
     particle.mPosition = Vector2(3, -2);
     bool remove = false;
     star->particleHasCollided(particle, remove);
-    static Tumbel::FluidSimulation simulation(4, Vostrel::AABB(Vector2(-8, -8), Vector2(8, 8)),
-                                              Vostrel::AABB(Vector2(-8, -8), Vector2(8, 8)), nullptr);
-    star->particleHasCollidedWithOuterRadius(simulation, particle, 1);
+    star->particleHasCollidedWithOuterRadius(scratchSimulation(), particle, 1);
     star->update(1.0f / 60.0f); // the particle leaves the nearby set before it goes
     particle.mAlive = false;
     star->update(1.0f / 60.0f);

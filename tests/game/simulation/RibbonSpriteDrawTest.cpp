@@ -3,10 +3,9 @@
 #include "game/simulation/RibbonSprite.h"
 
 #include "tests/content/ContentTestHelpers.h"
+#include "tests/Vostrel/graphics/Screen2DTest.h"
 #include "tests/support/GLTestContext.h"
 
-#include "Vostrel/core/ScreenCoord.h"
-#include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/Texture.h"
 #include "Vostrel/graphics/TextureManager.h"
@@ -21,26 +20,22 @@ using Vostrel::Vector2;
 
 namespace {
 
-// World units 0..128 x 0..72 on the 1280 x 720 screen, 10 pixels a unit.
+// World units 0..128 x 0..72 on the 1280 x 720 screen, 10 pixels a unit, drawn with
+// premultiplied blending as the game draws; the ribbon texture comes from the content's
+// texture archive.
 constexpr float kScale = 10.0f;
 
-class RibbonDraw : public TestSupport::GLTest {
+class RibbonDraw : public GraphicsTest::Screen2DTest {
 protected:
     void SetUp() override {
-        TestSupport::GLTest::SetUp();
-        if (!gl) {
-            return;
+        Screen2DTest::SetUp();
+        if (gl) {
+            ContentTest::mountContentFolder();
+            ContentTest::mountTextureArchive();
+            GraphicsTest::setUpScreen2D(GL_ONE);
+            Vostrel::SpriteBatch::setCameraProjectionMatrix(Vector2(64.0f, 36.0f), Vector2(128.0f, 72.0f));
+            glTranslatef(0.0f, 0.0f, -0.5f);
         }
-        ContentTest::mountContentFolder();
-        ContentTest::mountTextureArchive();
-        Vostrel::ScreenCoord::sScreenSize = Vector2(1280, 720);
-        Vostrel::GraphicsGL::setViewport(0, 0, 1280, 720);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        Vostrel::SpriteBatch::setCameraProjectionMatrix(Vector2(64.0f, 36.0f), Vector2(128.0f, 72.0f));
-        glTranslatef(0.0f, 0.0f, -0.5f);
-        // The game draws premultiplied images.
-        Vostrel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }
     // The red channel (the streak is white on black).
     int red(float x, float y) const {
