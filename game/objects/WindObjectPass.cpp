@@ -28,7 +28,7 @@ void decay(WindParticle& particle) {
 
 // Inside any other object the particle curls out over 4 to 4.5 s, faster ones sooner.
 void stall(WindParticle& particle, float stepLength) {
-    float const t = (std::min(std::max(stepLength, 0.05f), 0.6f) - 0.05f) / 0.55f;
+    float const t = WindParticle::speedFraction(stepLength);
     particle.mLifetime = 4.5f - 0.5f * t;
     particle.mBeginCurl = true;
     particle.mDying = true;

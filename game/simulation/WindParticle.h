@@ -29,6 +29,13 @@ public:
     // Curl directions.
     enum { CURL_CLOCKWISE = 0, CURL_NONE = 1, CURL_ANTICLOCKWISE = 2 };
 
+    // Where a movement per step lies between slow (0.05) and fast (0.6), as 0 to 1: how
+    // much faster wind particles turn, curl and age.
+    static float speedFraction(float stepLength) {
+        float const s = stepLength < 0.05f ? 0.05f : (stepLength > 0.6f ? 0.6f : stepLength);
+        return (s - 0.05f) / 0.55f;
+    }
+
     WindParticle();
     WindParticle(WindParticle const& other);
     WindParticle& operator=(WindParticle const& other) = default;

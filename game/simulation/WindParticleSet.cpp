@@ -30,9 +30,6 @@ constexpr float kSeparationStep = 0.05f;
 
 float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
-// Where a speed per step lies between slow (0.05) and fast (0.6), 0 to 1.
-float speedFraction(float s) { return (clampf(s, 0.05f, 0.6f) - 0.05f) / 0.55f; }
-
 } // namespace
 
 WindParticleSet::WindParticleSet(unsigned capacity, SimulationWorld* world)
@@ -224,7 +221,7 @@ void WindParticleSet::updateWindParticles(float dt) {
             p.mCurling = true;
         }
         if (p.mCurling) {
-            float const t = speedFraction(s);
+            float const t = WindParticle::speedFraction(s);
             if (p.mFastFade) {
                 p.mCurlAngle *= 1.1f;
                 p.mRibbonAlpha *= clampf(0.95f - 0.25f * t, 0.7f, 0.95f);

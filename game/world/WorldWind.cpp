@@ -28,9 +28,6 @@ constexpr int kGustSoundGroup = 607;
 // Cloud particles compared with this many of their latest trail positions to tell if they moved.
 constexpr int kMovedTrailLook = 5;
 constexpr float kMovedDistanceSq = 0.1f;
-// The speed (per step) range over which a wind particle stuck in material turns more readily.
-constexpr float kStuckSlow = 0.05f;
-constexpr float kStuckFast = 0.6f;
 constexpr float kShortSight = 3.0f;
 
 bool isSolid(World::MaterialInfo const& info) {
@@ -84,7 +81,7 @@ void World::resolveWindParticleVsGrid(WindParticle& particle, bool shortSight, b
         // Inside: turn back the way it came, more readily the faster it was going.
         particle.mColliding = true;
         particle.mCollidingWithGrid = true;
-        float const t = (std::min(std::max(v.length(), kStuckSlow), kStuckFast) - kStuckSlow) / (kStuckFast - kStuckSlow);
+        float const t = WindParticle::speedFraction(v.length());
         particle.mTurnRestraint = 5.0f - 2.5f * t;
         particle.mPrevPosition = particle.mPosition + v;
         return;
