@@ -12,6 +12,28 @@ public:
     Particle() { mGravityAffected = false; }
     ~Particle() override {}
 
+    // Brings a pool slot to life with the values every particle pool gives a new particle
+    // (the size is also the end size, the lifetime also the total lifetime; a mass of 0
+    // gives an inverse mass of 0).
+    void start(float mass, Vector2 const& position, Vector2 const& previousPosition, float angle,
+               Vector2 const& size, Vector2 const& velocity, Vector2 const& force, float lifetime, float spin,
+               int textureIndex) {
+        mMass = mass;
+        mInvMass = mass != 0.0f ? 1.0f / mass : 0.0f;
+        mPosition = position;
+        mPrevPosition = previousPosition;
+        mVelocity = velocity;
+        mForce = force;
+        mSize = size;
+        mEndSize = size;
+        mAngle = angle;
+        mLifetime = lifetime;
+        mTotalLifetime = lifetime;
+        mSpin = spin;
+        mTextureIndex = textureIndex;
+        mAlive = true;
+    }
+
     // Added to the position when drawn, rotated by the angle.
     Vector2 mDrawOffset;
     // Size at birth, for the growing phase.

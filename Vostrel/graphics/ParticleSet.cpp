@@ -34,20 +34,7 @@ bool ParticleSet::addParticle(float mass, Vector2 const& position, Vector2 const
     int i = mFreeIndices.back();
     mFreeIndices.pop_back();
     Particle& p = mParticles[static_cast<size_t>(i)];
-    p.mMass = mass;
-    p.mInvMass = mass != 0.0f ? 1.0f / mass : 0.0f;
-    p.mPosition = position;
-    p.mPrevPosition = previousPosition;
-    p.mVelocity = velocity;
-    p.mForce = force;
-    p.mSize = size;
-    p.mEndSize = size;
-    p.mAngle = angle;
-    p.mLifetime = lifetime;
-    p.mTotalLifetime = lifetime;
-    p.mSpin = spin;
-    p.mTextureIndex = textureIndex;
-    p.mAlive = true;
+    p.start(mass, position, previousPosition, angle, size, velocity, force, lifetime, spin, textureIndex);
     p.mGravityAffected = true;
     p.mUserFlag = true;
     p.mFadeOutTime = 0.5f;
@@ -106,7 +93,10 @@ Vector2 ParticleSet::getParticleSize(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= mParticles.size()) {
         return Vector2::Zero;
     }
-    Particle const& p = mParticles[static_cast<size_t>(index)];
+    return sizeOverLife(mParticles[static_cast<size_t>(index)]);
+}
+
+Vector2 ParticleSet::sizeOverLife(Particle const& p) {
     float elapsed = p.mTotalLifetime - p.mLifetime;
     if (elapsed < p.mGrowTime && p.mGrowTime > 0.0f) {
         float t = elapsed / p.mGrowTime;
@@ -128,7 +118,10 @@ Color ParticleSet::getParticleColor(int index, Color const& color) const {
     if (index < 0 || static_cast<size_t>(index) >= mParticles.size()) {
         return color;
     }
-    Particle const& p = mParticles[static_cast<size_t>(index)];
+    return colorOverLife(mParticles[static_cast<size_t>(index)], color);
+}
+
+Color ParticleSet::colorOverLife(Particle const& p, Color const& color) {
     if (p.mLifetime <= 0.0f) {
         // Never expires: no fading, only the colour scale.
         return color * p.mColorScale;

@@ -53,6 +53,9 @@ public:
     // time, out over the fade-out time; a particle that never expires (lifetime
     // <= 0) has the colour times its colour scale.
     Color getParticleColor(int index, Color const& color) const;
+    // The same two for any particle record (other pools with their own slots use them).
+    static Vector2 sizeOverLife(Particle const& p);
+    static Color colorOverLife(Particle const& p, Color const& color);
 
     // One quad per live particle on the layer, modulated: textures[texture index]
     // (a particle whose index has no texture is not drawn), centre = position +

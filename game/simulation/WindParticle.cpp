@@ -1,5 +1,7 @@
 #include "game/simulation/WindParticle.h"
 
+#include "Vostrel/core/Logger.h"
+
 namespace Tumbel {
 
 const float WindParticle::DEFAULT_MAX_DISTANCE = 80.0f;
@@ -19,7 +21,18 @@ WindParticle::WindParticle()
 WindParticle::WindParticle(WindParticle const& other) = default;
 WindParticle::~WindParticle() {}
 
-// Interface placeholder: the trail resize lands with the wind particles.
-void WindParticle::setNumOldFramePositions(int count) { mNumOldPositions = count; }
+void WindParticle::setNumOldFramePositions(int count) {
+    // The frame pass reads the newest entry and the strip drawers hold at most the
+    // longest trail, so the length stays within 1 .. MAX_NUM_OLD_POSITIONS.
+    if (count < 1 || count > MAX_NUM_OLD_POSITIONS) {
+        int const bounded = count < 1 ? 1 : MAX_NUM_OLD_POSITIONS;
+        Vostrel::Logger::printf("Tumbel", 4, "WindParticle::setNumOldFramePositions - %d entries refused, using %d\n",
+                                count, bounded);
+        count = bounded;
+    }
+    PrevPosition const last = mOldPositions.empty() ? PrevPosition{mPosition, mPosition} : mOldPositions.back();
+    mOldPositions.resize(static_cast<size_t>(count), last);
+    mNumOldPositions = count;
+}
 
 } // namespace Tumbel

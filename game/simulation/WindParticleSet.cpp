@@ -1,38 +1,351 @@
 #include "game/simulation/WindParticleSet.h"
 
-// Interface placeholder: the pool lands with the wind particles.
+#include "Vostrel/core/Callback.h"
+#include "Vostrel/core/VectorTools.h"
+#include "Vostrel/core/VostrelMath.h"
+#include "Vostrel/graphics/ParticleSet.h"
+#include "Vostrel/graphics/SpriteBatch.h"
+#include "game/settings/GameSettings.h"
+#include "game/simulation/SimulationWorld.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace Tumbel {
+
+using Vostrel::Vector2;
 
 const float WindParticleSet::WIND_SIN_WAVELENGTH_BASE = 0.05f;
 const float WindParticleSet::WIND_SIN_AMPLITUDE_BASE = 0.1f;
 const float WindParticleSet::WIND_PHASE_OFFSET_FACTOR = 0.5f;
 
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kDegToRad = kPi / 180.0f;
+// Neighbours within 3.5 units steer a corrected particle; within 2 they push it away.
+constexpr float kFlockRadiusSq = 3.5f * 3.5f;
+constexpr float kSeparationRadiusSq = 2.0f * 2.0f;
+constexpr float kSeparationStep = 0.05f;
+
+float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+
+// Where a speed per step lies between slow (0.05) and fast (0.6), 0 to 1.
+float speedFraction(float s) { return (clampf(s, 0.05f, 0.6f) - 0.05f) / 0.55f; }
+
+} // namespace
+
 WindParticleSet::WindParticleSet(unsigned capacity, SimulationWorld* world)
-    : mParticles(capacity), mCapacity(capacity), mIntegrator(0.0001f), mVertexCount(0), mWorld(world) {}
-WindParticleSet::~WindParticleSet() {}
-void WindParticleSet::initParticles(unsigned) {}
-bool WindParticleSet::addParticle(float, Vostrel::Vector2 const&, Vostrel::Vector2 const&, float,
-                                  Vostrel::Vector2 const&, Vostrel::Vector2 const&, Vostrel::Vector2 const&, float,
-                                  float, int, int& outIndex, float) {
-    outIndex = -1;
-    return false;
+    : mIntegrator(0.0001f), mVertexCount((WindParticle::MAX_NUM_OLD_POSITIONS + 1) * 2), mWorld(world) {
+    initParticles(capacity);
+    mStripPositions.assign(static_cast<size_t>(mVertexCount), Vector2());
+    mStripTexCoords.assign(static_cast<size_t>(mVertexCount), Vector2());
+    mStripColors.assign(static_cast<size_t>(mVertexCount), Vostrel::Color(0, 0, 0, 255));
 }
-void WindParticleSet::removeParticle(int) {}
-void WindParticleSet::updateParticles(float) {}
-void WindParticleSet::updateWindParticles(float) {}
-void WindParticleSet::drawParticles(Vostrel::SpriteBatch*, Vostrel::SharedPtr<Vostrel::Texture> const&,
-                                    Vostrel::Color const&, int, float, bool) {}
-void WindParticleSet::drawParticles(Vostrel::SpriteBatch*, std::vector<Vostrel::SharedPtr<Vostrel::Texture>> const&,
-                                    Vostrel::Color const&, int, float, bool) {}
-void WindParticleSet::drawParticles(Vostrel::SpriteBatch*, Vostrel::SharedPtr<Vostrel::Texture> const&,
-                                    Vostrel::Color const&, int) {}
-void WindParticleSet::drawParticlesWithDistanceBasedAlpha(Vostrel::SpriteBatch*,
-                                                          Vostrel::SharedPtr<Vostrel::Texture> const&,
-                                                          Vostrel::Color const&, int, Vostrel::Vector2 const&) {}
-Vostrel::Vector2 WindParticleSet::getParticleSize(WindParticle const& particle) const { return particle.mSize; }
-Vostrel::Color WindParticleSet::_getParticleColor(WindParticle const&, Vostrel::Color const& color, bool) const {
-    return color;
+
+WindParticleSet::~WindParticleSet() {}
+
+void WindParticleSet::initParticles(unsigned count) {
+    mParticles.assign(count, WindParticle());
+    mFreeSlots.clear();
+    mUsedSlotNodes.clear();
+    for (unsigned i = 0; i < count; ++i) {
+        mFreeSlots.push_back(static_cast<int>(i));
+    }
+    mHighestIndex = -1;
+    mLiveCount = 0;
+    mCapacity = count;
+}
+
+bool WindParticleSet::addParticle(float mass, Vector2 const& position, Vector2 const& previousPosition, float angle,
+                                  Vector2 const& size, Vector2 const& velocity, Vector2 const& force, float lifetime,
+                                  float spin, int textureIndex, int& outIndex, float maxDistance) {
+    if (mFreeSlots.empty()) {
+        outIndex = -1;
+        return false;
+    }
+    int const i = mFreeSlots.front();
+    mUsedSlotNodes.splice(mUsedSlotNodes.begin(), mFreeSlots, mFreeSlots.begin());
+
+    WindParticle& p = mParticles[static_cast<size_t>(i)];
+    p.start(mass, position, previousPosition, angle, size, velocity, force, lifetime, spin, textureIndex);
+    p.mMaxDistance = maxDistance;
+    p.mDistanceTravelled = 0.0f;
+    p.mBeginCurl = false;
+    p.mCurling = false;
+    p.mDying = false;
+    p.mFastFade = false;
+    p.mCorrected = false;
+    p.mColliding = false;
+    p.mCollidingWithGrid = false;
+    p.mTurnRestraint = WindParticle::DEFAULT_TURN_RESTRAINT;
+    p.mOwnerVacuum = nullptr;
+    p.mPathIndex = -1;
+    p.mRibbonHead = position;
+    for (WindParticle::PrevPosition& entry : p.mOldPositions) {
+        entry.position = position;
+        entry.head = position;
+    }
+    p.mCurlAngle = 0.0f;
+    p.mCurlDirection =
+        Vostrel::randomRange(0.0f, 0.999f) < 0.5f ? WindParticle::CURL_ANTICLOCKWISE : WindParticle::CURL_CLOCKWISE;
+
+    ++mLiveCount;
+    mHighestIndex = std::max(mHighestIndex, i);
+    outIndex = i;
+    return true;
+}
+
+void WindParticleSet::removeParticle(int index) {
+    if (index < 0 || index >= static_cast<int>(mParticles.size()) || !mParticles[static_cast<size_t>(index)].mAlive) {
+        return;
+    }
+    mParticles[static_cast<size_t>(index)].mAlive = false;
+    --mLiveCount;
+    if (mUsedSlotNodes.empty()) {
+        mFreeSlots.push_front(index);
+    } else {
+        mFreeSlots.splice(mFreeSlots.begin(), mUsedSlotNodes, mUsedSlotNodes.begin());
+        mFreeSlots.front() = index;
+    }
+    if (index != 0 && index == mHighestIndex) {
+        int h = index - 1;
+        while (h > 0 && !mParticles[static_cast<size_t>(h)].mAlive) {
+            --h;
+        }
+        mHighestIndex = h;
+    }
+}
+
+void WindParticleSet::updateParticles(float dt) {
+    bool const flock = !GameSettings::currentLevelIsBonus;
+    for (int i = 0; i <= mHighestIndex; ++i) {
+        WindParticle& p = mParticles[static_cast<size_t>(i)];
+        if (!p.mAlive) {
+            continue;
+        }
+        if (p.mLifetime > 0.0f) {
+            p.mLifetime -= dt;
+            if (p.mLifetime <= 0.0f) {
+                removeParticle(i);
+                continue;
+            }
+        }
+        Vector2 const v = p.mPosition - p.mPrevPosition;
+
+        if (flock) {
+            Vector2 sum = v;
+            int count = 1;
+            bool corrected = p.mCorrected;
+            for (int j = 0; j <= mHighestIndex; ++j) {
+                WindParticle const& q = mParticles[static_cast<size_t>(j)];
+                // Fan and breeze wind does not follow a vacuum's particles.
+                if (!q.mAlive || q.mDying || (!p.mOwnerVacuum && q.mOwnerVacuum)) {
+                    continue;
+                }
+                if (!corrected) {
+                    corrected = q.mCorrected;
+                }
+                Vector2 const d = q.mPosition - p.mPosition;
+                float const distanceSq = d.squaredLength();
+                if (distanceSq >= kFlockRadiusSq) {
+                    continue;
+                }
+                sum += q.mPosition - q.mPrevPosition;
+                ++count;
+                if (distanceSq < kSeparationRadiusSq) {
+                    Vector2 const candidate = p.mPosition - d.normalisedCopy() * kSeparationStep;
+                    Vector2 const candidatePrevious = candidate - v;
+                    bool const open = !mWorld || (mWorld->getMaterialForPosition(candidate) == 0 &&
+                                                  mWorld->getMaterialForPosition(candidatePrevious) == 0);
+                    if (open) {
+                        p.mPosition = candidate;
+                        p.mPrevPosition = candidatePrevious;
+                    }
+                }
+            }
+            if (corrected && !p.mDying) {
+                Vector2 const average = (sum / static_cast<float>(count)).normalisedCopy();
+                p.mPrevPosition = p.mPosition - (v + average).normalisedCopy() * v.length();
+            }
+        }
+
+        if (p.mSpin != 0.0f) {
+            p.mSpin *= mSpinDamping;
+            p.mAngle += p.mSpin;
+        }
+        Vector2 const acceleration = p.mForce * p.mInvMass;
+        mIntegrator.integrateParticle(p.mPosition, p.mPrevPosition, p.mVelocity, acceleration, dt);
+        p.mForce = Vector2();
+    }
+    for (WindParticle& p : mParticles) {
+        p.mCorrected = false;
+    }
+    if (mUpdateCallback) {
+        mUpdateCallback->invoke(this);
+    }
+}
+
+void WindParticleSet::updateWindParticles(float dt) {
+    updateParticles(dt);
+    if (mLiveCount == 0) {
+        return;
+    }
+    for (int i = 0; i <= mHighestIndex; ++i) {
+        WindParticle& p = mParticles[static_cast<size_t>(i)];
+        if (!p.mAlive) {
+            continue;
+        }
+        Vector2 const v = p.mPosition - p.mPrevPosition;
+        float const s = v.fastLength();
+        Vector2 const n = v.normalisedCopy();
+
+        // The sideways wobble of the ribbon head; a gently curling particle straightens.
+        float offset = 0.0f;
+        if (!p.mCurling || p.mFastFade) {
+            float const phase = p.mDistanceTravelled * WIND_SIN_WAVELENGTH_BASE * p.mWavelengthFactor * kPi +
+                                p.mTimeSeed * WIND_PHASE_OFFSET_FACTOR;
+            float const amplitude =
+                s > 1e-8f ? clampf(WIND_SIN_AMPLITUDE_BASE / s * p.mAmplitudeFactor, 0.8f, 1.5f) : 1.5f;
+            offset = std::sin(phase) * amplitude;
+        }
+        p.mRibbonHead = p.mPosition + Vector2(-n.y, n.x) * offset;
+
+        std::vector<WindParticle::PrevPosition>& trail = p.mOldPositions;
+        if (!trail.empty()) {
+            p.mDistanceTravelled += (p.mPosition - trail.front().position).fastLength();
+            std::copy_backward(trail.begin(), trail.end() - 1, trail.end());
+            trail.front().position = p.mPosition;
+            trail.front().head = p.mRibbonHead;
+        }
+
+        if (p.mBeginCurl) {
+            p.mCurlAngle = p.mFastFade ? clampf(s * 0.07f, 0.022f, 0.12f) : 0.2f;
+            if (p.mCurlDirection == WindParticle::CURL_CLOCKWISE) {
+                p.mCurlAngle = -p.mCurlAngle;
+            } else if (p.mCurlDirection == WindParticle::CURL_NONE) {
+                p.mCurlAngle = 0.0f;
+            }
+            p.mBeginCurl = false;
+            p.mCurling = true;
+        }
+        if (p.mCurling) {
+            float const t = speedFraction(s);
+            if (p.mFastFade) {
+                p.mCurlAngle *= 1.1f;
+                p.mRibbonAlpha *= clampf(0.95f - 0.25f * t, 0.7f, 0.95f);
+            } else {
+                p.mCurlAngle *= clampf(1.1f - 0.2f * t, 0.9f, 1.1f);
+                p.mRibbonAlpha *= clampf(0.965f - 0.085f * t, 0.88f, 0.965f);
+            }
+        }
+        p.mPrevPosition = p.mPosition - Vostrel::VectorTools::rotateVector(v, p.mCurlAngle);
+    }
+}
+
+// ---- drawing the level does not use
+
+Vostrel::Vector2 WindParticleSet::getParticleSize(WindParticle const& particle) const {
+    return Vostrel::ParticleSet::sizeOverLife(particle);
+}
+
+Vostrel::Color WindParticleSet::_getParticleColor(WindParticle const& particle, Vostrel::Color const& color,
+                                                  bool fade) const {
+    return fade ? Vostrel::ParticleSet::colorOverLife(particle, color) : color;
+}
+
+void WindParticleSet::drawParticles(Vostrel::SpriteBatch* batch, Vostrel::SharedPtr<Vostrel::Texture> const& texture,
+                                    Vostrel::Color const& color, int layer, float scale, bool fade) {
+    if (!batch || !texture) {
+        return;
+    }
+    for (int i = 0; i <= mHighestIndex; ++i) {
+        WindParticle const& p = mParticles[static_cast<size_t>(i)];
+        if (p.mAlive) {
+            batch->drawQuad(layer, texture, p.mPosition, p.mAngle * kDegToRad, getParticleSize(p) * scale,
+                            _getParticleColor(p, color, fade));
+        }
+    }
+}
+
+void WindParticleSet::drawParticles(Vostrel::SpriteBatch* batch,
+                                    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> const& textures,
+                                    Vostrel::Color const& color, int layer, float scale, bool fade) {
+    if (!batch) {
+        return;
+    }
+    for (int i = 0; i <= mHighestIndex; ++i) {
+        WindParticle const& p = mParticles[static_cast<size_t>(i)];
+        if (!p.mAlive || p.mTextureIndex < 0 || static_cast<size_t>(p.mTextureIndex) >= textures.size() ||
+            !textures[static_cast<size_t>(p.mTextureIndex)]) {
+            continue;
+        }
+        batch->drawQuad(layer, textures[static_cast<size_t>(p.mTextureIndex)], p.mPosition, p.mAngle * kDegToRad,
+                        getParticleSize(p) * scale, _getParticleColor(p, color, fade));
+    }
+}
+
+int WindParticleSet::_buildTrailStrip(WindParticle const& particle, Vostrel::Color const& color,
+                                      Vector2 const* fadePoint) {
+    int const points = std::min(static_cast<int>(particle.mOldPositions.size()) + 1, mVertexCount / 2);
+    if (points < 2) {
+        return 0;
+    }
+    float const halfWidth = getParticleSize(particle).x * 0.5f;
+    float const maxDistanceSq = particle.mMaxDistance * particle.mMaxDistance;
+    auto pointAt = [&particle](int k) {
+        return k == 0 ? particle.mPosition : particle.mOldPositions[static_cast<size_t>(k - 1)].position;
+    };
+    for (int k = 0; k < points; ++k) {
+        Vector2 const here = pointAt(k);
+        Vector2 const along = (pointAt(std::max(k - 1, 0)) - pointAt(std::min(k + 1, points - 1))).normalisedCopy();
+        Vector2 const side(-along.y * halfWidth, along.x * halfWidth);
+        float const u = static_cast<float>(k) / static_cast<float>(points - 1);
+        Vostrel::Color c = color;
+        if (fadePoint && maxDistanceSq > 0.0f) {
+            float const fall = clampf((here - *fadePoint).squaredLength() / maxDistanceSq, 0.0f, 1.0f);
+            c.a = static_cast<uint8_t>(static_cast<float>(color.a) * (1.0f - fall));
+        }
+        size_t const v = static_cast<size_t>(k) * 2;
+        mStripPositions[v] = here + side;
+        mStripPositions[v + 1] = here - side;
+        mStripTexCoords[v] = Vector2(u, 0.0f);
+        mStripTexCoords[v + 1] = Vector2(u, 1.0f);
+        mStripColors[v] = c;
+        mStripColors[v + 1] = c;
+    }
+    return points * 2;
+}
+
+void WindParticleSet::drawParticles(Vostrel::SpriteBatch* batch, Vostrel::SharedPtr<Vostrel::Texture> const& texture,
+                                    Vostrel::Color const& color, int layer) {
+    _drawTrailStrips(batch, texture, color, layer, nullptr);
+}
+
+void WindParticleSet::drawParticlesWithDistanceBasedAlpha(Vostrel::SpriteBatch* batch,
+                                                          Vostrel::SharedPtr<Vostrel::Texture> const& texture,
+                                                          Vostrel::Color const& color, int layer,
+                                                          Vector2 const& point) {
+    _drawTrailStrips(batch, texture, color, layer, &point);
+}
+
+void WindParticleSet::_drawTrailStrips(Vostrel::SpriteBatch* batch,
+                                       Vostrel::SharedPtr<Vostrel::Texture> const& texture,
+                                       Vostrel::Color const& color, int layer, Vector2 const* fadePoint) {
+    if (!batch || !texture) {
+        return;
+    }
+    for (int i = 0; i <= mHighestIndex; ++i) {
+        WindParticle const& p = mParticles[static_cast<size_t>(i)];
+        if (!p.mAlive) {
+            continue;
+        }
+        int const count = _buildTrailStrip(p, color, fadePoint);
+        if (count > 0) {
+            batch->drawVerts(layer, texture, static_cast<unsigned>(count), false, mStripPositions.data(),
+                             mStripTexCoords.data(), mStripColors.data());
+        }
+    }
 }
 
 } // namespace Tumbel

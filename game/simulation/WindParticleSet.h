@@ -3,6 +3,7 @@
 // curl pass.
 #pragma once
 
+#include "Vostrel/core/Callback.h"
 #include "Vostrel/core/Color.h"
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/core/Vector2.h"
@@ -13,7 +14,6 @@
 #include <vector>
 
 namespace Vostrel {
-class Callback;
 class SpriteBatch;
 class Texture;
 } // namespace Vostrel
@@ -74,9 +74,18 @@ private:
     WindParticleSet& operator=(WindParticleSet const&) = delete;
 
     Vostrel::Color _getParticleColor(WindParticle const& particle, Vostrel::Color const& color, bool fade) const;
+    // Fills the strip arrays with a band along the particle's trail; with a fade point the
+    // vertex alpha falls with the squared distance from it over the maximum distance.
+    // Returns the vertex count (0: nothing to draw).
+    int _buildTrailStrip(WindParticle const& particle, Vostrel::Color const& color, Vostrel::Vector2 const* fadePoint);
+    void _drawTrailStrips(Vostrel::SpriteBatch* batch, Vostrel::SharedPtr<Vostrel::Texture> const& texture,
+                          Vostrel::Color const& color, int layer, Vostrel::Vector2 const* fadePoint);
 
     std::vector<WindParticle> mParticles;
     std::list<int> mFreeSlots;
+    // The list nodes of the slots in use, kept so that taking and returning a slot
+    // moves a node between the two lists instead of allocating one.
+    std::list<int> mUsedSlotNodes;
     int mHighestIndex = -1;
     int mLiveCount = 0;
     unsigned mCapacity = 0;

@@ -10,6 +10,8 @@
 #include "Vostrel/core/Vector2.h"
 #include "game/simulation/IndexGrid.h"
 
+#include <vector>
+
 namespace Vostrel {
 class SpriteBatch;
 class Texture;
@@ -84,6 +86,10 @@ public:
     void _checkMaxDistance(WindParticle& particle);
     void _updateTurnRestraintForParticle(WindParticle& particle);
     void _createWindGridsWithBounds(Vostrel::AABB const& bounds);
+    // The ribbon of one particle: its head, then points every ribbon length / 25 along
+    // the trail of heads, at most maxPoints. Returns the count (points in mRibbonPoints).
+    unsigned _buildRibbonPoints(WindParticle const& particle, int maxPoints);
+    Vostrel::Vector2 const* getRibbonPoints() const { return mRibbonPoints.data(); }
 
 private:
     WindSimulation(WindSimulation const&) = delete;
@@ -97,6 +103,8 @@ private:
     SimulationWorld* mWorld;
     Vostrel::AABB mBounds;
     bool mBreezeOn = false;
+    // Scratch point list of the ribbon drawing, made once.
+    std::vector<Vostrel::Vector2> mRibbonPoints;
 };
 
 } // namespace Tumbel

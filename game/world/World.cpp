@@ -65,6 +65,7 @@ World::~World() {
     _deleteGrids();
     delete mFluidSim;
     mFluidSim = nullptr;
+    _deleteWindSimulation();
     delete mGameState;
     mGameState = nullptr;
 

@@ -212,6 +212,23 @@ public:
     bool isParticleNeighboring(FluidParticle const& a, FluidParticle const& b, float radiusSq) const override;
     bool getElapsedLevelTime(float& seconds) const override;
 
+    // ---- Wind (game/world/WorldWind.cpp).
+    // Inside solid material a wind particle turns back (both collision flags set); else a
+    // solid cell ahead turns it along that material edge (WindSimulation::applyWindCorrection).
+    void resolveWindParticleVsGrid(WindParticle& particle, bool shortSight, bool unused) override;
+    // The level's wind over the fluid bounds, replacing any earlier one, with the wind keys
+    // of the level properties read so far.
+    void _createWindSimulation();
+    void _deleteWindSimulation();
+    // "WindTurnRestraintMin/Max" and "WindSightMin/Max" of the level properties, written into
+    // the wind simulation.
+    void _applyWindLevelProperties();
+    // Every splitter spout lifts the wind in a block of cells above it.
+    void _createCloudRepulsionFields();
+    // The wind particles' per-frame pass (trail, wobble, curl).
+    void _updateWindParticles(float dt);
+    // ---- end of wind
+
     // Geometry and grids.
     bool mTouchHitObject;
     Grid* mGrid;

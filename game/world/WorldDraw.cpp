@@ -197,15 +197,6 @@ void World::draw(SpriteBatch* batch, Vector2 centre, Vector2 /*extra*/, Vector2 
     batch->start(SpriteBatch::BM_OPTIMAL_BY_LAYER);
 }
 
-void World::_drawWindSimulation(SpriteBatch* batch, Vector2 const& centre, Vector2 const& size) {
-    // The wind simulation is not part of the world yet: a world without one draws no wind.
-    if (!mWindSim || !batch) {
-        return;
-    }
-    (void)centre;
-    (void)size;
-}
-
 void World::_drawWaterBG(void* record) {
     DrawBackgroundParameters const* p = static_cast<DrawBackgroundParameters const*>(record);
     if (!p || !p->batch) {

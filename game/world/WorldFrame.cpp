@@ -13,6 +13,7 @@
 #include "game/simulation/Cloud.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidSimulation.h"
+#include "game/simulation/WindSimulation.h"
 #include "game/world/GameState.h"
 
 #include <algorithm>
@@ -166,7 +167,9 @@ void World::update(float step) {
 
     mFluidSim->update(step);
     updateCloudGrid();
-    // The wind simulation's step joins here once the world has one (mWindSim).
+    if (mWindSim) {
+        mWindSim->update(step);
+    }
 
     for (int pass = 0; pass < 2; ++pass) {
         mFluidSim->applyParticleConstraints();
@@ -188,6 +191,7 @@ void World::update(float step) {
     _applyWindForcesToCloudWater();
     // Finished finger breezes are deleted here (one per step), and type-3 spouts make
     // their cloud-repulsion fields, once wind generators and the wind simulation exist.
+    _createCloudRepulsionFields();
 
     std::vector<InteractiveObject*> removed;
     for (size_t i = 0; i < mObjects.size(); ++i) {
@@ -237,8 +241,8 @@ void World::postUpdate(float dt) {
     }
     deleteAllParticlesInDeleteList();
     redistributeCloudPoolSizes(false);
-    // Wind generators' postUpdate and the wind particles run here once the world has a
-    // wind simulation.
+    // Wind generators' postUpdate (generator helper)
+    _updateWindParticles(dt);
     _updateCoolingElementSparkle(dt);
     mLastFrameTime = dt;
     _updateFluidTemperatures(dt);
@@ -277,21 +281,6 @@ void World::_removeFlaggedObjects(std::vector<InteractiveObject*> const& removed
         } else {
             delete object;
         }
-    }
-}
-
-void World::_applyWindForcesToCloud(Cloud& cloud) {
-    // Wind velocities come from the wind simulation; without one there is no push, no
-    // gust and no gust sound.
-    if (!mWindSim) {
-        return;
-    }
-    (void)cloud;
-}
-
-void World::_applyWindForcesToCloudWater() {
-    if (!mWindSim) {
-        return;
     }
 }
 

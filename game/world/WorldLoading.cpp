@@ -83,7 +83,7 @@ void World::loadLevel(std::string const& imagePath, std::string const& levelPath
     delete mFluidSim;
     mFluidSim = nullptr;
     mCloudTracker.setFluidSimulation(nullptr);
-    // mWindSim: created and deleted by the wind simulation once it is built; null until then.
+    _deleteWindSimulation();
     while (!mObjects.empty()) {
         InteractiveObject* object = mObjects.back();
         _forgetObject(object);
@@ -205,7 +205,7 @@ void World::createGridFromFileDataCallback(void* parameters) {
     delete mFluidSim;
     mFluidSim = new FluidSimulation(NUM_PARTICLES, mFluidBounds, mWorldBounds, this);
     mCloudTracker.setFluidSimulation(mFluidSim);
-    // The wind simulation (mWindSim) is made here once it is built.
+    _createWindSimulation();
     // The draw handlers (_drawWaterBG, _drawFluidRefractionColor, _drawFluidRefractionAlpha)
     // are given to mFluidSim here when the world drawing lands; the cloud hooks go with the
     // pair reactions.
@@ -426,8 +426,8 @@ void World::_applyLevelProperties(PropertyList const& properties) {
     if (LevelFile::propertyInt(properties, "NumOfRays", number)) {
         mNumOfRays = std::min(std::max(number, LevelFile::kMinRays), LevelFile::kMaxRays);
     }
-    // The four wind keys stay in mLevelProperties until the wind simulation takes them;
-    // the plant values reach the plants once the plant class is built.
+    _applyWindLevelProperties();
+    // The plant values reach the plants once the plant class is built.
     mSpaceEnvironment = false;
     if (Vostrel::Property const* environment = properties.getValueForKey("EnvironmentType")) {
         _applyEnvironmentType(environment->asString());
