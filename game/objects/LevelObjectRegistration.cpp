@@ -9,6 +9,7 @@
 #include "game/objects/StarSeed.h"
 #include "game/objects/Switch.h"
 #include "game/objects/Toadstool.h"
+#include "game/objects/WindGenerator.h"
 #include "game/world/GameState.h"
 
 #include "Vostrel/core/Logger.h"
@@ -260,6 +261,12 @@ void forgetStar(World& world, InteractiveObject* object) {
                                   world.mStarSeedsByState.end());
 }
 // ---- end of star seeds ----
+// ---- wind generators ----
+InteractiveObject* createWindGenerator(World& world, LevelFile::ObjectElement const& element, std::string const&,
+                                       Vector2 const& position, Vector2 const& scale) {
+    return new WindGenerator(position, element.angle, scale, 0, 0, &world);
+}
+// ---- end of wind generators ----
 void unlinkFromObjectTree(InteractiveObject* object);
 
 void startObject(World& world, InteractiveObject* object, std::string const& name, std::string const& path,
@@ -467,6 +474,7 @@ void registerLevelObjectKinds(World::LevelObjectOps& ops) {
     ops.create[LevelFile::KIND_SWITCH] = &createSwitch;
     ops.create[LevelFile::KIND_COLLECTIBLE] = &createCollectible;
     ops.create[LevelFile::KIND_STAR] = &createStar; // star seeds
+    ops.create[LevelFile::KIND_WIND_GENERATOR] = &createWindGenerator; // wind generators
     // What the world's switch effects read of a switch.
     World::switchEffectInfoSource() = [](Switch* sw, World::SwitchEffectInfo& out) {
         out.position = sw->getWorldPosition2D();

@@ -1056,6 +1056,13 @@ public:
     void _spawnParticleRing(Vostrel::Vector2 const& position, int count, float speed, int texture);
     // ---- end of object event handlers ----
 
+    // ---- wind generators (WorldWindGenerators.cpp) ----
+    // Deletes the first finger-breeze generator that has finished; one per step.
+    void _deleteFinishedBreeze();
+    // Every wind generator's per-frame pass, before the wind particles' frame pass.
+    void _postUpdateWindGenerators(float dt);
+    // ---- end of wind generators ----
+
 
 private:
     // The terrain texture scale: three repeats across the view.

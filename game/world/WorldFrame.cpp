@@ -189,8 +189,8 @@ void World::update(float step) {
         _applyWindForcesToCloud(cloud);
     }
     _applyWindForcesToCloudWater();
-    // Finished finger breezes are deleted here (one per step), and type-3 spouts make
-    // their cloud-repulsion fields, once wind generators and the wind simulation exist.
+    // Finished finger breezes are deleted here (one per step).
+    _deleteFinishedBreeze();
     _createCloudRepulsionFields();
 
     std::vector<InteractiveObject*> removed;
@@ -242,6 +242,7 @@ void World::postUpdate(float dt) {
     deleteAllParticlesInDeleteList();
     redistributeCloudPoolSizes(false);
     // Wind generators' postUpdate (generator helper)
+    _postUpdateWindGenerators(dt);
     _updateWindParticles(dt);
     _updateCoolingElementSparkle(dt);
     mLastFrameTime = dt;

@@ -582,11 +582,4 @@ bool World::_breezeFromTouchPoint(Vector2 const& point) {
     return true;
 }
 
-void World::_generateBreeze(Vector2 point) {
-    // The rays of a breeze are wind generators ("breezeOn" 1), made here once wind
-    // generators are level objects: mNumOfRays of them from a random whole start angle,
-    // each with mBreezeDistance and mBreezeSpeed.
-    (void)point;
-}
-
 } // namespace Tumbel

@@ -8,6 +8,7 @@
 #include "game/objects/Spout.h"
 #include "game/objects/StarSeed.h"
 #include "game/objects/Switch.h"
+#include "game/objects/WindGenerator.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidSimulation.h"
 
@@ -28,8 +29,15 @@ namespace {
 int gAnswers = 0;
 int gResult = 0;
 
+// A small fluid simulation the objects push particles in.
+Tumbel::FluidSimulation& scratchSimulation() {
+    static Tumbel::FluidSimulation simulation(4, Vostrel::AABB(Vector2(-8, -8), Vector2(8, 8)),
+                                              Vostrel::AABB(Vector2(-8, -8), Vector2(8, 8)), nullptr);
+    return simulation;
+}
+
 // What each kind does besides the base: a switch is thrown and runs out its timer, a
-// collectible is dug free and fades.
+// collectible is dug free and fades, a wind generator is touched by cloud and water.
 void exerciseKind(InteractiveObject& object) {
     if (auto* sw = dynamic_cast<Tumbel::Switch*>(&object)) {
         sw->setOn(true);
@@ -37,6 +45,18 @@ void exerciseKind(InteractiveObject& object) {
     } else if (auto* item = dynamic_cast<Tumbel::Collectible*>(&object)) {
         item->setExposed(Tumbel::Collectible::ES_PARTLY);
         item->setExposed(Tumbel::Collectible::ES_EXPOSED);
+    } else if (auto* wind = dynamic_cast<Tumbel::WindGenerator*>(&object)) {
+        for (int kind : {TumbelConstants::FLUID_CLOUD, TumbelConstants::FLUID_WATER}) {
+            Tumbel::FluidParticle particle;
+            particle.mAlive = true;
+            particle.mFluidType = kind;
+            particle.mPosition = Vector2(3, -2);
+            bool remove = false;
+            wind->particleHasCollided(scratchSimulation(), particle, 0, remove);
+        }
+        if (wind->getStepCount() < 1 || (wind->isVacuum() && wind->getStepCount() > 4)) {
+            std::abort();
+        }
     }
 }
 
@@ -66,6 +86,11 @@ Maker const kKinds[] = {
         static bool const gl = FuzzSupport::makeHeadlessContext();
         return gl ? new Tumbel::StarSeed(at, angle, scale, nullptr) : nullptr;
     },
+    // A wind generator (fan, vacuum or breeze by its properties) loads its band texture.
+    [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
+        static bool const gl = FuzzSupport::makeHeadlessContext();
+        return gl ? new Tumbel::WindGenerator(at, angle, scale, 0, 0, nullptr) : nullptr;
+    },
 };
 
 // A star takes one fluid contact on its body and one inside its outer radius per step.
@@ -80,9 +105,7 @@ void touchStar(InteractiveObject& object, int kind) {
     particle.mPosition = Vector2(3, -2);
     bool remove = false;
     star->particleHasCollided(particle, remove);
-    static Tumbel::FluidSimulation simulation(4, Vostrel::AABB(Vector2(-8, -8), Vector2(8, 8)),
-                                              Vostrel::AABB(Vector2(-8, -8), Vector2(8, 8)), nullptr);
-    star->particleHasCollidedWithOuterRadius(simulation, particle, 1);
+    star->particleHasCollidedWithOuterRadius(scratchSimulation(), particle, 1);
     star->update(1.0f / 60.0f); // the particle leaves the nearby set before it goes
     particle.mAlive = false;
     star->update(1.0f / 60.0f);

@@ -15,6 +15,7 @@
 #include "game/objects/Spout.h"
 #include "game/objects/StarSeed.h"
 #include "game/objects/Switch.h"
+#include "game/objects/WindGenerator.h"
 #include "game/objects/Toadstool.h"
 #include "tests/content/ContentTestHelpers.h"
 #include "tests/game/objects/ObjectTestSupport.h"
@@ -143,6 +144,8 @@ InteractiveObject* makeKind(int kind) {
         return new Tumbel::Collectible(at, 0, one);
     case Tumbel::IO_TYPE_STARSEED:
         return new Tumbel::StarSeed(at, 0, one, nullptr);
+    case Tumbel::IO_TYPE_WINDGENERATOR:
+        return new Tumbel::WindGenerator(at, 0, one, 0, 0, nullptr);
     default:
         return new InteractiveObject(at, 0, one, 1, true, false);
     }
@@ -218,6 +221,8 @@ TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds)
         {"/Tumbel/Objects/collectible.hs", Tumbel::IO_TYPE_COLLECTIBLE, 0, 2, 1, {{true, 0, {"IDLE"}}, {true, 1, {"IDLE"}}}},
         {"/Tumbel/Objects/star.hs", Tumbel::IO_TYPE_STARSEED, 6, 0, 2, starNeeds()},
         {"/Tumbel/Objects/star_steam.hs", Tumbel::IO_TYPE_STARSEED, 6, 0, 2, starNeeds()},
+        {"/Tumbel/Objects/fan.hs", Tumbel::IO_TYPE_WINDGENERATOR, 0, 0, 1, {}},
+        {"/Tumbel/Objects/vacuum.hs", Tumbel::IO_TYPE_WINDGENERATOR, 0, 0, 1, {}},
     };
     for (ContentCase const& c : cases) {
         ObjectTest::Completions done;
