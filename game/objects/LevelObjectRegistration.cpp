@@ -10,6 +10,8 @@
 #include "game/objects/Switch.h"
 #include "game/objects/Toadstool.h"
 #include "game/objects/WindGenerator.h"
+#include "game/objects/Plant.h"
+#include "game/objects/WindDecayZone.h"
 #include "game/world/GameState.h"
 
 #include "Vostrel/core/Logger.h"
@@ -267,6 +269,22 @@ InteractiveObject* createWindGenerator(World& world, LevelFile::ObjectElement co
     return new WindGenerator(position, element.angle, scale, 0, 0, &world);
 }
 // ---- end of wind generators ----
+// ---- plants and wind decay zones ----
+// A plant takes the next object identity, which keys its entries (stopped) in the
+// world's grow and shrink loop maps.
+InteractiveObject* createPlant(World& world, LevelFile::ObjectElement const& element, std::string const&,
+                               Vector2 const& position, Vector2 const& scale) {
+    int const identity = ++World::mObjectIdentity;
+    world.mGrowSoundStates.emplace(identity, Vostrel::SoundEffectInstance::ES_Stopped);
+    world.mShrinkSoundStates.emplace(identity, Vostrel::SoundEffectInstance::ES_Stopped);
+    return new Plant(position, element.angle, scale, identity);
+}
+
+InteractiveObject* createWindDecayZone(World&, LevelFile::ObjectElement const& element, std::string const&,
+                                       Vector2 const& position, Vector2 const& scale) {
+    return new WindDecayZone(position, element.angle, scale);
+}
+// ---- end of plants and wind decay zones ----
 void unlinkFromObjectTree(InteractiveObject* object);
 
 void startObject(World& world, InteractiveObject* object, std::string const& name, std::string const& path,
@@ -475,6 +493,8 @@ void registerLevelObjectKinds(World::LevelObjectOps& ops) {
     ops.create[LevelFile::KIND_COLLECTIBLE] = &createCollectible;
     ops.create[LevelFile::KIND_STAR] = &createStar; // star seeds
     ops.create[LevelFile::KIND_WIND_GENERATOR] = &createWindGenerator; // wind generators
+    ops.create[LevelFile::KIND_PLANT] = &createPlant;
+    ops.create[LevelFile::KIND_WIND_DECAY_ZONE] = &createWindDecayZone;
     // What the world's switch effects read of a switch.
     World::switchEffectInfoSource() = [](Switch* sw, World::SwitchEffectInfo& out) {
         out.position = sw->getWorldPosition2D();

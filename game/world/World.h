@@ -1062,6 +1062,12 @@ public:
     // Every wind generator's per-frame pass, before the wind particles' frame pass.
     void _postUpdateWindGenerators(float dt);
     // ---- end of wind generators ----
+    // ---- plants and the wind's object pass (game/world/WorldPlants.cpp) ----
+    // Runs the wind's object pass for one particle over the level objects.
+    void resolveWindParticleVsObjects(WindSimulation& wind, WindParticle& particle) override;
+    // Hands the level's six plant values to every plant made so far.
+    void _applyPlantLevelProperties();
+    // ---- end of plants ----
 
 
 private:

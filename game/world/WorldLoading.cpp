@@ -427,7 +427,8 @@ void World::_applyLevelProperties(PropertyList const& properties) {
         mNumOfRays = std::min(std::max(number, LevelFile::kMinRays), LevelFile::kMaxRays);
     }
     _applyWindLevelProperties();
-    // The plant values reach the plants once the plant class is built.
+    // Plants made after this element keep their own plant values.
+    _applyPlantLevelProperties();
     mSpaceEnvironment = false;
     if (Vostrel::Property const* environment = properties.getValueForKey("EnvironmentType")) {
         _applyEnvironmentType(environment->asString());

@@ -1,16 +1,22 @@
 // Reads arbitrary bytes as an object-description file through the object loader's file
 // step, then steps the object (with its motor on) and asks every shape query. The object
 // kind is picked by the input's first byte (the whole input is still the document). The
-// load must answer its callback exactly once and nothing may crash or read a NaN.
+// load must answer its callback exactly once and nothing may crash or read a NaN. Plants
+// and wind decay zones also meet fluid and wind.
 #include "Vostrel/core/Logger.h"
 #include "game/objects/Collectible.h"
 #include "game/objects/InteractiveObject.h"
+#include "game/objects/Plant.h"
 #include "game/objects/Spout.h"
 #include "game/objects/StarSeed.h"
 #include "game/objects/Switch.h"
 #include "game/objects/WindGenerator.h"
+#include "game/objects/WindDecayZone.h"
+#include "game/objects/WindObjectPass.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidSimulation.h"
+#include "game/simulation/WindParticle.h"
+#include "game/simulation/WindSimulation.h"
 
 #include "tests/fuzz/HeadlessGL.h"
 #include "tests/support/MemoryFileHandler.h"
@@ -20,6 +26,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 using Tumbel::InteractiveObject;
 using Vostrel::Vector2;
@@ -91,7 +98,39 @@ Maker const kKinds[] = {
         static bool const gl = FuzzSupport::makeHeadlessContext();
         return gl ? new Tumbel::WindGenerator(at, angle, scale, 0, 0, nullptr) : nullptr;
     },
+    [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
+        return new Tumbel::Plant(at, angle, scale, 1);
+    },
+    [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
+        return new Tumbel::WindDecayZone(at, angle, scale);
+    },
 };
+
+// A plant drinks water for a while, then acid withers and bursts it; wind blows through
+// every object that collides with it (a plant's leaves, a decay zone's shapes).
+void touchPlantAndWind(InteractiveObject& object, int step) {
+    Tumbel::FluidSimulation& simulation = scratchSimulation();
+    static Tumbel::WindSimulation wind(Vostrel::AABB(Vector2(-40, -40), Vector2(40, 40)), nullptr);
+    if (auto* plant = dynamic_cast<Tumbel::Plant*>(&object)) {
+        if (step % 5 == 0) {
+            Tumbel::FluidParticle particle;
+            particle.mAlive = true;
+            particle.mFluidType = step < 50 ? TumbelConstants::FLUID_WATER : TumbelConstants::FLUID_ACIDWATER;
+            particle.mPosition = plant->mTop;
+            bool remove = false;
+            plant->particleHasCollided(simulation, particle, 0, remove);
+        }
+    }
+    Tumbel::WindParticle particle;
+    particle.mAlive = true;
+    particle.mPosition = Vector2(-6.0f + 0.2f * static_cast<float>(step), -2.0f + 0.1f * static_cast<float>(step));
+    particle.mPrevPosition = particle.mPosition - Vector2(0.2f, 0.1f);
+    std::vector<InteractiveObject*> const objects = {&object};
+    Tumbel::resolveWindParticleVsObjects(wind, particle, objects);
+    if (std::isnan(particle.mLifetime)) {
+        std::abort();
+    }
+}
 
 // A star takes one fluid contact on its body and one inside its outer radius per step.
 void touchStar(InteractiveObject& object, int kind) {
@@ -140,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
             for (int i = 0; i < 80; ++i) {
                 object.update(1.0f / 60.0f);
                 touchStar(object, size > 1 ? data[1] + i : i);
+                touchPlantAndWind(object, i);
             }
             Vector2 const probes[] = {{0, 0}, {3, -2}, {5, 5}, {-4, 1}};
             for (Vector2 const& p : probes) {

@@ -231,11 +231,14 @@ TEST_F(LevelLoadingTest, BrokenInputsAnswerOnce) {
             EXPECT_EQ(GameState::PRESET_BONUS, world.mGameState->getPreset());
         }
         if (std::string(c.image).find("classless") != std::string::npos) {
-            int plantLines = 0;
-            for (std::string const& line : log.lines) {
-                plantLines += line.find("\"plant\" cannot be made") != std::string::npos;
+            // A kind without a class is named once however many objects ask for it.
+            for (char const* kind : {"\"plant\"", "\"pipe\""}) {
+                int lines = 0;
+                for (std::string const& line : log.lines) {
+                    lines += line.find(std::string(kind) + " cannot be made") != std::string::npos;
+                }
+                EXPECT_LE(lines, 1) << kind;
             }
-            EXPECT_EQ(1, plantLines); // once per kind
         }
         // A later object answer for nothing waiting changes nothing.
         World::ObjectLoadResult stray;

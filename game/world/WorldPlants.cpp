@@ -1,0 +1,21 @@
+#include "game/objects/Plant.h"
+#include "game/objects/WindObjectPass.h"
+#include "game/world/World.h"
+
+namespace Tumbel {
+
+void World::resolveWindParticleVsObjects(WindSimulation& wind, WindParticle& particle) {
+    Tumbel::resolveWindParticleVsObjects(wind, particle, mObjects);
+}
+
+void World::_applyPlantLevelProperties() {
+    for (InteractiveObject* object : mObjects) {
+        if (object && object->mType == IO_TYPE_PLANT) {
+            static_cast<Plant*>(object)->setLevelProperties(mPlantMaxWidth, mPlantMinWidth, mPlantSegmentGrowthTime,
+                                                            mPlantSegmentDeathTime, mPlantSegmentLength,
+                                                            mPlantStartSegmentLength);
+        }
+    }
+}
+
+} // namespace Tumbel
