@@ -4,6 +4,7 @@
 #include "game/objects/Door.h"
 #include "game/objects/Generator.h"
 #include "game/objects/InteractiveObject.h"
+#include "game/objects/Pipe.h"
 #include "game/objects/Portal.h"
 #include "game/objects/Spout.h"
 #include "game/objects/StarSeed.h"
@@ -288,6 +289,62 @@ InteractiveObject* createWindDecayZone(World&, LevelFile::ObjectElement const& e
 void unlinkFromObjectTree(InteractiveObject* object);
 
 void startObject(World& world, InteractiveObject* object, std::string const& name, std::string const& path,
+                 PropertyList const& properties, SharedPtr<Vostrel::Callback> loaded);
+
+// ---- pipes and the tracks of moving objects ----
+InteractiveObject* createPipe(World&, LevelFile::ObjectElement const& element, std::string const&,
+                              Vector2 const& position, Vector2 const& scale) {
+    return new Pipe(position, element.angle, scale);
+}
+
+// A loaded object that moves along a motor path gets a pipe showing its track, numbered
+// across the program's run.
+void createTrack(World& world, InteractiveObject* object) {
+    std::vector<Vector2> path;
+    bool closed = false;
+    if (!object->getMotorPath(path, closed)) {
+        return;
+    }
+    static int tracksMade = 0;
+    auto* track = new Pipe(object->getWorldPosition2D(), object->getWorldAngleZ(),
+                           world.mGrid ? world.mGrid->absCellSize : Vector2(world.mCellSize, world.mCellSize));
+    world.mPendingLoads += 1;
+    PropertyList properties;
+    properties.setValueForKey("ReferenceObject", Vostrel::Property(std::string(object->getName())));
+    std::string const trackFile = object->mGravityScale <= 0.0f ? "/Tumbel/Objects/obj_tracks.hs"
+                                                            : "/Tumbel/Objects/obj_tracks_smooth.hs";
+    world.mObjects.push_back(track);
+    world.mObjectsLoading.insert(track);
+    startObject(world, track, "_autotrack" + std::to_string(++tracksMade), trackFile, properties,
+                Vostrel::CreateMemberCallbackPtr(world, &World::trackObjectLoaded));
+}
+
+// A loaded track follows the motor path of the object it names, in its own space.
+void trackLoaded(World& world, InteractiveObject* loaded) {
+    auto* track = dynamic_cast<Pipe*>(loaded);
+    if (!track || !track->mProperties.keyExists("ReferenceObject")) {
+        return;
+    }
+    std::string const reference = track->mProperties["ReferenceObject"].asString();
+    std::vector<InteractiveObject*> const objects = world.mObjects;
+    for (InteractiveObject* object : objects) {
+        std::vector<Vector2> path;
+        bool closed = false;
+        if (reference != object->getName() || !object->getMotorPath(path, closed)) {
+            continue;
+        }
+        if (closed) {
+            path.push_back(path.front());
+        }
+        for (Vector2& point : path) {
+            point = track->inverseTransformPoint(point);
+        }
+        track->updateByPath(path);
+    }
+}
+// ---- end of pipes and tracks ----
+
+void startObject(World& world, InteractiveObject* object, std::string const& name, std::string const& path,
                  PropertyList const& properties, SharedPtr<Vostrel::Callback> loaded) {
     object->setName(name);
     object->mWorld = &world;
@@ -461,7 +518,7 @@ void connectObjects(World& world, int link, InteractiveObject* from, Interactive
 }
 
 // Cuts and fluid notes of a loaded object, the first that applies.
-void objectLoaded(World& world, InteractiveObject* object) {
+void cutOrStampLoaded(World& world, InteractiveObject* object) {
     if (starLoaded(world, object)) {
         return;
     }
@@ -475,6 +532,11 @@ void objectLoaded(World& world, InteractiveObject* object) {
         return;
     }
     stampInteractiveObject(world, object);
+}
+
+void objectLoaded(World& world, InteractiveObject* object) {
+    cutOrStampLoaded(world, object);
+    createTrack(world, object);
 }
 
 Vector2 worldPosition(InteractiveObject* object) {
@@ -492,6 +554,8 @@ void registerLevelObjectKinds(World::LevelObjectOps& ops) {
     ops.create[LevelFile::KIND_SWITCH] = &createSwitch;
     ops.create[LevelFile::KIND_COLLECTIBLE] = &createCollectible;
     ops.create[LevelFile::KIND_STAR] = &createStar; // star seeds
+    ops.create[LevelFile::KIND_PIPE] = &createPipe; // pipes
+    ops.trackLoaded = &trackLoaded;
     ops.create[LevelFile::KIND_WIND_GENERATOR] = &createWindGenerator; // wind generators
     ops.create[LevelFile::KIND_PLANT] = &createPlant;
     ops.create[LevelFile::KIND_WIND_DECAY_ZONE] = &createWindDecayZone;

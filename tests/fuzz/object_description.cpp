@@ -6,6 +6,7 @@
 #include "Vostrel/core/Logger.h"
 #include "game/objects/Collectible.h"
 #include "game/objects/InteractiveObject.h"
+#include "game/objects/Pipe.h"
 #include "game/objects/Plant.h"
 #include "game/objects/Spout.h"
 #include "game/objects/StarSeed.h"
@@ -44,8 +45,13 @@ Tumbel::FluidSimulation& scratchSimulation() {
 }
 
 // What each kind does besides the base: a switch is thrown and runs out its timer, a
-// collectible is dug free and fades, a wind generator is touched by cloud and water.
+// collectible is dug free and fades, a pipe is laid again along its path and blows up, a
+// wind generator is touched by cloud and water.
 void exerciseKind(InteractiveObject& object) {
+    if (auto* pipe = dynamic_cast<Tumbel::Pipe*>(&object)) {
+        pipe->updateByPath(pipe->getPath());
+        pipe->explode(Vector2(0, 0));
+    }
     if (auto* sw = dynamic_cast<Tumbel::Switch*>(&object)) {
         sw->setOn(true);
         sw->_triggerMomentary(Vector2(3, 0));
@@ -92,6 +98,11 @@ Maker const kKinds[] = {
     [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
         static bool const gl = FuzzSupport::makeHeadlessContext();
         return gl ? new Tumbel::StarSeed(at, angle, scale, nullptr) : nullptr;
+    },
+    // A pipe makes textures for its sprites as it reads "PathPoints" and "SegmentedCorners".
+    [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
+        static bool const gl = FuzzSupport::makeHeadlessContext();
+        return gl ? new Tumbel::Pipe(at, angle, scale) : nullptr;
     },
     // A wind generator (fan, vacuum or breeze by its properties) loads its band texture.
     [](Vector2 const& at, float angle, Vector2 const& scale) -> InteractiveObject* {
