@@ -33,6 +33,22 @@ public:
         mTextureIndex = textureIndex;
         mAlive = true;
     }
+    // Lowers a positive lifetime by dt; true when that used it up (the owner then frees
+    // the slot). A lifetime of 0 or below never runs out.
+    bool ageAndExpire(float dt) {
+        if (mLifetime > 0.0f) {
+            mLifetime -= dt;
+            return mLifetime <= 0.0f;
+        }
+        return false;
+    }
+    // Damps the spin and turns the angle by it.
+    void applySpin(float damping) {
+        if (mSpin != 0.0f) {
+            mSpin *= damping;
+            mAngle += mSpin;
+        }
+    }
 
     // Added to the position when drawn, rotated by the angle.
     Vector2 mDrawOffset;

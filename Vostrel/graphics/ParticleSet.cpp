@@ -68,17 +68,11 @@ void ParticleSet::updateParticles(float dt) {
         if (!p.mAlive) {
             continue;
         }
-        if (p.mLifetime > 0.0f) {
-            p.mLifetime -= dt;
-            if (p.mLifetime <= 0.0f) {
-                removeParticle(i);
-                continue;
-            }
+        if (p.ageAndExpire(dt)) {
+            removeParticle(i);
+            continue;
         }
-        if (p.mSpin != 0.0f) {
-            p.mSpin *= mSpinDamping;
-            p.mAngle += p.mSpin;
-        }
+        p.applySpin(mSpinDamping);
         p.mForce *= p.mInvMass;
         mIntegrator.integrateParticle(p.mPosition, p.mPrevPosition, p.mVelocity, p.mForce, dt);
         p.mForce = Vector2::Zero;

@@ -124,12 +124,9 @@ void WindParticleSet::updateParticles(float dt) {
         if (!p.mAlive) {
             continue;
         }
-        if (p.mLifetime > 0.0f) {
-            p.mLifetime -= dt;
-            if (p.mLifetime <= 0.0f) {
-                removeParticle(i);
-                continue;
-            }
+        if (p.ageAndExpire(dt)) {
+            removeParticle(i);
+            continue;
         }
         Vector2 const v = p.mPosition - p.mPrevPosition;
 
@@ -170,10 +167,7 @@ void WindParticleSet::updateParticles(float dt) {
             }
         }
 
-        if (p.mSpin != 0.0f) {
-            p.mSpin *= mSpinDamping;
-            p.mAngle += p.mSpin;
-        }
+        p.applySpin(mSpinDamping);
         Vector2 const acceleration = p.mForce * p.mInvMass;
         mIntegrator.integrateParticle(p.mPosition, p.mPrevPosition, p.mVelocity, acceleration, dt);
         p.mForce = Vector2();

@@ -3,6 +3,9 @@
 // wind's push on clouds.
 #include "tests/game/world/WorldFrameSupport.h"
 
+#include "game/simulation/Cloud.h"
+#include "game/simulation/FluidParticle.h"
+#include "game/simulation/FluidSimulation.h"
 #include "game/simulation/WindParticle.h"
 #include "game/simulation/WindParticleSet.h"
 #include "game/simulation/WindSimulation.h"
@@ -141,6 +144,53 @@ TEST_F(WorldWindTest, WindPushesCloudWaterOnly) {
     EXPECT_EQ(drop->mForce, Vector2(8.0f, 2.0f));
     EXPECT_EQ(far->mForce, Vector2());
     EXPECT_EQ(water->mForce, Vector2());
+}
+
+} // namespace
+
+namespace {
+
+// Wind pushes every particle of a cloud by its mass; a gust is noted (and its sound
+// held back for a while) when the push is strong and most of the cloud drifts without
+// racing.
+TEST_F(WorldWindTest, WindPushesCloudsAndDriftingCloudsGust) {
+    struct Case {
+        char const* name;
+        Vector2 wind;    // added once into a still cell: half of it is stored
+        float speed;     // of every particle, units per second
+        float drift;     // distance from each particle to its recent trail
+        bool gust;
+    };
+    Case const cases[] = {
+        {"drifting in wind", Vector2(20.0f, 0.0f), 1.0f, 1.0f, true},
+        {"no wind", Vector2(), 1.0f, 1.0f, false},
+        {"racing", Vector2(20.0f, 0.0f), 5.0f, 1.0f, false},
+        {"not moving", Vector2(20.0f, 0.0f), 1.0f, 0.0f, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        World& world = load(blankRows(40, 30));
+        Cloud cloud;
+        for (int i = 0; i < 4; ++i) {
+            Vector2 const p = at(10 + i, 10);
+            FluidParticle* q = world.mFluidSim->addParticle(TumbelConstants::FLUID_CLOUD, 1.0f, p, 0.0f);
+            ASSERT_NE(q, nullptr);
+            q->mMass = 1.0f;
+            q->mForce = Vector2();
+            q->mVelocity = Vector2(c.speed, 0.0f);
+            for (Vector2& t : q->mTrail) {
+                t = p - Vector2(c.drift, 0.0f);
+            }
+            cloud.mParticles.push_back(q);
+        }
+        world.mWindSim->addWindVelocityAtPosition(at(11, 10), c.wind);
+        world.mGustAllowed = true;
+        world._applyWindForcesToCloud(cloud);
+        for (FluidParticle* q : cloud.mParticles) {
+            EXPECT_EQ(q->mForce, world.mWindSim->getWindVelocityAtPosition(q->mPosition));
+        }
+        EXPECT_EQ(world.mGustAllowed, !c.gust);
+    }
 }
 
 } // namespace
