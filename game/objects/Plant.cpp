@@ -72,7 +72,8 @@ SEI::EffectState readState(std::map<int, SEI::EffectState> const& states, int id
 // A particle of the death set: it starts at the centre and is let go at the jittered
 // position, so it drifts off a little.
 void addDeathParticle(Vostrel::ParticleSet& set, Vector2 const& centre, float sizeLo, float sizeHi) {
-    Vector2 const at = centre + Vector2(Vostrel::randomRange(-0.05f, 0.05f), Vostrel::randomRange(-0.05f, 0.05f));
+    Vector2 const at =
+        centre + Vector2(Vostrel::randomRange(-0.05f, 0.05f), Vostrel::randomRange(-0.05f, 0.05f));
     float const size = Vostrel::randomRange(sizeLo, sizeHi);
     float const angle = Vostrel::randomRange(0.0f, 6.2831853f);
     float spin = Vostrel::randomRange(3.0f, 9.0f);
@@ -81,8 +82,8 @@ void addDeathParticle(Vostrel::ParticleSet& set, Vector2 const& centre, float si
     }
     float const lifetime = Vostrel::randomRange(0.9f, 1.25f);
     int index = -1;
-    set.addParticle(1.0f, at, centre, angle, Vector2(size, size), Vector2::Zero, Vector2::Zero, lifetime, spin,
-                    kDeathParticleTexture, index);
+    set.addParticle(1.0f, at, centre, angle, Vector2(size, size), Vector2::Zero, Vector2::Zero, lifetime,
+                    spin, kDeathParticleTexture, index);
 }
 
 } // namespace
@@ -114,8 +115,8 @@ void Plant::setProperties(Vostrel::PropertyList const& properties) {
         int const wanted = maximum->asInt();
         mMaxLength = std::min(std::max(wanted, 1), TALLEST_PLANT_LENGTH);
         if (mMaxLength != wanted) {
-            Vostrel::Logger::printf("KPY", 3, "Plant %s: MaxLength %d out of 1..63, using %d\n", getName(), wanted,
-                                    mMaxLength);
+            Vostrel::Logger::printf("KPY", 3, "Plant %s: MaxLength %d out of 1..63, using %d\n", getName(),
+                                    wanted, mMaxLength);
         }
     }
     if (Vostrel::Property const* start = properties.getValueForKey("StartLength")) {
@@ -402,7 +403,8 @@ void Plant::_updatePlantGrowth() {
 
     auto* group = new Vostrel::ActionConcurrent();
     group->addAction(new Vostrel::Action_VectorLerpTo(&mTop, mTargetTop, mGrowthTime));
-    group->addAction(new Vostrel::Action_FloatLerpTo(&mTextureEnd, mTextureEnd + kSegmentTexture, mGrowthTime));
+    group->addAction(
+        new Vostrel::Action_FloatLerpTo(&mTextureEnd, mTextureEnd + kSegmentTexture, mGrowthTime));
     group->addAction(new Vostrel::Action_FloatLerpTo(&mWidth, mWidth + mWidthPerSegment, mGrowthTime));
     _addLeafMoves(*group);
     mTimeline.addActionToTrack(0, group);
@@ -427,7 +429,8 @@ void Plant::_updatePlantDying(float) {
     }
     auto* group = new Vostrel::ActionConcurrent();
     group->addAction(new Vostrel::Action_VectorLerpTo(&mTop, mTargetTop, mDeathTime));
-    group->addAction(new Vostrel::Action_FloatLerpTo(&mTextureEnd, mTextureEnd - kSegmentTexture, mDeathTime));
+    group->addAction(
+        new Vostrel::Action_FloatLerpTo(&mTextureEnd, mTextureEnd - kSegmentTexture, mDeathTime));
     group->addAction(new Vostrel::Action_FloatLerpTo(&mWidth, wantedWidth, mDeathTime));
     mTimeline.addActionToTrack(0, group);
     --mPendingDyingSteps;

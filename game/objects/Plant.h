@@ -26,8 +26,23 @@ namespace Tumbel {
 
 class RibbonSprite;
 
+// How a leaf or flower of a dead plant falls: drifting sideways, sinking, spinning and
+// fading out.
+struct PlantPartFall {
+    bool mFalling = false;
+    // Horizontal speed while falling.
+    float mDriftTarget = 0.0f;
+    float mMaxFallSpeed = 0.0f;
+    Vostrel::Vector2 mFallVelocity;
+    // Radians per second.
+    float mSpin = 0.0f;
+    float mAlpha = 255.0f;
+    // Alpha lost per second.
+    float mFadeRate = 0.0f;
+};
+
 // One leaf of a plant.
-struct LeafInfo {
+struct LeafInfo : PlantPartFall {
     enum Side { SIDE_LEFT = 0, SIDE_RIGHT = 1, SIDE_TOP = 2 };
 
     // A main sprite of the plant (owned by it).
@@ -44,13 +59,6 @@ struct LeafInfo {
     float mFinalAngle = 0.0f;
     // Unit normal of the stem on the leaf's side; zero for the top leaf.
     Vostrel::Vector2 mSideOffset;
-    bool mFalling = false;
-    float mDriftTarget = 0.0f;
-    float mMaxFallSpeed = 0.0f;
-    Vostrel::Vector2 mFallVelocity;
-    float mSpin = 0.0f;
-    float mAlpha = 255.0f;
-    float mFadeRate = 0.0f;
     // A wind particle touched the leaf in this step.
     bool mWindHit = false;
     Vostrel::SharedPtr<Vostrel::SpriteAnimation> mWindAnimation;
@@ -67,42 +75,35 @@ struct LeafInfo {
 
 class Plant : public InteractiveObject {
 public:
-    struct Flower {
+    struct Flower : PlantPartFall {
         Vostrel::Sprite* mSprite = nullptr;
-        bool mFalling = false;
-        float mDriftTarget = 0.0f;
-        float mMaxFallSpeed = 0.0f;
-        Vostrel::Vector2 mFallVelocity;
-        float mSpin = 0.0f;
-        float mAlpha = 255.0f;
-        float mFadeRate = 0.0f;
         float mUnused1 = 0.0f;
         float mUnused2 = 0.0f;
     };
 
-    static const float PLANT_RIBBON_OFFSET;          // 3.6
-    static const float PLANT_TOP_OFFSET;             // 1.3
-    static const float PLANT_FIRST_VERTEX_Y_OFFSET;  // 6
-    static const float PLANT_VERTEX_DISTANCE_OFFSET; // 1.5
-    static const float SEGMENT_GROW_TIME;            // 0.12
-    static const int TALLEST_PLANT_LENGTH;           // 63
-    static const int PLANT_DATA_UPDATE_FRAME_COUNT;  // 30
-    static const int PLANT_BASE_SPRITE_INDEX;        // 0
-    static const int PLANT_TOP_SPRITE_INDEX;         // 1
-    static const int MAX_PLANT_DEATH_PARTICLES;      // 30
-    static const int LEAF_SPAWN_INTERVAL;            // 8
-    static const float LEAF_ROTATION_MULTIPLIER;     // 0.5
-    static const float LEAF_X_OFFSET;                // 0.7
-    static const float LEAF_Y_OFFSET;                // 0.4
-    static const float LEAF_COLLISION_OFFSET;        // 3
-    static const float ANGLE_CHANGE_FROM_WIND;       // 7
-    static const float FLOWER_SPAWN_DISTANCE;        // 7.7
-    static const float FLOWER_PLANT_END_SPAWN_BUFFER; // 0.6
-    static const float FLOWER_X_OFFSET_FROM_PLANT;   // 1
+    static const float PLANT_RIBBON_OFFSET;              // 3.6
+    static const float PLANT_TOP_OFFSET;                 // 1.3
+    static const float PLANT_FIRST_VERTEX_Y_OFFSET;      // 6
+    static const float PLANT_VERTEX_DISTANCE_OFFSET;     // 1.5
+    static const float SEGMENT_GROW_TIME;                // 0.12
+    static const int TALLEST_PLANT_LENGTH;               // 63
+    static const int PLANT_DATA_UPDATE_FRAME_COUNT;      // 30
+    static const int PLANT_BASE_SPRITE_INDEX;            // 0
+    static const int PLANT_TOP_SPRITE_INDEX;             // 1
+    static const int MAX_PLANT_DEATH_PARTICLES;          // 30
+    static const int LEAF_SPAWN_INTERVAL;                // 8
+    static const float LEAF_ROTATION_MULTIPLIER;         // 0.5
+    static const float LEAF_X_OFFSET;                    // 0.7
+    static const float LEAF_Y_OFFSET;                    // 0.4
+    static const float LEAF_COLLISION_OFFSET;            // 3
+    static const float ANGLE_CHANGE_FROM_WIND;           // 7
+    static const float FLOWER_SPAWN_DISTANCE;            // 7.7
+    static const float FLOWER_PLANT_END_SPAWN_BUFFER;    // 0.6
+    static const float FLOWER_X_OFFSET_FROM_PLANT;       // 1
     static const float FLOWER_SPAWN_RANDOM_OFFSET_RANGE; // 0.5
-    static const float LOOPING_SOUND_BUFFER;         // 0.5
-    static const float MIN_SOUNDLOOP_PITCH;          // 0.25
-    static const float MAX_SOUNDLOOP_PITCH;          // 2
+    static const float LOOPING_SOUND_BUFFER;             // 0.5
+    static const float MIN_SOUNDLOOP_PITCH;              // 0.25
+    static const float MAX_SOUNDLOOP_PITCH;              // 2
     static char const* const PLANT_SPRITE_FILENAME;
     static char const* const LEAF_SPRITE_FILENAME;
     static char const* const FLOWER_SPRITE_FILENAME;
@@ -115,10 +116,11 @@ public:
     void setProperties(Vostrel::PropertyList const& properties) override;
     // The level's plant values. Segment length and start segment length are not taken:
     // a plant keeps its own.
-    void setLevelProperties(float maxWidth, float minWidth, float growthTime, float deathTime, float segmentLength,
-                            float startSegmentLength);
+    void setLevelProperties(float maxWidth, float minWidth, float growthTime, float deathTime,
+                            float segmentLength, float startSegmentLength);
     void update(float dt) override;
-    void drawBackground(Vostrel::SpriteBatch* batch, int layer, bool debug = false, float lineWidth = 0.2f) override;
+    void drawBackground(Vostrel::SpriteBatch* batch, int layer, bool debug = false,
+                        float lineWidth = 0.2f) override;
     void draw(Vostrel::SpriteBatch* batch, int layer, bool debug = false, float lineWidth = 0.2f) override;
     // Water is drunk (one growth step) until the plant is fully grown; acid kills it and
     // shrinks it a segment per drop; anything else is pushed out.

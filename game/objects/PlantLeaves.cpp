@@ -52,7 +52,7 @@ float nearestEquivalent(float angle, float reference) {
 }
 
 // The random values a falling leaf or flower moves with.
-template <class Record> void rollFall(Record& record) {
+void rollFall(PlantPartFall& record) {
     float drift = static_cast<float>(std::rand() % 101) / 100.0f * 8.0f;
     if (std::rand() & 1) {
         drift = -drift;
@@ -68,8 +68,7 @@ template <class Record> void rollFall(Record& record) {
 }
 
 // One step of a falling leaf or flower; false once it is faded out (it is then hidden).
-template <class Record> bool fall(Record& record, float dt) {
-    Sprite* sprite = record.mSprite;
+bool fall(PlantPartFall& record, Sprite* sprite, float dt) {
     sprite->setLocalAngleZ(sprite->getLocalAngleZ() + dt * record.mSpin);
     Vector2& v = record.mFallVelocity;
     if (record.mDriftTarget >= 0.0f) {
@@ -93,7 +92,8 @@ template <class Record> bool fall(Record& record, float dt) {
 
 // A sprite of the plant from a sprite file, playing "IDLE", in world space (main list,
 // layer 0, not a child of the plant node).
-static Sprite* addWorldSprite(InteractiveObject& plant, char const* name, char const* file, Vector2 const& scale) {
+static Sprite* addWorldSprite(InteractiveObject& plant, char const* name, char const* file,
+                              Vector2 const& scale) {
     auto* sprite = new Sprite(name, Vector2::Zero, 0.0f, Vector2(1.0f, 1.0f), -1);
     sprite->loadFromXML(file, Vostrel::SharedPtr<Vostrel::Callback>());
     sprite->playAnimation("IDLE");
@@ -192,20 +192,22 @@ void Plant::_addLeafMoves(Vostrel::ActionConcurrent& group) {
         }
         Sprite* sprite = leaf.mSprite;
         float const steps = static_cast<float>(std::max(leaf.mSteps, 1));
-        Vector2 const to = sprite->getLocalPosition2D() + d * mSegmentLength + leaf.mSideOffset * (LEAF_X_OFFSET / steps);
+        Vector2 const to =
+            sprite->getLocalPosition2D() + d * mSegmentLength + leaf.mSideOffset * (LEAF_X_OFFSET / steps);
         group.addAction(new Action_TranslateSprite(sprite, to, mGrowthTime));
         ++leaf.mStepsDone;
         if (leaf.mSide == LeafInfo::SIDE_TOP) {
             continue;
         }
-        float const remaining = static_cast<float>(LEAF_SPAWN_INTERVAL * (static_cast<int>(i) + 1) - mStartLength);
+        float const remaining =
+            static_cast<float>(LEAF_SPAWN_INTERVAL * (static_cast<int>(i) + 1) - mStartLength);
         if (!(remaining > 0.0f)) {
             continue;
         }
         float const sign = leaf.mSide == LeafInfo::SIDE_LEFT ? 1.0f : -1.0f;
         float const opening = std::fabs(leaf.mFinalAngle - leaf.mRestAngle);
-        group.addAction(
-            new Vostrel::Action_FloatLerpTo(&leaf.mSwayCentre, leaf.mSwayCentre + sign * opening / remaining, mGrowthTime));
+        group.addAction(new Vostrel::Action_FloatLerpTo(
+            &leaf.mSwayCentre, leaf.mSwayCentre + sign * opening / remaining, mGrowthTime));
         if (!leaf.mWindHit) {
             group.addAction(new Action_RotateSprite(
                 sprite, sprite->getLocalAngleZ() + sign * opening / 1.2f / remaining, mGrowthTime));
@@ -218,12 +220,14 @@ void Plant::_updateLeaves(float dt) {
         leaf.mUp = upAt(leaf.mSprite->getLocalAngleZ());
         leaf.mCollisionCentre = leaf.mSprite->getLocalPosition2D() + leaf.mUp * LEAF_COLLISION_OFFSET;
     }
-    mLeaves.erase(std::remove_if(mLeaves.begin(), mLeaves.end(),
-                                 [dt](LeafInfo& leaf) { return leaf.mFalling && !fall(leaf, dt); }),
-                  mLeaves.end());
-    mFlowers.erase(std::remove_if(mFlowers.begin(), mFlowers.end(),
-                                  [dt](Flower& flower) { return flower.mFalling && !fall(flower, dt); }),
-                   mFlowers.end());
+    mLeaves.erase(
+        std::remove_if(mLeaves.begin(), mLeaves.end(),
+                       [dt](LeafInfo& leaf) { return leaf.mFalling && !fall(leaf, leaf.mSprite, dt); }),
+        mLeaves.end());
+    mFlowers.erase(
+        std::remove_if(mFlowers.begin(), mFlowers.end(),
+                       [dt](Flower& flower) { return flower.mFalling && !fall(flower, flower.mSprite, dt); }),
+        mFlowers.end());
 
     for (LeafInfo& leaf : mLeaves) {
         if (leaf.mFalling) {
@@ -296,14 +300,16 @@ void Plant::_startFalling() {
 void Plant::_spawnFlowers(bool open) {
     Vector2 const d = mGrowthDirection;
     float const height = (mTargetTop - mRibbonBase).length();
-    int const count = std::max(0, static_cast<int>((height - FLOWER_PLANT_END_SPAWN_BUFFER) / FLOWER_SPAWN_DISTANCE));
+    int const count =
+        std::max(0, static_cast<int>((height - FLOWER_PLANT_END_SPAWN_BUFFER) / FLOWER_SPAWN_DISTANCE));
     auto* openings = open ? nullptr : new Vostrel::ActionConcurrent();
     for (int k = 1; k <= count; ++k) {
         Flower flower;
         Sprite* sprite = addWorldSprite(*this, "Flower", FLOWER_SPRITE_FILENAME, Vector2::Zero);
         flower.mSprite = sprite;
-        float const along = FLOWER_SPAWN_DISTANCE * static_cast<float>(k) +
-                            Vostrel::randomRange(-FLOWER_SPAWN_RANDOM_OFFSET_RANGE, FLOWER_SPAWN_RANDOM_OFFSET_RANGE);
+        float const along =
+            FLOWER_SPAWN_DISTANCE * static_cast<float>(k) +
+            Vostrel::randomRange(-FLOWER_SPAWN_RANDOM_OFFSET_RANGE, FLOWER_SPAWN_RANDOM_OFFSET_RANGE);
         Vector2 const side = (k % 2 == 1) ? Vector2(d.y, -d.x) : Vector2(-d.y, d.x);
         sprite->setLocalPosition2D(mRibbonBase + d * along + side * FLOWER_X_OFFSET_FROM_PLANT);
         sprite->setLocalAngleZ(Vostrel::randomRange(0.0f, kTwoPi));

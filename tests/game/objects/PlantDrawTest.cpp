@@ -34,7 +34,8 @@ protected:
         auto plant = std::make_unique<Plant>(Vector2(0, 0), 0.0f, Vector2(1, 1), 1);
         ObjectTest::Completions done;
         plant->init("/Tumbel/Objects/plant.hs",
-                    ObjectTest::props({{"MaxLength", maxLength}, {"StartLength", startLength}}), done.callback());
+                    ObjectTest::props({{"MaxLength", maxLength}, {"StartLength", startLength}}),
+                    done.callback());
         EXPECT_EQ(done.results, std::vector<int>{1});
         return plant;
     }

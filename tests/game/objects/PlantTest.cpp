@@ -81,8 +81,8 @@ protected:
     }
 
     Tumbel::FluidParticle* drop(int kind, Vector2 at = Vector2(0, 0)) {
-        return world.mFluidSim->addParticle(static_cast<TC::FluidType>(kind), TC::FluidDescriptions[kind].particleMass,
-                                            at, at, 0.0f);
+        return world.mFluidSim->addParticle(static_cast<TC::FluidType>(kind),
+                                            TC::FluidDescriptions[kind].particleMass, at, at, 0.0f);
     }
     // The plant meets a drop; whether it was drunk (removed).
     bool hit(Plant& p, int kind, Vector2 at = Vector2(0, 0)) {
@@ -111,10 +111,10 @@ TEST_F(PlantTest, LoadingSetsLengthLeavesAndFlowersFromTheTwoLengths) {
         std::vector<int> sides;
         size_t flowers;
     } const cases[] = {
-        {20, 1, 1, false, {0, 1, 2}, 0},    // two side leaves and the top leaf
-        {7, 1, 1, false, {2}, 0},           // only the hidden top leaf
-        {8, 10, 8, true, {0, 2}, 1},        // starts fully grown at 8, its flower open
-        {0, 0, 1, true, {2}, 0},            // no usable maximum: one segment
+        {20, 1, 1, false, {0, 1, 2}, 0},                 // two side leaves and the top leaf
+        {7, 1, 1, false, {2}, 0},                        // only the hidden top leaf
+        {8, 10, 8, true, {0, 2}, 1},                     // starts fully grown at 8, its flower open
+        {0, 0, 1, true, {2}, 0},                         // no usable maximum: one segment
         {100, 2, 2, false, {0, 1, 0, 1, 0, 1, 0, 2}, 0}, // limited to 63
     };
     for (Case const& c : cases) {
@@ -149,7 +149,8 @@ TEST_F(PlantTest, AngleTurnsTheGrowthDirectionAndTheBud) {
     EXPECT_NEAR(p->mGrowthDirection.y, 0.0f, 1e-6f);
     EXPECT_NEAR(p->mTop.x, 3.6f - 1.5f - 6.0f, 1e-4f); // the foot lies 3.6 behind the object
     EXPECT_NEAR(p->getMainSprite(Plant::PLANT_TOP_SPRITE_INDEX)->getLocalAngleZ(), 1.5707964f, 1e-5f);
-    EXPECT_EQ(p->getMainSprite(Plant::PLANT_TOP_SPRITE_INDEX)->getParent(), nullptr) << "the bud is in world space";
+    EXPECT_EQ(p->getMainSprite(Plant::PLANT_TOP_SPRITE_INDEX)->getParent(), nullptr)
+        << "the bud is in world space";
 }
 
 TEST_F(PlantTest, LeafWithinTheStartLengthIsPlacedOpenAtOnce) {
@@ -186,8 +187,10 @@ TEST_F(PlantTest, TenDropsQueueTenStepsThatPlayOneAfterAnother) {
     EXPECT_NEAR(p->mWidth, width + 10.0f * p->mWidthPerSegment, 1e-4f);
     EXPECT_NEAR(p->mTextureEnd, 12.0f / 63.0f, 1e-5f);
     int shape = -1;
-    EXPECT_TRUE(p->contains(p->mTop + Vector2(0, 2.0f), shape)) << "the stem polygon follows the top, over the bud";
-    EXPECT_EQ(p->getMainSprite(Plant::PLANT_TOP_SPRITE_INDEX)->getLocalPosition2D(), p->mTop + Vector2(0, 1.3f));
+    EXPECT_TRUE(p->contains(p->mTop + Vector2(0, 2.0f), shape))
+        << "the stem polygon follows the top, over the bud";
+    EXPECT_EQ(p->getMainSprite(Plant::PLANT_TOP_SPRITE_INDEX)->getLocalPosition2D(),
+              p->mTop + Vector2(0, 1.3f));
 }
 
 TEST_F(PlantTest, FullyGrownPlantBloomsOnceAndLetsWaterAndOtherFluidsRunOff) {
