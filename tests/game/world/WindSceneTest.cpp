@@ -42,8 +42,10 @@ protected:
     }
     void TearDown() override {
         SceneFixture::TearDown();
-        Vostrel::FileManager::getInstancePtr()->removeFileHandler(mArchive);
-        delete mArchive;
+        if (mArchive) {
+            Vostrel::FileManager::getInstancePtr()->removeFileHandler(mArchive);
+            delete mArchive;
+        }
     }
 
     // Loads the wind fixture level, without the named object if one is given.
@@ -55,8 +57,11 @@ protected:
         std::string xml = level.xml;
         if (!without.empty()) {
             size_t const from = xml.find("  <Object name=\"" + without + "\">");
-            size_t const to = xml.find("</Object>", from) + std::string("</Object>\n").size();
-            xml.erase(from, to - from);
+            EXPECT_NE(std::string::npos, from) << without;
+            if (from != std::string::npos) {
+                size_t const to = xml.find("</Object>", from) + std::string("</Object>\n").size();
+                xml.erase(from, to - from);
+            }
         }
         std::srand(5);
         writeLevelImage(level, xml);
