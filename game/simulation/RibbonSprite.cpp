@@ -46,12 +46,7 @@ RibbonSprite::RibbonSprite(std::string const& name, unsigned maxPoints, float mi
                            float widthPeakPercent, int layer)
     : Vostrel::Sprite(name, Vostrel::Vector2(0.0f, 0.0f), 0.0f, Vostrel::Vector2(10.0f, 10.0f), 0),
       mMaxPointCount(maxPoints) {
-    // The base's last argument is the node's group id; the ribbon's layer is its draw layer.
-    setLayer(layer);
-    _allocate();
-    setMinWidth(minWidth);
-    setMaxWidth(maxWidth);
-    setWidthPeakPercent(widthPeakPercent);
+    _setUp(minWidth, maxWidth, widthPeakPercent, layer);
 }
 
 RibbonSprite::RibbonSprite(std::string const& name, unsigned maxPoints, Vostrel::SharedPtr<Vostrel::Texture> texture,
@@ -60,6 +55,10 @@ RibbonSprite::RibbonSprite(std::string const& name, unsigned maxPoints, Vostrel:
     : Vostrel::Sprite(name, texture, Vostrel::Vector2(0.0f, 0.0f), Vostrel::Vector2(1.0f, 1.0f), 0.0f, animationName,
                       0),
       mMaxPointCount(maxPoints) {
+    _setUp(minWidth, maxWidth, widthPeakPercent, layer);
+}
+
+void RibbonSprite::_setUp(float minWidth, float maxWidth, float widthPeakPercent, int layer) {
     // The base's last argument is the node's group id; the ribbon's layer is its draw layer.
     setLayer(layer);
     _allocate();

@@ -80,6 +80,7 @@ private:
     void _drawRibbonWithForcedAlpha(Vostrel::SpriteBatch* batch, Vostrel::SharedPtr<Vostrel::Texture> const& texture,
                                     Vostrel::Vector2 const* points, unsigned count, Vostrel::Rect const& textureRect,
                                     float alpha);
+    void _setUp(float minWidth, float maxWidth, float widthPeakPercent, int layer);
     void _allocate();
     // The current frame's texture and texture rectangle; false when the sprite is hidden or
     // has no frame to show.

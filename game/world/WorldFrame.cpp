@@ -189,7 +189,8 @@ void World::update(float step) {
         _applyWindForcesToCloud(cloud);
     }
     _applyWindForcesToCloudWater();
-    // Finished finger breezes are deleted here (one per step).
+    // Finished finger breezes are deleted here (one per step); type-3 spouts make their
+    // cloud-repulsion fields.
     _deleteFinishedBreeze();
     _createCloudRepulsionFields();
 
