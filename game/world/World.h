@@ -1062,6 +1062,7 @@ public:
     // Every wind generator's per-frame pass, before the wind particles' frame pass.
     void _postUpdateWindGenerators(float dt);
     // ---- end of wind generators ----
+
     // ---- plants and the wind's object pass (game/world/WorldPlants.cpp) ----
     // Runs the wind's object pass for one particle over the level objects.
     void resolveWindParticleVsObjects(WindSimulation& wind, WindParticle& particle) override;

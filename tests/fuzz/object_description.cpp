@@ -11,8 +11,8 @@
 #include "game/objects/Spout.h"
 #include "game/objects/StarSeed.h"
 #include "game/objects/Switch.h"
-#include "game/objects/WindGenerator.h"
 #include "game/objects/WindDecayZone.h"
+#include "game/objects/WindGenerator.h"
 #include "game/objects/WindObjectPass.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidSimulation.h"
@@ -120,7 +120,6 @@ Maker const kKinds[] = {
 // A plant drinks water for a while, then acid withers and bursts it; wind blows through
 // every object that collides with it (a plant's leaves, a decay zone's shapes).
 void touchPlantAndWind(InteractiveObject& object, int step) {
-    Tumbel::FluidSimulation& simulation = scratchSimulation();
     static Tumbel::WindSimulation wind(Vostrel::AABB(Vector2(-40, -40), Vector2(40, 40)), nullptr);
     if (auto* plant = dynamic_cast<Tumbel::Plant*>(&object)) {
         if (step % 5 == 0) {
@@ -129,7 +128,7 @@ void touchPlantAndWind(InteractiveObject& object, int step) {
             particle.mFluidType = step < 50 ? TumbelConstants::FLUID_WATER : TumbelConstants::FLUID_ACIDWATER;
             particle.mPosition = plant->mTop;
             bool remove = false;
-            plant->particleHasCollided(simulation, particle, 0, remove);
+            plant->particleHasCollided(scratchSimulation(), particle, 0, remove);
         }
     }
     Tumbel::WindParticle particle;
