@@ -10,6 +10,7 @@
 #include "game/screens/menus/Screen_GraphicsContextRestore.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
+#include "game/screens/menus/Screen_PuppetShow.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_Tutorial.h"
 #include "game/settings/GameSettings.h"
@@ -62,7 +63,7 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 526 SCREEN_MENU_OVERLAY
     nullptr, // 527 SCREEN_PERFORMANCE_TEST
     nullptr, // 528 SCREEN_RESULTS_PORTAL
-    nullptr, // 529 SCREEN_PUPPET_SHOW
+    make<Screen_PuppetShow>, // 529 SCREEN_PUPPET_SHOW
     nullptr, // 530 SCREEN_SCROLL_GROUP
     nullptr, // 531 SCREEN_SETTINGS
     make<Screen_SettingsBackground>, // 532 SCREEN_SETTINGS_BACKGROUND
