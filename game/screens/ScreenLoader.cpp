@@ -13,6 +13,7 @@
 #include "game/screens/menus/Screen_PuppetShow.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_Tutorial.h"
+#include "game/screens/story/Screen_Video.h"
 #include "game/settings/GameSettings.h"
 
 #include <iterator>
@@ -77,7 +78,7 @@ ScreenMaker const kScreenMakers[] = {
     make<Screen_GameTransition>, // 540 SCREEN_GAME_TRANSITION
     nullptr, // 541 SCREEN_ZELK_DOWNLOAD
     nullptr, // 542 SCREEN_CHALLENGES
-    nullptr, // 543 SCREEN_VIDEO
+    make<Screen_Video>, // 543 SCREEN_VIDEO
     make<Screen_Loading>, // 544 SCREEN_LOADING
     nullptr, // 545 SCREEN_RESUME
     make<Screen_Tutorial>, // 546 SCREEN_TUTORIAL

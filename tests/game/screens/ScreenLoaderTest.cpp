@@ -10,6 +10,7 @@
 #include "game/screens/menus/Screen_PuppetShow.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_Tutorial.h"
+#include "game/screens/story/Screen_Video.h"
 #include "tests/Vostrel/screens/RecordingScreens.h"
 #include "tests/support/LogCapture.h"
 
@@ -79,6 +80,7 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         {Tumbel::SCREEN_LOADING, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Loading*>(s) != nullptr; }},
         {Tumbel::SCREEN_PUPPET_SHOW,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_PuppetShow*>(s) != nullptr; }},
+        {Tumbel::SCREEN_VIDEO, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Video*>(s) != nullptr; }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL
