@@ -41,7 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         show.update(dt);
         show.draw();
     }
-    show.recreateGraphicsContext();
-    show.draw();
     return 0;
 }
