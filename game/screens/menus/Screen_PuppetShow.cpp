@@ -40,7 +40,8 @@ Screen_PuppetShow::~Screen_PuppetShow() {}
 
 void Screen_PuppetShow::loadPropertyList(PropertyList const& properties) {
     // Without a file the show takes the missing-file road below.
-    std::string const file = properties.keyExists("PuppetShowFile") ? properties["PuppetShowFile"].asString() : "";
+    std::string const file =
+        properties.keyExists("PuppetShowFile") ? properties["PuppetShowFile"].asString() : "";
     if (GameSettings::mAtPreoff) {
         mPlayLevelAfter = true;
         mLevelAfter = GameSettings::mLevelAfterPreoff;
@@ -53,8 +54,8 @@ void Screen_PuppetShow::loadPropertyList(PropertyList const& properties) {
     }
     if (properties.keyExists("TitleText")) {
         mTitleText = properties["TitleText"].asString();
-        mTitleDuration =
-            properties.keyExists("TitleDuration") ? properties["TitleDuration"].asFloat() : kDefaultTitleSeconds;
+        mTitleDuration = properties.keyExists("TitleDuration") ? properties["TitleDuration"].asFloat()
+                                                               : kDefaultTitleSeconds;
     }
     Vostrel::FileManager::getInstancePtr()->fileExists(
         file, Vostrel::CreateMemberCallbackPtr(*this, &Screen_PuppetShow::_fileExists), properties);
@@ -98,7 +99,8 @@ void Screen_PuppetShow::enter() {
 }
 
 void Screen_PuppetShow::_buildUI() {
-    Vostrel::WidgetHelper::loadWidgetsXML(kLayoutPath, mWidgetManager, Vostrel::SharedPtr<Vostrel::Callback>());
+    Vostrel::WidgetHelper::loadWidgetsXML(kLayoutPath, mWidgetManager,
+                                          Vostrel::SharedPtr<Vostrel::Callback>());
     auto* title = dynamic_cast<Vostrel::Widget_Label*>(mWidgetManager->getWidget(kTitleLabelId));
     if (title && mTitleDuration > 0.0f) {
         title->setText(mTitleText);

@@ -38,8 +38,8 @@ char const* const kTag = "PuppetShow";
 char const* const kCameraAnimation = "CAMERA";
 float const kDegreesToRadians = 0.017453292f;
 // What the skeleton actors draw: the skeleton, its props and its particle emitters.
-unsigned const kActorDrawFlags =
-    Vostrel::SkeletonActor::DF_SKELETON | Vostrel::SkeletonActor::DF_PROPS | Vostrel::SkeletonActor::DF_EMITTERS;
+unsigned const kActorDrawFlags = Vostrel::SkeletonActor::DF_SKELETON | Vostrel::SkeletonActor::DF_PROPS |
+                                 Vostrel::SkeletonActor::DF_EMITTERS;
 
 std::string lowered(std::string text) {
     for (char& c : text) {
@@ -112,7 +112,9 @@ public:
         return Vostrel::XML::attrExists(node, name) ? Vostrel::XML::parseBool(node, name) : fallback;
     }
 
-    std::string text(xmlNodePtr node, char const* name) const { return Vostrel::XML::parseString(node, name); }
+    std::string text(xmlNodePtr node, char const* name) const {
+        return Vostrel::XML::parseString(node, name);
+    }
 
     template <class T, class Read, class Keep>
     T bounded(xmlNodePtr node, char const* name, T const& fallback, Read read, Keep keep) const {
@@ -184,8 +186,8 @@ void ParallaxPuppetShow::init(std::string const& path) {
 void ParallaxPuppetShow::_loadFromXml(std::string const& path) {
     mPath = path;
     Vostrel::FileManager::getInstancePtr()->readFile(
-        path, Vostrel::CreateMemberCallbackPtr(*this, &ParallaxPuppetShow::_gotXmlFile), Vostrel::PropertyList(),
-        Vostrel::FileManager::PP_ExactName);
+        path, Vostrel::CreateMemberCallbackPtr(*this, &ParallaxPuppetShow::_gotXmlFile),
+        Vostrel::PropertyList(), Vostrel::FileManager::PP_ExactName);
 }
 
 void ParallaxPuppetShow::_gotXmlFile(void* data) {
@@ -198,19 +200,20 @@ void ParallaxPuppetShow::_gotXmlFile(void* data) {
     _releaseDocument();
     xmlNodePtr root = nullptr;
     if (!buffer) {
-        Vostrel::Logger::printf(kTag, 4, "ParallaxPuppetShow - %s could not be read; the show does not load\n",
-                                mPath.c_str());
+        Vostrel::Logger::printf(
+            kTag, 4, "ParallaxPuppetShow - %s could not be read; the show does not load\n", mPath.c_str());
     } else if (record->mLength > kMaxFileBytes) {
-        Vostrel::Logger::printf(kTag, 4,
-                                "ParallaxPuppetShow - %s has %u bytes, more than %u; the show does not load\n",
-                                mPath.c_str(), record->mLength, kMaxFileBytes);
+        Vostrel::Logger::printf(
+            kTag, 4, "ParallaxPuppetShow - %s has %u bytes, more than %u; the show does not load\n",
+            mPath.c_str(), record->mLength, kMaxFileBytes);
     } else {
         root = Vostrel::XML::loadDocMemory(buffer, record->mLength, "PuppetShow", mXmlDocument);
         if (!root) {
-            Vostrel::Logger::printf(kTag, 4,
-                                    "ParallaxPuppetShow - %s is no puppet show (root \"PuppetShow\"); the show "
-                                    "does not load\n",
-                                    mPath.c_str());
+            Vostrel::Logger::printf(
+                kTag, 4,
+                "ParallaxPuppetShow - %s is no puppet show (root \"PuppetShow\"); the show "
+                "does not load\n",
+                mPath.c_str());
         }
     }
     delete[] buffer;
@@ -446,7 +449,8 @@ void ParallaxPuppetShow::_readElement(xmlNodePtr node, Reader& reader) {
         if (parts.size() == 4) {
             for (int i = 0; i < 4; ++i) {
                 Vector2 const point = Vostrel::StringHelper::strToVector2(parts[static_cast<size_t>(i)]);
-                element.mQuadPoints[i] = reader.inBounds(point.x) && reader.inBounds(point.y) ? point : Vector2();
+                element.mQuadPoints[i] =
+                    reader.inBounds(point.x) && reader.inBounds(point.y) ? point : Vector2();
             }
         } else {
             reader.log(node, "keeps its corners at (0, 0): it needs exactly four points in", "quadPoints");
@@ -456,7 +460,8 @@ void ParallaxPuppetShow::_readElement(xmlNodePtr node, Reader& reader) {
 }
 
 void ParallaxPuppetShow::_readCameraMove(xmlNodePtr node, Reader& reader) {
-    if (!reader.required(node, {"time", "cameraName", "startPos", "duration"}) || !reader.roomIn(mCameraMoves, node)) {
+    if (!reader.required(node, {"time", "cameraName", "startPos", "duration"}) ||
+        !reader.roomIn(mCameraMoves, node)) {
         return;
     }
     CameraMove move;
@@ -478,7 +483,8 @@ void ParallaxPuppetShow::_readTransition(xmlNodePtr node, Reader& reader) {
     transition.mDuration = reader.number(node, "duration", 0.0f);
     reader.eachChild(node, [&](xmlNodePtr child) {
         if (isElementNamed(child, "Property") && reader.required(child, {"name", "value"})) {
-            transition.mProperties[reader.text(child, "name")] = Vostrel::Property(reader.text(child, "value"));
+            transition.mProperties[reader.text(child, "name")] =
+                Vostrel::Property(reader.text(child, "value"));
         }
     });
     mTransitions.emplace(reader.number(node, "time", 0.0f), transition);
@@ -518,7 +524,8 @@ void ParallaxPuppetShow::_readElementAnimation(xmlNodePtr node, Reader& reader) 
     reader.eachChild(node, [&](xmlNodePtr child) {
         if (isElementNamed(child, "SpriteAnimation") && spriteTrack) {
             if (reader.required(child, {"time", "anim", "loop"})) {
-                spriteTrack->addSpriteAnimationEvent(reader.number(child, "time", 0.0f), reader.text(child, "anim"),
+                spriteTrack->addSpriteAnimationEvent(reader.number(child, "time", 0.0f),
+                                                     reader.text(child, "anim"),
                                                      reader.flag(child, "loop", false), 0.0f, false);
             }
         } else if (isElementNamed(child, "Movement")) {
@@ -585,15 +592,17 @@ void ParallaxPuppetShow::_readAnimationCue(xmlNodePtr node, Reader& reader) {
 
 void ParallaxPuppetShow::_readColorCue(xmlNodePtr node, Reader& reader) {
     if (reader.required(node, {"time", "element", "color"}) && reader.roomIn(mColorCues, node)) {
-        mColorCues.emplace(reader.number(node, "time", 0.0f),
-                           ColorCue{reader.text(node, "element"), Vostrel::XML::parseColor8bit(node, "color")});
+        mColorCues.emplace(
+            reader.number(node, "time", 0.0f),
+            ColorCue{reader.text(node, "element"), Vostrel::XML::parseColor8bit(node, "color")});
     }
 }
 
 void ParallaxPuppetShow::_readVisibilityCue(xmlNodePtr node, Reader& reader) {
     if (reader.required(node, {"time", "element", "visible"}) && reader.roomIn(mVisibilityCues, node)) {
-        mVisibilityCues.emplace(reader.number(node, "time", 0.0f),
-                                VisibilityCue{reader.text(node, "element"), reader.flag(node, "visible", true)});
+        mVisibilityCues.emplace(
+            reader.number(node, "time", 0.0f),
+            VisibilityCue{reader.text(node, "element"), reader.flag(node, "visible", true)});
     }
 }
 
@@ -635,9 +644,11 @@ void ParallaxPuppetShow::_doneLoading() {
         }
         // Depths and biases are bounded when read; the sum is still taken wide and kept
         // inside an int.
-        long long const layer = static_cast<long long>(element.mLayerBias) +
-                                static_cast<long long>((static_cast<double>(offset) + element.mDepth) * 100.0);
-        element.mDrawable->setLayer(static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, layer))));
+        long long const layer =
+            static_cast<long long>(element.mLayerBias) +
+            static_cast<long long>((static_cast<double>(offset) + element.mDepth) * 100.0);
+        element.mDrawable->setLayer(
+            static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, layer))));
     }
     mLoaded = true;
     if (mStartPending) {
@@ -739,7 +750,8 @@ Vector2 sizeForHeight(Vector2 const& current, float height) {
 }
 
 // Entries of a time table inside the window (t0, t1], or [t0, t1] when closed.
-template <class Table, class Fire> void eachInWindow(Table const& table, float t0, float t1, bool closed, Fire fire) {
+template <class Table, class Fire>
+void eachInWindow(Table const& table, float t0, float t1, bool closed, Fire fire) {
     auto it = closed ? table.lower_bound(t0) : table.upper_bound(t0);
     for (; it != table.end() && it->first <= t1; ++it) {
         fire(it->second);
@@ -757,8 +769,8 @@ void ParallaxPuppetShow::_fireCameraMoves(float t0, float t1) {
         SceneCamera& camera = found->second;
         Vector2 const current = camera.mCamera.getSize();
         camera.mController.setMovement(move.mStartPosition, sizeForHeight(current, move.mStartHeight));
-        camera.mController.queueMovement(move.mEndPosition, sizeForHeight(current, move.mEndHeight), move.mDuration,
-                                         0.0f, 0.0f, false);
+        camera.mController.queueMovement(move.mEndPosition, sizeForHeight(current, move.mEndHeight),
+                                         move.mDuration, 0.0f, 0.0f, false);
     });
     for (auto& entry : mSceneCameras) {
         SceneCamera& camera = entry.second;
@@ -923,18 +935,19 @@ void ParallaxPuppetShow::_drawVirtualCamera(ShowElement* element) {
     }
     useCameraProjection(mMainCamera->mCamera);
     mSpriteBatch.start(Vostrel::SpriteBatch::BM_IMMEDIATE_BY_LAYER);
-    mSpriteBatch.drawVerts(0, Vostrel::SharedPtr<Vostrel::Texture>(mRenderBuffer), 4, false, element->mQuadPoints,
-                           uvs, nullptr, Vostrel::VCBM_MODULATE);
+    mSpriteBatch.drawVerts(0, Vostrel::SharedPtr<Vostrel::Texture>(mRenderBuffer), 4, false,
+                           element->mQuadPoints, uvs, nullptr, Vostrel::VCBM_MODULATE);
 }
 
 void ParallaxPuppetShow::_setupRenderBuffer(int width, int height) {
     int const w = std::max(1, std::min(width, kMaxRenderBufferSide));
     int const h = std::max(1, std::min(height, kMaxRenderBufferSide));
     if (w != width || h != height) {
-        Vostrel::Logger::printf(kTag, 4,
-                                "ParallaxPuppetShow - %s: a render buffer of %d by %d is made %d by %d (1 to %d "
-                                "a side)\n",
-                                mPath.c_str(), width, height, w, h, kMaxRenderBufferSide);
+        Vostrel::Logger::printf(
+            kTag, 4,
+            "ParallaxPuppetShow - %s: a render buffer of %d by %d is made %d by %d (1 to %d "
+            "a side)\n",
+            mPath.c_str(), width, height, w, h, kMaxRenderBufferSide);
     }
     mRenderBuffer = Vostrel::createRenderTexture2D(static_cast<unsigned>(w), static_cast<unsigned>(h),
                                                    Vostrel::TIMC_RGBA4444);

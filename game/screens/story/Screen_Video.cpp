@@ -34,7 +34,8 @@ char const* const kTag = "Screen_Video";
 unsigned int const kFadeTransition = 1;
 
 void broadcast(int id, PropertyList const& properties = PropertyList()) {
-    Vostrel::BroadcastManager::getInstancePtr()->messageTx(Vostrel::Message(Vostrel::MC_Game, id, properties));
+    Vostrel::BroadcastManager::getInstancePtr()->messageTx(
+        Vostrel::Message(Vostrel::MC_Game, id, properties));
 }
 
 Vostrel::SharedPtr<Vostrel::Texture> texture(char const* name) {
@@ -71,8 +72,8 @@ void Screen_Video::enter() {
     mTimeline.addActionToTrack(kMovieTrack, new Action_WaitForMovieToComplete());
     mTimeline.addActionToTrack(
         kMovieTrack,
-        new Vostrel::Action_Callback(Vostrel::CreateMemberCallbackPtr(*this, &Screen_Video::_progressToNextScreen),
-                                     nullptr));
+        new Vostrel::Action_Callback(
+            Vostrel::CreateMemberCallbackPtr(*this, &Screen_Video::_progressToNextScreen), nullptr));
 }
 
 void Screen_Video::_buildUI() {
@@ -139,7 +140,8 @@ void Screen_Video::draw(int layer) {
 
 void Screen_Video::handleFocus(Vostrel::Widget*, Vostrel::FocusEvent) {}
 
-void Screen_Video::handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet const& record, Vostrel::Widget*) {
+void Screen_Video::handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet const& record,
+                               Vostrel::Widget*) {
     (void)widgetId;
     if (record.valInt2 != Vostrel::Widget_Canvas::EVENT_TAP) {
         return;
@@ -151,13 +153,13 @@ void Screen_Video::handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet co
     mTimeline.reserve(kPromptTrack + 1);
     mTimeline.clearTrack(kPromptTrack);
     mTimeline.addActionToTrack(
-        kPromptTrack,
-        new Vostrel::Action_Callback(Vostrel::CreateMemberCallbackPtr(*this, &Screen_Video::_showSkip), nullptr));
+        kPromptTrack, new Vostrel::Action_Callback(
+                          Vostrel::CreateMemberCallbackPtr(*this, &Screen_Video::_showSkip), nullptr));
     mTimeline.addActionToTrack(kPromptTrack, new Vostrel::Action_Delay(kPromptStepSeconds));
     mTimeline.addActionToTrack(kPromptTrack, new Vostrel::Action_Delay(kPromptHoldSeconds));
     mTimeline.addActionToTrack(
-        kPromptTrack,
-        new Vostrel::Action_Callback(Vostrel::CreateMemberCallbackPtr(*this, &Screen_Video::_hideSkip), nullptr));
+        kPromptTrack, new Vostrel::Action_Callback(
+                          Vostrel::CreateMemberCallbackPtr(*this, &Screen_Video::_hideSkip), nullptr));
 }
 
 void Screen_Video::_showSkip(void*) {
@@ -185,8 +187,8 @@ void Screen_Video::progressToNextScreen() {
     }
     unsigned int const next = mNextLevelName.empty() ? SCREEN_WORLD_SELECT_V2 : SCREEN_GAME;
     if (!ScreenLoader::canBuild(next)) {
-        Vostrel::Logger::printf(kTag, 3, "Screen_Video - no screen [%u] to go on to after the movie; staying\n",
-                                next);
+        Vostrel::Logger::printf(kTag, 3,
+                                "Screen_Video - no screen [%u] to go on to after the movie; staying\n", next);
         return;
     }
     mProgressed = true;
@@ -201,8 +203,8 @@ void Screen_Video::progressToNextScreen() {
     Vostrel::ScreenManager::popAllScreens();
     PropertyList fade;
     fade[Vostrel::Transition::tk_pauseLength] = TumbelConstants::DEFAULT_TRANSITION_FADE_PAUSE_LENGTH;
-    Vostrel::ScreenManager::commitScreenChanges(kFadeTransition, TumbelConstants::DEFAULT_TRANSITION_FADE_LENGTH,
-                                                fade);
+    Vostrel::ScreenManager::commitScreenChanges(kFadeTransition,
+                                                TumbelConstants::DEFAULT_TRANSITION_FADE_LENGTH, fade);
     if (mNextLevelName.empty()) {
         PropertyList properties;
         properties["DollyToPackIndex"] = mPackIndex + 1;

@@ -55,13 +55,16 @@ protected:
     }
 
     Screen_ComicStrip* push() {
-        return dynamic_cast<Screen_ComicStrip*>(TestScreens::RecordingStack::push(Tumbel::SCREEN_COMIC_STRIP, {}));
+        return dynamic_cast<Screen_ComicStrip*>(
+            TestScreens::RecordingStack::push(Tumbel::SCREEN_COMIC_STRIP, {}));
     }
     void flush() { TestScreens::flushScreenChanges(); }
     // The stack takes touches as fractions of the screen.
     static Vector2 fraction(Vector2 const& pixels) { return Vector2(pixels.x / 1280.0f, pixels.y / 720.0f); }
     // A tap of one frame's length, at a pixel position.
-    void tap(Vector2 const& at = Vector2(640.0f, 400.0f)) { TestScreens::RecordingStack::tap(fraction(at), kDt); }
+    void tap(Vector2 const& at = Vector2(640.0f, 400.0f)) {
+        TestScreens::RecordingStack::tap(fraction(at), kDt);
+    }
     // Frames until the strip's panel transition is over.
     void throughTransition(Screen_ComicStrip* screen) {
         for (int i = 0; i < 400 && screen->getComicStrip()->getTransition(); ++i) {

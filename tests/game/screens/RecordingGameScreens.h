@@ -68,8 +68,9 @@ public:
     // False when the database does not open.
     bool open(std::string const& folder, std::set<unsigned int> const& leftToFactory) {
         char const* fixtures = std::getenv("TUMBEL_FIXTURES");
-        DbTest::makeDatabase(folder + "/game.db", DbTest::readFile(std::string(fixtures ? fixtures : "tests/fixtures") +
-                                                                   "/screens/navigation.sql"));
+        DbTest::makeDatabase(folder + "/game.db",
+                             DbTest::readFile(std::string(fixtures ? fixtures : "tests/fixtures") +
+                                              "/screens/navigation.sql"));
         recorder.leftToFactory = leftToFactory;
         Vostrel::ScreenManager::addScreenLoader(mRecording, 10);
         Vostrel::ScreenManager::addScreenLoader(mFactory, 50);
@@ -113,8 +114,12 @@ public:
         }
         return out;
     }
-    static RecordingTQScreen* top() { return dynamic_cast<RecordingTQScreen*>(Vostrel::ScreenManager::peekTop()); }
-    size_t made(unsigned int id) const { return size_t(std::count(recorder.made.begin(), recorder.made.end(), id)); }
+    static RecordingTQScreen* top() {
+        return dynamic_cast<RecordingTQScreen*>(Vostrel::ScreenManager::peekTop());
+    }
+    size_t made(unsigned int id) const {
+        return size_t(std::count(recorder.made.begin(), recorder.made.end(), id));
+    }
 
     RecordingLoader recorder;
 

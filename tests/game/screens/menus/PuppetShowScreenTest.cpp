@@ -46,10 +46,12 @@ protected:
     }
 
     Screen_PuppetShow* push(PropertyList const& properties) {
-        return dynamic_cast<Screen_PuppetShow*>(TestScreens::RecordingStack::push(Tumbel::SCREEN_PUPPET_SHOW, properties));
+        return dynamic_cast<Screen_PuppetShow*>(
+            TestScreens::RecordingStack::push(Tumbel::SCREEN_PUPPET_SHOW, properties));
     }
     // The intro show, or a show file served from memory.
-    Screen_PuppetShow* pushShow(std::string const& text = std::string(), PropertyList properties = PropertyList()) {
+    Screen_PuppetShow* pushShow(std::string const& text = std::string(),
+                                PropertyList properties = PropertyList()) {
         std::string path = Screen_PuppetShow::kIntroShow;
         if (!text.empty()) {
             path = "/PuppetShows/screen_test.ps";
@@ -82,7 +84,8 @@ TEST_F(PuppetShowScreenTest, TheTitleFadesInStaysAndGoes) {
     properties["TitleText"] = "The Stage";
     Screen_PuppetShow* screen = pushShow(std::string(), properties);
     ASSERT_TRUE(screen);
-    auto* title = dynamic_cast<Widget_Label*>(screen->getWidgetManager()->getWidget(Screen_PuppetShow::kTitleLabelId));
+    auto* title =
+        dynamic_cast<Widget_Label*>(screen->getWidgetManager()->getWidget(Screen_PuppetShow::kTitleLabelId));
     ASSERT_TRUE(title);
     EXPECT_TRUE(title->isVisible());
     EXPECT_EQ(title->getText(), "The Stage");

@@ -85,7 +85,8 @@ protected:
         if (withNextLevel) {
             properties["NextLevelName"] = "one_1";
         }
-        return dynamic_cast<Screen_Video*>(TestScreens::RecordingStack::push(Tumbel::SCREEN_VIDEO, properties));
+        return dynamic_cast<Screen_Video*>(
+            TestScreens::RecordingStack::push(Tumbel::SCREEN_VIDEO, properties));
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {

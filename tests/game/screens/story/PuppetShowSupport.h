@@ -50,14 +50,14 @@ inline std::string parallaxShow() {
 // Screen pixels and the colours the parallax show has there: with the camera at (0, 0)...
 inline std::vector<std::pair<int, int>> const& stillProbes() {
     static std::vector<std::pair<int, int>> const probes = {
-        {640, 260}, {640, 360}, {640, 660},                 // far, stage, near
-        {140, 95},  {340, 95},  {140, 215}, {340, 215},     // the quad's picture
+        {640, 260}, {640, 360},  {640, 660},               // far, stage, near
+        {140, 95},  {340, 95},   {140, 215}, {340, 215},   // the quad's picture
         {960, 475}, {1120, 475}, {960, 565}, {1120, 565}}; // the direct picture
     return probes;
 }
 inline std::vector<std::string> const& stillColours() {
-    static std::vector<std::string> const colours = {"red",     "yellow", "green", "cyan",   "magenta", "orange",
-                                                     "grey",    "cyan",   "magenta", "orange", "grey"};
+    static std::vector<std::string> const colours = {
+        "red", "yellow", "green", "cyan", "magenta", "orange", "grey", "cyan", "magenta", "orange", "grey"};
     return colours;
 }
 // ...and once it has panned 4 units right: the far picture moved 160 pixels left, the stage
@@ -67,7 +67,7 @@ inline Vostrel::Vector2 panned() {
 }
 inline std::vector<std::pair<int, int>> const& pannedProbes() {
     static std::vector<std::pair<int, int>> const probes = {{480, 260}, {320, 360}, {160, 660},
-                                                             {640, 260}, {640, 360}, {640, 660}};
+                                                            {640, 260}, {640, 360}, {640, 660}};
     return probes;
 }
 inline std::vector<std::string> const& pannedColours() {

@@ -24,9 +24,9 @@
 #include <vector>
 
 using namespace Vostrel;
-using Tumbel::ParallaxPuppetShow;
 using ShowTest::mainCamera;
 using ShowTest::show;
+using Tumbel::ParallaxPuppetShow;
 
 namespace {
 
@@ -76,7 +76,8 @@ bool logged(TestSupport::LogCapture const& log, std::string const& text) {
 
 TEST_F(PuppetShowTest, EachRootChildIsOneStepAndTheFirstRunsInsideTheRead) {
     ParallaxPuppetShow s;
-    init(s, "<PuppetShow><Scene><Camera isMainCamera=\"\"/></Scene><!-- a comment --><Elements/></PuppetShow>");
+    init(s,
+         "<PuppetShow><Scene><Camera isMainCamera=\"\"/></Scene><!-- a comment --><Elements/></PuppetShow>");
     EXPECT_FALSE(s.isLoaded());
     EXPECT_EQ(s.getPendingLoads(), 1);
     ASSERT_EQ(s.getSceneCameras().count("CAMERA"), 1u);
@@ -190,7 +191,8 @@ TEST_F(PuppetShowTest, TheFormatsCases) {
              EXPECT_EQ(a->getNodeTrackCount(), 0u);
              EXPECT_FLOAT_EQ(a->getLength(), 3.0f);
          }},
-        {"a colour is opaque whatever follows", R"(<ColorCues><Cue time="1" element="x" color="255 0 0 128"/></ColorCues>)",
+        {"a colour is opaque whatever follows",
+         R"(<ColorCues><Cue time="1" element="x" color="255 0 0 128"/></ColorCues>)",
          [](ParallaxPuppetShow& s) {
              ASSERT_EQ(s.getColorCues().size(), 1u);
              EXPECT_EQ(s.getColorCues().begin()->second.mColor, Color(255, 0, 0, 255));
@@ -231,21 +233,21 @@ TEST_F(PuppetShowTest, TheReaderIsBoundedAndLogsWhatItSkips) {
         {"no XML", "PuppetShow", false, "is no puppet show", nothing},
         {"another root", "<Show/>", false, "is no puppet show", nothing},
         {"a time that is no number",
-         show("<CameraMoves>\n<CameraMove time=\"nan\" cameraName=\"A\" startPos=\"0 0\" duration=\"1\"/></CameraMoves>"),
+         show("<CameraMoves>\n<CameraMove time=\"nan\" cameraName=\"A\" startPos=\"0 0\" "
+              "duration=\"1\"/></CameraMoves>"),
          true, "test.ps:4: <CameraMove> reads its default",
          [](ParallaxPuppetShow& s) {
              ASSERT_EQ(s.getCameraMoves().size(), 1u);
              EXPECT_EQ(s.getCameraMoves().begin()->first, 0.0f);
          }},
-        {"a depth beyond 1e6", show(R"(<Elements><Element type="s" name="e" depth="1e30"/></Elements>)"), true,
-         "depth", [](ParallaxPuppetShow& s) { EXPECT_EQ(s.findElement("e")->mDepth, 0.0f); }},
-        {"an aspect of 1:0",
-         show(R"(<Scene><Camera name="A" height="10" aspect="1:0"/></Scene>)"), true, "aspect",
-         [this](ParallaxPuppetShow& s) {
-             EXPECT_FLOAT_EQ(camera(s, "A").mCamera.getSize().x, 17.777779f);
-         }},
+        {"a depth beyond 1e6", show(R"(<Elements><Element type="s" name="e" depth="1e30"/></Elements>)"),
+         true, "depth", [](ParallaxPuppetShow& s) { EXPECT_EQ(s.findElement("e")->mDepth, 0.0f); }},
+        {"an aspect of 1:0", show(R"(<Scene><Camera name="A" height="10" aspect="1:0"/></Scene>)"), true,
+         "aspect",
+         [this](ParallaxPuppetShow& s) { EXPECT_FLOAT_EQ(camera(s, "A").mCamera.getSize().x, 17.777779f); }},
         {"five quad points",
-         show(R"(<Elements><Element type="camera_quad" name="q" camera="A" quadPoints="1 1;2 2;3 3;4 4;5 5"/></Elements>)"),
+         show(
+             R"(<Elements><Element type="camera_quad" name="q" camera="A" quadPoints="1 1;2 2;3 3;4 4;5 5"/></Elements>)"),
          true, "exactly four",
          [](ParallaxPuppetShow& s) {
              for (Vector2 const& p : s.findElement("q")->mQuadPoints) {
@@ -254,14 +256,16 @@ TEST_F(PuppetShowTest, TheReaderIsBoundedAndLogsWhatItSkips) {
          }},
         {"a required attribute missing", show(R"(<Elements><Element type="sprite"/></Elements>)"), true,
          "lacks \"name\"", [](ParallaxPuppetShow& s) { EXPECT_TRUE(s.getElements().empty()); }},
-        {"100,000 elements in one section", show("<Elements>" + many + "</Elements>"), true, "too many children",
-         [](ParallaxPuppetShow& s) { EXPECT_TRUE(s.getElements().empty()); }},
+        {"100,000 elements in one section", show("<Elements>" + many + "</Elements>"), true,
+         "too many children", [](ParallaxPuppetShow& s) { EXPECT_TRUE(s.getElements().empty()); }},
         {"6,000 elements in two sections fill the table",
          show("<Elements>" + valid + "</Elements><Elements>" + valid + "</Elements>"), true, "table is full",
          [](ParallaxPuppetShow& s) { EXPECT_EQ(s.getElements().size(), 4096u); }},
         {"5,000 root children", show(children), true, "the root has more children", nothing},
-        {"a render buffer far too large", show(R"(<Scene><RenderBuffer sizeByScreenWidthPercent="1e5"/></Scene>)"),
-         true, "is made 2048 by 2048", [](ParallaxPuppetShow& s) {
+        {"a render buffer far too large",
+         show(R"(<Scene><RenderBuffer sizeByScreenWidthPercent="1e5"/></Scene>)"), true,
+         "is made 2048 by 2048",
+         [](ParallaxPuppetShow& s) {
              EXPECT_EQ(s.getRenderBuffer()->getContentSize(), Vector2(2048, 2048));
          }},
     };
@@ -290,13 +294,20 @@ TEST_F(PuppetShowTest, TheReaderIsBoundedAndLogsWhatItSkips) {
 TEST_F(PuppetShowTest, CueWindowsAnimationCuesAreClosedTheOthersOpen) {
     auto const text = [](char const* time) {
         std::string const t = std::string("time=\"") + time + "\"";
-        return show(mainCamera() + R"(<Elements><Element type="sprite" name="s" spriteImage="/Tumbel/Textures/white.png" size="1 -1"/></Elements>
+        return show(
+            mainCamera() +
+            R"(<Elements><Element type="sprite" name="s" spriteImage="/Tumbel/Textures/white.png" size="1 -1"/></Elements>
             <Choreography><ElementAnimation name="a" element="s"><Movement time="0" startPos="0 0" endPos="0 0" duration="1"/></ElementAnimation></Choreography>
-            <AnimationCues><Cue )" + t + R"( element="s" name="a"/></AnimationCues>
-            <ColorCues><Cue )" + t + R"( element="s" color="255 0 0"/></ColorCues>
-            <VisibilityCues><Cue )" + t + R"( element="s" visible="false"/></VisibilityCues>
-            <CameraMoves><CameraMove )" + t + R"( cameraName="MAIN" startPos="5 5" duration="1"/></CameraMoves>
-            <Transitions><Transition )" + t + R"( type="fade" duration="1"/></Transitions>)");
+            <AnimationCues><Cue )" +
+            t + R"( element="s" name="a"/></AnimationCues>
+            <ColorCues><Cue )" +
+            t + R"( element="s" color="255 0 0"/></ColorCues>
+            <VisibilityCues><Cue )" +
+            t + R"( element="s" visible="false"/></VisibilityCues>
+            <CameraMoves><CameraMove )" +
+            t + R"( cameraName="MAIN" startPos="5 5" duration="1"/></CameraMoves>
+            <Transitions><Transition )" +
+            t + R"( type="fade" duration="1"/></Transitions>)");
     };
     {
         SCOPED_TRACE("at time 0 only the animation cue fires");
@@ -342,7 +353,9 @@ TEST_F(PuppetShowTest, ADurationEndsTheShowAfterTheTimePassesIt) {
     ASSERT_TRUE(SoundManager::getInstancePtr()->init("/Tumbel/Audio/sounds.xml", 16000));
     struct Keep {
         SharedPtr<SoundEffectInstance> instance;
-        void got(void* data) { instance = static_cast<SoundManager::SoundEffectInstanceLoadedParameters*>(data)->mInstance; }
+        void got(void* data) {
+            instance = static_cast<SoundManager::SoundEffectInstanceLoadedParameters*>(data)->mInstance;
+        }
     } soundtrack;
     SoundManager::getInstancePtr()->newSoundFromGroup(300, CreateMemberCallbackPtr(soundtrack, &Keep::got),
                                                       PropertyList());
@@ -401,8 +414,9 @@ TEST_F(PuppetShowTest, LayersComeFromDepthsShiftedByTheDeepestOne) {
         std::string elements = "<Elements>";
         for (size_t i = 0; i < c.depths.size(); ++i) {
             elements += "<Element type=\"sprite\" name=\"e" + std::to_string(i) +
-                        "\" spriteImage=\"/Tumbel/Textures/white.png\" depth=\"" + std::to_string(c.depths[i]) +
-                        "\" layer_bias=\"" + std::to_string(c.biases[i]) + "\"/>";
+                        "\" spriteImage=\"/Tumbel/Textures/white.png\" depth=\"" +
+                        std::to_string(c.depths[i]) + "\" layer_bias=\"" + std::to_string(c.biases[i]) +
+                        "\"/>";
         }
         ParallaxPuppetShow s;
         ASSERT_TRUE(load(s, show(elements + "</Elements>")));
@@ -422,12 +436,30 @@ TEST_F(PuppetShowTest, PiecesMoveByTheirDepthAndTheQuadShowsTheOtherCamerasPictu
     ASSERT_TRUE(s.getMainCamera()->mCamera.setPosition(ShowTest::panned()));
     EXPECT_EQ(shot(s, "puppet-show-panned", ShowTest::pannedProbes()), ShowTest::pannedColours());
 
-    // Depth -1 keeps a piece at the camera's centre.
-    ParallaxPuppetShow still;
-    ASSERT_TRUE(load(still, show(mainCamera() + R"(<Elements><Element type="sprite" name="s" spriteImage="/Tumbel/Textures/Cutscene-3.png"
-        pos="10 0" size="2 -2" depth="-1"/></Elements>)")));
-    ASSERT_TRUE(still.getMainCamera()->mCamera.setPosition(Vector2(3, 0)));
-    EXPECT_EQ(shot(still, "puppet-show-centred", {{640, 360}}), std::vector<std::string>{"yellow"});
+    // A piece at (10, 0): at depth 0.5 before a camera at (0, 0) it shows at (15, 0); at
+    // depth -1 it stays at the camera's centre wherever that is. A view 20 units high: 36
+    // pixels a unit.
+    struct Case {
+        char const* depth;
+        Vector2 camera;
+        int x;     // where the piece shows
+        int empty; // where it stands in the world
+    };
+    for (Case const& c : {Case{"0.5", Vector2(0, 0), 640 + 15 * 36, 640 + 10 * 36},
+                          Case{"-1", Vector2(3, 0), 640, 640 + 7 * 36}}) {
+        SCOPED_TRACE(c.depth);
+        ParallaxPuppetShow one;
+        ASSERT_TRUE(load(
+            one,
+            show(mainCamera(20.0f) +
+                 R"(<Elements><Element type="sprite" name="s" spriteImage="/Tumbel/Textures/Cutscene-3.png"
+            pos="10 0" size="2 -2" depth=")" +
+                 c.depth + R"("/></Elements>)")));
+        ASSERT_TRUE(one.getMainCamera()->mCamera.setPosition(c.camera));
+        EXPECT_EQ(shot(one, std::string("puppet-show-depth") + c.depth, {{c.x, 360}, {c.empty, 360}}),
+                  (std::vector<std::string>{"yellow", "black"}));
+        EXPECT_EQ(one.findElement("s")->mDrawable->getLocalPosition2D(), Vector2(10, 0));
+    }
 }
 
 TEST_F(PuppetShowTest, CameraMovesSizeByHeightAtTheCamerasOwnAspect) {
@@ -488,7 +520,8 @@ TEST_F(PuppetShowTest, RenderBuffersAndTheQuadsViewport) {
     int width = 0;
     int height = 0;
     Vector2 uvs[4];
-    ASSERT_TRUE(ParallaxPuppetShow::_virtualCameraViewport(Vector2(512, 512), Vector2(16, 9), width, height, uvs));
+    ASSERT_TRUE(
+        ParallaxPuppetShow::_virtualCameraViewport(Vector2(512, 512), Vector2(16, 9), width, height, uvs));
     EXPECT_EQ(width, 512);
     EXPECT_EQ(height, 288);
     EXPECT_EQ(uvs[0], Vector2(0, 0.5625f));
@@ -496,10 +529,12 @@ TEST_F(PuppetShowTest, RenderBuffersAndTheQuadsViewport) {
     EXPECT_EQ(uvs[2], Vector2(0, 0));
     EXPECT_EQ(uvs[3], Vector2(1, 0));
     // A tall view fills the buffer's height instead; a view without height shows nothing.
-    ASSERT_TRUE(ParallaxPuppetShow::_virtualCameraViewport(Vector2(512, 256), Vector2(1, 1), width, height, uvs));
+    ASSERT_TRUE(
+        ParallaxPuppetShow::_virtualCameraViewport(Vector2(512, 256), Vector2(1, 1), width, height, uvs));
     EXPECT_EQ(width, 256);
     EXPECT_EQ(height, 256);
-    EXPECT_FALSE(ParallaxPuppetShow::_virtualCameraViewport(Vector2(512, 512), Vector2(16, 0), width, height, uvs));
+    EXPECT_FALSE(
+        ParallaxPuppetShow::_virtualCameraViewport(Vector2(512, 512), Vector2(16, 0), width, height, uvs));
 }
 
 TEST_F(PuppetShowTest, CameraCurvesWithoutKeysPastZeroDoNotHoldTheShow) {
@@ -510,8 +545,8 @@ TEST_F(PuppetShowTest, CameraCurvesWithoutKeysPastZeroDoNotHoldTheShow) {
         TestSupport::LogCapture log;
         ParallaxPuppetShow s;
         std::string const path(curve);
-        ASSERT_TRUE(load(s, show(mainCamera() + "<Scene><CameraCurves pos_x=\"" + path + "\" pos_y=\"" + path +
-                                 "\" height=\"" + path + "\"/></Scene>")));
+        ASSERT_TRUE(load(s, show(mainCamera() + "<Scene><CameraCurves pos_x=\"" + path + "\" pos_y=\"" +
+                                 path + "\" height=\"" + path + "\"/></Scene>")));
         EXPECT_EQ(s.getMainCamera()->mAnimationManager, nullptr);
         EXPECT_TRUE(logged(log, "the camera curves hold no key past 0"));
         s.start();
@@ -520,7 +555,9 @@ TEST_F(PuppetShowTest, CameraCurvesWithoutKeysPastZeroDoNotHoldTheShow) {
     }
     // Camera curves before any main camera are skipped.
     ParallaxPuppetShow early;
-    ASSERT_TRUE(load(early, show(R"(<Scene><CameraCurves pos_x="a" pos_y="b" height="c"/><Camera isMainCamera="1"/></Scene>)")));
+    ASSERT_TRUE(load(
+        early,
+        show(R"(<Scene><CameraCurves pos_x="a" pos_y="b" height="c"/><Camera isMainCamera="1"/></Scene>)")));
     EXPECT_EQ(early.getMainCamera()->mAnimationManager, nullptr);
 }
 
@@ -542,7 +579,8 @@ TEST_F(PuppetShowTest, TheIntroShowUsesEverySectionAndPlaysFifteenSeconds) {
     EXPECT_EQ(s.getElements().size(), 8u);
     for (auto const& entry : s.getElements()) {
         SCOPED_TRACE(entry.first);
-        EXPECT_EQ(entry.second.mDrawable != nullptr, entry.second.mType != ParallaxPuppetShow::ET_CAMERA_QUAD);
+        EXPECT_EQ(entry.second.mDrawable != nullptr,
+                  entry.second.mType != ParallaxPuppetShow::ET_CAMERA_QUAD);
     }
     ParallaxPuppetShow::ShowElement* hero = s.findElement("40_hero");
     ASSERT_TRUE(hero && hero->mSkeletonActor);
@@ -574,7 +612,8 @@ TEST_F(PuppetShowTest, TheIntroShowUsesEverySectionAndPlaysFifteenSeconds) {
             int error = 0;
             for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
                 // The texture manager's error checker (255, 26, 85) / (255, 25, 255).
-                error += pixels[i] == 255 && pixels[i + 1] < 30 && (pixels[i + 2] == 85 || pixels[i + 2] == 255);
+                error +=
+                    pixels[i] == 255 && pixels[i + 1] < 30 && (pixels[i + 2] == 85 || pixels[i + 2] == 255);
             }
             EXPECT_EQ(error, 0);
         }
