@@ -187,14 +187,14 @@ void Screen_Video::progressToNextScreen() {
     }
     unsigned int const next = mNextLevelName.empty() ? SCREEN_WORLD_SELECT_V2 : SCREEN_GAME;
     if (!ScreenLoader::canBuild(next)) {
-        Vostrel::Logger::printf(kTag, 3,
+        Vostrel::Logger::printf(kTag, 4,
                                 "Screen_Video - no screen [%u] to go on to after the movie; staying\n", next);
         return;
     }
     mProgressed = true;
     mTimeline.clearTrack(kMovieTrack);
     _hideSkip(nullptr);
-    Vostrel::Logger::printf(kTag, 2, "Screen_Video - the movie [%s] is over; on to [%s]\n", mMovieURL.c_str(),
+    Vostrel::Logger::printf(kTag, 4, "Screen_Video - the movie [%s] is over; on to [%s]\n", mMovieURL.c_str(),
                             mNextLevelName.empty() ? "the episode select" : mNextLevelName.c_str());
     // Whatever the movie introduced has been shown.
     GameSettings::mAtPreoff = false;
