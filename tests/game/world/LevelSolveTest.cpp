@@ -5,9 +5,9 @@
 #include "game/world/World.h"
 #include "game/world/WorldStepper.h"
 #include "tests/game/world/LevelTrace.h"
-#include "tests/game/world/SolutionReplay.h"
 #include "tests/game/world/WorldFrameSupport.h"
 #include "tests/support/GLTestContext.h"
+#include "tests/support/SolutionScript.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ TEST_F(LevelSolveTest, EveryShippedLevelIsWonWithThreeStarsByItsSolutionAndNotWi
             << error;
         ASSERT_FALSE(level.solution.empty()) << name;
 
-        Outcome const solved = playLevel(name, WorldFrameSupport::solutionScript(level));
+        Outcome const solved = playLevel(name, TestSupport::solutionScript(level));
         EXPECT_TRUE(solved.won) << name << " after " << solved.gameSeconds << " s";
         EXPECT_EQ(3, solved.stars) << name;
         if (solved.won) {
