@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -107,6 +108,21 @@ inline bool writeLevelPNG(std::string const& path, LevelMake::LevelSource const&
                         topDown.begin() + long(size_t(y + 1) * rowBytes));
     }
     return TestSupport::writePNG(path, level.width, level.height, bottomUp);
+}
+
+// The shipped levels: the names of content/levels/<name>.level in the source tree, sorted.
+inline std::vector<std::string> shippedLevelNames() {
+    char const* source = std::getenv("TUMBEL_SOURCE_DIR");
+    std::vector<std::string> names;
+    std::filesystem::path const folder = std::filesystem::path(source ? source : ".") / "content" / "levels";
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() == ".level") {
+            names.push_back(entry.path().stem().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The built content folder's texture archive, mounted as the game mounts it; the caller
