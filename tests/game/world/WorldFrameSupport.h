@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/graphics/TextureManager.h"
 #include "Vostrel/sound/MediaChannelTable.h"
 #include "Vostrel/sound/SoundManager.h"
 #include "game/settings/GameSettings.h"
@@ -126,11 +127,15 @@ inline std::vector<std::string> shippedLevelNames() {
 }
 
 // The built content folder's texture archive, mounted as the game mounts it; the caller
-// removes and deletes the handler.
+// removes and deletes the handler. The texture manager keeps a texture that failed to load
+// as the error texture and never asks for its file again; earlier tests of the process ask
+// for content names (outlines, rock, backgrounds) with no content mounted, so the cache is
+// emptied here and every name loads from the archive, as in the game, which mounts it first.
 inline Vostrel::FileManager::FH_ZipFileSystem* mountTextureArchive(std::filesystem::path const& content) {
     auto* archive = new Vostrel::FileManager::FH_ZipFileSystem((content / "Tumbel" / "vostex.bin").string(),
                                                                "/Tumbel/Textures/");
     Vostrel::FileManager::getInstancePtr()->addFileHandler(Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1, archive);
+    Vostrel::TextureManager::getManager()->clearCache();
     return archive;
 }
 
