@@ -84,8 +84,9 @@ TEST_F(LevelSolveTest, EveryShippedLevelIsWonWithThreeStarsByItsSolutionAndNotWi
     fs::path const content = fs::path(binary) / "content";
     fs::current_path(content);
     auto* archive = WorldFrameSupport::mountTextureArchive(content);
-    for (char const* name : {"lemons_01", "lemons_02", "lemons_03", "lemons_04", "garden_01", "garden_02",
-                             "garden_03", "garden_04"}) {
+    std::vector<std::string> const levels = WorldFrameSupport::shippedLevelNames();
+    ASSERT_GE(levels.size(), 9u);
+    for (std::string const& name : levels) {
         LevelMake::LevelSource level;
         std::string error;
         ASSERT_TRUE(LevelMake::readLevelFile((fs::path(source) / "content" / "levels" / (std::string(name) + ".level")).string(),
