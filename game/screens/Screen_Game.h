@@ -152,7 +152,8 @@ public:
     void nextLevel(bool, bool);
     // True while the level, its final loading step and the load are all complete.
     bool finishedLoading() const { return mLevelDataLoaded && mFinalLoadStepDone && mLevelReady; }
-    // finishedLoading of this screen as the level objects' wait action asks it.
+    // finishedLoading of this screen as the level objects' wait action asks it; the
+    // action must not outlive the screen.
     Action_WaitForWorldLoad::FinishedLoadingQuery finishedLoadingQuery() const;
     // The world's image path for a level path: a bare file name lies in "/Tumbel/Levels/";
     // anything else must be a "/Tumbel/" path that does not climb out. False (logged)
