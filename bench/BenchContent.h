@@ -6,10 +6,12 @@
 #include "Vostrel/core/FileManager.h"
 #include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/graphics/GLExtensions.h"
+#include "Vostrel/screens/ScreenManager.h"
 #include "tests/support/GLTestContext.h"
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -60,6 +62,15 @@ inline bool openDatabaseCopy(std::string const& path) {
     std::filesystem::copy_file(contentDir() + "/Tumbel/Data/tobbs.db", path,
                                std::filesystem::copy_options::overwrite_existing, ignored);
     return Vostrel::DatabaseManager::openDatabase(path);
+}
+
+// Empties the screen stack at once, closes the game database and removes its copy.
+inline void closeScreensAndDatabase(std::string const& path) {
+    Vostrel::ScreenManager::popAllScreens();
+    Vostrel::ScreenManager::commitScreenChanges();
+    Vostrel::ScreenManager::update(0.0f);
+    Vostrel::DatabaseManager::closeDatabase();
+    std::remove(path.c_str());
 }
 
 } // namespace BenchContent

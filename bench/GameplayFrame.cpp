@@ -141,11 +141,7 @@ void BM_GameplayFrame(benchmark::State& state) {
         world && world->mGameState ? world->mGameState->getNumSecondaryGoalSuccesses(-1) : -1;
     state.counters["won"] = game->isLevelEnded() ? 1 : 0;
     state.counters["peak_rss_mb"] = BenchMeasures::peakRssMb();
-    ScreenManager::popAllScreens();
-    ScreenManager::commitScreenChanges();
-    ScreenManager::update(0.0f);
-    DatabaseManager::closeDatabase();
-    std::remove(database.c_str());
+    BenchContent::closeScreensAndDatabase(database);
 }
 
 } // namespace

@@ -91,11 +91,7 @@ void BM_MainMenuFrame(benchmark::State& state) {
     }
     std::sort(frames.begin(), frames.end());
     state.counters["median_us"] = frames.empty() ? 0.0 : frames[frames.size() / 2] * 1e6;
-    ScreenManager::popAllScreens();
-    ScreenManager::commitScreenChanges();
-    ScreenManager::update(0.0f);
-    DatabaseManager::closeDatabase();
-    std::remove(database.c_str());
+    BenchContent::closeScreensAndDatabase(database);
 }
 
 } // namespace
