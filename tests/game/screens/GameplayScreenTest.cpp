@@ -11,9 +11,11 @@
 #include "game/objects/InteractiveObject.h"
 #include "game/world/GameState.h"
 #include "tests/game/screens/GameplayTestSupport.h"
+#include "tests/game/world/WorldFrameSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 using namespace Vostrel;
@@ -89,6 +91,33 @@ TEST_F(GameplayScreenTest, TheFinalStepRunsOnceInEitherArrivalOrderAndNotThrough
 }
 
 TEST_F(GameplayScreenTest, LevelsAreFramedWholeInHeightAndConversionsRoundTrip) {
+    // A level taller than the view (80 x 150 cells) is framed whole in height: the view
+    // scales to 120 units high, centred on the level, and may reach 24 above its top.
+    {
+        LevelMake::LevelSource tall;
+        std::string error;
+        ASSERT_TRUE(LevelMake::parseLevel("size 80 150\nrect 3 140 74 5 R\nrect 6 20 68 110 #\n",
+                                          "tall.level", tall, error))
+            << error;
+        std::filesystem::create_directories("Tumbel/Levels");
+        ASSERT_TRUE(WorldFrameSupport::writeLevelPNG("Tumbel/Levels/tall.png", tall));
+        TestSupport::writeFile("Tumbel/Levels/tall.xml", "<Objects/>");
+        OpenGame* tallGame = play("tall");
+        ASSERT_TRUE(tallGame);
+        ASSERT_FALSE(tallGame->getWorld()->levelLoadFailed());
+        Camera const* view = tallGame->getGameCamera();
+        EXPECT_NEAR(view->getSize().y, 120.0f, 1e-3f);
+        EXPECT_NEAR(view->getSize().x, 120.0f * 1280.0f / 720.0f, 1e-2f);
+        EXPECT_NEAR(view->getPosition().x, 0.0f, 1e-4f);
+        EXPECT_NEAR(view->getPosition().y, 0.0f, 1e-4f);
+        EXPECT_NEAR(tallGame->mCameraTopMargin, 24.0f, 1e-3f);
+        frames(30); // the clipping keeps it there
+        EXPECT_NEAR(view->getPosition().y, 0.0f, 1e-3f);
+        ScreenManager::popAllScreens();
+        ScreenManager::commitScreenChanges();
+        flush();
+    }
+
     OpenGame* game = play("lemons_01");
     ASSERT_TRUE(game);
     Camera const* camera = game->getGameCamera();
