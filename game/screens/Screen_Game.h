@@ -348,7 +348,6 @@ protected:
     bool mInputEnabled;
     int mHandLoops;
     std::string mLevelRequirements;
-    std::string mLevelFilePath;
     Vostrel::Vector2 mChallengeButtonStart;
     Vostrel::Vector2 mChallengeButtonEnd;
     float mChallengeSlideProgress;

@@ -91,7 +91,6 @@ void Screen_Game::loadLevel(std::string const& levelPath, std::string const& lev
     mReplaying = false;
 
     mLevelPath = levelPath;
-    mLevelFilePath = levelFilePath;
     mStars = 0;
     mFailuresShown = 0;
     mTitleTime = 0.0f;
