@@ -120,6 +120,10 @@ public:
     // of the second loading step, the bonus tutorial and countdown.
     enum Tracks { TRACK_CALLBACKS = 0, TRACK_MUSIC = 1, TRACK_PORTAL = 2, TRACK_BONUS = 3, TRACK_COUNT = 4 };
 
+    // The view is this many material cells high (and the world this wide in cells for the
+    // design's shape).
+    static constexpr float kViewCellRows = 120.0f;
+
     static char const* const kLayoutPath;
     static char const* const kDefaultLevel;
     static char const* const kBounceFadeCurve;

@@ -19,8 +19,6 @@ using Vostrel::Vector2;
 
 namespace {
 
-// The view is this many material cells high.
-float const kViewCellRows = 120.0f;
 // A vertical overshoot under this is taken whole instead of halved.
 float const kWholeOvershoot = 0.25f;
 

@@ -46,9 +46,6 @@ char const* const kTag = "KPTumbel";
 char const* const kLevelFolder = "/Tumbel/Levels/";
 char const* const kContentRoot = "/Tumbel/";
 
-// The view is this many material cells high, for the world's width in cells.
-float const kViewRowsOfCells = 120.0f;
-
 } // namespace
 
 bool Screen_Game::_contentLevelPath(std::string const& levelPath, std::string& out) {
@@ -101,7 +98,7 @@ void Screen_Game::loadLevel(std::string const& levelPath, std::string const& lev
     Vector2 const design = Vostrel::ScreenCoord::getDesignResolution();
     int const viewCells =
         design.y > 0.0f
-            ? std::min(90, std::max(80, int(std::lround(design.x / (design.y / kViewRowsOfCells)))))
+            ? std::min(90, std::max(80, int(std::lround(design.x / (design.y / kViewCellRows)))))
             : 80;
     mWorld = new World(0.8f, viewCells);
     mWorld->setElapsedLevelTimeSource([this](float& seconds) {
