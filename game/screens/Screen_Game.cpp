@@ -208,6 +208,10 @@ void Screen_Game::_buildUI() {
 void Screen_Game::_finishedLoadingWidgets(void* parameters) {
     int32_t const* result = static_cast<int32_t const*>(parameters);
     if (result && *result == Vostrel::WidgetHelper::kLoadOK) {
+        if (Vostrel::Widget* icon = mWidgetManager->getWidget(W_COLLECTIBLE_ICON)) {
+            mCollectibleIconSize = icon->getBaseSize();
+            mCollectibleIconHome = icon->getLocalPosition2D();
+        }
         // Only fingers that go down on the play area dig, never ones sliding in from a button.
         if (auto* catcher =
                 dynamic_cast<Vostrel::Widget_FingerCatcher*>(mWidgetManager->getWidget(W_PLAY_AREA))) {
@@ -231,6 +235,7 @@ void Screen_Game::_finishedLoadingWidgets(void* parameters) {
         if (mCameraSlider) {
             mCameraSliderHome = mCameraSlider->getLocalPosition2D();
         }
+        _setUpChallengeButton();
         if (Vostrel::Widget* clock = mWidgetManager->getWidget(W_BONUS_CLOCK)) {
             Vector2 size = clock->getBaseSize();
             size.x *= 0.9f;
@@ -239,13 +244,6 @@ void Screen_Game::_finishedLoadingWidgets(void* parameters) {
         for (int id : kPulledWidgets) {
             Vostrel::WidgetHelper::pullTowardsCenter(mWidgetManager->getWidget(id));
         }
-        // Taken where the HUD stands after the pull: the icon lands on its slot, the
-        // challenge button drops to its place.
-        if (Vostrel::Widget* icon = mWidgetManager->getWidget(W_COLLECTIBLE_ICON)) {
-            mCollectibleIconSize = icon->getBaseSize();
-            mCollectibleIconHome = icon->getLocalPosition2D();
-        }
-        _setUpChallengeButton();
     } else {
         Vostrel::Logger::printf(kTag, 4, "Screen_Game - the layout [%s] did not load\n", kLayoutPath);
     }
