@@ -199,8 +199,9 @@ TEST_F(GameLayout, HoldsEveryWidgetOfTheScreenAndOnlyTexturesTheContentHas) {
 
     // Drawn as a level starts, and with every widget shown (for a reviewer's eye; text needs
     // the game's fonts and is left out): no pixel of the error texture in either picture.
-    // The screen pulls these towards the middle of a wide screen once the layout is in.
-    for (int id : {105, 106, 200, 210, 211, 212, 215, 100, 101, 102}) {
+    // The screen pulls these towards the middle of a wide screen once the layout is in (and
+    // the challenge button 212, which then drops onto its place in the file).
+    for (int id : {105, 106, 200, 210, 211, 215, 100, 101, 102}) {
         WidgetHelper::pullTowardsCenter(manager.getWidget(id));
     }
     auto drawTo = [&](const std::string& picture) {
