@@ -114,6 +114,7 @@ protected:
         }
         mountTextureArchive();
         ScreenCoord::sScreenSize = Vector2(1280, 720);
+        ScreenCoord::setDesignResolution(Vector2(320, 480));
         // Every atlas, as the start-up loading screen loads them before any level.
         TextureManager* textures = TextureManager::getManager();
         for (const auto& entry : std::filesystem::directory_iterator(ContentTest::contentPath("/Tumbel/Textures"))) {
@@ -198,6 +199,11 @@ TEST_F(GameLayout, HoldsEveryWidgetOfTheScreenAndOnlyTexturesTheContentHas) {
 
     // Drawn as a level starts, and with every widget shown (for a reviewer's eye; text needs
     // the game's fonts and is left out): no pixel of the error texture in either picture.
+    // The screen pulls these towards the middle of a wide screen once the layout is in (and
+    // the challenge button 212, which then drops onto its place in the file).
+    for (int id : {105, 106, 200, 210, 211, 215, 100, 101, 102}) {
+        WidgetHelper::pullTowardsCenter(manager.getWidget(id));
+    }
     auto drawTo = [&](const std::string& picture) {
         glClearColor(0.3f, 0.5f, 0.6f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
