@@ -34,10 +34,10 @@ char const* const kReady = "level [lemons_01.png] ready";
 int const kPlayX = 910, kPlayY = 470;
 int const kForwardX = 1168, kForwardY = 600;
 
-// The star heads of SN_Game.xml (x 82, 162 and 242 at y 56) after the screen pulled them
+// The star heads of SN_Game.xml (x 62, 142 and 222 at y 54) after the screen pulled them
 // towards the middle by the layout's spacing scale (0.75).
-int const kHeadX[3] = {221, 281, 341};
-int const kHeadY = 50;
+int const kHeadX[3] = {207, 267, 327};
+int const kHeadY = 54;
 
 std::string sourceDir() {
     char const* dir = std::getenv("TUMBEL_SOURCE_DIR");
