@@ -12,6 +12,7 @@
 #include "Vostrel/core/DatabaseManager.h"
 #include "tests/e2e/GameProcess.h"
 #include "tests/e2e/LoadingScreenShots.h"
+#include "tests/e2e/ScreenPlayer.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/SolutionPointer.h"
 
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -93,49 +93,6 @@ int errorTexturePixels(E2E::Image const& shot) {
     return count;
 }
 
-// The game on its X server: xdotool for the pointer and the keys, the window's picture
-// taken from the server (a copy of each kept among the test artefacts).
-class Player {
-public:
-    Player(E2E::XServer const& server, E2E::ContentCopy const& content)
-        : mServer(server), mContent(content) {}
-
-    void xdo(std::string const& commands) {
-        EXPECT_EQ(TestSupport::runCommand("DISPLAY=" + mServer.display() + " xdotool " + commands +
-                                          " >/dev/null 2>&1"),
-                  0)
-            << commands;
-    }
-    void click(int x, int y) { xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
-
-    E2E::Image shot(std::string const& name) {
-        std::string const path = mContent.file(name);
-        TestSupport::runCommand("DISPLAY=" + mServer.display() + " import -window root " + path +
-                                " >/dev/null 2>&1");
-        std::error_code ignored;
-        std::filesystem::copy_file(path, TestSupport::artefactDir() + "/gameplay-" + name,
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
-        return E2E::readPNG(path);
-    }
-
-    // Takes pictures until one shows what is waited for; the last one taken.
-    template <class Shows> E2E::Image waitToSee(std::string const& name, Shows shows, double seconds) {
-        E2E::Clock::time_point const start = E2E::Clock::now();
-        E2E::Image image;
-        do {
-            image = shot(name);
-            if (image.ok() && shows(image)) {
-                return image;
-            }
-        } while (E2E::secondsSince(start) < seconds);
-        return image;
-    }
-
-private:
-    E2E::XServer const& mServer;
-    E2E::ContentCopy const& mContent;
-};
-
 // When the log line first came, in seconds after the start; -1 when it did not.
 double lineTime(E2E::RunResult const& result, std::string const& text) {
     for (E2E::OutputLine const& line : result.errLines) {
@@ -182,7 +139,8 @@ void printStages(E2E::RunResult const& result, double digSeconds, char const* en
 
 // From the main menu through the tutorial into lemons_01, shown and ready for the pointer;
 // the picture of the level before the dig.
-E2E::Image openFirstLevel(Player& player, E2E::GameProcess& game, LevelMake::LevelSource const& level) {
+E2E::Image openFirstLevel(E2E::ScreenPlayer& player, E2E::GameProcess& game,
+                          LevelMake::LevelSource const& level) {
     player.waitToSee(
         "menu.png", [](E2E::Image const& image) { return E2E::showsMainMenu(image); }, kStageSeconds);
     player.click(kPlayX, kPlayY);
@@ -216,7 +174,7 @@ TEST(GameplayPlayE2E, ANewPlayerDigsTheFirstLevelsSolutionWinsItAndTheResultIsSt
         E2E::gameBinary(), {}, content.path(),
         {{"DISPLAY", server.display()}, {"SDL_AUDIODRIVER", "dummy"}, {"VOSTREL_LOG", "1"}});
     ASSERT_TRUE(game.start());
-    Player player(server, content);
+    E2E::ScreenPlayer player(server, content, "gameplay-");
     E2E::Image const before = openFirstLevel(player, game, level);
     double const dugAt = game.elapsed();
     player.xdo(TestSupport::SolutionPointer::xdotoolCommands(dig));
@@ -292,7 +250,7 @@ TEST(GameplayPlayE2E, ALevelWhoseWaterIsLedOutIsLostAndReplayedAtOnce) {
         E2E::gameBinary(), {}, content.path(),
         {{"DISPLAY", server.display()}, {"SDL_AUDIODRIVER", "dummy"}, {"VOSTREL_LOG", "1"}});
     ASSERT_TRUE(game.start());
-    Player player(server, content);
+    E2E::ScreenPlayer player(server, content, "gameplay-");
     openFirstLevel(player, game, level);
     double const dugAt = game.elapsed();
     player.xdo(TestSupport::SolutionPointer::xdotoolCommands(dig));
