@@ -12,6 +12,7 @@
 #include "game/screens/menus/Screen_MenuBackground.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_Tutorial.h"
+#include "game/screens/story/Screen_Dialogue.h"
 #include "game/settings/GameSettings.h"
 
 #include <iterator>
@@ -42,7 +43,7 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 506 SCREEN_DEBUG_MENU
     nullptr, // 507 SCREEN_DEBUG_INFO_OVERLAY
     nullptr, // 508 SCREEN_LOADING_OVERLAY
-    nullptr, // 509 SCREEN_DIALOGUE
+    make<Screen_Dialogue>, // 509 SCREEN_DIALOGUE
     make<Screen_ComicStrip>, // 510 SCREEN_COMIC_STRIP
     nullptr, // 511 SCREEN_EDITOR
     nullptr, // 512 SCREEN_EDITOR_LEVEL_SELECT
