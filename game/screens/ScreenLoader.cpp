@@ -10,6 +10,7 @@
 #include "game/screens/menus/Screen_GraphicsContextRestore.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
+#include "game/screens/menus/Screen_Settings.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_Tutorial.h"
 #include "game/screens/story/Screen_Dialogue.h"
@@ -65,7 +66,7 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 528 SCREEN_RESULTS_PORTAL
     nullptr, // 529 SCREEN_PUPPET_SHOW
     nullptr, // 530 SCREEN_SCROLL_GROUP
-    nullptr, // 531 SCREEN_SETTINGS
+    make<Screen_Settings>, // 531 SCREEN_SETTINGS
     make<Screen_SettingsBackground>, // 532 SCREEN_SETTINGS_BACKGROUND
     nullptr, // 533 SCREEN_SETTINGS_PROFILE
     nullptr, // 534 SCREEN_SETTINGS_RESET
