@@ -12,6 +12,7 @@
 #include "game/screens/menus/Screen_MenuBackground.h"
 #include "game/screens/menus/Screen_Settings.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
+#include "game/screens/menus/Screen_SettingsReset.h"
 #include "game/screens/menus/Screen_Tutorial.h"
 #include "game/screens/story/Screen_Dialogue.h"
 #include "game/settings/GameSettings.h"
@@ -69,7 +70,7 @@ ScreenMaker const kScreenMakers[] = {
     make<Screen_Settings>, // 531 SCREEN_SETTINGS
     make<Screen_SettingsBackground>, // 532 SCREEN_SETTINGS_BACKGROUND
     nullptr, // 533 SCREEN_SETTINGS_PROFILE
-    nullptr, // 534 SCREEN_SETTINGS_RESET
+    make<Screen_SettingsReset>, // 534 SCREEN_SETTINGS_RESET
     nullptr, // 535
     nullptr, // 536
     nullptr, // 537 SCREEN_WORLD_SELECT

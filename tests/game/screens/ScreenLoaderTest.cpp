@@ -9,6 +9,7 @@
 #include "game/screens/menus/Screen_MenuBackground.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_Settings.h"
+#include "game/screens/menus/Screen_SettingsReset.h"
 #include "game/screens/menus/Screen_Tutorial.h"
 #include "game/screens/story/Screen_Dialogue.h"
 #include "tests/Vostrel/screens/RecordingScreens.h"
@@ -80,6 +81,8 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         {Tumbel::SCREEN_LOADING, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Loading*>(s) != nullptr; }},
         {Tumbel::SCREEN_DIALOGUE, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Dialogue*>(s) != nullptr; }},
         {Tumbel::SCREEN_SETTINGS, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Settings*>(s) != nullptr; }},
+        {Tumbel::SCREEN_SETTINGS_RESET,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_SettingsReset*>(s) != nullptr; }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL
