@@ -13,6 +13,7 @@
 #include "game/screens/menus/Screen_Settings.h"
 #include "platform/tvkit/TvkitTesting.h"
 #include "tests/game/screens/MenuTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/MessageCounter.h"
 
 #include <algorithm>
@@ -272,6 +273,18 @@ TEST_F(SettingsTest, BackTwiceNavigatesOnceAndLeavingWithCloudSyncAsksForASync) 
     sql("UPDATE Settings SET Value = 1 WHERE Name = 'CloudSync';");
     Screen_Settings* page = open();
     ASSERT_NE(page, nullptr);
+    {
+        // The credits have no screen class yet: one line, and the page stays.
+        TestSupport::LogCapture log;
+        page->handleEvent(122, Widget::WidgetActionRet(), nullptr);
+        flush();
+        EXPECT_EQ(ScreenManager::peekTop(), page);
+        int stays = 0;
+        for (std::string const& line : log.lines) {
+            stays += line.find("[505] cannot be made yet; the page stays") != std::string::npos;
+        }
+        EXPECT_EQ(stays, 1);
+    }
     TestSupport::MessageCounter messages;
     int const menusBefore = mCounter.asked[Tumbel::SCREEN_MAIN_MENU_V2];
     ScreenManager::backButtonOnRemotePressed();
