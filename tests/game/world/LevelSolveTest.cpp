@@ -85,7 +85,7 @@ TEST_F(LevelSolveTest, EveryShippedLevelIsWonWithThreeStarsByItsSolutionAndNotWi
     fs::current_path(content);
     auto* archive = WorldFrameSupport::mountTextureArchive(content);
     for (char const* name : {"lemons_01", "lemons_02", "lemons_03", "lemons_04", "garden_01", "garden_02",
-                             "garden_03", "garden_04"}) {
+                             "garden_03", "garden_04", "no_service"}) {
         LevelMake::LevelSource level;
         std::string error;
         ASSERT_TRUE(LevelMake::readLevelFile((fs::path(source) / "content" / "levels" / (std::string(name) + ".level")).string(),
