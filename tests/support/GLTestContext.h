@@ -60,7 +60,8 @@ private:
 
 // Writes RGBA pixels (rows bottom first, as glReadPixels gives them) to a PNG, top row first.
 bool writePNG(std::string const& path, int width, int height, std::vector<uint8_t> const& rgbaBottomUp);
-// Reads a PNG as RGB rows, top row first; false when the file is missing or is no PNG.
+// Reads a PNG (or a binary PPM, as the platform writes many screenshots) as RGB rows, top
+// row first; false when the file is missing or is neither.
 bool readPNG(std::string const& path, int& width, int& height, std::vector<uint8_t>& rgb);
 // Writes the current framebuffer to a PNG.
 bool writeFramebufferPNG(std::string const& path, int width = GLTestContext::kWidth,
