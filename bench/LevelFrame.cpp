@@ -118,6 +118,7 @@ void BM_LevelFrame(benchmark::State& state) {
     int const graphicsLevel = graphics.level = int(state.range(0));
     Vostrel::GLExtensions::fetchOESFunctions();
     BenchContent::mountContent();
+    BenchContent::steadyAllocator();
     Vostrel::TextureManager::getManager()->loadTextureSettings("/Tumbel/Data/textureSettings.xml");
     double const rssBeforeLevel = peakRssMb();
     std::unique_ptr<World> world = loadLevel();
