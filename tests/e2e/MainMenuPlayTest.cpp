@@ -49,12 +49,12 @@ TEST(MainMenuPlayE2E, ANewPlayerOpensTheMenuPlaysIntoTheTutorialAndQuitsWithTheE
     E2E::ContentCopy content;
     ASSERT_TRUE(content.ok()) << content.error();
     // Counted in frames, each at least 1/60 s of game time: the loading screen opens the
-    // menu within about 80 frames; it is saved at frame 200, its play button at (910, 470)
-    // clicked at 210, and the tutorial, after a fade of about a second, saved at 400.
-    content.write("play.txt", "f210 click 910 470\nf410 key Escape\n");
+    // menu within about 80 frames; it is saved at frame 120, its play button at (910, 470)
+    // clicked at 130, and the tutorial, after a fade of about a second, saved at 280.
+    content.write("play.txt", "f130 click 910 470\nf290 key Escape\n");
     E2E::GameProcess game(E2E::gameBinary(),
-                          {"--tvkit-input-script", "play.txt", "--tvkit-screenshot-frame", "200:menu.png",
-                           "--tvkit-screenshot-frame", "400:tutorial.png", "--tvkit-exit-after", "60"},
+                          {"--tvkit-input-script", "play.txt", "--tvkit-screenshot-frame", "120:menu.png",
+                           "--tvkit-screenshot-frame", "280:tutorial.png", "--tvkit-exit-after", "60"},
                           content.path(),
                           {{"DISPLAY", server.display()},
                            {"SDL_AUDIODRIVER", "dummy"},
