@@ -51,6 +51,7 @@ class VertexArraysObject;
 
 namespace Tumbel {
 
+class FluidRefraction;
 class SimulationWorld;
 
 class FluidSimulation {
@@ -149,7 +150,8 @@ public:
     void updateCloudSuspendedParticles(float dt, bool instant);
 
     // Water, steam and acid water as rimmed teardrops, then the mist and the acid haze.
-    // GL resources are made on the first draw.
+    // GL resources are made on the first draw. At graphics level 128 and above the
+    // fluids are drawn with refraction (FluidRefraction.h), when its targets can be made.
     void draw(Vostrel::SpriteBatch& batch, Vostrel::Vector2 cameraPosition, Vostrel::Vector2 cameraSize);
     // Clouds and cloud water as rimmed discs, then the cloud puffs.
     void drawClouds(Vostrel::SpriteBatch& batch, Vostrel::Vector2 cameraPosition, Vostrel::Vector2 cameraSize);
@@ -217,8 +219,10 @@ public:
     // two cloud particles of different clouds pair up, once 0.1 s of level time has
     // passed on a gameplay screen.
     void setNewCloudsJoinCallback(Vostrel::SharedPtr<Vostrel::Callback> callback) { mNewCloudsJoinCallback = callback; }
-    // Stored for the world; the simulation does not invoke them.
+    // Stored for the world; the simulation does not invoke it.
     void setCloudAbsorbCallback(Vostrel::SharedPtr<Vostrel::Callback> callback) { mCloudAbsorbCallback = callback; }
+    // Invoked by the refraction drawing with a FluidDrawRecord: the background into its
+    // background target, then colour and alpha (only alpha is written) into its fluid target.
     void setDrawBackgroundCallback(Vostrel::SharedPtr<Vostrel::Callback> callback) { mDrawBackgroundCallback = callback; }
     void setDrawRefractionColorCallback(Vostrel::SharedPtr<Vostrel::Callback> callback) {
         mDrawRefractionColorCallback = callback;
@@ -226,10 +230,8 @@ public:
     void setDrawRefractionAlphaCallback(Vostrel::SharedPtr<Vostrel::Callback> callback) {
         mDrawRefractionAlphaCallback = callback;
     }
-    // While set, the fluid's refraction grid is not rebuilt (a pause menu freezes it). No
-    // drawing mode reads it yet.
-    void setRefractionFrozen(bool frozen) { mRefractionFrozen = frozen; }
-    bool isRefractionFrozen() const { return mRefractionFrozen; }
+    void setRefractionFrozen(bool frozen) { mRefractionFreeze = frozen; }
+    bool isRefractionFrozen() const { return mRefractionFreeze; }
 
     // Number of pairs formed by the last step (at most getMaxPairs()).
     int getPairCount() const { return mPairCount; }
@@ -237,6 +239,12 @@ public:
     FluidPair const& getPair(int i) const { return mPairs[static_cast<size_t>(i)]; }
     // The particle behind a packed index of the last step (as held by the pairs).
     FluidParticle* getPairParticle(int packedIndex) const { return mPackedParticles[static_cast<size_t>(packedIndex)]; }
+
+    // Set while the game is paused (the pause menu): the refraction grid keeps its last
+    // shape instead of being rebuilt from the particles.
+    bool mRefractionFreeze = false;
+    // The refraction drawing's state; null until it first draws.
+    FluidRefraction* getRefraction() const { return mRefraction.get(); }
 
     // Written by the world (accelerometer); gravity acts along it. Starts (0, -1).
     Vostrel::Vector2 mGravityDirection;
@@ -305,9 +313,13 @@ private:
     void _ensureGraphics();
     void _loadEffectTextures();
     void _updateDrawBufferSubData(int kind, float extra, bool outline, bool teardrops);
-    void _drawDrawBuffer(int kind);
+    // With mask, the kind's body-mask texture instead of its particle texture.
+    void _drawDrawBuffer(int kind, bool mask = false);
     // The rim passes, then the fill passes, of the kinds in order.
     void _drawKinds(int const* kinds, int count, bool teardrops);
+    // The refraction path of draw; false (nothing drawn) when its targets cannot be made.
+    bool _drawRefracted(Vostrel::SpriteBatch& batch, Vostrel::Vector2 cameraPosition, Vostrel::Vector2 cameraSize,
+                        int const* kinds, int count);
     void _initEffects();
     void _releaseEffects();
     void _drawEffects(Vostrel::SpriteBatch& batch, Vostrel::ParticleSet* first, Vostrel::ParticleSet* second);
@@ -452,8 +464,9 @@ private:
     int mVertexCounts[TumbelConstants::NUM_FLUID_TYPES];
     unsigned mVertexBuffer;
     bool mGraphicsReady;
-    bool mRefractionFrozen = false;
     std::unique_ptr<Vostrel::VertexArraysObject> mVertexLayout;
+    // Deleted through the deleter it was made with (FluidSimulationRefraction.cpp).
+    std::shared_ptr<FluidRefraction> mRefraction;
 };
 
 } // namespace Tumbel

@@ -207,9 +207,8 @@ void World::createGridFromFileDataCallback(void* parameters) {
     mFluidSim = new FluidSimulation(NUM_PARTICLES, mFluidBounds, mWorldBounds, this);
     mCloudTracker.setFluidSimulation(mFluidSim);
     _createWindSimulation();
-    // The draw handlers (_drawWaterBG, _drawFluidRefractionColor, _drawFluidRefractionAlpha)
-    // are given to mFluidSim here when the world drawing lands; the cloud hooks go with the
-    // pair reactions.
+    // The pair reactions' callbacks, then the draw handlers (_drawWaterBG,
+    // _drawFluidRefractionColor, _drawFluidRefractionAlpha) that the refraction drawing calls.
     _setupFluidCollisions();
     _installFluidDrawHandlers();
 

@@ -85,7 +85,7 @@ TEST_F(LevelSolveTest, EveryShippedLevelIsWonWithThreeStarsByItsSolutionAndNotWi
     fs::current_path(content);
     auto* archive = WorldFrameSupport::mountTextureArchive(content);
     std::vector<std::string> const levels = WorldFrameSupport::shippedLevelNames();
-    ASSERT_GE(levels.size(), 9u);
+    ASSERT_GE(levels.size(), 10u);
     for (std::string const& name : levels) {
         LevelMake::LevelSource level;
         std::string error;
