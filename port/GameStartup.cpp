@@ -23,7 +23,9 @@
 #include "port/TumbelGame_OSKA.h"
 #include "port/s3e.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using Tumbel::GameSettings;
 
@@ -69,6 +71,10 @@ void setPlatformConstants() {
     platform->mExtraInt0 = 0;
     platform->mPlatformFlags = 10305; // neither the high-definition nor the tablet tag first
     GameSettings::TargetFramerate = 0;
+    // The fluid step's threads, when the environment names a count (0: every core).
+    if (char const* threads = std::getenv("TUMBEL_FLUID_THREADS")) {
+        GameSettings::FluidThreads = std::max(0, std::atoi(threads));
+    }
 }
 
 void loadLocalizationScript() {

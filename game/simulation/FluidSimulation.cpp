@@ -9,6 +9,7 @@
 #include "game/simulation/SimulationWorld.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -160,7 +161,8 @@ float approach(float value, float target, float step) {
 
 FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bounds, Vostrel::AABB const& originBox,
                                  SimulationWorld* world)
-    : mWorld(world), mFluids(kKinds), mParticlesPerFluid(std::max(0, particlesPerFluid)), mBounds(bounds),
+    : mWorld(world), mThreadSetting(1), mParticlesPerThread(DEFAULT_PARTICLES_PER_THREAD), mStepWorkers(nullptr),
+      mFluids(kKinds), mParticlesPerFluid(std::max(0, particlesPerFluid)), mBounds(bounds),
       mOriginBox(originBox), mGravity(TumbelConstants::GRAVITY),
       mCollisionDistance(TumbelConstants::COLLISION_DISTANCE), mSizeDensityLow(0.0f), mSizeDensityHigh(1.0f),
       mNeighborLists(nullptr), mStepStamp(0), mLiveCount(0), mMoverCount(0), mOrderStale(true),
@@ -291,10 +293,36 @@ FluidSimulation::~FluidSimulation() {
 
 // ---- One step ------------------------------------------------------------------------------
 
+void FluidSimulation::setThreadCount(int threads, int minParticlesPerThread) {
+    mThreadSetting = std::max(0, threads);
+    mParticlesPerThread = std::max(0, minParticlesPerThread);
+    int const wanted = mThreadSetting == 0 ? FluidWorkers::allCores() : mThreadSetting;
+    if (mWorkers && mWorkers->threads() != wanted) {
+        mWorkers.reset();
+    }
+}
+
+int FluidSimulation::_stepThreads() const {
+    int threads = mThreadSetting == 0 ? FluidWorkers::allCores() : mThreadSetting;
+    if (mParticlesPerThread > 0) {
+        threads = std::min(threads, mPackedCount / mParticlesPerThread);
+    }
+    return std::max(1, threads);
+}
+
 void FluidSimulation::update(float dt) {
     _rebucket();
     _sortForSearch();
     _pack();
+    // The threads of this step: the workers are made once, for the setting's count; a
+    // step too small for them all leaves them idle.
+    mStepWorkers = nullptr;
+    if (_stepThreads() > 1) {
+        if (!mWorkers) {
+            mWorkers.reset(new FluidWorkers(mThreadSetting == 0 ? FluidWorkers::allCores() : mThreadSetting));
+        }
+        mStepWorkers = mWorkers.get();
+    }
     _calculate_densities();
     _calculate_pair_forces(dt);
     _storePackedResults();
@@ -772,7 +800,9 @@ void FluidSimulation::_handlePairNotes() {
 void FluidSimulation::_calculate_pair_forces(float dt) {
     // Pressure, viscosity and the constraint each pair keeps, in one pass over the pairs.
     float const perStep = dt > 0.0f ? 0.5f / dt : 0.0f;
-    _forEachRow([&](SearchRow& row) { _pairForcesRow(row, perStep); });
+    auto row = [&](SearchRow& r) { _pairForcesRow(r, perStep); };
+    _forRowsOfParity(0, row);
+    _forRowsOfParity(1, row);
     mConstraintCount = mPairCount;
 }
 
@@ -1031,14 +1061,43 @@ void FluidSimulation::_integrate(float dt) {
     if (mPackedInputsStale) {
         _reloadPackedInputs();
     }
+    bool radiusChanged = false;
+    std::atomic<bool> changed{false};
+    auto stretch = [&](int begin, int end) {
+        if (_integrateStretch(begin, end, dt)) {
+            changed.store(true);
+        }
+    };
+    _forPackedStretches(stretch);
+    radiusChanged = changed.load();
+    // Particles added since the step began (by the behaviours' callbacks) are not
+    // packed: they are stepped in their records.
+    for (int k = 0; k < kKinds; ++k) {
+        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+        if (set.mNumLiveParticles == 0) {
+            continue;
+        }
+        for (int i = 0; i <= set.mHighestIndex; ++i) {
+            FluidParticle& p = set.mParticles[static_cast<size_t>(i)];
+            if (p.mAlive && _packedIndex(p) < 0) {
+                _integrateRecord(p, dt);
+            }
+        }
+    }
+    if (radiusChanged) {
+        _refreshConstraintRadii();
+    }
+}
+
+bool FluidSimulation::_integrateStretch(int begin, int end, float dt) {
     // The packed particles: the pool's integration (easing, force to acceleration, the
     // damped Verlet step) in place, as FluidParticleSet::updateParticles does it, and
-    // the sizing by density (clouds are sized by the world and the cloud tracker). The
-    // easing and sizing touch only the records' sizes and radii; _writeBack stores the
-    // rest.
+    // the sizing by density (clouds are sized by the world and the cloud tracker), and
+    // the step's results back to the records. True when a particle that keeps its
+    // distance changed its radius.
     float const dt2 = dt * dt;
     bool radiusChanged = false;
-    for (int k = 0; k < mPackedCount; ++k) {
+    for (int k = begin; k < end; ++k) {
         size_t const i = static_cast<size_t>(k);
         if (!mPackLive[i]) {
             continue;
@@ -1087,23 +1146,7 @@ void FluidSimulation::_integrate(float dt) {
         p.mDensity = mPackDensity[i];
         p.mNearDensity = mPackNearDensity[i];
     }
-    // Particles added since the step began (by the behaviours' callbacks) are not
-    // packed: they are stepped in their records.
-    for (int k = 0; k < kKinds; ++k) {
-        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
-        if (set.mNumLiveParticles == 0) {
-            continue;
-        }
-        for (int i = 0; i <= set.mHighestIndex; ++i) {
-            FluidParticle& p = set.mParticles[static_cast<size_t>(i)];
-            if (p.mAlive && _packedIndex(p) < 0) {
-                _integrateRecord(p, dt);
-            }
-        }
-    }
-    if (radiusChanged) {
-        _refreshConstraintRadii();
-    }
+    return radiusChanged;
 }
 
 void FluidSimulation::_writeBack() {
@@ -1149,30 +1192,33 @@ void FluidSimulation::applyParticleConstraints() {
     float* __restrict xs = mPackX.data();
     float* __restrict ys = mPackY.data();
     uint8_t* __restrict moved = mPackMoved.data();
-    for (int k = 0; k < mPackedCount; ++k) {
-        size_t const i = static_cast<size_t>(k);
-        FluidParticle const& p = *mPackedParticles[i];
-        xs[i] = p.mPosition.x;
-        ys[i] = p.mPosition.y;
-        moved[i] = 0;
-    }
-    _forEachRow([&](SearchRow& row) {
-        int32_t const* __restrict pa = mPairA.data();
-        int32_t const* __restrict pb = mPairB.data();
-        float const* __restrict keep = mPairKeep.data();
-        float const* __restrict share = mPairShare.data();
-        for (int i = row.begin; i < row.end; ++i) {
+    auto gather = [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            size_t const i = static_cast<size_t>(k);
+            FluidParticle const& p = *mPackedParticles[i];
+            xs[i] = p.mPosition.x;
+            ys[i] = p.mPosition.y;
+            moved[i] = 0;
+        }
+    };
+    _forPackedStretches(gather);
+    int32_t const* __restrict pa = mPairA.data();
+    int32_t const* __restrict pb = mPairB.data();
+    float const* __restrict keep = mPairKeep.data();
+    float const* __restrict share = mPairShare.data();
+    auto row = [&](SearchRow& r) {
+        for (int i = r.begin; i < r.end; ++i) {
             int const a = pa[i];
             int const b = pb[i];
-            float const r = keep[i];
             float const dx = xs[b] - xs[a];
             float const dy = ys[b] - ys[a];
-            if (!(dx * dx + dy * dy < r * r)) {
+            float const keepAt = keep[i];
+            if (!(dx * dx + dy * dy < keepAt * keepAt)) {
                 continue;
             }
             Vector2 d(dx, dy);
             float const distance = d.fastNormaliseLength();
-            float const correction = (r - distance) * TumbelConstants::CONSTRAINT_RESOLUTION_FACTOR;
+            float const correction = (keepAt - distance) * TumbelConstants::CONSTRAINT_RESOLUTION_FACTOR;
             float const w = share[i];
             float const cw = 1.0f - w;
             xs[a] -= d.x * correction * w;
@@ -1182,13 +1228,18 @@ void FluidSimulation::applyParticleConstraints() {
             moved[a] = 1;
             moved[b] = 1;
         }
-    });
-    for (int k = 0; k < mPackedCount; ++k) {
-        size_t const i = static_cast<size_t>(k);
-        if (moved[i] && mPackLive[i]) {
-            mPackedParticles[i]->mPosition = Vector2(xs[i], ys[i]);
+    };
+    _forRowsOfParity(0, row);
+    _forRowsOfParity(1, row);
+    auto store = [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            size_t const i = static_cast<size_t>(k);
+            if (moved[i] && mPackLive[i]) {
+                mPackedParticles[i]->mPosition = Vector2(xs[i], ys[i]);
+            }
         }
-    }
+    };
+    _forPackedStretches(store);
 }
 
 // ---- Particles -----------------------------------------------------------------------------

@@ -44,6 +44,7 @@
 #include "game/settings/TumbelConstants.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidParticleSet.h"
+#include "game/simulation/FluidWorkers.h"
 #include "game/simulation/Grid.h"
 #include "game/simulation/IndexGrid.h"
 
@@ -181,6 +182,16 @@ public:
 
     FluidSimulation(FluidSimulation const&) = delete;
     FluidSimulation& operator=(FluidSimulation const&) = delete;
+
+    // The threads the step's passes may use: 1 for none (the default), 0 for every core.
+    // A step uses at most one thread per minParticlesPerThread packed particles, so a
+    // small level stays on the calling thread; the results are the same bits whatever
+    // the count.
+    void setThreadCount(int threads, int minParticlesPerThread = DEFAULT_PARTICLES_PER_THREAD);
+    int getThreadCount() const { return mThreadSetting; }
+    // A full level (5 kinds x 400) stays on one thread: at that size the workers' hand-
+    // overs cost about what they save, and far more on a busy machine.
+    static constexpr int DEFAULT_PARTICLES_PER_THREAD = 2000;
 
     // One fixed step.
     void update(float dt);
@@ -337,12 +348,40 @@ private:
     void _handleKilledClouds();
     void _handleParticleCollisions();
     void _integrate(float dt);
+    bool _integrateStretch(int begin, int end, float dt);
     void _integrateRecord(FluidParticle& p, float dt);
     void _sizeByDensity(float density, float low, float high, Vostrel::Vector2& size) const;
     void _writeBack();
     void _applyCustomDamping();
     void _refreshConstraintRadii();
     // f(row) for every search row in pass order: even rows, then odd rows.
+    // The threads for this step (1 when the level is small or threads are off).
+    int _stepThreads() const;
+    // f(row) for the rows of one parity at once (they never share a particle).
+    template <class F> void _forRowsOfParity(int parity, F& f) {
+        int const rows = (mSearchRows - parity + 1) / 2;
+        auto task = [&](int i) { f(mSearchRowData[static_cast<size_t>(parity + 2 * i)]); };
+        if (mStepWorkers) {
+            mStepWorkers->run(rows, task);
+        } else {
+            for (int i = 0; i < rows; ++i) {
+                task(i);
+            }
+        }
+    }
+    // f(begin, end) over the packed particles in stretches, at once.
+    template <class F> void _forPackedStretches(F& f) {
+        int const stretch = 512;
+        int const tasks = (mPackedCount + stretch - 1) / stretch;
+        auto task = [&](int i) { f(i * stretch, std::min(mPackedCount, (i + 1) * stretch)); };
+        if (mStepWorkers) {
+            mStepWorkers->run(tasks, task);
+        } else {
+            for (int i = 0; i < tasks; ++i) {
+                task(i);
+            }
+        }
+    }
     template <class F> void _forEachRow(F f) {
         for (int parity = 0; parity < 2; ++parity) {
             for (int r = parity; r < mSearchRows; r += 2) {
@@ -390,6 +429,12 @@ private:
     void _deliver(CollisionBehavior& behavior);
 
     SimulationWorld* mWorld;
+    // The workers of the step's passes (made when first needed); null while a step
+    // runs on the calling thread only.
+    int mThreadSetting;
+    int mParticlesPerThread;
+    std::unique_ptr<FluidWorkers> mWorkers;
+    FluidWorkers* mStepWorkers;
     std::vector<Fluid> mFluids;
     int mParticlesPerFluid;
     Vostrel::AABB mBounds;

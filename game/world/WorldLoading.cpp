@@ -204,6 +204,7 @@ void World::createGridFromFileDataCallback(void* parameters) {
 
     delete mFluidSim;
     mFluidSim = new FluidSimulation(NUM_PARTICLES, mFluidBounds, mWorldBounds, this);
+    mFluidSim->setThreadCount(GameSettings::FluidThreads);
     mCloudTracker.setFluidSimulation(mFluidSim);
     _createWindSimulation();
     // The draw handlers (_drawWaterBG, _drawFluidRefractionColor, _drawFluidRefractionAlpha)
