@@ -1288,6 +1288,19 @@ void FluidSimulation::_appendToCellList(int id, int cell) {
     mSlotCell[i] = cell;
 }
 
+void FluidSimulation::_linkAround(size_t cell, int prev, int next, int afterPrev, int beforeNext) {
+    if (prev >= 0) {
+        mCellNext[static_cast<size_t>(prev)] = afterPrev;
+    } else {
+        mCellHead[cell] = afterPrev;
+    }
+    if (next >= 0) {
+        mCellPrev[static_cast<size_t>(next)] = beforeNext;
+    } else {
+        mCellTail[cell] = beforeNext;
+    }
+}
+
 bool FluidSimulation::_eraseFromCellList(FluidParticle& p) {
     if (!validKind(p.mFluidType) || p.mPoolIndex < 0 || p.mPoolIndex >= mParticlesPerFluid) {
         return false;
@@ -1301,16 +1314,7 @@ bool FluidSimulation::_eraseFromCellList(FluidParticle& p) {
     size_t const c = static_cast<size_t>(cell);
     int const prev = mCellPrev[i];
     int const next = mCellNext[i];
-    if (prev >= 0) {
-        mCellNext[static_cast<size_t>(prev)] = next;
-    } else {
-        mCellHead[c] = next;
-    }
-    if (next >= 0) {
-        mCellPrev[static_cast<size_t>(next)] = prev;
-    } else {
-        mCellTail[c] = prev;
-    }
+    _linkAround(c, prev, next, next, prev);
     --mCellCount[c];
     mSlotCell[i] = FluidParticle::NO_CELL;
     return true;
@@ -1377,16 +1381,7 @@ void FluidSimulation::changeParticleToFluidType(FluidParticle& p, int kind) {
             int const next = mCellNext[old];
             mCellPrev[i] = prev;
             mCellNext[i] = next;
-            if (prev >= 0) {
-                mCellNext[static_cast<size_t>(prev)] = id;
-            } else {
-                mCellHead[c] = id;
-            }
-            if (next >= 0) {
-                mCellPrev[static_cast<size_t>(next)] = id;
-            } else {
-                mCellTail[c] = id;
-            }
+            _linkAround(c, prev, next, id, id);
             mSlotCell[i] = cell;
             mSlotCell[old] = FluidParticle::NO_CELL;
             n->mCellIndex = cell;

@@ -464,6 +464,10 @@ private:
             &mFluids[static_cast<size_t>(kind)].mParticleSet.mParticles[static_cast<size_t>(id - kind * mParticlesPerFluid)]);
     }
     void _appendToCellList(int id, int cell);
+    // Points the list's links that led to a slot (between prev and next) at afterPrev
+    // and beforeNext: the slot's neighbours, to take it out; another slot, to put that
+    // one in its place.
+    void _linkAround(size_t cell, int prev, int next, int afterPrev, int beforeNext);
 
     // Per slot id (kind * particles per fluid + slot): the fluid-grid cell whose list
     // holds the particle (NO_CELL for none), its search cell, and where it was packed.

@@ -31,6 +31,20 @@ protected:
         mPrevious = fs::current_path();
     }
     void TearDown() override { fs::current_path(mPrevious); }
+    // The built content as the working folder, with the texture archive mounted (null,
+    // after a failure, when the build's folders are not named).
+    Vostrel::FileManager::FH_ZipFileSystem* mountContent() {
+        char const* binary = std::getenv("TUMBEL_BINARY_DIR");
+        char const* source = std::getenv("TUMBEL_SOURCE_DIR");
+        EXPECT_NE(nullptr, binary);
+        EXPECT_NE(nullptr, source);
+        if (!binary || !source) {
+            return nullptr;
+        }
+        fs::path const content = fs::path(binary) / "content";
+        fs::current_path(content);
+        return WorldFrameSupport::mountTextureArchive(content);
+    }
     fs::path mPrevious;
 };
 
@@ -104,13 +118,9 @@ std::vector<FluidParticle> playWithThreads(std::string const& name, std::vector<
 } // namespace
 
 TEST_F(LevelSolveTest, FluidStepGivesTheSameBitsOnOneAndFourThreads) {
-    char const* binary = std::getenv("TUMBEL_BINARY_DIR");
+    auto* archive = mountContent();
+    ASSERT_NE(nullptr, archive);
     char const* source = std::getenv("TUMBEL_SOURCE_DIR");
-    ASSERT_NE(nullptr, binary);
-    ASSERT_NE(nullptr, source);
-    fs::path const content = fs::path(binary) / "content";
-    fs::current_path(content);
-    auto* archive = WorldFrameSupport::mountTextureArchive(content);
     LevelMake::LevelSource level;
     std::string error;
     ASSERT_TRUE(LevelMake::readLevelFile((fs::path(source) / "content" / "levels" / "lemons_04.level").string(), level,
@@ -139,15 +149,11 @@ TEST_F(LevelSolveTest, FluidStepGivesTheSameBitsOnOneAndFourThreads) {
 }
 
 TEST_F(LevelSolveTest, EveryShippedLevelIsWonWithThreeStarsByItsSolutionAndNotWithoutTouches) {
-    char const* binary = std::getenv("TUMBEL_BINARY_DIR");
+    auto* archive = mountContent();
+    ASSERT_NE(nullptr, archive);
     char const* source = std::getenv("TUMBEL_SOURCE_DIR");
-    ASSERT_NE(nullptr, binary);
-    ASSERT_NE(nullptr, source);
-    fs::path const content = fs::path(binary) / "content";
-    fs::current_path(content);
-    auto* archive = WorldFrameSupport::mountTextureArchive(content);
     for (char const* name : {"lemons_01", "lemons_02", "lemons_03", "lemons_04", "garden_01", "garden_02",
-                             "garden_03", "lemons_04"}) {
+                             "garden_03", "garden_04"}) {
         LevelMake::LevelSource level;
         std::string error;
         ASSERT_TRUE(LevelMake::readLevelFile((fs::path(source) / "content" / "levels" / (std::string(name) + ".level")).string(),
