@@ -613,6 +613,8 @@ bool FluidSimulation::_searchRow(int row) {
             int32_t const pkey = keys[i];
             int const pkind = pkey >> kKeyShift;
             int32_t const excluded = mSteamExclusion[pkind];
+            bool const plainKind = !behaviorPairs[pkind][pkind] && !fast[i] &&
+                                   !(joins && pkind == TumbelConstants::FLUID_CLOUD);
             int found = findCandidates(xs, ys, r2s, keys, i + 1, ownEnd, px, py, r2s[i], pkey, excluded,
                                        candidates, 0);
             if (nextRow) {
@@ -663,6 +665,30 @@ bool FluidSimulation::_searchRow(int row) {
                 float4 const q3 = q2 * q;
                 int const lanes = std::min(kLanes, found - c);
                 int4 density4 = splat(0);
+                // The common group: neighbours of i's own kind, none fast, nothing to
+                // note and room under the cap: every lane is a pair, stored straight.
+                bool const plain = plainKind && pairCount + lanes <= maxPairs &&
+                                   laneBits((nk >> kKeyShift) == splat(pkind)) == 0xFu &&
+                                   (fast[n[0]] | fast[n[1]] | fast[n[2]] | fast[n[3]]) == 0;
+                if (plain) {
+                    int4 const ia = (splat(i) & iLeads) | (int4{n[0], n[1], n[2], n[3]} & ~iLeads);
+                    int4 const ib = (int4{n[0], n[1], n[2], n[3]} & iLeads) | (splat(i) & ~iLeads);
+                    for (int j = 0; j < lanes; ++j) {
+                        int const m = n[j];
+                        density[m] += q2[j];
+                        nearDensity[m] += q3[j];
+                        pa[pairCount + j] = ia[j];
+                        pb[pairCount + j] = ib[j];
+                    }
+                    std::memcpy(pq + pairCount, &q, sizeof q);
+                    std::memcpy(pnx + pairCount, &ux, sizeof ux);
+                    std::memcpy(pny + pairCount, &uy, sizeof uy);
+                    pairCount += lanes;
+                    int4 const valid = int4{0, 1, 2, 3} < splat(lanes);
+                    iDensity += floatsOf(bitsOf(q2) & valid);
+                    iNearDensity += floatsOf(bitsOf(q3) & valid);
+                    continue;
+                }
                 for (int j = 0; j < lanes; ++j) {
                     int const m = n[j];
                     bool const leads = nk[j] > pkey;
