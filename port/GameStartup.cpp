@@ -23,6 +23,7 @@
 #include "port/TumbelGame_OSKA.h"
 #include "port/s3e.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -83,6 +84,10 @@ void setPlatformConstants() {
     platform->mPlatformFlags =
         platform->mPlatformCode | platform->mDeviceType | platform->mFurtherCode | platform->mGraphicsLevel;
     GameSettings::TargetFramerate = 0;
+    // The fluid step's threads, when the environment names a count (0: every core).
+    if (char const* threads = std::getenv("TUMBEL_FLUID_THREADS")) {
+        GameSettings::FluidThreads = std::max(0, std::atoi(threads));
+    }
 }
 
 void loadLocalizationScript() {

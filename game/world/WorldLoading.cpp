@@ -205,6 +205,7 @@ void World::createGridFromFileDataCallback(void* parameters) {
 
     delete mFluidSim;
     mFluidSim = new FluidSimulation(NUM_PARTICLES, mFluidBounds, mWorldBounds, this);
+    mFluidSim->setThreadCount(GameSettings::FluidThreads);
     mCloudTracker.setFluidSimulation(mFluidSim);
     _createWindSimulation();
     // The pair reactions' callbacks, then the draw handlers (_drawWaterBG,
