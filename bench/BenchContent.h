@@ -1,5 +1,6 @@
 // The built content folder for the benchmarks: found through TUMBEL_BINARY_DIR, else beside
 // the bench folder, and mounted as the game mounts it (the folder, then the texture archive).
+// Also the allocator setting that keeps frame timings independent of the runs before.
 #pragma once
 
 #include "Vostrel/core/DatabaseManager.h"
@@ -9,6 +10,7 @@
 #include "Vostrel/screens/ScreenManager.h"
 #include "tests/support/GLTestContext.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -71,6 +73,17 @@ inline void closeScreensAndDatabase(std::string const& path) {
     Vostrel::ScreenManager::update(0.0f);
     Vostrel::DatabaseManager::closeDatabase();
     std::remove(path.c_str());
+}
+
+// The GL driver takes and gives back buffers of a few hundred kilobytes every frame.
+// Whether the C library serves them from its heap or maps fresh pages for each (page faults
+// on every frame, up to a hundred times slower in a virtual machine) depends on what the
+// process happened to free before: the library raises its mapping threshold after freeing
+// a large block. A frame could measure 3 ms or 300 ms depending on the runs before it.
+// Pinned, every run measures the heap-served frame a long-running game settles into.
+inline void steadyAllocator() {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }
 
 } // namespace BenchContent
