@@ -407,8 +407,8 @@ TEST_F(GameplayScreenTest, ALossInTheFrameOfAWinLosesAndReplaysAtOnce) {
     EXPECT_TRUE(game->mWidgetManager->getWidget(Screen_Game::W_RESTART)->isEnabled());
     EXPECT_EQ(levelInt("TimesRetried", "lemons_01"), 1);
     EXPECT_EQ(levelInt("TimesFinished", "lemons_01"), 0);
-    // No screen of the results, the pause menu or the dialogue exists yet: one line each, nothing pushed.
-    for (unsigned int id : {528u, 526u, 509u, 541u, 527u}) {
+    // No screen of the results or the pause menu exists yet: one line each, nothing pushed.
+    for (unsigned int id : {528u, 526u, 541u, 527u}) {
         TestSupport::LogCapture asked;
         EXPECT_FALSE(OpenGame::_canOpen(id, "a test"));
         EXPECT_EQ(asked.lines.size(), 1u) << id;

@@ -126,8 +126,8 @@ TEST_F(LevelSolveTest, FluidStepGivesTheSameBitsOnOneAndFourThreads) {
     ASSERT_TRUE(LevelMake::readLevelFile((fs::path(source) / "content" / "levels" / "lemons_04.level").string(), level,
                                          error))
         << error;
-    std::vector<FluidParticle> const one = playWithThreads("lemons_04", WorldFrameSupport::solutionScript(level), 1, 8.0f);
-    std::vector<FluidParticle> const four = playWithThreads("lemons_04", WorldFrameSupport::solutionScript(level), 4, 8.0f);
+    std::vector<FluidParticle> const one = playWithThreads("lemons_04", TestSupport::solutionScript(level), 1, 8.0f);
+    std::vector<FluidParticle> const four = playWithThreads("lemons_04", TestSupport::solutionScript(level), 4, 8.0f);
     ASSERT_EQ(one.size(), four.size());
     int live = 0;
     for (size_t i = 0; i < one.size(); ++i) {
