@@ -154,10 +154,12 @@ E2E::Image openFirstLevel(E2E::ScreenPlayer& player, E2E::GameProcess& game,
         kStageSeconds);
     player.click(kForwardX, kForwardY);
     EXPECT_TRUE(game.waitForLogLine(kReady, kStageSeconds)) << "the level never became ready";
-    // Ready under the covering fade: the dirt shows once the fade has gone.
+    // Ready under the covering fade: the dirt and the curtains show in full once the fade
+    // has gone (a picture taken halfway shows both darkened).
     Vostrel::Vector2 const middle = cellOnScreen(level, 50, 40);
     return player.waitToSee(
-        "level.png", [&](E2E::Image const& image) { return brownDirt(image, middle); }, kStageSeconds);
+        "level.png", [&](E2E::Image const& image) { return brownDirt(image, middle) && curtains(image); },
+        kStageSeconds);
 }
 
 } // namespace
