@@ -7,9 +7,9 @@
 #include "game/world/World.h"
 #include "game/world/WorldStepper.h"
 #include "tests/game/world/LevelTrace.h"
-#include "tests/game/world/SolutionReplay.h"
 #include "tests/game/world/WorldFrameSupport.h"
 #include "tests/support/GLTestContext.h"
+#include "tests/support/SolutionScript.h"
 
 #include <gtest/gtest.h>
 
@@ -126,8 +126,8 @@ TEST_F(LevelSolveTest, FluidStepGivesTheSameBitsOnOneAndFourThreads) {
     ASSERT_TRUE(LevelMake::readLevelFile((fs::path(source) / "content" / "levels" / "lemons_04.level").string(), level,
                                          error))
         << error;
-    std::vector<FluidParticle> const one = playWithThreads("lemons_04", WorldFrameSupport::solutionScript(level), 1, 8.0f);
-    std::vector<FluidParticle> const four = playWithThreads("lemons_04", WorldFrameSupport::solutionScript(level), 4, 8.0f);
+    std::vector<FluidParticle> const one = playWithThreads("lemons_04", TestSupport::solutionScript(level), 1, 8.0f);
+    std::vector<FluidParticle> const four = playWithThreads("lemons_04", TestSupport::solutionScript(level), 4, 8.0f);
     ASSERT_EQ(one.size(), four.size());
     int live = 0;
     for (size_t i = 0; i < one.size(); ++i) {
@@ -163,7 +163,7 @@ TEST_F(LevelSolveTest, EveryShippedLevelIsWonWithThreeStarsByItsSolutionAndNotWi
             << error;
         ASSERT_FALSE(level.solution.empty()) << name;
 
-        Outcome const solved = playLevel(name, WorldFrameSupport::solutionScript(level));
+        Outcome const solved = playLevel(name, TestSupport::solutionScript(level));
         EXPECT_TRUE(solved.won) << name << " after " << solved.gameSeconds << " s";
         EXPECT_EQ(3, solved.stars) << name;
         if (solved.won) {
