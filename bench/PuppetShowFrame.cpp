@@ -2,22 +2,17 @@
 // played to 6 s (the close-up picture of the camera quad in view), then per iteration one
 // show update of 1/60 s and one draw on the headless GL context (the main pass, the camera
 // quad's pass into its render buffer and the quad). The show is started again before its
-// end, so every iteration is a mid-show frame. The reported time per iteration is the CPU
-// cost of the frame (GPU work is waited for outside the timed part); median_us is the
-// median over the iterations.
+// end, so every iteration is a mid-show frame. GPU work is waited for outside the timed
+// part; median_us is the median of the frames' thread CPU time.
 // The content folder is found through TUMBEL_BINARY_DIR, else beside the bench folder.
-#include "Vostrel/core/ScreenCoord.h"
-#include "Vostrel/graphics/GLExtensions.h"
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "bench/BenchContent.h"
+#include "bench/BenchMeasures.h"
 #include "game/screens/story/ParallaxPuppetShow.h"
-#include "tests/support/GLTestContext.h"
 
 #include <GLES/gl.h>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <vector>
 
 using namespace Vostrel;
@@ -37,14 +32,10 @@ void playTo(Tumbel::ParallaxPuppetShow& show, float seconds) {
 }
 
 void BM_PuppetShowFrame(benchmark::State& state) {
-    TestSupport::GLTestContext* gl = TestSupport::GLTestContext::get();
-    if (!gl) {
+    if (!BenchContent::screenContext()) {
         state.SkipWithError("no headless GL context");
         return;
     }
-    GLExtensions::fetchOESFunctions();
-    ScreenCoord::sScreenSize = Vector2(1280, 720);
-    ScreenCoord::setDesignResolution(Vector2(320, 480));
     BenchContent::mountContent();
 
     Tumbel::ParallaxPuppetShow show;
@@ -61,11 +52,11 @@ void BM_PuppetShowFrame(benchmark::State& state) {
 
     std::vector<double> frames;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        double const start = BenchMeasures::threadMs();
         show.update(kFrame);
         glClear(GL_COLOR_BUFFER_BIT);
         show.draw();
-        frames.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        frames.push_back(BenchMeasures::threadMs() - start);
         state.PauseTiming();
         glFinish();
         if (show.getShowTime() > kLastTimedSecond) {
@@ -73,8 +64,7 @@ void BM_PuppetShowFrame(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    std::sort(frames.begin(), frames.end());
-    state.counters["median_us"] = frames.empty() ? 0.0 : frames[frames.size() / 2] * 1e6;
+    state.counters["median_us"] = BenchMeasures::median(frames) * 1e3;
 }
 
 } // namespace
