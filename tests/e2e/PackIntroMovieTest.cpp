@@ -14,7 +14,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -63,23 +66,41 @@ int speedRunStartLength(E2E::ContentCopy const& content) {
     return length;
 }
 
+// One game with the placeholder movie, on its own X server and content copy, from the start
+// to the movie screen.
 struct MovieRun {
-    E2E::XServer server;
-    E2E::ContentCopy content;
-    LevelMake::LevelSource level = E2E::readLevel(E2E::sourceDir() + "/content/levels/lemons_01.level");
+    MovieRun(std::string seconds, std::string const& artefactPrefix)
+        : videoSeconds(std::move(seconds)), player(server, content, artefactPrefix) {}
 
-    bool ready() {
+    // The game started and played into the movie; false when the movie did not start.
+    bool toTheMovie() {
         EXPECT_TRUE(server.start()) << server.error();
         EXPECT_TRUE(content.ok()) << content.error();
         std::error_code error;
         std::filesystem::create_directories(content.file("Tumbel/Movies"), error);
         content.write("Tumbel/Movies/LP_LEMONS_pack_intro.mp4",
                       "not a movie: the platform never decodes it\n");
-        return !error && content.ok() && !server.display().empty();
+        if (error || !content.ok() || server.display().empty()) {
+            return false;
+        }
+        game = std::make_unique<E2E::GameProcess>(
+            E2E::gameBinary(), std::vector<std::string>{"--tvkit-video-seconds", videoSeconds},
+            content.path(),
+            std::map<std::string, std::string>{
+                {"DISPLAY", server.display()}, {"SDL_AUDIODRIVER", "dummy"}, {"VOSTREL_LOG", "1"}});
+        if (!game->start()) {
+            return false;
+        }
+        E2E::playThroughTheTutorial(player);
+        return game->waitForLine(kMoviePlays, E2E::kStageSeconds);
     }
-    std::map<std::string, std::string> environment() const {
-        return {{"DISPLAY", server.display()}, {"SDL_AUDIODRIVER", "dummy"}, {"VOSTREL_LOG", "1"}};
-    }
+
+    std::string const videoSeconds;
+    E2E::XServer server;
+    E2E::ContentCopy content;
+    E2E::ScreenPlayer player;
+    std::unique_ptr<E2E::GameProcess> game;
+    LevelMake::LevelSource const level = E2E::readLevel(E2E::sourceDir() + "/content/levels/lemons_01.level");
 };
 
 // The movie screen moved on once, to the level, which then started; nothing went wrong.
@@ -96,14 +117,11 @@ void expectLevelAfterMovie(E2E::RunResult const& result) {
 } // namespace
 
 TEST(PackIntroMovieE2E, TheFirstLevelOpensWithThePacksMovieWhichTwoClicksSkip) {
-    MovieRun run;
-    ASSERT_TRUE(run.ready());
-    E2E::GameProcess game(E2E::gameBinary(), {"--tvkit-video-seconds", "60"}, run.content.path(),
-                          run.environment());
-    ASSERT_TRUE(game.start());
-    E2E::ScreenPlayer player(run.server, run.content, "pack-intro-");
-    E2E::playThroughTheTutorial(player);
-    bool const plays = game.waitForLine(kMoviePlays, E2E::kStageSeconds);
+    MovieRun run("60", "pack-intro-");
+    bool const plays = run.toTheMovie();
+    ASSERT_TRUE(run.game);
+    E2E::ScreenPlayer& player = run.player;
+    E2E::GameProcess& game = *run.game;
     // The tutorial fades out into the movie screen: black once the fade has gone.
     E2E::Image const movie = plays ? player.waitToSee("movie.png", black, E2E::kStageSeconds) : E2E::Image();
     int const startBeforeSkip = plays ? speedRunStartLength(run.content) : -1;
@@ -141,14 +159,11 @@ TEST(PackIntroMovieE2E, TheFirstLevelOpensWithThePacksMovieWhichTwoClicksSkip) {
 }
 
 TEST(PackIntroMovieE2E, WithoutClicksTheMovieEndsByItselfAndTheLevelStarts) {
-    MovieRun run;
-    ASSERT_TRUE(run.ready());
-    E2E::GameProcess game(E2E::gameBinary(), {"--tvkit-video-seconds", "2"}, run.content.path(),
-                          run.environment());
-    ASSERT_TRUE(game.start());
-    E2E::ScreenPlayer player(run.server, run.content, "pack-intro-unskipped-");
-    E2E::playThroughTheTutorial(player);
-    bool const plays = game.waitForLine(kMoviePlays, E2E::kStageSeconds);
+    MovieRun run("2", "pack-intro-unskipped-");
+    bool const plays = run.toTheMovie();
+    ASSERT_TRUE(run.game);
+    E2E::ScreenPlayer& player = run.player;
+    E2E::GameProcess& game = *run.game;
     double const playedAt = game.elapsed();
     int const startDuringMovie = plays ? speedRunStartLength(run.content) : -1;
     bool const ready = plays && game.waitForLogLine(E2E::kFirstLevelReady, E2E::kStageSeconds);

@@ -237,10 +237,7 @@ void Screen_PuppetShow::draw(int layer) {
     }
     Vostrel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     mShow.draw();
-    mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
-    _setPixelProjection();
-    mWidgetManager->drawAll(mSpriteBatch);
-    mSpriteBatch.flush();
+    _drawWidgetPass(layer);
 }
 
 } // namespace Tumbel

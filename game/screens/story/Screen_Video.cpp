@@ -128,14 +128,8 @@ void Screen_Video::update(float dt, bool isTop) {
 }
 
 void Screen_Video::draw(int layer) {
-    if (layer == 0) {
-        return;
-    }
     // The movie shows through behind: the platform plays it under the game's drawing.
-    mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
-    _setPixelProjection();
-    mWidgetManager->drawAll(mSpriteBatch);
-    mSpriteBatch.flush();
+    _drawWidgetPass(layer);
 }
 
 void Screen_Video::handleFocus(Vostrel::Widget*, Vostrel::FocusEvent) {}
