@@ -95,24 +95,40 @@ struct MovieRun {
         return game->waitForLine(kMoviePlays, E2E::kStageSeconds);
     }
 
+    // Once the level is ready, its picture when it shows; then the exit key ends the game.
+    void leaveAtTheLevel(bool ready) {
+        if (ready) {
+            levelShot = E2E::waitForTheLevel(player, level);
+        }
+        player.xdo("key Escape");
+        result = game->finish(kDeadlineSeconds);
+    }
+
+    // The exit key ended the game cleanly after the movie screen had moved on once, to the
+    // level, which then started and showed; nothing went wrong; the speed run's start written.
+    void expectEndedAtTheLevel() {
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0) << result.err;
+        double const over = E2E::lineTime(result, kMovieOver);
+        double const ready = E2E::lineTime(result, E2E::kFirstLevelReady);
+        std::printf("[ stages   ] movie over %.1f s, level ready %.1f s\n", over, ready);
+        EXPECT_EQ(E2E::countLines(result, kMovieOver), 1) << result.err;
+        EXPECT_GT(over, 0.0);
+        EXPECT_GT(ready, over);
+        E2E::expectCleanLog(result);
+        EXPECT_TRUE(levelShot.ok() && E2E::brownDirt(levelShot, E2E::cellOnScreen(level, 50, 40)));
+        EXPECT_GT(speedRunStartLength(content), 0);
+    }
+
     std::string const videoSeconds;
     E2E::XServer server;
     E2E::ContentCopy content;
     E2E::ScreenPlayer player;
     std::unique_ptr<E2E::GameProcess> game;
     LevelMake::LevelSource const level = E2E::readLevel(E2E::sourceDir() + "/content/levels/lemons_01.level");
+    E2E::Image levelShot;
+    E2E::RunResult result;
 };
-
-// The movie screen moved on once, to the level, which then started; nothing went wrong.
-void expectLevelAfterMovie(E2E::RunResult const& result) {
-    double const over = E2E::lineTime(result, kMovieOver);
-    double const ready = E2E::lineTime(result, E2E::kFirstLevelReady);
-    std::printf("[ stages   ] movie over %.1f s, level ready %.1f s\n", over, ready);
-    EXPECT_EQ(E2E::countLines(result, kMovieOver), 1) << result.err;
-    EXPECT_GT(over, 0.0);
-    EXPECT_GT(ready, over);
-    E2E::expectCleanLog(result);
-}
 
 } // namespace
 
@@ -137,14 +153,10 @@ TEST(PackIntroMovieE2E, TheFirstLevelOpensWithThePacksMovieWhichTwoClicksSkip) {
     }
     player.click(640, 360);
     bool const ready = game.waitForLogLine(E2E::kFirstLevelReady, E2E::kStageSeconds);
-    E2E::Image const level = ready ? E2E::waitForTheLevel(player, run.level) : E2E::Image();
-    player.xdo("key Escape");
-    E2E::RunResult const result = game.finish(kDeadlineSeconds);
-    ASSERT_TRUE(plays) << result.out << result.err;
-    ASSERT_TRUE(ready) << result.err;
-    EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0) << result.err;
-    expectLevelAfterMovie(result);
+    run.leaveAtTheLevel(ready);
+    ASSERT_TRUE(plays) << run.result.out << run.result.err;
+    ASSERT_TRUE(ready) << run.result.err;
+    run.expectEndedAtTheLevel();
 
     ASSERT_TRUE(movie.ok());
     EXPECT_TRUE(black(movie));
@@ -152,34 +164,23 @@ TEST(PackIntroMovieE2E, TheFirstLevelOpensWithThePacksMovieWhichTwoClicksSkip) {
     ASSERT_TRUE(prompt.ok());
     EXPECT_GT(brightPixels(prompt, kBandTop, kBandBottom), 200);
     EXPECT_TRUE(black(prompt));
-    ASSERT_TRUE(level.ok());
-    EXPECT_TRUE(E2E::brownDirt(level, E2E::cellOnScreen(run.level, 50, 40)));
     EXPECT_EQ(startBeforeSkip, 0);
-    EXPECT_GT(speedRunStartLength(run.content), 0);
 }
 
 TEST(PackIntroMovieE2E, WithoutClicksTheMovieEndsByItselfAndTheLevelStarts) {
     MovieRun run("2", "pack-intro-unskipped-");
     bool const plays = run.toTheMovie();
     ASSERT_TRUE(run.game);
-    E2E::ScreenPlayer& player = run.player;
     E2E::GameProcess& game = *run.game;
     double const playedAt = game.elapsed();
     int const startDuringMovie = plays ? speedRunStartLength(run.content) : -1;
     bool const ready = plays && game.waitForLogLine(E2E::kFirstLevelReady, E2E::kStageSeconds);
     double const readyAt = game.elapsed();
-    E2E::Image const level = ready ? E2E::waitForTheLevel(player, run.level) : E2E::Image();
-    player.xdo("key Escape");
-    E2E::RunResult const result = game.finish(kDeadlineSeconds);
-    ASSERT_TRUE(plays) << result.out << result.err;
-    ASSERT_TRUE(ready) << result.err;
-    EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0) << result.err;
-    expectLevelAfterMovie(result);
+    run.leaveAtTheLevel(ready);
+    ASSERT_TRUE(plays) << run.result.out << run.result.err;
+    ASSERT_TRUE(ready) << run.result.err;
+    run.expectEndedAtTheLevel();
     // The movie took its time: the level came no sooner than the 2 s after it started.
     EXPECT_GE(readyAt - playedAt, 2.0);
-    ASSERT_TRUE(level.ok());
-    EXPECT_TRUE(E2E::brownDirt(level, E2E::cellOnScreen(run.level, 50, 40)));
     EXPECT_EQ(startDuringMovie, 0);
-    EXPECT_GT(speedRunStartLength(run.content), 0);
 }
