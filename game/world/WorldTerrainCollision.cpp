@@ -8,6 +8,7 @@
 #include "game/simulation/FluidParticleSet.h"
 #include "game/simulation/FluidSimulation.h"
 #include "game/world/TerrainBlockRange.h"
+#include "game/world/TerrainContours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -293,7 +294,7 @@ void World::_processCollisionFilledCell(IndexGrid<MaterialInfo>* grid, GridCell&
             c = true;
         }
     }
-    if (c || mClearedContours.count(v) > 0) {
+    if (c || isClearedContour(v)) {
         info.collisionFlag = 1;
         _clearCell(grid, cell);
         moveBack(cell);
@@ -352,6 +353,17 @@ namespace {
 template <class Match>
 GridCell closestCell(IndexGrid<World::MaterialInfo> const* grid, GridCell const& cell, int limit, Match match) {
     if (!grid) {
+        return cell;
+    }
+    if (limit == 2 && cell.x > 0 && cell.y > 0 && cell.x < grid->width - 1 && cell.y < grid->height - 1) {
+        // The one ring inside the grid, in the order of the general search below.
+        static int const kRing[8][2] = {{0, -1}, {1, -1}, {-1, -1}, {1, 0}, {-1, 0}, {0, 1}, {1, 1}, {-1, 1}};
+        World::MaterialInfo const* centre = grid->cells + cell.y * grid->width + cell.x;
+        for (auto const& d : kRing) {
+            if (match(centre[d[1] * grid->width + d[0]])) {
+                return GridCell(cell.x + d[0], cell.y + d[1]);
+            }
+        }
         return cell;
     }
     for (int r = 1; r < limit; ++r) {
