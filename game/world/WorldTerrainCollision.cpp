@@ -335,10 +335,23 @@ void World::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* grid,
     if (!grid) {
         return;
     }
+    int const width = grid->width;
+    bool const oneRing = TumbelConstants::GRID_NEAREST_EDGE_SEARCH_MAX_RADIUS == 2;
     TerrainBlockRange(block.x, block.y, grid->width, grid->height).forEachCell([&](int x, int y) {
-        MaterialInfo& info = grid->cells[y * grid->width + x];
+        MaterialInfo& info = grid->cells[y * width + x];
         if (info.collisionStatus != COLLISION_FILLED) {
             return;
+        }
+        // Most filled cells lie inside solid ground: no edge cell among the eight around.
+        if (oneRing && x > 0 && y > 0 && x < width - 1 && y < grid->height - 1) {
+            MaterialInfo const* up = &info - width;
+            MaterialInfo const* down = &info + width;
+            auto edge = [](MaterialInfo const* c) { return c->collisionStatus == COLLISION_EDGE; };
+            if (!(edge(up - 1) || edge(up) || edge(up + 1) || edge(&info - 1) || edge(&info + 1) ||
+                  edge(down - 1) || edge(down) || edge(down + 1))) {
+                info.cellIndex = -1;
+                return;
+            }
         }
         GridCell const cell(x, y);
         GridCell const found = _getClosestGridCellFromColStatus(

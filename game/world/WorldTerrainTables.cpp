@@ -108,6 +108,24 @@ void World::_getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell cons
     smoothing = 0;
     outline = 0;
     collision = 0;
+    if (cell.x > 0 && cell.y > 0 && cell.x < width - 1 && cell.y < height - 1) {
+        // All four neighbours exist: read straight.
+        MaterialInfo const* centre = grid->cells + cell.y * grid->width + cell.x;
+        int const n[4] = {centre[-grid->width].material, centre[grid->width].material, centre[-1].material,
+                          centre[1].material};
+        uint8_t const bits[4] = {1, 4, 8, 2};
+        for (int k = 0; k < 4; ++k) {
+            smoothing |= s(n[k], material) ? bits[k] : 0;
+            if (!copyOutline) {
+                outline |= o(n[k], material) ? bits[k] : 0;
+            }
+            collision |= c(n[k], material) ? bits[k] : 0;
+        }
+        if (copyOutline) {
+            outline = smoothing;
+        }
+        return;
+    }
     // Up, down, left, right.
     int const dx[4] = {0, 0, -1, 1};
     int const dy[4] = {-1, 1, 0, 0};
