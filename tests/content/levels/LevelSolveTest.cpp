@@ -1,0 +1,150 @@
+// Every level of the template database is played through the level world from its source
+// (content/levels/<Filename>.level): its solution wins with three stars within the level's
+// par time, its wrong play (every losable level has one) loses, and left alone it is not
+// won within its par time. The packs together teach every object kind, fluid and material.
+//
+// TUMBEL_LEVEL_TRACE=<level> prints that level as text while its solution plays, every
+// TUMBEL_LEVEL_TRACE_SECONDS (default 5) of game time.
+#include "Vostrel/core/FileManager.h"
+#include "game/settings/TumbelConstants.h"
+#include "tools/levelmake/LevelReplay.h"
+#include "tools/levelmake/LevelSource.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Game time runs 1.5 times as fast as the player's clock, which the par time counts.
+constexpr float kGameSecondsPerClockSecond = TumbelConstants::PhysicsUpdateScaleFactor;
+
+std::string env(char const* name) {
+    char const* value = std::getenv(name);
+    return value ? value : "";
+}
+
+fs::path contentFolder() { return fs::path(env("TUMBEL_BINARY_DIR")) / "content"; }
+fs::path sourceFolder() { return fs::path(env("TUMBEL_SOURCE_DIR")) / "content" / "levels"; }
+
+// The rows of a query on the built template database, each a list of its columns as text.
+std::vector<std::vector<std::string>> query(std::string const& sql) {
+    std::vector<std::vector<std::string>> rows;
+    sqlite3* db = nullptr;
+    std::string const path = (contentFolder() / "Tumbel" / "Data" / "tobbs.db").string();
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                std::vector<std::string> row;
+                for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                    unsigned char const* text = sqlite3_column_text(statement, i);
+                    row.emplace_back(text ? reinterpret_cast<char const*>(text) : "");
+                }
+                rows.push_back(row);
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+struct ShippedLevel {
+    std::string file; // LevelInfo Filename: the base name of the level and of its source
+    std::string pack;
+    int parSeconds = 0;
+};
+
+std::vector<ShippedLevel> shippedLevels() {
+    std::vector<ShippedLevel> levels;
+    for (auto const& row : query("SELECT Filename, PackName, ParTime FROM LevelInfo")) {
+        levels.push_back({row[0], row[1], std::atoi(row[2].c_str())});
+    }
+    if (levels.empty()) {
+        // Keeps the suite from vanishing silently when the database is not built.
+        levels.push_back({"no_levels_in_the_template_database", "", 0});
+    }
+    return levels;
+}
+
+bool readSource(std::string const& file, LevelMake::LevelSource& level) {
+    std::string error;
+    bool const read = LevelMake::readLevelFile((sourceFolder() / (file + ".level")).string(), level, error);
+    EXPECT_TRUE(read) << error;
+    return read;
+}
+
+// Plays the levels inside the built content folder, with the texture archive mounted.
+class LevelWorlds : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sPrevious = fs::current_path();
+        fs::current_path(contentFolder());
+        sArchive = LevelMake::mountTextureArchive(".");
+    }
+    static void TearDownTestSuite() {
+        LevelMake::unmountTextureArchive(sArchive);
+        sArchive = nullptr;
+        fs::current_path(sPrevious);
+    }
+
+    static LevelMake::ReplayOutcome play(std::string const& file, std::vector<LevelMake::SolutionStep> const& steps,
+                                         float maxGameSeconds) {
+        LevelMake::ReplayOptions options;
+        options.maxGameSeconds = maxGameSeconds;
+        if (!steps.empty() && env("TUMBEL_LEVEL_TRACE") == file) {
+            float const every = float(std::atof(env("TUMBEL_LEVEL_TRACE_SECONDS").c_str()));
+            options.traceEvery = every > 0.0f ? every : 5.0f;
+        }
+        return LevelMake::replayLevel(file, steps, options);
+    }
+
+    static fs::path sPrevious;
+    static Vostrel::FileManager::FileHandler* sArchive;
+};
+
+fs::path LevelWorlds::sPrevious;
+Vostrel::FileManager::FileHandler* LevelWorlds::sArchive = nullptr;
+
+class LevelSolve : public LevelWorlds, public ::testing::WithParamInterface<ShippedLevel> {};
+
+TEST_P(LevelSolve, SolutionWinsWithThreeStarsWithinParWrongPlayLosesAndNoInputDoesNotWin) {
+    ShippedLevel const& shipped = GetParam();
+    LevelMake::LevelSource level;
+    ASSERT_TRUE(readSource(shipped.file, level));
+    ASSERT_FALSE(level.solution.empty());
+    ASSERT_GT(shipped.parSeconds, 0) << "the level needs a par time";
+    float const parGameSeconds = float(shipped.parSeconds) * kGameSecondsPerClockSecond;
+
+    LevelMake::ReplayOutcome const solved = play(shipped.file, level.solution, parGameSeconds);
+    ASSERT_TRUE(solved.loaded);
+    EXPECT_TRUE(solved.won) << "not won within its par time of " << shipped.parSeconds << " s ("
+                            << solved.gameSeconds << " s of game time, " << solved.stars << " stars)";
+    EXPECT_EQ(3, solved.stars);
+    EXPECT_FALSE(solved.lost);
+
+    if (!level.wrongPlay.empty()) {
+        LevelMake::ReplayOutcome const wrong = play(shipped.file, level.wrongPlay, 90.0f);
+        EXPECT_TRUE(wrong.lost) << "the wrong play is not lost after " << wrong.gameSeconds << " s of game time";
+        EXPECT_FALSE(wrong.won);
+    }
+
+    // Left alone for as long as its par time, the level is not won.
+    LevelMake::ReplayOutcome const idle = play(shipped.file, {}, parGameSeconds);
+    EXPECT_FALSE(idle.won) << "won without input at " << idle.gameSeconds << " s of game time";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelSolve, ::testing::ValuesIn(shippedLevels()),
+                         [](::testing::TestParamInfo<ShippedLevel> const& info) { return info.param.file; });
+
+} // namespace
