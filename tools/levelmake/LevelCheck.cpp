@@ -53,7 +53,7 @@ double stepSeconds(std::vector<SolutionStep> const& steps) {
 }
 
 // Checks one level; prints its report and answers whether it passed.
-bool checkLevel(LevelSource const& level, std::string const& name, float traceEvery) {
+bool checkLevel(LevelSource const& level, std::string const& name, float traceEvery, float traceWrongEvery) {
     ReplayOptions solve;
     solve.maxGameSeconds = kPlayLimit;
     solve.traceEvery = traceEvery;
@@ -82,6 +82,7 @@ bool checkLevel(LevelSource const& level, std::string const& name, float traceEv
     if (!level.wrongPlay.empty()) {
         ReplayOptions wrong;
         wrong.maxGameSeconds = kPlayLimit;
+        wrong.traceEvery = traceWrongEvery;
         ReplayOutcome const lost = replayLevel(name, level.wrongPlay, wrong);
         passed = passed && lost.lost && !lost.won;
         std::printf("  wrong play: %s at %.1f s of game time\n",
@@ -112,19 +113,21 @@ bool checkLevel(LevelSource const& level, std::string const& name, float traceEv
 
 int checkCommand(std::vector<std::string> const& arguments) {
     std::string content = ".";
-    float traceEvery = 0.0f;
+    float traceEvery = 0.0f, traceWrongEvery = 0.0f;
     std::vector<std::string> sources;
     for (size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--content" && i + 1 < arguments.size()) {
             content = arguments[++i];
         } else if (arguments[i] == "--trace" && i + 1 < arguments.size()) {
             traceEvery = std::max(0.1f, float(std::atof(arguments[++i].c_str())));
+        } else if (arguments[i] == "--trace-wrong" && i + 1 < arguments.size()) {
+            traceWrongEvery = std::max(0.1f, float(std::atof(arguments[++i].c_str())));
         } else {
             sources.push_back(arguments[i]);
         }
     }
     if (sources.empty()) {
-        std::fprintf(stderr, "usage: levelmake --check [--content DIR] [--trace SECONDS] <name.level>...\n");
+        std::fprintf(stderr, "usage: levelmake --check [--content DIR] [--trace SECONDS] [--trace-wrong SECONDS] <name.level>...\n");
         return 2;
     }
     // Read every source first: their paths are relative to the folder the tool started in.
@@ -147,7 +150,7 @@ int checkCommand(std::vector<std::string> const& arguments) {
     Vostrel::FileManager::FileHandler* archive = mountTextureArchive(".");
     int faults = 0;
     for (auto const& [name, level] : levels) {
-        faults += checkLevel(level, name, traceEvery) ? 0 : 1;
+        faults += checkLevel(level, name, traceEvery, traceWrongEvery) ? 0 : 1;
     }
     unmountTextureArchive(archive);
     if (faults > 0) {

@@ -182,7 +182,12 @@ void printLevelTrace(Tumbel::World& world, char const* title) {
     for (Tumbel::InteractiveObject* object : world.mObjects) {
         mark(object->getWorldPosition2D(), objectChar(descriptionName(object->getFilename())));
     }
-    std::printf("---- %s at %.2f s\n", title, static_cast<double>(world.mLevelClock));
+    std::printf("---- %s at %.2f s:", title, static_cast<double>(world.mLevelClock));
+    for (int kind = 0; kind < TumbelConstants::NUM_FLUID_TYPES; ++kind) {
+        Tumbel::FluidParticleSet* set = world.mFluidSim->getParticlesForFluid(kind);
+        std::printf(" %s %d", fluidName(kind), set ? set->getNumLiveParticles() : 0);
+    }
+    std::printf("\n");
     for (int y = 0; y < h; ++y) {
         std::printf("%3d %s\n", y, rows[size_t(y)].c_str());
     }

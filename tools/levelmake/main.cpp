@@ -3,7 +3,7 @@
 //
 //   levelmake <name.level> <out.png> <out.xml>
 //   levelmake --dump <level.png>
-//   levelmake --check [--content DIR] [--trace SECONDS] <name.level>...
+//   levelmake --check [--content DIR] [--trace SECONDS] [--trace-wrong SECONDS] <name.level>...
 //
 // A fault in the source is reported as file:line and nothing is written. Cells the
 // terrain clean-up would erase when the level loads are warned about, without failing.
@@ -13,7 +13,7 @@
 // reports the object kinds, fluids and materials it uses, how long its solution is and
 // when it is won. It fails when a solution does not win with three stars, a wrong play does
 // not lose or a level is won without input. --trace prints the level as text while its
-// solution plays.
+// solution plays, --trace-wrong while its wrong play does.
 #include "Vostrel/graphics/ImageDecoders.h"
 #include "tools/common/ToolFiles.h"
 #include "tools/levelmake/LevelCheck.h"
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: levelmake <name.level> <out.png> <out.xml>\n"
                              "       levelmake --dump <level.png>\n"
-                             "       levelmake --check [--content DIR] [--trace SECONDS] <name.level>...\n");
+                             "       levelmake --check [--content DIR] [--trace SECONDS] [--trace-wrong SECONDS] <name.level>...\n");
         return 2;
     }
     const std::string source = argv[1], pngPath = argv[2], xmlPath = argv[3];

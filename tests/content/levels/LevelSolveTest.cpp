@@ -147,4 +147,73 @@ TEST_P(LevelSolve, SolutionWinsWithThreeStarsWithinParWrongPlayLosesAndNoInputDo
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelSolve, ::testing::ValuesIn(shippedLevels()),
                          [](::testing::TestParamInfo<ShippedLevel> const& info) { return info.param.file; });
 
+// What the packs are made of, taken from the sources and from the levels as they load and play.
+class LevelPacks : public LevelWorlds {};
+
+TEST_F(LevelPacks, EveryObjectKindFluidAndMaterialAppearsAndNoTwoLevelsShareASolution) {
+    std::vector<ShippedLevel> const levels = shippedLevels();
+    std::set<std::string> objects;
+    std::set<int> fluids, materials;
+    std::map<std::string, std::string> solutions; // the solution's steps as text, to the level that has them
+    size_t losable = 0;
+    for (ShippedLevel const& shipped : levels) {
+        LevelMake::LevelSource level;
+        if (!readSource(shipped.file, level)) {
+            continue;
+        }
+        losable += level.wrongPlay.empty() ? 0 : 1;
+        materials.insert(level.cells.begin(), level.cells.end());
+        std::string steps;
+        for (LevelMake::SolutionStep const& step : level.solution) {
+            steps += std::to_string(int(step.kind)) + ":" + std::to_string(step.seconds);
+            for (LevelMake::Cell const& cell : step.cells) {
+                steps += " " + std::to_string(cell.x) + "," + std::to_string(cell.y);
+            }
+            steps += ";";
+        }
+        auto const [other, fresh] = solutions.emplace(steps, shipped.file);
+        EXPECT_TRUE(fresh) << shipped.file << " has the solution of " << other->second;
+
+        LevelMake::ReplayOutcome const solved = play(shipped.file, level.solution, 90.0f);
+        objects.insert(solved.objectFiles.begin(), solved.objectFiles.end());
+        fluids.insert(solved.fluids.begin(), solved.fluids.end());
+    }
+    // At least a third of the levels can be lost.
+    EXPECT_GE(losable * 3, levels.size());
+
+    for (auto const& entry : fs::directory_iterator(fs::path(env("TUMBEL_SOURCE_DIR")) / "content" / "Tumbel" /
+                                                    "Objects")) {
+        std::string const name = entry.path().stem().string();
+        // The bonus storyline's door stands in its own levels, not in these packs.
+        if (entry.path().extension() == ".hs" && name != "door_zelk") {
+            EXPECT_TRUE(objects.count(name)) << "no level has a " << name;
+        }
+    }
+    for (int kind = 0; kind < TumbelConstants::NUM_FLUID_TYPES; ++kind) {
+        EXPECT_TRUE(fluids.count(kind)) << "no level has " << LevelMake::fluidName(kind);
+    }
+    for (int material = 0; material < LevelMake::kMaterialCount; ++material) {
+        EXPECT_TRUE(materials.count(material)) << "no level has " << LevelMake::materialName(material);
+    }
+}
+
+TEST(LevelPackRows, ThreeStoryPacksOfTenLevelsEachWithItsSourceAndEverySourceShipped) {
+    auto const packs = query("SELECT PackName FROM LevelPackInfo WHERE Storyline=1000 AND IsLevelPack=1 AND ID>=0");
+    EXPECT_GE(packs.size(), 3u);
+    for (auto const& pack : packs) {
+        EXPECT_GE(query("SELECT ID FROM LevelInfo WHERE PackName='" + pack[0] + "'").size(), 10u) << pack[0];
+    }
+    std::set<std::string> shipped;
+    for (auto const& row : query("SELECT Filename FROM LevelInfo UNION SELECT Sandbox_Level FROM LevelPackInfo")) {
+        shipped.insert(row[0]);
+    }
+    for (auto const& entry : fs::directory_iterator(sourceFolder())) {
+        std::string const name = entry.path().stem().string();
+        EXPECT_TRUE(shipped.count(name)) << name << ".level is in no LevelInfo row and is no pack's sandbox";
+    }
+    for (ShippedLevel const& level : shippedLevels()) {
+        EXPECT_TRUE(fs::exists(sourceFolder() / (level.file + ".level"))) << level.file;
+    }
+}
+
 } // namespace
