@@ -232,6 +232,12 @@ TEST_F(TemplateDatabase, EveryTextKeyHasAnEnglishText) {
 
 } // namespace
 
+// The shipped update step from database version v to v + 1, and its path (for messages).
+static std::string updateStepPath(int version) {
+    return ContentTest::contentPath("/Tumbel/Data/UpdateScripts/update_db_" + std::to_string(version) + "_" +
+                                    std::to_string(version + 1) + ".sql");
+}
+
 // A player database of an older version, brought forward by the update steps the content
 // ships, holds the template's rows and version. The older database is the template with
 // the rows added since version 1 taken out, as a player who started then has it.
@@ -278,9 +284,7 @@ TEST(TemplateDatabaseUpdates, AVersion1DatabaseReachesTheTemplateThroughTheShipp
 
     for (int version = 1; version < templateVersion; ++version) {
         std::string script;
-        const std::string path = ContentTest::contentPath("/Tumbel/Data/UpdateScripts/update_db_" +
-                                                          std::to_string(version) + "_" +
-                                                          std::to_string(version + 1) + ".sql");
+        const std::string path = updateStepPath(version);
         ASSERT_TRUE(ContentTest::readFile(path, script)) << path;
         char* error = nullptr;
         EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, script.c_str(), nullptr, nullptr, &error))
@@ -299,10 +303,7 @@ TEST(TemplateDatabaseUpdates, AVersion1DatabaseReachesTheTemplateThroughTheShipp
         }
         for (int version = 1; pass == 0 && version < templateVersion; ++version) {
             std::string script;
-            ContentTest::readFile(ContentTest::contentPath("/Tumbel/Data/UpdateScripts/update_db_" +
-                                                           std::to_string(version) + "_" +
-                                                           std::to_string(version + 1) + ".sql"),
-                                  script);
+            ContentTest::readFile(updateStepPath(version), script);
             EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr));
         }
     }
@@ -368,10 +369,7 @@ TEST(TemplateDatabaseUpdates, AVersion2PlayerKeepsTheirProgressAndGainsTheNewLev
     for (int pass = 0; pass < 2; ++pass) {
         for (int version = 2; version < templateVersion; ++version) {
             std::string script;
-            const std::string path = ContentTest::contentPath("/Tumbel/Data/UpdateScripts/update_db_" +
-                                                              std::to_string(version) + "_" +
-                                                              std::to_string(version + 1) + ".sql");
-            ASSERT_TRUE(ContentTest::readFile(path, script)) << path;
+            ASSERT_TRUE(ContentTest::readFile(updateStepPath(version), script)) << updateStepPath(version);
             run(db, script);
         }
         SCOPED_TRACE(pass == 0 ? "after the update" : "after running the update again");
