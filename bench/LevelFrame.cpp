@@ -1,17 +1,16 @@
 // Whole frames of the heaviest shipped level (garden_07: an endless spout filling two rock
 // shafts, two gates on their tracks, a flip and a momentary switch, three stars, a
-// collectible and the goal chain; the most water of the levels, growing for as long as
-// the spout pours) loaded from
-// the built content folder and drawn on the headless GL context's pbuffer. One
-// iteration is one displayed frame of 1/60 s: World::preUpdate, the 1/60 s physics steps
-// the 1.5x accumulator owes (WorldStepper's rule), World::postUpdate and World::draw with
-// every part, timed up to submission (the GPU's work is waited for after the timed parts,
-// so it is not counted).
+// collectible and the goal chain; the most water of the levels, growing for as long as the
+// spout pours) loaded from the built content folder and drawn on the headless GL context's
+// pbuffer. One iteration is one displayed frame of 1/60 s: World::preUpdate, the 1/60 s
+// physics steps the 1.5x accumulator owes (WorldStepper's rule), World::postUpdate and
+// World::draw with every part, timed up to submission (the GPU's work is waited for after
+// the timed parts, so it is not counted).
 //
-// The level's recorded solution plays (its drags re-mesh the dug blocks in postUpdate);
-// then the fluid runs for ten seconds. When that is over the
-// level is loaded again (not timed) and the solution restarts. TUMBEL_BENCH_LEVEL names
-// another level of content/levels to measure.
+// The level's recorded solution plays (its drags re-mesh the dug blocks in postUpdate); then
+// the fluid runs for ten seconds. When that is over the level is loaded again (not timed)
+// and the solution restarts. TUMBEL_BENCH_LEVEL names another level of content/levels to
+// measure.
 //
 // Counters: the median thread CPU ms per frame, whole and per part (pre, steps, post,
 // draw), the median of the frames while the solution plays, and the process's peak RSS in
