@@ -10,8 +10,11 @@
 #include "game/screens/menus/Screen_GraphicsContextRestore.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
+#include "game/screens/menus/Screen_Settings.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
+#include "game/screens/menus/Screen_SettingsReset.h"
 #include "game/screens/menus/Screen_Tutorial.h"
+#include "game/screens/story/Screen_Dialogue.h"
 #include "game/settings/GameSettings.h"
 
 #include <iterator>
@@ -42,7 +45,7 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 506 SCREEN_DEBUG_MENU
     nullptr, // 507 SCREEN_DEBUG_INFO_OVERLAY
     nullptr, // 508 SCREEN_LOADING_OVERLAY
-    nullptr, // 509 SCREEN_DIALOGUE
+    make<Screen_Dialogue>, // 509 SCREEN_DIALOGUE
     make<Screen_ComicStrip>, // 510 SCREEN_COMIC_STRIP
     nullptr, // 511 SCREEN_EDITOR
     nullptr, // 512 SCREEN_EDITOR_LEVEL_SELECT
@@ -64,10 +67,10 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 528 SCREEN_RESULTS_PORTAL
     nullptr, // 529 SCREEN_PUPPET_SHOW
     nullptr, // 530 SCREEN_SCROLL_GROUP
-    nullptr, // 531 SCREEN_SETTINGS
+    make<Screen_Settings>, // 531 SCREEN_SETTINGS
     make<Screen_SettingsBackground>, // 532 SCREEN_SETTINGS_BACKGROUND
     nullptr, // 533 SCREEN_SETTINGS_PROFILE
-    nullptr, // 534 SCREEN_SETTINGS_RESET
+    make<Screen_SettingsReset>, // 534 SCREEN_SETTINGS_RESET
     nullptr, // 535
     nullptr, // 536
     nullptr, // 537 SCREEN_WORLD_SELECT

@@ -226,6 +226,10 @@ public:
     void setDrawRefractionAlphaCallback(Vostrel::SharedPtr<Vostrel::Callback> callback) {
         mDrawRefractionAlphaCallback = callback;
     }
+    // While set, the fluid's refraction grid is not rebuilt (a pause menu freezes it). No
+    // drawing mode reads it yet.
+    void setRefractionFrozen(bool frozen) { mRefractionFrozen = frozen; }
+    bool isRefractionFrozen() const { return mRefractionFrozen; }
 
     // Number of pairs formed by the last step (at most getMaxPairs()).
     int getPairCount() const { return mPairCount; }
@@ -448,6 +452,7 @@ private:
     int mVertexCounts[TumbelConstants::NUM_FLUID_TYPES];
     unsigned mVertexBuffer;
     bool mGraphicsReady;
+    bool mRefractionFrozen = false;
     std::unique_ptr<Vostrel::VertexArraysObject> mVertexLayout;
 };
 

@@ -557,8 +557,10 @@ public:
     void _setupRenderTextureBuffer();
     void redistributeCloudPoolSizes(bool force);
 
-    // What the gameplay screen does before loadLevel, for the editor, tests and benchmarks:
-    // the dirt, rock and ice fill textures and the beach backgrounds.
+    // The gameplay screen's textures of a new world, handed over before loadLevel (the
+    // editor, tests and benchmarks call it too): appends the dirt, rock and ice fill
+    // textures and sets the beach backgrounds. A level's "EnvironmentType" then replaces
+    // the rock and the background with those of its environment.
     void setupLevelTextures();
 
     // Whether the last loadLevel found no usable level image (the world then has no grid:

@@ -115,12 +115,13 @@ void World::setupLevelTextures() {
     if (!textures) {
         return;
     }
-    // The ice fill is kept as WebP: there is no decoder for the compressed GPU form.
+    // The names the gameplay screen has always asked for; the ".pvr" ice holds PNG data,
+    // which the texture loader recognises by its content.
     for (char const* name : {"/Tumbel/Textures/materials_dirt.webp", "/Tumbel/Textures/materials_stone_beach.webp",
-                             "/Tumbel/Textures/materials_ice.webp"}) {
+                             "/Tumbel/Textures/materials_ice.pvr"}) {
         mMaterialTextures.push_back(textures->getTexture(name));
     }
-    setBGTexture(textures->getTexture("/Tumbel/Textures/materials_bg_beach_tumbel.webp"),
+    setBGTexture(textures->getTexture("/Tumbel/Textures/BackgroundPlate_Beach.png"),
                  textures->getTexture("/Tumbel/Textures/materials_bg_BRIGHT.webp"));
 }
 

@@ -138,6 +138,20 @@ bool readPNG(std::string const& path, int& width, int& height, std::vector<uint8
     return true;
 }
 
+size_t countErrorTexturePixels(std::vector<uint8_t> const& pixels, int channels) {
+    if (channels < 3) {
+        return 0;
+    }
+    auto near = [](int value, int wanted) { return value >= wanted - 6 && value <= wanted + 6; };
+    size_t count = 0;
+    size_t const step = size_t(channels);
+    for (size_t i = 0; i + 2 < pixels.size(); i += step) {
+        int const r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+        count += near(r, 255) && near(g, 26) && (near(b, 85) || near(b, 255));
+    }
+    return count;
+}
+
 bool writeFramebufferPNG(std::string const& path, int width, int height) {
     std::vector<uint8_t> px(size_t(width) * size_t(height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

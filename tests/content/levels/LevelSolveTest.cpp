@@ -1,7 +1,8 @@
-// Every level of the template database is played through the level world from its source
-// (content/levels/<Filename>.level): its solution wins with three stars within the level's
-// par time, its wrong play (every losable level has one) loses, and left alone it is not
-// won within its par time. The packs together teach every object kind, fluid and material.
+// Every level of content/levels is played through the level world from its source: its
+// solution wins with three stars within the level's par time (LevelInfo ParTime; a level
+// without a row within a minute of game time), its wrong play (every losable level has one)
+// loses, and left alone it is not won within that time. The packs together teach every
+// object kind, fluid and material.
 //
 // TUMBEL_LEVEL_TRACE=<level> prints that level as text while its solution plays, every
 // TUMBEL_LEVEL_TRACE_SECONDS (default 5) of game time.
@@ -60,19 +61,30 @@ std::vector<std::vector<std::string>> query(std::string const& sql) {
 }
 
 struct ShippedLevel {
-    std::string file; // LevelInfo Filename: the base name of the level and of its source
-    std::string pack;
+    std::string file; // the base name of the level's source, of its files and of its LevelInfo Filename
+    std::string pack; // empty for a level without a LevelInfo row
     int parSeconds = 0;
 };
 
+// Every level source of content/levels, with its LevelInfo row where it has one.
 std::vector<ShippedLevel> shippedLevels() {
-    std::vector<ShippedLevel> levels;
+    std::map<std::string, ShippedLevel> rows;
     for (auto const& row : query("SELECT Filename, PackName, ParTime FROM LevelInfo")) {
-        levels.push_back({row[0], row[1], std::atoi(row[2].c_str())});
+        rows[row[0]] = {row[0], row[1], std::atoi(row[2].c_str())};
     }
+    std::vector<ShippedLevel> levels;
+    std::error_code error;
+    for (auto const& entry : fs::directory_iterator(sourceFolder(), error)) {
+        if (entry.path().extension() == ".level") {
+            std::string const name = entry.path().stem().string();
+            levels.push_back(rows.count(name) ? rows[name] : ShippedLevel{name, "", 0});
+        }
+    }
+    std::sort(levels.begin(), levels.end(),
+              [](ShippedLevel const& a, ShippedLevel const& b) { return a.file < b.file; });
     if (levels.empty()) {
-        // Keeps the suite from vanishing silently when the database is not built.
-        levels.push_back({"no_levels_in_the_template_database", "", 0});
+        // Keeps the suite from vanishing silently when the sources are not found.
+        levels.push_back({"no_level_sources_found", "", 0});
     }
     return levels;
 }
@@ -122,14 +134,19 @@ TEST_P(LevelSolve, SolutionWinsWithThreeStarsWithinParWrongPlayLosesAndNoInputDo
     ShippedLevel const& shipped = GetParam();
     LevelMake::LevelSource level;
     ASSERT_TRUE(readSource(shipped.file, level));
+    if (shipped.pack.empty() && level.solution.empty()) {
+        GTEST_SKIP() << "a level with nothing to win (a pack's sandbox)";
+    }
     ASSERT_FALSE(level.solution.empty());
-    ASSERT_GT(shipped.parSeconds, 0) << "the level needs a par time";
-    float const parGameSeconds = float(shipped.parSeconds) * kGameSecondsPerClockSecond;
+    // A level of a pack is won within its par time; one without a row within a minute.
+    ASSERT_TRUE(shipped.pack.empty() || shipped.parSeconds > 0) << "the level needs a par time";
+    float const parGameSeconds =
+        shipped.pack.empty() ? 60.0f : float(shipped.parSeconds) * kGameSecondsPerClockSecond;
 
     LevelMake::ReplayOutcome const solved = play(shipped.file, level.solution, parGameSeconds);
     ASSERT_TRUE(solved.loaded);
-    EXPECT_TRUE(solved.won) << "not won within its par time of " << shipped.parSeconds << " s ("
-                            << solved.gameSeconds << " s of game time, " << solved.stars << " stars)";
+    EXPECT_TRUE(solved.won) << "not won within " << parGameSeconds << " s of game time (" << solved.stars
+                            << " stars)";
     EXPECT_EQ(3, solved.stars);
     EXPECT_FALSE(solved.lost);
 
@@ -156,11 +173,13 @@ TEST_F(LevelPacks, EveryObjectKindFluidAndMaterialAppearsAndNoTwoLevelsShareASol
     std::set<int> fluids, materials;
     std::map<std::string, std::string> solutions; // the solution's steps as text, to the level that has them
     size_t losable = 0;
+    size_t packLevels = 0;
     for (ShippedLevel const& shipped : levels) {
         LevelMake::LevelSource level;
-        if (!readSource(shipped.file, level)) {
+        if (shipped.pack.empty() || !readSource(shipped.file, level)) {
             continue;
         }
+        ++packLevels;
         losable += level.wrongPlay.empty() ? 0 : 1;
         materials.insert(level.cells.begin(), level.cells.end());
         std::string steps;
@@ -179,7 +198,7 @@ TEST_F(LevelPacks, EveryObjectKindFluidAndMaterialAppearsAndNoTwoLevelsShareASol
         fluids.insert(solved.fluids.begin(), solved.fluids.end());
     }
     // At least a third of the levels can be lost.
-    EXPECT_GE(losable * 3, levels.size());
+    EXPECT_GE(losable * 3, packLevels);
 
     for (auto const& entry : fs::directory_iterator(fs::path(env("TUMBEL_SOURCE_DIR")) / "content" / "Tumbel" /
                                                     "Objects")) {
@@ -203,7 +222,9 @@ TEST(LevelPackRows, ThreeStoryPacksOfTenLevelsEachWithItsSourceAndEverySourceShi
     for (auto const& pack : packs) {
         EXPECT_GE(query("SELECT ID FROM LevelInfo WHERE PackName='" + pack[0] + "'").size(), 10u) << pack[0];
     }
-    std::set<std::string> shipped;
+    // A source without a LevelInfo row is a pack's sandbox or the level the gameplay screen
+    // opens when it is given none ("test").
+    std::set<std::string> shipped = {"test"};
     for (auto const& row : query("SELECT Filename FROM LevelInfo UNION SELECT Sandbox_Level FROM LevelPackInfo")) {
         shipped.insert(row[0]);
     }
@@ -211,8 +232,8 @@ TEST(LevelPackRows, ThreeStoryPacksOfTenLevelsEachWithItsSourceAndEverySourceShi
         std::string const name = entry.path().stem().string();
         EXPECT_TRUE(shipped.count(name)) << name << ".level is in no LevelInfo row and is no pack's sandbox";
     }
-    for (ShippedLevel const& level : shippedLevels()) {
-        EXPECT_TRUE(fs::exists(sourceFolder() / (level.file + ".level"))) << level.file;
+    for (auto const& row : query("SELECT Filename FROM LevelInfo")) {
+        EXPECT_TRUE(fs::exists(sourceFolder() / (row[0] + ".level"))) << row[0];
     }
 }
 

@@ -119,10 +119,9 @@ TEST_F(MainMenuTest, WithoutAScreenToGoToTheMenuStaysAndSaysSo) {
     ASSERT_TRUE(menu);
     Vostrel::ScreenManager::removeScreenLoader(mRecorderLoader);
     TestSupport::LogCapture log;
-    for (int id : {302, 303, 2}) {
+    for (int id : {302, 303}) {
         menu->handleEvent(id, Widget::WidgetActionRet(), nullptr);
     }
-    menu->backKeyPressed();
     flush();
     EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_MAIN_MENU_V2});
     int stays = 0;
@@ -130,7 +129,11 @@ TEST_F(MainMenuTest, WithoutAScreenToGoToTheMenuStaysAndSaysSo) {
         stays += line.find("cannot be made yet; the menu stays") != std::string::npos;
         EXPECT_EQ(line.find("no screen class"), std::string::npos) << line;
     }
-    EXPECT_EQ(stays, 4);
+    EXPECT_EQ(stays, 2);
+    // The settings page and the quit question have their screens: the factory makes them.
+    menu->backKeyPressed();
+    flush();
+    EXPECT_EQ(stackNames(), (std::vector<unsigned int>{Tumbel::SCREEN_MAIN_MENU_V2, Tumbel::SCREEN_DIALOGUE}));
 }
 
 TEST_F(MainMenuTest, TheSecondPageIsRecordedOnceAndASwipePastTheSnapOffsetIsPulledBack) {

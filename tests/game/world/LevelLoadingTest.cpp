@@ -385,16 +385,10 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
     fs::current_path(content);
     // The texture archive, mounted as the game mounts it.
     auto* archive = WorldFrameSupport::mountTextureArchive(content);
-    std::vector<std::string> names;
-    for (auto const& entry : fs::directory_iterator(content / "Tumbel" / "Levels")) {
-        if (entry.path().extension() == ".png") {
-            names.push_back(entry.path().stem().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_GE(names.size(), 30u);
-    for (std::string const& name : names) {
-        std::string const image = "/Tumbel/Levels/" + name + ".png";
+    std::vector<std::string> const levels = WorldFrameSupport::shippedLevelNames();
+    ASSERT_GE(levels.size(), 30u);
+    for (std::string const& name : levels) {
+        std::string const image = std::string("/Tumbel/Levels/") + name + ".png";
         TestSupport::LogCapture log;
         World world(0.8f, 80);
         DoneCounter done;

@@ -1,9 +1,10 @@
 // A whole world frame drawn into the headless pbuffer and read back: a hand-made level
 // (rock frame, dirt band, ice patch, algae and coal patches, open space) with flat-coloured
 // textures, so every spot check knows the colour it expects. Also the dots on the batch,
-// the frame after a lost context, and a shipped level as a picture to look at. Pictures go
-// to build/test-artefacts/world-*.png.
+// the frame after a lost context, and every shipped level drawn whole with no pixel of the
+// error texture. Pictures go to build/test-artefacts/world-*.png.
 #include "TerrainArt.h"
+#include "tests/game/world/WorldFrameSupport.h"
 #include "tests/support/GLTestContext.h"
 
 #include "Vostrel/core/FileManager.h"
@@ -348,7 +349,10 @@ TEST_F(WorldDrawGL, WaterBackgroundScrollsAtSevenTenthsOfTheCamera) {
     EXPECT_NEAR(-4.0f * 0.7f * w.mWaterBGScale, moved.y - still.y, 1e-4f);
 }
 
-TEST_F(WorldDrawGL, ShippedLevelPicture) {
+// Every shipped level drawn whole, framed as the gameplay screen frames it (its full
+// height in view, 16:9), with the textures the screen hands a new world: no pixel shows
+// the error texture. Pictures go to world-<level>.png.
+TEST_F(WorldDrawGL, EveryShippedLevelDrawsWithItsTexturesAndNoErrorTexture) {
     if (!gl) {
         return;
     }
@@ -358,42 +362,39 @@ TEST_F(WorldDrawGL, ShippedLevelPicture) {
     ASSERT_TRUE(fs::exists(content / "Tumbel" / "Levels" / "lemons_01.png")) << content;
     fs::path const previous = fs::current_path();
     fs::current_path(content);
-    auto* archive = new Vostrel::FileManager::FH_ZipFileSystem((content / "Tumbel" / "vostex.bin").string(),
-                                                               "/Tumbel/Textures/");
-    Vostrel::FileManager::getInstancePtr()->addFileHandler(Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1, archive);
+    auto* archive = WorldFrameSupport::mountTextureArchive(content);
     Vostrel::TextureManager* textures = Vostrel::TextureManager::getManager();
     textures->loadTextureSettings("/Tumbel/Data/textureSettings.xml");
     // The names the gameplay screen hands the world decode (the ice as PNG data).
     for (char const* name : {"/Tumbel/Textures/materials_ice.pvr", "/Tumbel/Textures/BackgroundPlate_Beach.png"}) {
         SharedPtr<Texture> const texture = textures->getTexture(name);
-        EXPECT_TRUE(texture && texture.get() != textures->getErrorTexture().get() && texture->hasGLTexture()) << name;
+        EXPECT_TRUE(texture && texture->hasGLTexture() &&
+                    texture->getTextureName() != textures->getErrorTexture()->getTextureName())
+            << name;
     }
-    {
+    std::vector<std::string> const levels = WorldFrameSupport::shippedLevelNames();
+    ASSERT_GE(levels.size(), 9u);
+    for (std::string const& name : levels) {
+        SCOPED_TRACE(name);
         World world(0.8f, 80);
         world.setupLevelTextures();
-        world.loadLevel("/Tumbel/Levels/lemons_01.png", Vostrel::SharedPtr<Vostrel::Callback>());
+        world.loadLevel("/Tumbel/Levels/" + name + ".png", Vostrel::SharedPtr<Vostrel::Callback>());
         ASSERT_FALSE(world.levelLoadFailed());
-        // The lower part of the level, as wide as the level.
-        Vector2 const size(64.0f, 36.0f);
-        Vector2 const centre(0.0f, world.mWorldBounds.mMin.y + 18.0f);
-        drawFrame(world, centre, size, 7);
-        TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/world-lemons_01.png");
+        Vector2 const bounds = world.mWorldBounds.mMax - world.mWorldBounds.mMin;
+        Vector2 const size(bounds.y * float(kW) / float(kH), bounds.y);
+        drawFrame(world, (world.mWorldBounds.mMin + world.mWorldBounds.mMax) * 0.5f, size, 7);
+        TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/world-" + name + ".png");
         EXPECT_TRUE(world.mFillDrawn);
-    }
-    // The passes draw at most 2000 fill and 1200 outline vertices of a block: every
-    // shipped level's blocks fit, so none loses terrain to the limit.
-    for (char const* name : {"lemons_01", "lemons_02", "lemons_03", "lemons_04", "garden_01", "garden_02",
-                             "garden_03", "garden_04"}) {
-        World world(0.8f, 80);
-        world.setupLevelTextures();
-        world.loadLevel(std::string("/Tumbel/Levels/") + name + ".png", Vostrel::SharedPtr<Vostrel::Callback>());
-        ASSERT_FALSE(world.levelLoadFailed()) << name;
+        EXPECT_EQ(0u, TestSupport::countErrorTexturePixels(gl->readPixels(0, 0, kW, kH), 4));
+
+        // The passes draw at most 2000 fill and 1200 outline vertices of a block: every
+        // block fits, so none loses terrain to the limit.
         for (int i = 0; i < world.mFillVBOs->count; ++i) {
             for (auto const& entry : world.mFillVBOs->cells[i]) {
-                EXPECT_LE(entry.second.numVerts, World::kFillDrawLimit) << name << " block " << i;
+                EXPECT_LE(entry.second.numVerts, World::kFillDrawLimit) << "block " << i;
             }
             for (auto const& entry : world.mEdgeVBOs->cells[i]) {
-                EXPECT_LE(entry.second.numVerts, World::kOutlineDrawLimit) << name << " block " << i;
+                EXPECT_LE(entry.second.numVerts, World::kOutlineDrawLimit) << "block " << i;
             }
         }
     }
