@@ -1,9 +1,11 @@
 // The built content folder for the benchmarks: found through TUMBEL_BINARY_DIR, else beside
 // the bench folder, and mounted as the game mounts it (the folder, then the texture archive).
+// Also the allocator setting that keeps frame timings independent of the runs before.
 #pragma once
 
 #include "Vostrel/core/FileManager.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -35,6 +37,17 @@ inline void mountContent() {
     Vostrel::FileManager::getInstancePtr()->addFileHandler(
         Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1,
         new Vostrel::FileManager::FH_ZipFileSystem(dir + "/Tumbel/vostex.bin", "/Tumbel/Textures/"));
+}
+
+// The GL driver takes and gives back buffers of a few hundred kilobytes every frame.
+// Whether the C library serves them from its heap or maps fresh pages for each (page faults
+// on every frame, up to a hundred times slower in a virtual machine) depends on what the
+// process happened to free before: the library raises its mapping threshold after freeing
+// a large block. A frame could measure 3 ms or 300 ms depending on the runs before it.
+// Pinned, every run measures the heap-served frame a long-running game settles into.
+inline void steadyAllocator() {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }
 
 } // namespace BenchContent

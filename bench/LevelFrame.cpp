@@ -13,11 +13,16 @@
 // measure.
 //
 // Counters: the median thread CPU ms per frame, whole and per part (pre, steps, post,
-// draw), the median of the frames while the solution plays, and the process's peak RSS in
-// MB (getrusage): before the level was loaded (the GL context and the mounted content), once
+// draw), the median of the frames while the solution plays, the median wall-clock ms of
+// the draw with the GPU's work waited for (the software renderer draws on threads of its
+// own, which the thread CPU time does not see), and the process's peak RSS in MB
+// (getrusage): before the level was loaded (the GL context and the mounted content), once
 // it was loaded, and after the frames. Goals: <= 2 ms per frame on one core, <= 150 MB.
+//   arg: the graphics level (64: the fluids drawn plainly, the default; 128: with
+//   refraction into half-size targets; 512: full-size targets)
 // The content folder is found through TUMBEL_BINARY_DIR, else beside the bench folder.
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/PlatformManager.h"
 #include "Vostrel/graphics/GLExtensions.h"
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/SpriteBatch.h"
@@ -99,14 +104,28 @@ std::unique_ptr<World> loadLevel() {
     return world;
 }
 
+double wallMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 void BM_LevelFrame(benchmark::State& state) {
     TestSupport::GLTestContext* gl = TestSupport::GLTestContext::get();
     if (!gl) {
         state.SkipWithError("no headless GL context");
         return;
     }
+    // The graphics level of this run, given back however the run ends.
+    struct Level {
+        int& level = Vostrel::PlatformManager::getInstancePtr()->mGraphicsLevel;
+        int const saved = level;
+        ~Level() { level = saved; }
+    } graphics;
+    int const graphicsLevel = graphics.level = int(state.range(0));
     Vostrel::GLExtensions::fetchOESFunctions();
     BenchContent::mountContent();
+    BenchContent::steadyAllocator();
     Vostrel::TextureManager::getManager()->loadTextureSettings("/Tumbel/Data/textureSettings.xml");
     double const rssBeforeLevel = peakRssMb();
     std::unique_ptr<World> world = loadLevel();
@@ -129,7 +148,7 @@ void BM_LevelFrame(benchmark::State& state) {
     Vector2 const centre((world->mWorldBounds.mMin.x + world->mWorldBounds.mMax.x) * 0.5f,
                          (world->mWorldBounds.mMin.y + world->mWorldBounds.mMax.y) * 0.5f);
 
-    std::vector<double> whole, pre, steps, post, draw, playing;
+    std::vector<double> whole, pre, steps, post, draw, drawWall, playing;
     int reloads = 0;
     int runFrames = 0;
     float accumulator = 0.0f;
@@ -162,6 +181,7 @@ void BM_LevelFrame(benchmark::State& state) {
         double const t2 = threadMs();
         world->postUpdate(kFrame);
         double const t3 = threadMs();
+        double const w3 = wallMs();
         Vostrel::GraphicsGL::setViewport(0, 0, width, height);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         Vostrel::SpriteBatch::setCameraProjectionMatrix(centre, size);
@@ -172,6 +192,7 @@ void BM_LevelFrame(benchmark::State& state) {
         // the software renderer's queue of unfinished frames grows by about half a megabyte
         // a frame and swamps the level's own memory.
         glFinish();
+        drawWall.push_back(wallMs() - w3);
 
         pre.push_back(t1 - t0);
         steps.push_back(t2 - t1);
@@ -187,6 +208,8 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["steps_ms"] = median(steps);
     state.counters["post_ms"] = median(post);
     state.counters["draw_ms"] = median(draw);
+    state.counters["draw_wall_ms"] = median(drawWall);
+    state.counters["graphics_level"] = graphicsLevel;
     state.counters["solution_frame_ms"] = median(playing);
     state.counters["rss_before_level_mb"] = rssBeforeLevel;
     state.counters["rss_loaded_mb"] = rssLoaded;
@@ -197,6 +220,6 @@ void BM_LevelFrame(benchmark::State& state) {
 } // namespace
 
 // Three cycles of the script and the running water per run.
-BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMillisecond)->Iterations(3000);
+BENCHMARK(BM_LevelFrame)->Arg(64)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(3000);
 
 BENCHMARK_MAIN();

@@ -415,14 +415,9 @@ inline std::vector<std::string> missingInOrder(std::vector<OutputLine> const& li
     return missing;
 }
 
-// A severity-5 line other than the two the database version check always writes
-// ("select Value, where ..." and "Num Steps Path: n").
+// A severity-5 (error) line of the engine's log.
 inline bool severeLine(std::string const& line) {
-    if (line.find(":5]") == std::string::npos) {
-        return false;
-    }
-    return line.find("[KPX_CONTEXT:5] select Value, where Name = ?") == std::string::npos &&
-           line.find("[KPX_CONTEXT:5] Num Steps Path: ") == std::string::npos;
+    return line.find(":5]") != std::string::npos;
 }
 
 } // namespace E2E

@@ -89,6 +89,10 @@ ReplayOutcome replayLevel(std::string const& name, std::vector<SolutionStep> con
         return outcome;
     }
     outcome.loaded = true;
+    if (options.fluidThreads > 0) {
+        // Every stretch of particles goes to a thread, however few the level has.
+        world.mFluidSim->setThreadCount(options.fluidThreads, 0);
+    }
     for (Tumbel::InteractiveObject* object : world.mObjects) {
         if (!object->getFilename().empty()) {
             outcome.objectFiles.insert(descriptionName(object->getFilename()));
@@ -120,6 +124,9 @@ ReplayOutcome replayLevel(std::string const& name, std::vector<SolutionStep> con
     outcome.lost = world.isGameOver();
     outcome.stars = world.mGameState ? world.mGameState->getNumSecondaryGoalSuccesses(-1) : 0;
     outcome.gameSeconds = world.mLevelClock;
+    if (options.atEnd) {
+        options.atEnd(world);
+    }
     return outcome;
 }
 

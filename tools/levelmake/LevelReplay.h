@@ -11,6 +11,7 @@
 #include "game/world/WorldStepper.h"
 #include "tools/levelmake/LevelSource.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ struct ReplayOptions {
     bool stopAtEnd = true;
     // Above 0: print the level as text every so many game seconds (an author's aid).
     float traceEvery = 0.0f;
+    // Above 0: the fluid step's thread count (else the game's setting); a replay gives the
+    // same bits on any count.
+    int fluidThreads = 0;
+    // Called with the world once the play has stopped.
+    std::function<void(Tumbel::World&)> atEnd;
 };
 
 struct ReplayOutcome {

@@ -8,6 +8,9 @@
 // TUMBEL_LEVEL_TRACE_SECONDS (default 5) of game time.
 #include "Vostrel/core/FileManager.h"
 #include "game/settings/TumbelConstants.h"
+#include "game/simulation/FluidParticleSet.h"
+#include "game/simulation/FluidSimulation.h"
+#include "game/world/World.h"
 #include "tools/levelmake/LevelReplay.h"
 #include "tools/levelmake/LevelSource.h"
 
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -164,6 +168,49 @@ TEST_P(LevelSolve, SolutionWinsWithThreeStarsWithinParWrongPlayLosesAndNoInputDo
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelSolve, ::testing::ValuesIn(shippedLevels()),
                          [](::testing::TestParamInfo<ShippedLevel> const& info) { return info.param.file; });
 
+// Every particle of every kind after twelve seconds of game time of the level's solution
+// with the fluid step on the given number of threads.
+std::vector<Tumbel::FluidParticle> particlesAfterSolution(std::string const& file, int threads) {
+    LevelMake::LevelSource level;
+    std::vector<Tumbel::FluidParticle> particles;
+    if (!readSource(file, level)) {
+        return particles;
+    }
+    LevelMake::ReplayOptions options;
+    options.maxGameSeconds = 12.0f;
+    options.stopAtEnd = false;
+    options.fluidThreads = threads;
+    options.atEnd = [&](Tumbel::World& world) {
+        for (int k = 0; k < TumbelConstants::NUM_FLUID_TYPES; ++k) {
+            Tumbel::FluidParticleSet* set = world.mFluidSim->getParticlesForFluid(k);
+            particles.insert(particles.end(), set->mParticles.begin(), set->mParticles.end());
+        }
+    };
+    EXPECT_TRUE(LevelMake::replayLevel(file, level.solution, options).loaded) << file;
+    return particles;
+}
+
+TEST_F(LevelWorlds, FluidStepGivesTheSameBitsOnOneAndFourThreads) {
+    std::vector<Tumbel::FluidParticle> const one = particlesAfterSolution("garden_04", 1);
+    std::vector<Tumbel::FluidParticle> const four = particlesAfterSolution("garden_04", 4);
+    ASSERT_EQ(one.size(), four.size());
+    int live = 0;
+    for (size_t i = 0; i < one.size(); ++i) {
+        Tumbel::FluidParticle const& a = one[i];
+        Tumbel::FluidParticle const& b = four[i];
+        ASSERT_EQ(a.mAlive, b.mAlive) << "slot " << i;
+        live += a.mAlive ? 1 : 0;
+        // Bit for bit: the same floats, compared as bytes.
+        for (auto field : {&Tumbel::FluidParticle::mPosition, &Tumbel::FluidParticle::mPrevPosition,
+                           &Tumbel::FluidParticle::mVelocity, &Tumbel::FluidParticle::mSize}) {
+            ASSERT_EQ(0, std::memcmp(&(a.*field), &(b.*field), sizeof(Vostrel::Vector2))) << "slot " << i;
+        }
+        ASSERT_EQ(0, std::memcmp(&a.mDensity, &b.mDensity, sizeof(float))) << "slot " << i;
+        ASSERT_EQ(0, std::memcmp(&a.mNearDensity, &b.mNearDensity, sizeof(float))) << "slot " << i;
+    }
+    EXPECT_GT(live, 100);
+}
+
 // What the packs are made of, taken from the sources and from the levels as they load and play.
 class LevelPacks : public LevelWorlds {};
 
@@ -222,9 +269,9 @@ TEST(LevelPackRows, ThreeStoryPacksOfTenLevelsEachWithItsSourceAndEverySourceShi
     for (auto const& pack : packs) {
         EXPECT_GE(query("SELECT ID FROM LevelInfo WHERE PackName='" + pack[0] + "'").size(), 10u) << pack[0];
     }
-    // A source without a LevelInfo row is a pack's sandbox or the level the gameplay screen
-    // opens when it is given none ("test").
-    std::set<std::string> shipped = {"test"};
+    // A source without a LevelInfo row is a pack's sandbox, the level the gameplay screen
+    // opens when it is given none ("test") or the main menu's hidden level ("no_service").
+    std::set<std::string> shipped = {"test", "no_service"};
     for (auto const& row : query("SELECT Filename FROM LevelInfo UNION SELECT Sandbox_Level FROM LevelPackInfo")) {
         shipped.insert(row[0]);
     }
