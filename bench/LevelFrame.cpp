@@ -28,6 +28,7 @@
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/TextureManager.h"
 #include "bench/BenchContent.h"
+#include "bench/BenchMeasures.h"
 #include "game/settings/TumbelConstants.h"
 #include "game/world/World.h"
 #include "game/world/WorldStepper.h"
@@ -54,25 +55,9 @@ namespace {
 
 float const kFrame = 1.0f / 60.0f;
 
-double threadMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
-
-double peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) {
-        return 0.0;
-    }
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using BenchMeasures::median;
+using BenchMeasures::peakRssMb;
+using BenchMeasures::threadMs;
 
 // The measured level: the heaviest shipped level unless TUMBEL_BENCH_LEVEL names another.
 std::string levelName() {

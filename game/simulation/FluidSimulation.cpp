@@ -389,7 +389,10 @@ void FluidSimulation::_rebucket() {
     // The search grid's cells are at least as wide as the largest radius in use, and are
     // made again (every particle sorted anew) only when that radius outgrows them or
     // has shrunk well below them.
-    float const needed = std::sqrt(largestRadiusSq) * 1.0001f + 1e-4f;
+    // With no live particle there is no radius to size them by: the grid stays as it is, or
+    // is made with cells of one unit (cells sized by a zero radius would number millions).
+    float const needed = largestRadiusSq > 0.0f ? std::sqrt(largestRadiusSq) * 1.0001f + 1e-4f
+                                                : std::max(mSearchCellSize, 1.0f);
     if (needed > mSearchCellSize || needed < 0.75f * mSearchCellSize) {
         float const width = std::max(mBounds.mMax.x - mBounds.mMin.x, 0.0f);
         float const height = std::max(mBounds.mMax.y - mBounds.mMin.y, 0.0f);
@@ -402,7 +405,9 @@ void FluidSimulation::_rebucket() {
         mSearchColumns = count(width);
         mSearchRows = count(height);
         mSearchOrigin = Vector2(mBounds.mMin.x, mBounds.mMin.y);
-        mSearchCellStart.assign(static_cast<size_t>(mSearchColumns) * static_cast<size_t>(mSearchRows) + 1, 0);
+        // A new vector, so a grid of smaller cells made before gives its memory back.
+        std::vector<int>(static_cast<size_t>(mSearchColumns) * static_cast<size_t>(mSearchRows) + 1, 0)
+            .swap(mSearchCellStart);
         mSearchRowData.resize(static_cast<size_t>(mSearchRows));
         std::fill(mSlotSearchCell.begin(), mSlotSearchCell.end(), -1);
         mSearchOrder.clear();

@@ -293,6 +293,8 @@ public:
 
     // Number of pairs formed by the last step (at most getMaxPairs()).
     int getPairCount() const { return mPairCount; }
+    // Cells of the neighbour search grid (columns times rows; 0 before the first step).
+    long getSearchCellCount() const { return static_cast<long>(mSearchColumns) * mSearchRows; }
     int getMaxPairs() const { return mMaxPairs; }
     // Pair i of the last step in pass order.
     FluidPair getPair(int i) const;

@@ -341,6 +341,8 @@ public:
     bool mFillDrawn;
     bool mEditorMode;
     bool mHasDirt;
+    // Set once the world has reported "ACH_EFFICIENT_CUT" (the gameplay screen reads it).
+    bool mEfficientCutReported = false;
     std::map<int, float> mFingerDistances;
     std::map<FluidParticle*, NoReabsorbData> mNoReabsorb;
     std::map<int, Vostrel::SoundEffectInstance::EffectState> mForwardSoundStates;
