@@ -350,5 +350,5 @@ TEST_P(PackLevelE2E, ALaterPacksLevelIsWonWithThreeStarsThroughTheRealGame) {
     EXPECT_EQ(levelInt(database, "TimesFinished", "lemons_01"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(LaterPacks, PackLevelE2E, ::testing::Values("garden_03", "springs_01"),
+INSTANTIATE_TEST_SUITE_P(LaterPacks, PackLevelE2E, ::testing::Values("garden_06", "springs_01"),
                          [](::testing::TestParamInfo<char const*> const& info) { return std::string(info.param); });
