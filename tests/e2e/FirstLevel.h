@@ -84,10 +84,13 @@ inline void playThroughTheTutorial(ScreenPlayer& player) {
 // The level on the screen once it is ready: it starts under a covering fade, and its dirt
 // and the curtains show in full once the fade has gone (a picture taken halfway shows both
 // darkened). The last picture taken.
-inline Image waitForTheLevel(ScreenPlayer& player, LevelMake::LevelSource const& level) {
+// Without brownMiddle only the curtains tell that the fade has gone (the ground of a snow
+// level is not brown).
+inline Image waitForTheLevel(ScreenPlayer& player, LevelMake::LevelSource const& level, bool brownMiddle = true) {
     Vostrel::Vector2 const middle = cellOnScreen(level, 50, 40);
     return player.waitToSee(
-        "level.png", [&](Image const& image) { return brownDirt(image, middle) && curtains(image); },
+        "level.png",
+        [&](Image const& image) { return (!brownMiddle || brownDirt(image, middle)) && curtains(image); },
         kStageSeconds);
 }
 
