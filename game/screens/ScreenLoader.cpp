@@ -14,7 +14,10 @@
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_SettingsReset.h"
 #include "game/screens/menus/Screen_Tutorial.h"
+#include "game/screens/story/NotificationSingleton.h"
 #include "game/screens/story/Screen_Dialogue.h"
+#include "game/screens/story/Screen_WaterDemo.h"
+#include "game/screens/story/Screen_ZelkDownload.h"
 #include "game/settings/GameSettings.h"
 
 #include <iterator>
@@ -75,9 +78,9 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 536
     nullptr, // 537 SCREEN_WORLD_SELECT
     nullptr, // 538 SCREEN_WORLD_SELECT_V2
-    nullptr, // 539 SCREEN_WATER_DEMO
+    make<Screen_WaterDemo>, // 539 SCREEN_WATER_DEMO
     make<Screen_GameTransition>, // 540 SCREEN_GAME_TRANSITION
-    nullptr, // 541 SCREEN_ZELK_DOWNLOAD
+    make<Screen_ZelkDownload>, // 541 SCREEN_ZELK_DOWNLOAD
     nullptr, // 542 SCREEN_CHALLENGES
     nullptr, // 543 SCREEN_VIDEO
     make<Screen_Loading>, // 544 SCREEN_LOADING
@@ -100,6 +103,7 @@ ScreenLoader::ScreenLoader() {
     };
     hooks.goPreoff = [](int packIndex, std::string const& nextLevel) { ScreenSettings::goPreoff(packIndex, nextLevel); };
     hooks.goLevelSelect = [](bool popFirst) { ScreenSettings::goLevelSelect(popFirst); };
+    NotificationSingleton::installNotificationHooks();
 }
 
 Vostrel::GameScreen* ScreenLoader::createScreen(unsigned int id) {
