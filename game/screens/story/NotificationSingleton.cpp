@@ -330,6 +330,8 @@ void NotificationSingleton::_takeNextNote() {
     mCurrentNotification = panel;
     mCurrentKind = note.kind;
     mCurrentPriority = note.priority;
+    Logger::printf(kTag, 4, "NotificationSingleton - [%s] note shown: %s\n", note.kind.c_str(),
+                   note.text.c_str());
     if (note.kind == kHDAssets) {
         static_cast<HDAssetsNotification*>(panel)->goNotify(note.text, note.duration, mDownloadSizeText);
     } else {
@@ -342,6 +344,7 @@ void NotificationSingleton::_takeNextNote() {
 void NotificationSingleton::update(void* data) {
     float const dt = data ? sane(*static_cast<float const*>(data)) : 0.0f;
     if (mCurrentNotification && mCurrentNotification->update(dt) == Notification::NS_IDLE) {
+        Logger::printf(kTag, 4, "NotificationSingleton - [%s] note gone\n", mCurrentKind.c_str());
         mCurrentNotification = nullptr;
         mCurrentPriority = kNoPriority;
         mCurrentKind.clear();
@@ -616,6 +619,8 @@ void NotificationSingleton::showSubtitle(std::string const& text, float duration
     label->setText(wrapped);
     mSubtitleTimeLeft = std::max(sane(duration), mSubtitleMinDuration);
     label->setVisible(true);
+    Logger::printf(kTag, 4, "NotificationSingleton - subtitle shown for %.2f s: %s\n", mSubtitleTimeLeft,
+                   text.c_str());
 }
 
 void NotificationSingleton::hideSubtitle() {
