@@ -2,8 +2,10 @@
 
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/screens/ScreenManager.h"
+#include "game/objects/InteractiveObject.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/Screen_GameTransition.h"
+#include "game/screens/Screen_Game_TumbelStory.h"
 #include "game/screens/Screen_Loading.h"
 #include "game/screens/menus/Screen_ComicStrip.h"
 #include "game/screens/menus/Screen_FullScreenAlert.h"
@@ -55,7 +57,7 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 513 SCREEN_EDITOR_OBJECT_EDITOR
     nullptr, // 514 SCREEN_EDITOR_OBJECT_SELECT
     make<Screen_FullScreenAlert>, // 515 SCREEN_FULL_SCREEN_ALERT
-    nullptr, // 516 SCREEN_GAME
+    make<Screen_Game_TumbelStory>, // 516 SCREEN_GAME
     nullptr, // 517 SCREEN_GAME_SANDBOX
     make<Screen_GraphicsContextRestore>, // 518 SCREEN_GRAPHICS_CONTEXT_RESTORE
     nullptr, // 519 SCREEN_HUB
@@ -104,6 +106,12 @@ ScreenLoader::ScreenLoader() {
     hooks.goPreoff = [](int packIndex, std::string const& nextLevel) { ScreenSettings::goPreoff(packIndex, nextLevel); };
     hooks.goLevelSelect = [](bool popFirst) { ScreenSettings::goLevelSelect(popFirst); };
     NotificationSingleton::installNotificationHooks();
+    // A level object reaches whichever gameplay screen is live when it asks; none: nothing.
+    InteractiveObject::screenHooks().setEnabledPauseAndReset = [](bool enabled) {
+        if (auto* game = dynamic_cast<Screen_Game*>(Vostrel::ScreenManager::getScreenWithName(SCREEN_GAME))) {
+            game->setEnabledPauseAndReset(enabled);
+        }
+    };
 }
 
 Vostrel::GameScreen* ScreenLoader::createScreen(unsigned int id) {

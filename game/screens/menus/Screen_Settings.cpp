@@ -17,6 +17,7 @@
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/ScreenTypes.h"
+#include "game/screens/SideCurtains.h"
 #include "game/settings/GameDatabase.h"
 #include "game/settings/GameSettings.h"
 
@@ -122,25 +123,9 @@ void Screen_Settings::_finishedLoadingWidgets(void* data) {
 }
 
 void Screen_Settings::_addSideCurtains(Vostrel::WidgetManager* manager) {
-    if (!manager) {
-        return;
+    if (manager) {
+        SideCurtains::add(*manager, 7, -1, false);
     }
-    struct Curtain {
-        int id;
-        char const* texture;
-        float x;
-    } const curtains[] = {{WN_LeftCurtain, "/Tumbel/Textures/side_left.png", 0.075f},
-                          {WN_RightCurtain, "/Tumbel/Textures/side_right.png", 0.92f}};
-    Widget_Label* made[2] = {nullptr, nullptr};
-    for (int i = 0; i < 2; ++i) {
-        Vostrel::SharedPtr<Vostrel::Texture> texture =
-            Vostrel::TextureManager::getManager()->getTexture(curtains[i].texture);
-        Vostrel::Vector2 const position = Vostrel::ScreenCoord(curtains[i].x, 0.01f).toScreen();
-        Vostrel::Vector2 const size = Vostrel::ScreenCoord(0.18f, 2.0f).toScreen();
-        made[i] = new Widget_Label(curtains[i].id, position, size, texture);
-        manager->addWidget(made[i], 7);
-    }
-    Vostrel::WidgetHelper::setCurtainPositions(0.5f, made[0], made[1]);
 }
 
 // ---- switches -----------------------------------------------------------------------------

@@ -116,15 +116,16 @@ protected:
 
     static void mountContent() {
         static bool mounted = false;
-        if (mounted) {
-            return;
+        if (!mounted) {
+            mounted = true;
+            Vostrel::FileManager* files = Vostrel::FileManager::getInstancePtr();
+            files->getDefaultHandler()->addBasePath(builtContent(), 1);
+            files->addFileHandler(Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1,
+                                  new Vostrel::FileManager::FH_ZipFileSystem(
+                                      builtContent() + "/Tumbel/vostex.bin", "/Tumbel/Textures/"));
         }
-        mounted = true;
-        Vostrel::FileManager* files = Vostrel::FileManager::getInstancePtr();
-        files->getDefaultHandler()->addBasePath(builtContent(), 1);
-        files->addFileHandler(Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1,
-                              new Vostrel::FileManager::FH_ZipFileSystem(
-                                  builtContent() + "/Tumbel/vostex.bin", "/Tumbel/Textures/"));
+        // Every time: other fixtures of the executable unload the atlases when they end
+        // (a loaded atlas is not read again).
         for (char const* atlas : {"ui_atlas", "particles", "MainMenu_Hub_atlas"}) {
             Vostrel::TextureManager::getManager()->loadTextureAtlas(std::string("/Tumbel/Textures/") + atlas +
                                                                         ".imagelist",

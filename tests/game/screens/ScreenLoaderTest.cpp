@@ -3,6 +3,7 @@
 #include "Vostrel/core/Callback.h"
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/Screen_GameTransition.h"
+#include "game/screens/Screen_Game_TumbelStory.h"
 #include "game/screens/Screen_Loading.h"
 #include "game/screens/menus/Screen_GraphicsContextRestore.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
@@ -81,6 +82,8 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         {Tumbel::SCREEN_GAME_TRANSITION,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_GameTransition*>(s) != nullptr; }},
         {Tumbel::SCREEN_LOADING, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Loading*>(s) != nullptr; }},
+        {Tumbel::SCREEN_GAME,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Game_TumbelStory*>(s) != nullptr; }},
         {Tumbel::SCREEN_DIALOGUE, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Dialogue*>(s) != nullptr; }},
         {Tumbel::SCREEN_SETTINGS, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Settings*>(s) != nullptr; }},
         {Tumbel::SCREEN_SETTINGS_RESET,
@@ -129,10 +132,11 @@ TEST_F(ScreenLoaderTest, CanBuildAsksTheTableThenTheOtherLoadersQuietly) {
     TestSupport::LogCapture log;
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_MAIN_MENU_V2));
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_TUTORIAL));
+    EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_GAME));
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_DIALOGUE));
     // The test loader makes its own screens; the factory's table names no class for these.
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(TestScreens::SCREEN_A));
-    for (unsigned int id : {499u, 503u, 505u, 506u, 538u, 516u, 549u}) {
+    for (unsigned int id : {499u, 503u, 505u, 506u, 538u, 528u, 549u}) {
         EXPECT_FALSE(Tumbel::ScreenLoader::canBuild(id)) << id;
     }
     EXPECT_TRUE(log.lines.empty());

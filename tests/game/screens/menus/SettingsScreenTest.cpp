@@ -318,8 +318,8 @@ TEST_F(SettingsTest, ThePageDrawsItsSwitchesOffAndOnOverTheBackdrop) {
     Color const on = at(720 - 20, 330);
     EXPECT_NEAR(on.r, 70, 12);
     EXPECT_NEAR(on.g, 190, 12);
-    // The curtains at the edges.
+    // The curtains at the edges (the gameplay screen's red ones).
     Color const curtain = at(70, 360);
-    EXPECT_LT(curtain.r, 60);
-    EXPECT_GT(curtain.b, 80);
+    EXPECT_GT(curtain.r, 100);
+    EXPECT_LT(curtain.b, 60);
 }
