@@ -10,77 +10,40 @@
 // lost and replayed. Each run checks its screenshots, the player's database and the log,
 // and prints the game's peak memory.
 #include "Vostrel/core/DatabaseManager.h"
-#include "tests/e2e/GameProcess.h"
-#include "tests/e2e/LoadingScreenShots.h"
-#include "tests/e2e/ScreenPlayer.h"
+#include "tests/e2e/FirstLevel.h"
 #include "tests/support/RunTool.h"
-#include "tests/support/SolutionPointer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 namespace {
 
-double const kDeadlineSeconds = 240.0;
-// How long each stage may take on a slow machine.
-double const kStageSeconds = 60.0;
-char const* const kReady = "level [lemons_01.png] ready";
+using E2E::brownDirt;
+using E2E::cellOnScreen;
+using E2E::channel;
+using E2E::countLines;
+using E2E::curtains;
+using E2E::expectCleanLog;
+using E2E::kStageSeconds;
+using E2E::lineTime;
+using E2E::openFirstLevel;
+using E2E::readLevel;
+using E2E::sourceDir;
 
-// The main menu's play button and the tutorial's forward button.
-int const kPlayX = 910, kPlayY = 470;
-int const kForwardX = 1168, kForwardY = 600;
+double const kDeadlineSeconds = 240.0;
+char const* const kReady = E2E::kFirstLevelReady;
 
 // The star heads of SN_Game.xml (x 62, 142 and 222 at y 54) after the screen pulled them
 // towards the middle by the layout's spacing scale (0.75).
 int const kHeadX[3] = {207, 267, 327};
 int const kHeadY = 54;
 
-std::string sourceDir() {
-    char const* dir = std::getenv("TUMBEL_SOURCE_DIR");
-    return dir ? dir : ".";
-}
-
-LevelMake::LevelSource readLevel(std::string const& path) {
-    LevelMake::LevelSource level;
-    std::string error;
-    EXPECT_TRUE(LevelMake::readLevelFile(path, level, error)) << error;
-    return level;
-}
-
-// A screen point of the level: cell (x, y) of the level source, through the screen's framing.
-Vostrel::Vector2 cellOnScreen(LevelMake::LevelSource const& level, int x, int y) {
-    LevelMake::LevelSource tap = level;
-    tap.solution.clear();
-    LevelMake::SolutionStep step;
-    step.kind = LevelMake::SolutionStep::Tap;
-    step.cells.push_back(LevelMake::Cell{x, y});
-    tap.solution.push_back(step);
-    return TestSupport::SolutionPointer::events(tap).front().position;
-}
-
-int channel(E2E::Image const& shot, int x, int y, int c) {
-    return shot.at(x, y)[c];
-}
-
-bool brownDirt(E2E::Image const& shot, Vostrel::Vector2 const& p) {
-    int const x = int(p.x), y = int(p.y);
-    return channel(shot, x, y, 0) > channel(shot, x, y, 2) + 25 &&
-           channel(shot, x, y, 1) > channel(shot, x, y, 2);
-}
-
 int colourSpread(E2E::Image const& shot, int x, int y) {
     uint8_t const* p = shot.at(x, y);
     return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
-}
-
-// The curtains: red cloth down both sides.
-bool curtains(E2E::Image const& shot) {
-    return channel(shot, 60, 360, 0) > channel(shot, 60, 360, 1) + 100 &&
-           channel(shot, 1220, 360, 0) > channel(shot, 1220, 360, 1) + 100;
 }
 
 // Pixels in the two colours of the texture manager's error texture (its checker).
@@ -93,24 +56,6 @@ int errorTexturePixels(E2E::Image const& shot) {
     return count;
 }
 
-// When the log line first came, in seconds after the start; -1 when it did not.
-double lineTime(E2E::RunResult const& result, std::string const& text) {
-    for (E2E::OutputLine const& line : result.errLines) {
-        if (line.text.find(text) != std::string::npos) {
-            return line.seconds;
-        }
-    }
-    return -1.0;
-}
-
-int countLines(E2E::RunResult const& result, std::string const& text) {
-    int count = 0;
-    for (E2E::OutputLine const& line : result.errLines) {
-        count += line.text.find(text) != std::string::npos ? 1 : 0;
-    }
-    return count;
-}
-
 int levelInt(std::string const& database, char const* column, char const* level) {
     int value = -999;
     EXPECT_TRUE(Vostrel::DatabaseManager::queryIntFromFile(
@@ -119,47 +64,10 @@ int levelInt(std::string const& database, char const* column, char const* level)
     return value;
 }
 
-// Nothing severe, no screen missing its class and no content missing along the way.
-void expectCleanLog(E2E::RunResult const& result) {
-    std::istringstream err(result.err);
-    for (std::string line; std::getline(err, line);) {
-        EXPECT_FALSE(E2E::severeLine(line)) << line;
-    }
-    for (char const* marker :
-         {"complete fail", "could not be read", "not found", "no screen class", "did not load"}) {
-        EXPECT_EQ(result.err.find(marker), std::string::npos) << marker << "\n" << result.err;
-    }
-}
-
 void printStages(E2E::RunResult const& result, double digSeconds, char const* end) {
     std::printf("[ stages   ] level ready %.1f s, dug at %.1f s, %s %.1f s; peak RSS %.1f MB\n",
                 lineTime(result, kReady), digSeconds, end, lineTime(result, end),
                 double(result.usage.ru_maxrss) / 1024.0);
-}
-
-// From the main menu through the tutorial into lemons_01, shown and ready for the pointer;
-// the picture of the level before the dig.
-E2E::Image openFirstLevel(E2E::ScreenPlayer& player, E2E::GameProcess& game,
-                          LevelMake::LevelSource const& level) {
-    player.waitToSee(
-        "menu.png", [](E2E::Image const& image) { return E2E::showsMainMenu(image); }, kStageSeconds);
-    player.click(kPlayX, kPlayY);
-    player.waitToSee(
-        "tutorial.png",
-        [](E2E::Image const& image) {
-            // The first picture's dirt, where the menu shows sky.
-            uint8_t const* dirt = image.at(100, 400);
-            return dirt[0] > dirt[2] + 40;
-        },
-        kStageSeconds);
-    player.click(kForwardX, kForwardY);
-    EXPECT_TRUE(game.waitForLogLine(kReady, kStageSeconds)) << "the level never became ready";
-    // Ready under the covering fade: the dirt and the curtains show in full once the fade
-    // has gone (a picture taken halfway shows both darkened).
-    Vostrel::Vector2 const middle = cellOnScreen(level, 50, 40);
-    return player.waitToSee(
-        "level.png", [&](E2E::Image const& image) { return brownDirt(image, middle) && curtains(image); },
-        kStageSeconds);
 }
 
 } // namespace

@@ -143,8 +143,8 @@ NotificationSingleton* existing() {
 
 NotificationSingleton::NotificationSingleton()
     : Vostrel::MessageReceiver(Vostrel::MC_Game), mReloadPending(false), mCurrentNotification(nullptr),
-      mCurrentPriority(kNoPriority), mBusyAngle(0.0f), mIsBusy(false), mBusyTimer(1.0f),
-      mSubtitleTimeLeft(0.0f), mSubtitleColor(0, 0, 0, 255), mSubtitleBackgroundAlpha(0.0f),
+      mCurrentPriority(kNoPriority), mCurrentNoteSeconds(0.0f), mBusyAngle(0.0f), mIsBusy(false),
+      mBusyTimer(1.0f), mSubtitleTimeLeft(0.0f), mSubtitleColor(0, 0, 0, 255), mSubtitleBackgroundAlpha(0.0f),
       mSubtitleTextAlpha(0.0f), mSubtitleTextScale(0.4f), mSubtitleMinDuration(1.5f), mSubtitleHidden(false),
       mVODownloading(false), mVODownloadTimer(1.0f), mVODownloadProgress(0.0f), mVOProgressBar(nullptr),
       mVOLabel(nullptr), mSubtitleDurationFactor(0.95f),
@@ -330,6 +330,7 @@ void NotificationSingleton::_takeNextNote() {
     mCurrentNotification = panel;
     mCurrentKind = note.kind;
     mCurrentPriority = note.priority;
+    mCurrentNoteSeconds = 0.0f;
     Logger::printf(kTag, 4, "NotificationSingleton - [%s] note shown: %s\n", note.kind.c_str(),
                    note.text.c_str());
     if (note.kind == kHDAssets) {
@@ -343,8 +344,12 @@ void NotificationSingleton::_takeNextNote() {
 
 void NotificationSingleton::update(void* data) {
     float const dt = data ? sane(*static_cast<float const*>(data)) : 0.0f;
+    if (mCurrentNotification) {
+        mCurrentNoteSeconds += dt;
+    }
     if (mCurrentNotification && mCurrentNotification->update(dt) == Notification::NS_IDLE) {
-        Logger::printf(kTag, 4, "NotificationSingleton - [%s] note gone\n", mCurrentKind.c_str());
+        Logger::printf(kTag, 4, "NotificationSingleton - [%s] note gone after %.2f s\n", mCurrentKind.c_str(),
+                       mCurrentNoteSeconds);
         mCurrentNotification = nullptr;
         mCurrentPriority = kNoPriority;
         mCurrentKind.clear();

@@ -161,6 +161,8 @@ private:
     Notification* mCurrentNotification;
     std::string mCurrentKind;
     int mCurrentPriority;
+    // Seconds of frames the running note has had (for the log line when it has gone).
+    float mCurrentNoteSeconds;
     std::string mDownloadSizeText;
     Vostrel::SpriteBatch mSpriteBatch;
     Vostrel::SharedPtr<Vostrel::Texture> mBusyTexture;
