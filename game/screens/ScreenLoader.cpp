@@ -17,8 +17,11 @@
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_SettingsReset.h"
 #include "game/screens/menus/Screen_Tutorial.h"
+#include "game/screens/story/NotificationSingleton.h"
 #include "game/screens/story/Screen_Dialogue.h"
 #include "game/screens/story/Screen_Video.h"
+#include "game/screens/story/Screen_WaterDemo.h"
+#include "game/screens/story/Screen_ZelkDownload.h"
 #include "game/settings/GameSettings.h"
 
 #include <iterator>
@@ -79,9 +82,9 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 536
     nullptr, // 537 SCREEN_WORLD_SELECT
     nullptr, // 538 SCREEN_WORLD_SELECT_V2
-    nullptr, // 539 SCREEN_WATER_DEMO
+    make<Screen_WaterDemo>, // 539 SCREEN_WATER_DEMO
     make<Screen_GameTransition>, // 540 SCREEN_GAME_TRANSITION
-    nullptr, // 541 SCREEN_ZELK_DOWNLOAD
+    make<Screen_ZelkDownload>, // 541 SCREEN_ZELK_DOWNLOAD
     nullptr, // 542 SCREEN_CHALLENGES
     make<Screen_Video>, // 543 SCREEN_VIDEO
     make<Screen_Loading>, // 544 SCREEN_LOADING
@@ -104,6 +107,7 @@ ScreenLoader::ScreenLoader() {
     };
     hooks.goPreoff = [](int packIndex, std::string const& nextLevel) { ScreenSettings::goPreoff(packIndex, nextLevel); };
     hooks.goLevelSelect = [](bool popFirst) { ScreenSettings::goLevelSelect(popFirst); };
+    NotificationSingleton::installNotificationHooks();
     // A level object reaches whichever gameplay screen is live when it asks; none: nothing.
     InteractiveObject::screenHooks().setEnabledPauseAndReset = [](bool enabled) {
         if (auto* game = dynamic_cast<Screen_Game*>(Vostrel::ScreenManager::getScreenWithName(SCREEN_GAME))) {

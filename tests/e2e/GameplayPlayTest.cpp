@@ -12,14 +12,12 @@
 #include "Vostrel/core/DatabaseManager.h"
 #include "tests/e2e/FirstLevel.h"
 #include "tests/support/RunTool.h"
-#include "tests/support/SolutionPointer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include "game/screens/menus/Screen_Tutorial.h"
 #include "game/screens/story/Screen_Dialogue.h"
 #include "game/screens/story/Screen_Video.h"
+#include "game/screens/story/Screen_WaterDemo.h"
+#include "game/screens/story/Screen_ZelkDownload.h"
 #include "tests/Vostrel/screens/RecordingScreens.h"
 #include "tests/support/LogCapture.h"
 
@@ -91,6 +93,10 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         {Tumbel::SCREEN_SETTINGS, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Settings*>(s) != nullptr; }},
         {Tumbel::SCREEN_SETTINGS_RESET,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_SettingsReset*>(s) != nullptr; }},
+        {Tumbel::SCREEN_WATER_DEMO,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_WaterDemo*>(s) != nullptr; }},
+        {Tumbel::SCREEN_ZELK_DOWNLOAD,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_ZelkDownload*>(s) != nullptr; }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL
