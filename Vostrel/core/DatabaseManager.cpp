@@ -300,8 +300,9 @@ bool _runKeptGroup(WriteGroup const& group, bool& passing, std::string& message)
 bool _mayRunLater(std::string const& sql, SqlValues const& values) {
     int rc = SQLITE_OK;
     sqlite3_stmt* statement = DatabaseManager::_prepareBoundCode(sql, values, rc);
+    bool const prepared = statement != nullptr;
     sqlite3_finalize(statement);
-    if (statement || DatabaseManager::_isPassingFailure(rc)) {
+    if (prepared || DatabaseManager::_isPassingFailure(rc)) {
         return true;
     }
     Logger::printf(kTag, 4, "Database error: %s [%s]\n",

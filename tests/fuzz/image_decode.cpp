@@ -1,9 +1,10 @@
 // Reads arbitrary bytes as a texture file, once as a PNG and once as a WebP, through the
-// texture manager (decoder, padding to powers of two, upload), then draws it. A file that
-// does not decode must become the error texture; nothing may crash.
+// texture manager (decoder, padding to powers of two, upload). A file that does not decode
+// must become the error texture; nothing may crash. (Drawing is left to the atlas target:
+// the software GL's drawing would spend most of the run.)
 #include "Vostrel/core/FileManager.h"
 #include "Vostrel/core/ScreenCoord.h"
-#include "Vostrel/graphics/SpriteBatch.h"
+#include "Vostrel/graphics/ImageDecoders.h"
 #include "Vostrel/graphics/TextureManager.h"
 
 #include "tests/fuzz/FuzzFiles.h"
@@ -28,9 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     if (size > (1u << 20)) {
         return 0;
     }
+    // Pictures a television could not hold are refused by the GL size check before they are
+    // decoded; a software GL allows 16384 pixels a side, which would spend the run allocating.
+    int width = 0;
+    int height = 0;
+    if ((ImageDecoders::imageInfo(data, unsigned(size), width, height) ||
+         ImageDecoders::webpInfo(data, unsigned(size), width, height)) &&
+        (width > 2048 || height > 2048)) {
+        return 0;
+    }
     std::string const bytes(reinterpret_cast<char const*>(data), size);
     TextureManager* textures = TextureManager::getManager();
-    SpriteBatch batch;
     for (char const* name : {"/Tumbel/Textures/fuzz.png", "/Tumbel/Textures/fuzz.webp"}) {
         gFiles->files.clear();
         gFiles->files[name] = bytes;
@@ -38,10 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         if (!texture) {
             std::abort();
         }
-        batch.start(SpriteBatch::BM_OPTIMAL_BY_LAYER);
-        batch.drawQuad(0, texture, Vector2(64, 64), 0.0f, Vector2(32, 32), texture->getTextureRect(), Color::White,
-                       VCBM_MODULATE);
-        batch.flush();
         textures->clearCache();
     }
     return 0;
