@@ -3,7 +3,9 @@
 #include <webp/decode.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 // Formats nobody ships textures in stay out of the decoder.
 #define STBI_NO_PSD
@@ -23,6 +25,31 @@
 namespace Vostrel {
 namespace ImageDecoders {
 
+namespace {
+
+// False for a PNG with a chunk that claims more bytes than the file holds (cut short or
+// damaged). The decoder would first reserve room for the claimed size, up to gigabytes for
+// a file of a few hundred bytes, before it found the data missing. Other formats pass.
+bool pngChunksFit(unsigned char const* data, unsigned length) {
+    static unsigned char const kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (length < 8 || std::memcmp(data, kSignature, 8) != 0)
+        return true;
+    size_t at = 8;
+    while (at + 8 <= length) {
+        uint32_t const chunk = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
+                               uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
+        // Length, type, data and check sum.
+        if (size_t(chunk) + 12 > length - at)
+            return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return true;
+        at += size_t(chunk) + 12;
+    }
+    return true; // the decoder names a missing end itself
+}
+
+} // namespace
+
 bool imageInfo(unsigned char const* data, unsigned length, int& width, int& height) {
     if (!data || length == 0 || length > unsigned(INT_MAX))
         return false;
@@ -34,6 +61,10 @@ unsigned char* decodeImage(unsigned char const* data, unsigned length, int& widt
                            std::string& reason) {
     if (!data || length == 0 || length > unsigned(INT_MAX)) {
         reason = "no data";
+        return nullptr;
+    }
+    if (!pngChunksFit(data, length)) {
+        reason = "a chunk runs past the end of the file (cut short or damaged)";
         return nullptr;
     }
     int comp = 0;

@@ -9,6 +9,7 @@
 #include "tests/fuzz/HeadlessGL.h"
 #include "tests/support/MemoryFileHandler.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace FuzzSupport {
@@ -24,13 +25,17 @@ inline std::string smallPng() {
     return std::string(reinterpret_cast<char const*>(kBytes), sizeof kBytes);
 }
 
-// The context, the screen and the file handler; the handler lives to the end of the run.
-inline TestSupport::MemoryFileHandler* setUpGraphics() {
+// The context, the screen and the file handler, with the small image under each of the
+// names given; the handler lives to the end of the run.
+inline TestSupport::MemoryFileHandler* setUpGraphics(std::initializer_list<char const*> images = {}) {
     makeHeadlessContext();
     Vostrel::ScreenCoord::sScreenSize = Vostrel::Vector2(1280, 720);
     Vostrel::ScreenCoord::setDesignResolution(Vostrel::Vector2(320, 480));
     auto* files = new TestSupport::MemoryFileHandler;
     Vostrel::FileManager::getInstancePtr()->addFileHandler(0, files);
+    for (char const* name : images) {
+        files->files[name] = smallPng();
+    }
     return files;
 }
 

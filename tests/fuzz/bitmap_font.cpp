@@ -28,11 +28,8 @@ void answered(void*) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    gFiles = FuzzSupport::setUpGraphics();
-    std::string const page = FuzzSupport::smallPng();
-    for (char const* name : {"/Tumbel/Fonts/fuzz_0.png", "/Tumbel/Fonts/fuzz_1.png", "/Tumbel/Fonts/Headline_0.png"}) {
-        gFiles->files[name] = page;
-    }
+    gFiles = FuzzSupport::setUpGraphics(
+        {"/Tumbel/Fonts/fuzz_0.png", "/Tumbel/Fonts/fuzz_1.png", "/Tumbel/Fonts/Headline_0.png"});
     return 0;
 }
 

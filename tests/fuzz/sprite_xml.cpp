@@ -30,12 +30,8 @@ void answered(void*) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    gFiles = FuzzSupport::setUpGraphics();
-    std::string const texture = FuzzSupport::smallPng();
-    for (char const* name : {"/Tumbel/Textures/tmb_bubble.png", "/Tumbel/Textures/tmb_star.png",
-                             "/Tumbel/Textures/fuzz.png"}) {
-        gFiles->files[name] = texture;
-    }
+    gFiles = FuzzSupport::setUpGraphics(
+        {"/Tumbel/Textures/tmb_bubble.png", "/Tumbel/Textures/tmb_star.png", "/Tumbel/Textures/fuzz.png"});
     return 0;
 }
 

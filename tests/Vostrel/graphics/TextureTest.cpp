@@ -1,3 +1,4 @@
+#include "Vostrel/graphics/ImageDecoders.h"
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
 #include "Vostrel/graphics/RenderTexture2D.h"
 #include "Vostrel/graphics/Texture2D.h"
@@ -135,6 +136,29 @@ TEST_F(TextureTest, UndecodableFilesShowTheErrorTextureAndAnswerFailure) {
         EXPECT_EQ(recorder.answers[0].first, name);
         EXPECT_EQ(recorder.answers[0].second, 3);
         expectErrorTexture(*texture);
+    }
+}
+
+TEST_F(TextureTest, APNGChunkClaimingMoreThanTheFileIsRefusedBeforeDecoding) {
+    // Found by fuzzing: a 255-byte file whose image-data chunk claims 2 GB had the decoder
+    // reserve that much before it found the bytes missing.
+    writeImagePNG("/Tumbel/Textures/claim.png", 8, 8, patternRGBA(8, 8));
+    std::vector<uint8_t> png = readBytes("/Tumbel/Textures/claim.png");
+    size_t const data = std::string(png.begin(), png.end()).find("IDAT") - 4;
+    int width = 0;
+    int height = 0;
+    std::string reason;
+    unsigned char* pixels = ImageDecoders::decodeImage(png.data(), unsigned(png.size()), width, height, reason);
+    ASSERT_TRUE(pixels) << reason;
+    ImageDecoders::freeImage(pixels);
+    for (uint8_t const claim : {0x77, 0x00}) {
+        png[data] = claim;
+        png[data + 1] = 0x00;
+        png[data + 2] = claim ? 0x00 : 0xff;
+        png[data + 3] = 0x15;
+        pixels = ImageDecoders::decodeImage(png.data(), unsigned(png.size()), width, height, reason);
+        EXPECT_FALSE(pixels);
+        EXPECT_EQ(reason, "a chunk runs past the end of the file (cut short or damaged)");
     }
 }
 
