@@ -27,25 +27,33 @@ namespace ImageDecoders {
 
 namespace {
 
-// False for a PNG with a chunk that claims more bytes than the file holds (cut short or
-// damaged). The decoder would first reserve room for the claimed size, up to gigabytes for
-// a file of a few hundred bytes, before it found the data missing. Other formats pass.
-bool pngChunksFit(unsigned char const* data, unsigned length) {
+// Why a PNG's chunks cannot be decoded, or null. A chunk that claims more bytes than the
+// file holds (cut short or damaged) would have the decoder reserve room for the claimed
+// size first, up to gigabytes for a file of a few hundred bytes. An empty first image-data
+// chunk (no encoder writes one) would have it copy nothing to a null buffer. Other formats
+// pass.
+char const* pngChunkProblem(unsigned char const* data, unsigned length) {
     static unsigned char const kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (length < 8 || std::memcmp(data, kSignature, 8) != 0)
-        return true;
+        return nullptr;
+    bool imageData = false;
     size_t at = 8;
     while (at + 8 <= length) {
         uint32_t const chunk = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
                                uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
         // Length, type, data and check sum.
         if (size_t(chunk) + 12 > length - at)
-            return false;
+            return "a chunk runs past the end of the file (cut short or damaged)";
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0) {
+            if (chunk == 0 && !imageData)
+                return "an empty image-data chunk before the image data";
+            imageData = true;
+        }
         if (std::memcmp(data + at + 4, "IEND", 4) == 0)
-            return true;
+            return nullptr;
         at += size_t(chunk) + 12;
     }
-    return true; // the decoder names a missing end itself
+    return nullptr; // the decoder names a missing end itself
 }
 
 } // namespace
@@ -63,8 +71,8 @@ unsigned char* decodeImage(unsigned char const* data, unsigned length, int& widt
         reason = "no data";
         return nullptr;
     }
-    if (!pngChunksFit(data, length)) {
-        reason = "a chunk runs past the end of the file (cut short or damaged)";
+    if (char const* problem = pngChunkProblem(data, length)) {
+        reason = problem;
         return nullptr;
     }
     int comp = 0;

@@ -139,26 +139,53 @@ TEST_F(TextureTest, UndecodableFilesShowTheErrorTextureAndAnswerFailure) {
     }
 }
 
-TEST_F(TextureTest, APNGChunkClaimingMoreThanTheFileIsRefusedBeforeDecoding) {
+TEST_F(TextureTest, PNGChunksTheDecoderWouldMishandleAreRefusedBeforeDecoding) {
     // Found by fuzzing: a 255-byte file whose image-data chunk claims 2 GB had the decoder
-    // reserve that much before it found the bytes missing.
+    // reserve that much before it found the bytes missing; an empty first image-data chunk
+    // had it copy nothing to a null buffer.
     writeImagePNG("/Tumbel/Textures/claim.png", 8, 8, patternRGBA(8, 8));
-    std::vector<uint8_t> png = readBytes("/Tumbel/Textures/claim.png");
-    size_t const data = std::string(png.begin(), png.end()).find("IDAT") - 4;
+    std::vector<uint8_t> const whole = readBytes("/Tumbel/Textures/claim.png");
+    size_t const data = std::string(whole.begin(), whole.end()).find("IDAT") - 4;
     int width = 0;
     int height = 0;
     std::string reason;
-    unsigned char* pixels = ImageDecoders::decodeImage(png.data(), unsigned(png.size()), width, height, reason);
+    unsigned char* pixels =
+        ImageDecoders::decodeImage(whole.data(), unsigned(whole.size()), width, height, reason);
     ASSERT_TRUE(pixels) << reason;
     ImageDecoders::freeImage(pixels);
-    for (uint8_t const claim : {0x77, 0x00}) {
-        png[data] = claim;
-        png[data + 1] = 0x00;
-        png[data + 2] = claim ? 0x00 : 0xff;
-        png[data + 3] = 0x15;
+    // An empty chunk: length 0 and its check sum, put before the real one.
+    static uint8_t const kEmptyChunk[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xaf, 0x06, 0x1e};
+    std::vector<uint8_t> empty(whole.begin(), whole.begin() + long(data));
+    empty.insert(empty.end(), std::begin(kEmptyChunk), std::end(kEmptyChunk));
+    empty.insert(empty.end(), whole.begin() + long(data), whole.end());
+    struct Case {
+        char const* name;
+        uint32_t claim; // the image-data chunk's length, 0 to keep it
+        std::vector<uint8_t> const* bytes;
+        char const* reason;
+    } const cases[] = {
+        {"2 GB claimed", 0x77000015u, &whole, "a chunk runs past the end of the file (cut short or damaged)"},
+        {"one byte too many", 0, &whole, "a chunk runs past the end of the file (cut short or damaged)"},
+        {"an empty first chunk", 0, &empty, "an empty image-data chunk before the image data"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> png = *c.bytes;
+        if (c.bytes == &whole) {
+            uint32_t claim = c.claim;
+            if (!claim) {
+                uint32_t const real = uint32_t(png[data]) << 24 | uint32_t(png[data + 1]) << 16 |
+                                      uint32_t(png[data + 2]) << 8 | png[data + 3];
+                // Past the chunk, its check sum and the end chunk.
+                claim = real + 12 + 1;
+            }
+            for (int i = 0; i < 4; ++i) {
+                png[data + size_t(i)] = uint8_t(claim >> (24 - 8 * i));
+            }
+        }
         pixels = ImageDecoders::decodeImage(png.data(), unsigned(png.size()), width, height, reason);
         EXPECT_FALSE(pixels);
-        EXPECT_EQ(reason, "a chunk runs past the end of the file (cut short or damaged)");
+        EXPECT_EQ(reason, c.reason);
     }
 }
 
