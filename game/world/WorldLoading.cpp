@@ -115,12 +115,13 @@ void World::setupLevelTextures() {
     if (!textures) {
         return;
     }
-    // The ice fill is kept as WebP: there is no decoder for the compressed GPU form.
+    // The names the gameplay screen has always asked for; the ".pvr" ice holds PNG data,
+    // which the texture loader recognises by its content.
     for (char const* name : {"/Tumbel/Textures/materials_dirt.webp", "/Tumbel/Textures/materials_stone_beach.webp",
-                             "/Tumbel/Textures/materials_ice.webp"}) {
+                             "/Tumbel/Textures/materials_ice.pvr"}) {
         mMaterialTextures.push_back(textures->getTexture(name));
     }
-    setBGTexture(textures->getTexture("/Tumbel/Textures/materials_bg_beach_tumbel.webp"),
+    setBGTexture(textures->getTexture("/Tumbel/Textures/BackgroundPlate_Beach.png"),
                  textures->getTexture("/Tumbel/Textures/materials_bg_BRIGHT.webp"));
 }
 
@@ -204,11 +205,11 @@ void World::createGridFromFileDataCallback(void* parameters) {
 
     delete mFluidSim;
     mFluidSim = new FluidSimulation(NUM_PARTICLES, mFluidBounds, mWorldBounds, this);
+    mFluidSim->setThreadCount(GameSettings::FluidThreads);
     mCloudTracker.setFluidSimulation(mFluidSim);
     _createWindSimulation();
-    // The draw handlers (_drawWaterBG, _drawFluidRefractionColor, _drawFluidRefractionAlpha)
-    // are given to mFluidSim here when the world drawing lands; the cloud hooks go with the
-    // pair reactions.
+    // The pair reactions' callbacks, then the draw handlers (_drawWaterBG,
+    // _drawFluidRefractionColor, _drawFluidRefractionAlpha) that the refraction drawing calls.
     _setupFluidCollisions();
     _installFluidDrawHandlers();
 

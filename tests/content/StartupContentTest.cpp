@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -113,20 +114,24 @@ TEST_F(SoundList, RegistersEveryGroupWithFilesThatDecode) {
     EXPECT_TRUE(groups.at(140).mSounds.front().isLoaded());
     EXPECT_TRUE(groups.at(141).mSounds.front().isLoaded());
 
+    // Music groups and their track counts: the menu, the levels of both storylines (the
+    // gameplay screen rotates through their tracks), timed bonus levels, the collection.
     const auto& music = sm->getMusicGroups();
-    for (unsigned id : {0u, 7u}) {
+    const std::pair<unsigned, size_t> musicGroups[] = {{0u, 1u}, {4u, 3u}, {5u, 2u}, {6u, 1u}, {7u, 1u}};
+    for (const auto& [id, tracks] : musicGroups) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(music.count(id));
-        ASSERT_EQ(1u, music.at(id).mTracks.size());
+        ASSERT_EQ(tracks, music.at(id).mTracks.size());
         EXPECT_TRUE(music.at(id).mMissingTracks.empty());
-        const std::string& track = music.at(id).mTracks.front();
-        std::string head;
-        ASSERT_TRUE(ContentTest::readFile(track, head)) << track;
-        EXPECT_EQ(0u, head.compare(0, 4, "OggS")) << track;
-        int rate = 0;
-        // A loop of whole bars: exactly the length its score sets.
-        EXPECT_NEAR(16.0, decodedSeconds(track, rate), 0.01) << track;
-        EXPECT_EQ(8000, rate);
+        for (const std::string& track : music.at(id).mTracks) {
+            std::string head;
+            ASSERT_TRUE(ContentTest::readFile(track, head)) << track;
+            EXPECT_EQ(0u, head.compare(0, 4, "OggS")) << track;
+            int rate = 0;
+            // A loop of whole bars: exactly the length its score sets.
+            EXPECT_NEAR(16.0, decodedSeconds(track, rate), 0.01) << track;
+            EXPECT_EQ(8000, rate);
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
+#define STBI_ONLY_PNM
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -136,6 +137,20 @@ bool readPNG(std::string const& path, int& width, int& height, std::vector<uint8
     rgb.assign(pixels, pixels + size_t(width) * size_t(height) * 3);
     stbi_image_free(pixels);
     return true;
+}
+
+size_t countErrorTexturePixels(std::vector<uint8_t> const& pixels, int channels) {
+    if (channels < 3) {
+        return 0;
+    }
+    auto near = [](int value, int wanted) { return value >= wanted - 6 && value <= wanted + 6; };
+    size_t count = 0;
+    size_t const step = size_t(channels);
+    for (size_t i = 0; i + 2 < pixels.size(); i += step) {
+        int const r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+        count += near(r, 255) && near(g, 26) && (near(b, 85) || near(b, 255));
+    }
+    return count;
 }
 
 bool writeFramebufferPNG(std::string const& path, int width, int height) {

@@ -385,8 +385,9 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
     fs::current_path(content);
     // The texture archive, mounted as the game mounts it.
     auto* archive = WorldFrameSupport::mountTextureArchive(content);
-    for (char const* name : {"lemons_01", "lemons_02", "lemons_03", "lemons_04", "garden_01", "garden_02",
-                             "garden_03", "garden_04"}) {
+    std::vector<std::string> const levels = WorldFrameSupport::shippedLevelNames();
+    ASSERT_GE(levels.size(), 9u);
+    for (std::string const& name : levels) {
         std::string const image = std::string("/Tumbel/Levels/") + name + ".png";
         TestSupport::LogCapture log;
         World world(0.8f, 80);

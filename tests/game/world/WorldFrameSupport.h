@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/graphics/TextureManager.h"
 #include "Vostrel/sound/MediaChannelTable.h"
 #include "Vostrel/sound/SoundManager.h"
 #include "game/settings/GameSettings.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -109,12 +111,31 @@ inline bool writeLevelPNG(std::string const& path, LevelMake::LevelSource const&
     return TestSupport::writePNG(path, level.width, level.height, bottomUp);
 }
 
+// The shipped levels: the names of content/levels/<name>.level in the source tree, sorted.
+inline std::vector<std::string> shippedLevelNames() {
+    char const* source = std::getenv("TUMBEL_SOURCE_DIR");
+    std::vector<std::string> names;
+    std::filesystem::path const folder = std::filesystem::path(source ? source : ".") / "content" / "levels";
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() == ".level") {
+            names.push_back(entry.path().stem().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // The built content folder's texture archive, mounted as the game mounts it; the caller
-// removes and deletes the handler.
+// removes and deletes the handler. The texture manager keeps a texture that failed to load
+// as the error texture and never asks for its file again; earlier tests of the process ask
+// for content names (outlines, rock, backgrounds) with no content mounted, so the cache is
+// emptied here and every name loads from the archive, as in the game, which mounts it first.
 inline Vostrel::FileManager::FH_ZipFileSystem* mountTextureArchive(std::filesystem::path const& content) {
     auto* archive = new Vostrel::FileManager::FH_ZipFileSystem((content / "Tumbel" / "vostex.bin").string(),
                                                                "/Tumbel/Textures/");
     Vostrel::FileManager::getInstancePtr()->addFileHandler(Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1, archive);
+    Vostrel::TextureManager::getManager()->clearCache();
     return archive;
 }
 
