@@ -3,6 +3,7 @@
 // give up root, and may be killed. What it writes to `out` comes back to the test.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,9 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace PortTest {
 
@@ -55,6 +59,46 @@ inline ChildResult runInChild(std::function<void(std::string& out)> const& work,
         result.out.append(buffer, static_cast<size_t>(n));
     }
     close(fds[0]);
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child) {
+        result.exited = WIFEXITED(status);
+        result.status = result.exited ? WEXITSTATUS(status) : -1;
+        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    return result;
+}
+
+// Runs this test program again as a process of its own (no state of the test's, no GL
+// context shared with it) on the tests the filter names, with the environment's entries
+// added; its output goes to the file at log. How it ended comes back; out stays empty.
+inline ChildResult runTestProgram(std::string const& filter, std::vector<std::string> const& environment,
+                                  std::string const& log) {
+    // Everything the child needs is made before the fork: between fork and exec it may
+    // only call what is safe there (no allocation).
+    std::string const filterArgument = "--gtest_filter=" + filter;
+    char const* const arguments[] = {"test", filterArgument.c_str(), nullptr};
+    std::vector<std::string> entries = environment;
+    for (char** entry = environ; *entry; ++entry) {
+        entries.push_back(*entry);
+    }
+    std::vector<char const*> pointers;
+    for (std::string const& entry : entries) {
+        pointers.push_back(entry.c_str());
+    }
+    pointers.push_back(nullptr);
+    ChildResult result;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t const child = fork();
+    if (child == 0) {
+        int const fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        execve("/proc/self/exe", const_cast<char* const*>(arguments), const_cast<char* const*>(pointers.data()));
+        _exit(127);
+    }
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child) {
         result.exited = WIFEXITED(status);

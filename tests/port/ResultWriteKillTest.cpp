@@ -1,12 +1,14 @@
-// A won level's result written to the player database, the process killed (kill -9) at 20
-// points of that write, some of them in the middle of a write as a power cut would leave
-// it, and the game started again: the level's row is either the old one or the new one,
-// never a mix, the file is sound and kept in place, and the other progress is untouched.
+// A level won on the gameplay screen, the process killed (kill -9) at 20 points of the
+// result write that follows, some of them in the middle of a write as a power cut would
+// leave it, and the game started again: the level's row is either the old one or the new
+// one, never a mix, the file is sound and kept in place, and the other progress is
+// untouched. The play runs in a program of its own (this one again, on the child test).
 #include "port/GameStartup.h"
 #include "Vostrel/core/DatabaseIterator.h"
 #include "Vostrel/core/DatabaseManager.h"
 #include "Vostrel/core/Logger.h"
-#include "game/settings/GameDatabase.h"
+#include "game/world/GameState.h"
+#include "tests/game/screens/GameplayTestSupport.h"
 #include "tests/port/ChildProcess.h"
 #include "tests/port/PortTestSupport.h"
 #include "tests/support/DatabaseDamage.h"
@@ -17,38 +19,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 using Vostrel::DatabaseManager;
-using Vostrel::SqlValues;
 
 namespace {
 
 char const* const kUser = ".oskaapp_user_data/tobbs.db";
-
-// The rows a won level writes, as the gameplay screen writes them at the level's end: the
-// counts added, the stars and the best score raised, the collectible recorded and the next
-// level unlocked, as one transaction.
-void recordWonLevel() {
-    using namespace Tumbel::GameDatabase;
-    std::string const level = eq(li(LI_Filename));
-    SqlValues const which{"lemons_01"};
-    Vostrel::DatabaseTransaction transaction;
-    DatabaseManager::updateEntryViaAddition(kLevelInfo, "TimesPlayed", 1, level, which);
-    DatabaseManager::updateEntryViaAddition(kLevelInfo, li(LI_TimesFinished), 1, level, which);
-    DatabaseManager::updateEntryViaAddition(kLevelInfo, "PlayTime", 42, level, which);
-    DatabaseManager::updateEntryViaAddition(kLevelInfo, "TimesRetried", 2, level, which);
-    DatabaseManager::updateEntryWithLargestValue(kLevelInfo, li(LI_Stars), 3, level, which);
-    DatabaseManager::updateEntryWithLargestValue(kLevelInfo, li(LI_BestScore), 1234, level, which);
-    DatabaseManager::updateEntry(kCollectibleInfo, eq(ci(CI_Unlocked)), eq(ci(CI_BaseName)), SqlValues{1, "col_lemon"});
-    DatabaseManager::updateEntry(kLevelInfo, eq(li(LI_CollectibleFound)), level, SqlValues{"col_lemon", "lemons_01"});
-    DatabaseManager::updateEntry(kLevelInfo, eq(li(LI_Unlocked)), eq(li(LI_Filename)), SqlValues{1, "lemons_02"});
-    transaction.commit();
-}
 
 // The won level's progress as one line of text, "" when it cannot be read.
 std::string levelState(std::string const& path) {
@@ -75,6 +60,11 @@ std::string levelState(std::string const& path) {
     return state;
 }
 
+std::vector<std::string> fieldsOf(std::string const& state) {
+    std::istringstream in(state);
+    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
 std::string quickCheck(std::string const& path) {
     sqlite3* db = nullptr;
     std::string result;
@@ -90,19 +80,30 @@ std::string quickCheck(std::string const& path) {
     return result;
 }
 
-// The level won and written in a child that dies at `at` (0: it lives); the points the
-// write passed come back.
-PortTest::ChildResult writeResult(long at, TestSupport::KillingVfs::When when) {
-    return PortTest::runInChild([at, when](std::string& out) {
-        TestSupport::KillingVfs::install(0, when);
-        if (!DatabaseManager::openDatabase(kUser)) {
-            return;
-        }
-        TestSupport::KillingVfs::install(at, when);
-        recordWonLevel();
-        out = std::to_string(TestSupport::KillingVfs::points());
-        DatabaseManager::closeDatabase();
-    });
+// Where the child program finds its orders.
+char const* const kChildDatabase = "TUMBEL_KILL_DATABASE";
+char const* const kChildAt = "TUMBEL_KILL_AT";
+char const* const kChildWhen = "TUMBEL_KILL_WHEN";
+
+// The level won on the gameplay screen and its result written in a child program that
+// dies at `at` (0: it lives); the points the write passed come back (-1: unknown).
+long winInChild(long at, TestSupport::KillingVfs::When when, PortTest::ChildResult& result) {
+    std::string const database = std::filesystem::absolute(kUser).string();
+    std::string const points = database + ".points";
+    std::filesystem::remove(points);
+    result = PortTest::runTestProgram("ResultWriteChild.WinsALevel",
+                                      {std::string(kChildDatabase) + "=" + database,
+                                       std::string(kChildAt) + "=" + std::to_string(at),
+                                       std::string(kChildWhen) + "=" + std::to_string(int(when))},
+                                      "child.log");
+    long passed = -1;
+    std::ifstream(points) >> passed;
+    return passed;
+}
+
+std::string childLog() {
+    std::ifstream in("child.log");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class ResultWriteKillTest : public ::testing::Test {
@@ -126,19 +127,32 @@ protected:
 };
 
 TEST_F(ResultWriteKillTest, AKillAnywhereInTheResultWriteLeavesTheOldOrTheNewRow) {
+    using When = TestSupport::KillingVfs::When;
+    // The row as the result write finds it (the level's start has counted the play): the
+    // program killed before the write's first point.
     freshPlayer();
+    PortTest::ChildResult first;
+    winInChild(1, When::Before, first);
+    ASSERT_EQ(first.signal, SIGKILL) << childLog();
     std::string const before = levelState(kUser);
-    PortTest::ChildResult const whole = writeResult(0, TestSupport::KillingVfs::Before);
-    ASSERT_TRUE(whole.exited && whole.status == 0);
+
+    freshPlayer();
+    PortTest::ChildResult whole;
+    long const points = winInChild(0, When::Before, whole);
+    ASSERT_TRUE(whole.exited && whole.status == 0) << childLog();
     std::string const after = levelState(kUser);
     ASSERT_NE(before, after);
-    ASSERT_EQ(after.substr(0, 30), "1 1 42 2 3 1234 col_lemon 1 1 ");
-    long const points = std::stol(whole.out);
+    // Played once, finished once, the next level open; the other levels' stars as they were.
+    std::vector<std::string> const was = fieldsOf(before);
+    std::vector<std::string> const is = fieldsOf(after);
+    ASSERT_EQ(is.size(), 10u) << after;
+    ASSERT_EQ(was.size(), 10u) << before;
+    EXPECT_EQ(is[0] + is[1] + is[7], "111") << after;
+    EXPECT_EQ(is[9], was[9]);
     ASSERT_GE(points, 10) << "the write passes too few points to choose from";
 
     // Each point before, half-way (torn) and after: 20 of them, chosen with a fixed seed, and
     // always the last point after it (the commit done, the process gone before it returned).
-    using When = TestSupport::KillingVfs::When;
     std::vector<std::pair<long, When>> candidates;
     for (long at = 1; at < points; ++at) {
         for (When when : {When::Before, When::Torn, When::After}) {
@@ -154,8 +168,9 @@ TEST_F(ResultWriteKillTest, AKillAnywhereInTheResultWriteLeavesTheOldOrTheNewRow
     for (auto const& point : candidates) {
         SCOPED_TRACE("killed at point " + std::to_string(point.first) + " " + whenNames[point.second]);
         freshPlayer();
-        PortTest::ChildResult const killed = writeResult(point.first, point.second);
-        EXPECT_EQ(killed.signal, SIGKILL);
+        PortTest::ChildResult killed;
+        winInChild(point.first, point.second, killed);
+        EXPECT_EQ(killed.signal, SIGKILL) << childLog();
 
         // The next start: the file is checked (a journal left behind rolls it back) and used.
         PortTest::ChildResult const restart = PortTest::runInChild([](std::string& out) {
@@ -173,6 +188,38 @@ TEST_F(ResultWriteKillTest, AKillAnywhereInTheResultWriteLeavesTheOldOrTheNewRow
     }
     // Points before the commit and after it were both met.
     EXPECT_EQ(seen.size(), 2u);
+}
+
+// The child program's part: the gameplay screen on the real stack wins lemons_01 over the
+// player database the test names, the file layer counting the points of the result write
+// or killing the program at one of them. Skipped when the test did not start it.
+class ResultWriteChild : public GameplayTest::GameplayGLTest {};
+
+TEST_F(ResultWriteChild, WinsALevel) {
+    char const* const database = std::getenv(kChildDatabase);
+    if (!database) {
+        GTEST_SKIP() << "run by ResultWriteKillTest in a program of its own";
+    }
+    using When = TestSupport::KillingVfs::When;
+    When const when = When(std::atoi(std::getenv(kChildWhen)));
+    DatabaseManager::closeDatabase();
+    TestSupport::KillingVfs::install(0, when);
+    ASSERT_TRUE(DatabaseManager::openDatabase(database));
+    GameplayTest::OpenGame* game = play("lemons_01");
+    ASSERT_TRUE(game);
+    frames(2);
+    // The next physics step finds every portal full: the level is won in that frame, and
+    // its result written.
+    Tumbel::GameStateHooks const saved = Tumbel::GameState::hooks();
+    Tumbel::GameState::hooks().portalFull = [](Tumbel::Portal*) { return true; };
+    TestSupport::KillingVfs::install(std::atol(std::getenv(kChildAt)), when);
+    for (int i = 0; i < 10 && game->wins == 0; ++i) {
+        frames(1);
+    }
+    long const points = TestSupport::KillingVfs::points();
+    Tumbel::GameState::hooks() = saved;
+    ASSERT_EQ(game->wins, 1);
+    std::ofstream(std::string(database) + ".points") << points;
 }
 
 } // namespace
