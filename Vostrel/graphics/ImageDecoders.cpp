@@ -2,6 +2,7 @@
 
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -56,10 +57,57 @@ char const* pngChunkProblem(unsigned char const* data, unsigned length) {
     return nullptr; // the decoder names a missing end itself
 }
 
+// Why a JPEG's Huffman tables cannot be decoded, or null. The decoder takes a table's
+// code counts as they stand and writes one entry per code into tables of 256: a table
+// that claims more codes would be written past its end. Other formats pass.
+char const* jpegTableProblem(unsigned char const* data, unsigned length) {
+    if (length < 4 || data[0] != 0xff || data[1] != 0xd8)
+        return nullptr;
+    size_t at = 2;
+    while (at + 4 <= length) {
+        if (data[at] != 0xff) {
+            // Entropy-coded data of a scan: on to the next marker (0xff 0x00 is a data byte,
+            // 0xff 0xd0 to 0xd7 a restart marker inside the scan).
+            ++at;
+            continue;
+        }
+        unsigned char const marker = data[at + 1];
+        if (marker == 0xff || marker == 0x00 || marker == 0x01 || marker == 0xd8 ||
+            (marker >= 0xd0 && marker <= 0xd7)) {
+            at += marker == 0xff ? 1 : 2;
+            continue;
+        }
+        if (marker == 0xd9)
+            return nullptr;
+        size_t const segment = size_t(data[at + 2]) << 8 | data[at + 3];
+        size_t const end = std::min(size_t(length), at + 2 + segment);
+        if (marker == 0xc4) {
+            for (size_t table = at + 4; table + 17 <= end;) {
+                size_t codes = 0;
+                for (size_t i = 1; i <= 16; ++i)
+                    codes += data[table + i];
+                if (codes > 256)
+                    return "a Huffman table with more than 256 codes";
+                table += 17 + codes;
+            }
+        }
+        at += 2 + segment;
+    }
+    return nullptr;
+}
+
+// Why the decoder must not be given the data, or null.
+char const* decoderProblem(unsigned char const* data, unsigned length) {
+    char const* problem = pngChunkProblem(data, length);
+    return problem ? problem : jpegTableProblem(data, length);
+}
+
 } // namespace
 
 bool imageInfo(unsigned char const* data, unsigned length, int& width, int& height) {
     if (!data || length == 0 || length > unsigned(INT_MAX))
+        return false;
+    if (decoderProblem(data, length))
         return false;
     int comp = 0;
     return stbi_info_from_memory(data, int(length), &width, &height, &comp) != 0;
@@ -71,7 +119,7 @@ unsigned char* decodeImage(unsigned char const* data, unsigned length, int& widt
         reason = "no data";
         return nullptr;
     }
-    if (char const* problem = pngChunkProblem(data, length)) {
+    if (char const* problem = decoderProblem(data, length)) {
         reason = problem;
         return nullptr;
     }

@@ -139,10 +139,11 @@ TEST_F(TextureTest, UndecodableFilesShowTheErrorTextureAndAnswerFailure) {
     }
 }
 
-TEST_F(TextureTest, PNGChunksTheDecoderWouldMishandleAreRefusedBeforeDecoding) {
+TEST_F(TextureTest, ImagePartsTheDecoderWouldMishandleAreRefusedBeforeDecoding) {
     // Found by fuzzing: a 255-byte file whose image-data chunk claims 2 GB had the decoder
     // reserve that much before it found the bytes missing; an empty first image-data chunk
-    // had it copy nothing to a null buffer.
+    // had it copy nothing to a null buffer; a JPEG Huffman table of more than 256 codes had
+    // it write past its tables.
     writeImagePNG("/Tumbel/Textures/claim.png", 8, 8, patternRGBA(8, 8));
     std::vector<uint8_t> const whole = readBytes("/Tumbel/Textures/claim.png");
     size_t const data = std::string(whole.begin(), whole.end()).find("IDAT") - 4;
@@ -187,6 +188,22 @@ TEST_F(TextureTest, PNGChunksTheDecoderWouldMishandleAreRefusedBeforeDecoding) {
         EXPECT_FALSE(pixels);
         EXPECT_EQ(reason, c.reason);
     }
+
+    std::vector<uint8_t> const rgba = patternRGBA(8, 8);
+    stbi_write_jpg(realPath("/Tumbel/Textures/tables.jpg").c_str(), 8, 8, 4, rgba.data(), 90);
+    std::vector<uint8_t> jpeg = readBytes("/Tumbel/Textures/tables.jpg");
+    pixels = ImageDecoders::decodeImage(jpeg.data(), unsigned(jpeg.size()), width, height, reason);
+    ASSERT_TRUE(pixels) << reason;
+    ImageDecoders::freeImage(pixels);
+    size_t const table = std::string(jpeg.begin(), jpeg.end()).find("\xff\xc4");
+    ASSERT_NE(table, std::string::npos);
+    // The first table's counts of 15- and 16-bit codes.
+    jpeg[table + 5 + 15] = 255;
+    jpeg[table + 5 + 16] = 255;
+    pixels = ImageDecoders::decodeImage(jpeg.data(), unsigned(jpeg.size()), width, height, reason);
+    EXPECT_FALSE(pixels);
+    EXPECT_EQ(reason, "a Huffman table with more than 256 codes");
+    EXPECT_FALSE(ImageDecoders::imageInfo(jpeg.data(), unsigned(jpeg.size()), width, height));
 }
 
 TEST_F(TextureTest, MissingFileRetriesTheHighDefinitionNameOnceThenShowsTheErrorTexture) {
