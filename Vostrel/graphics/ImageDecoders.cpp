@@ -61,9 +61,13 @@ char const* pngChunkProblem(unsigned char const* data, unsigned length) {
 // code counts as they stand and writes one entry per code into tables of 256: a table
 // that claims more codes would be written past its end. Other formats pass.
 char const* jpegTableProblem(unsigned char const* data, unsigned length) {
-    if (length < 4 || data[0] != 0xff || data[1] != 0xd8)
+    // The start marker, after any number of fill bytes (0xff) as the decoder allows.
+    size_t at = 1;
+    while (at < length && data[at] == 0xff)
+        ++at;
+    if (length < 4 || data[0] != 0xff || at >= length || data[at] != 0xd8)
         return nullptr;
-    size_t at = 2;
+    ++at;
     while (at + 4 <= length) {
         if (data[at] != 0xff) {
             // Entropy-coded data of a scan: on to the next marker (0xff 0x00 is a data byte,
@@ -80,18 +84,24 @@ char const* jpegTableProblem(unsigned char const* data, unsigned length) {
         if (marker == 0xd9)
             return nullptr;
         size_t const segment = size_t(data[at + 2]) << 8 | data[at + 3];
-        size_t const end = std::min(size_t(length), at + 2 + segment);
-        if (marker == 0xc4) {
-            for (size_t table = at + 4; table + 17 <= end;) {
-                size_t codes = 0;
-                for (size_t i = 1; i <= 16; ++i)
-                    codes += data[table + i];
-                if (codes > 256)
-                    return "a Huffman table with more than 256 codes";
-                table += 17 + codes;
-            }
+        if (marker != 0xc4) {
+            at += 2 + segment;
+            continue;
         }
-        at += 2 + segment;
+        // The tables as the decoder reads them: one after the other while the segment's
+        // length lasts (reading on past it), bytes past the end of the data read as 0.
+        auto byte = [&](size_t i) { return i < length ? data[i] : 0; };
+        long left = long(segment) - 2;
+        at += 4;
+        while (left > 0 && at < length) {
+            size_t codes = 0;
+            for (size_t i = 1; i <= 16; ++i)
+                codes += byte(at + i);
+            if (codes > 256)
+                return "a Huffman table with more than 256 codes";
+            at += 17 + codes;
+            left -= long(17 + codes);
+        }
     }
     return nullptr;
 }
