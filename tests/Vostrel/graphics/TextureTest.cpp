@@ -206,7 +206,9 @@ TEST_F(TextureTest, ImagePartsTheDecoderWouldMishandleAreRefusedBeforeDecoding) 
     EXPECT_FALSE(ImageDecoders::imageInfo(jpeg.data(), unsigned(jpeg.size()), width, height));
     // Fill bytes before the start marker, which the decoder skips.
     jpeg.insert(jpeg.begin(), 3, uint8_t(0xff));
-    EXPECT_FALSE(ImageDecoders::imageInfo(jpeg.data(), unsigned(jpeg.size()), width, height));
+    pixels = ImageDecoders::decodeImage(jpeg.data(), unsigned(jpeg.size()), width, height, reason);
+    EXPECT_FALSE(pixels);
+    EXPECT_EQ(reason, "a Huffman table with more than 256 codes");
 }
 
 TEST_F(TextureTest, MissingFileRetriesTheHighDefinitionNameOnceThenShowsTheErrorTexture) {
