@@ -9,6 +9,9 @@
 #include "tests/fuzz/HeadlessGL.h"
 #include "tests/support/MemoryFileHandler.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 
@@ -37,6 +40,27 @@ inline TestSupport::MemoryFileHandler* setUpGraphics(std::initializer_list<char 
         files->files[name] = smallPng();
     }
     return files;
+}
+
+// Puts the input under the name for the reader; false (nothing served) for an input over
+// 1 MiB, which no reader of the game is given.
+inline bool serve(TestSupport::MemoryFileHandler* files, std::string const& name, uint8_t const* data, size_t size) {
+    if (size > (1u << 20)) {
+        return false;
+    }
+    files->files[name] = std::string(reinterpret_cast<char const*>(data), size);
+    return true;
+}
+
+// Runs a load with a callback that counts its answers; anything but one answer is a
+// finding (a loader that fails still answers once).
+template <class Load> void expectOneAnswer(Load load) {
+    static int answers;
+    answers = 0;
+    load(Vostrel::CreateCallbackPtr([](void*) { ++answers; }));
+    if (answers != 1) {
+        std::abort();
+    }
 }
 
 } // namespace FuzzSupport

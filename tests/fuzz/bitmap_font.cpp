@@ -17,14 +17,7 @@
 using namespace Vostrel;
 
 namespace {
-
 TestSupport::MemoryFileHandler* gFiles = nullptr;
-int gAnswers = 0;
-
-void answered(void*) {
-    ++gAnswers;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -34,17 +27,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
-    if (size > (1u << 20)) {
+    if (!FuzzSupport::serve(gFiles, "/Tumbel/Fonts/fuzz.fnt", data, size)) {
         return 0;
     }
-    gFiles->files["/Tumbel/Fonts/fuzz.fnt"] = std::string(reinterpret_cast<char const*>(data), size);
     {
         BitmapFont font;
-        gAnswers = 0;
-        font.load("/Tumbel/Fonts/fuzz.fnt", CreateCallbackPtr(&answered));
-        if (gAnswers != 1) {
-            std::abort();
-        }
+        FuzzSupport::expectOneAnswer(
+            [&](SharedPtr<Callback> const& answer) { font.load("/Tumbel/Fonts/fuzz.fnt", answer); });
         std::string const text = "Level 12: 3 stars \xd0\x97\xd0\xb2\xd1\x91\xd0\xb7\xd0\xb4\xd1\x8b\nAV Wo";
         font.measureString(text, 1.0f);
         int lines = 0;

@@ -19,14 +19,7 @@
 using namespace Vostrel;
 
 namespace {
-
 TestSupport::MemoryFileHandler* gFiles = nullptr;
-int gAnswers = 0;
-
-void answered(void*) {
-    ++gAnswers;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -36,17 +29,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
-    if (size > (1u << 20)) {
+    if (!FuzzSupport::serve(gFiles, "/Tumbel/Sprites/fuzz.xml", data, size)) {
         return 0;
     }
-    gFiles->files["/Tumbel/Sprites/fuzz.xml"] = std::string(reinterpret_cast<char const*>(data), size);
     {
         Sprite sprite("fuzz", Vector2(100, 100), 0.0f, Vector2(1, 1), 0);
-        gAnswers = 0;
-        sprite.loadFromXML("/Tumbel/Sprites/fuzz.xml", CreateCallbackPtr(&answered));
-        if (gAnswers != 1) {
-            std::abort();
-        }
+        FuzzSupport::expectOneAnswer(
+            [&](SharedPtr<Callback> const& answer) { sprite.loadFromXML("/Tumbel/Sprites/fuzz.xml", answer); });
         std::vector<std::string> names;
         for (auto const& animation : sprite.getAnimations()) {
             if (names.size() < 8) {

@@ -24,6 +24,16 @@ struct ChildResult {
     std::string out;
 };
 
+// Waits for the child to end and says how it did.
+inline void waitForChild(pid_t child, ChildResult& result) {
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child) {
+        result.exited = WIFEXITED(status);
+        result.status = result.exited ? WEXITSTATUS(status) : -1;
+        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+}
+
 // With dropRoot, a child running as root becomes the user nobody first (so file modes count).
 inline ChildResult runInChild(std::function<void(std::string& out)> const& work, bool dropRoot = false) {
     ChildResult result;
@@ -59,12 +69,7 @@ inline ChildResult runInChild(std::function<void(std::string& out)> const& work,
         result.out.append(buffer, static_cast<size_t>(n));
     }
     close(fds[0]);
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child) {
-        result.exited = WIFEXITED(status);
-        result.status = result.exited ? WEXITSTATUS(status) : -1;
-        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
+    waitForChild(child, result);
     return result;
 }
 
@@ -99,12 +104,7 @@ inline ChildResult runTestProgram(std::string const& filter, std::vector<std::st
         execve("/proc/self/exe", const_cast<char* const*>(arguments), const_cast<char* const*>(pointers.data()));
         _exit(127);
     }
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child) {
-        result.exited = WIFEXITED(status);
-        result.status = result.exited ? WEXITSTATUS(status) : -1;
-        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
+    waitForChild(child, result);
     return result;
 }
 
