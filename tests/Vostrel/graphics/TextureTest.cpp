@@ -189,26 +189,36 @@ TEST_F(TextureTest, ImagePartsTheDecoderWouldMishandleAreRefusedBeforeDecoding) 
         EXPECT_EQ(reason, c.reason);
     }
 
-    std::vector<uint8_t> const rgba = patternRGBA(8, 8);
-    stbi_write_jpg(realPath("/Tumbel/Textures/tables.jpg").c_str(), 8, 8, 4, rgba.data(), 90);
-    std::vector<uint8_t> jpeg = readBytes("/Tumbel/Textures/tables.jpg");
-    pixels = ImageDecoders::decodeImage(jpeg.data(), unsigned(jpeg.size()), width, height, reason);
-    ASSERT_TRUE(pixels) << reason;
-    ImageDecoders::freeImage(pixels);
-    size_t const table = std::string(jpeg.begin(), jpeg.end()).find("\xff\xc4");
-    ASSERT_NE(table, std::string::npos);
-    // The first table's counts of 15- and 16-bit codes.
-    jpeg[table + 5 + 15] = 255;
-    jpeg[table + 5 + 16] = 255;
+    // A JPEG start and one Huffman table (the usual one of 12 codes), then its end: the
+    // check lets it through and the decoder gives its own reason (no frame).
+    std::vector<uint8_t> jpeg = {0xff, 0xd8, 0xff, 0xc4, 0x00, 0x1f, 0x00};
+    for (uint8_t count : {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}) {
+        jpeg.push_back(count);
+    }
+    for (uint8_t value = 0; value < 12; ++value) {
+        jpeg.push_back(value);
+    }
+    jpeg.insert(jpeg.end(), {0xff, 0xd9});
+    std::string const tooMany = "a Huffman table with more than 256 codes";
     pixels = ImageDecoders::decodeImage(jpeg.data(), unsigned(jpeg.size()), width, height, reason);
     EXPECT_FALSE(pixels);
-    EXPECT_EQ(reason, "a Huffman table with more than 256 codes");
+    EXPECT_NE(reason, tooMany);
+    // Counts of 255 codes of 15 and of 16 bits: refused by the check, by size and by decoding.
+    jpeg[7 + 14] = 255;
+    jpeg[7 + 15] = 255;
+    pixels = ImageDecoders::decodeImage(jpeg.data(), unsigned(jpeg.size()), width, height, reason);
+    EXPECT_FALSE(pixels);
+    EXPECT_EQ(reason, tooMany);
     EXPECT_FALSE(ImageDecoders::imageInfo(jpeg.data(), unsigned(jpeg.size()), width, height));
-    // Fill bytes before the start marker, which the decoder skips.
-    jpeg.insert(jpeg.begin(), 3, uint8_t(0xff));
-    pixels = ImageDecoders::decodeImage(jpeg.data(), unsigned(jpeg.size()), width, height, reason);
-    EXPECT_FALSE(pixels);
-    EXPECT_EQ(reason, "a Huffman table with more than 256 codes");
+    // Fill bytes before the start marker, which the decoder skips; the file cut inside the
+    // table's counts (the decoder reads what is missing as 0).
+    for (size_t const cut : {jpeg.size(), size_t(7 + 16)}) {
+        std::vector<uint8_t> other(jpeg.begin(), jpeg.begin() + long(cut));
+        other.insert(other.begin(), 3, uint8_t(0xff));
+        pixels = ImageDecoders::decodeImage(other.data(), unsigned(other.size()), width, height, reason);
+        EXPECT_FALSE(pixels);
+        EXPECT_EQ(reason, tooMany) << cut;
+    }
 }
 
 TEST_F(TextureTest, MissingFileRetriesTheHighDefinitionNameOnceThenShowsTheErrorTexture) {
