@@ -1,6 +1,7 @@
 #include "port/GameStartup.h"
 
 #include "Vostrel/core/DatabaseManager.h"
+#include "Vostrel/core/DatabaseRecovery.h"
 #include "Vostrel/core/FileHelper.h"
 #include "Vostrel/core/FileManager.h"
 #include "Vostrel/core/Logger.h"
@@ -49,17 +50,6 @@ std::string contentFile(std::string const& path) {
     return !path.empty() && path[0] == '/' ? "." + path : path;
 }
 
-std::string keepAside(std::string const& path) {
-    std::string aside = path + ".unreadable";
-    for (int n = 2; Vostrel::FileHelper::fileExists(aside); ++n) {
-        aside = path + ".unreadable." + std::to_string(n);
-    }
-    if (std::rename(path.c_str(), aside.c_str()) != 0) {
-        return std::string();
-    }
-    return aside;
-}
-
 } // namespace Port
 
 void setPlatformConstants() {
@@ -104,35 +94,121 @@ void initLocalization() {
     loadLocalizationScript();
 }
 
+namespace {
+
+using Vostrel::DatabaseFileCheck;
+using Vostrel::DatabaseRecovery;
+using Vostrel::Logger;
+
+char const* const kDatabaseTag = "Database";
+
+std::string _missingParts(DatabaseFileCheck const& check) {
+    std::string text;
+    for (std::string const& table : check.missingTables) {
+        text += (text.empty() ? "" : ", ") + table;
+    }
+    for (auto const& column : check.missingColumns) {
+        text += (text.empty() ? "" : ", ") + column.first + "." + column.second;
+    }
+    return text;
+}
+
+// Says so when the player's progress cannot be saved this session.
+void _reportReadOnly(std::string const& userDatabase, DatabaseFileCheck const& check) {
+    if (check.readOnlyFile || check.readOnlyFolder) {
+        Logger::printf(kDatabaseTag, 4, "User database %s cannot be written (read-only %s): progress will not be saved\n",
+                       userDatabase.c_str(), check.readOnlyFile ? "file" : "folder");
+    }
+}
+
+// Puts the file moved aside back where it was, when nothing could take its place.
+void _putBack(std::string const& aside, std::string const& userDatabase) {
+    std::rename(aside.c_str(), userDatabase.c_str());
+    std::rename((aside + "-journal").c_str(), (userDatabase + "-journal").c_str());
+}
+
+} // namespace
+
 void updateDatabaseAt(std::string userDatabase, std::string templateDatabase) {
     bool const exists = s3eFileCheckExists(userDatabase.c_str()) == 1;
     Port::diagnostic("inside updateDatabaseAt userDatabase name : %s\n bundle database name : %s",
                      userDatabase.c_str(), templateDatabase.c_str());
     Port::diagnostic("User DB exists : %s", exists ? "true" : "false");
-    if (exists && Vostrel::DatabaseManager::isReadableDatabase(userDatabase)) {
+    std::string const source = Port::contentFile(templateDatabase);
+    DatabaseFileCheck const check = DatabaseRecovery::checkFile(userDatabase, source);
+    char const* const state = DatabaseRecovery::stateName(check.state);
+    switch (check.state) {
+    case Vostrel::DFS_Sound:
+        _reportReadOnly(userDatabase, check);
+        return;
+    case Vostrel::DFS_Busy:
+        // Held by another program (or not to be read just now): never taken for damage.
+        // This session reads it and writes nothing over the other program's work.
+        Logger::printf(kDatabaseTag, 4,
+                       "User database %s is busy (%s): this session uses it read-only and saves no progress\n",
+                       userDatabase.c_str(), check.detail.c_str());
+        Vostrel::DatabaseManager::setReadOnlySession(true);
+        return;
+    default:
+        break;
+    }
+    if (!Vostrel::DatabaseManager::isReadableDatabase(source)) {
+        Logger::printf(kDatabaseTag, 5, "The template database %s cannot be read: the user database %s (%s) is left as it is\n",
+                       source.c_str(), userDatabase.c_str(), state);
         return;
     }
-    // Whatever is in the way (a damaged file, one that cannot be read) may still matter
-    // to the player: it is moved aside, never overwritten.
-    if (Vostrel::FileHelper::fileExists(userDatabase)) {
-        std::string const aside = Port::keepAside(userDatabase);
-        if (aside.empty()) {
-            Port::diagnostic("User DB %s is no readable database and cannot be moved aside; left as it is",
-                             userDatabase.c_str());
+    if (check.state == Vostrel::DFS_Incomplete) {
+        bool repaired = false;
+        if (Vostrel::DatabaseManager::openDatabase(userDatabase)) {
+            repaired = DatabaseRecovery::repairSchema(source, check);
+            Vostrel::DatabaseManager::closeDatabase();
+        }
+        Logger::printf(kDatabaseTag, 4, "User database %s lacked %s: %s\n", userDatabase.c_str(),
+                       _missingParts(check).c_str(),
+                       repaired ? "added from the template" : "could not be added, the file is salvaged");
+        if (repaired) {
+            _reportReadOnly(userDatabase, check);
             return;
         }
-        Port::diagnostic("User DB %s is no readable database; kept as %s", userDatabase.c_str(),
-                         aside.c_str());
+    }
+    std::string aside;
+    if (check.state != Vostrel::DFS_Missing && check.state != Vostrel::DFS_Empty) {
+        // Whatever is in the way may still matter to the player: it is moved aside,
+        // never overwritten, and what can be read of it is carried over.
+        aside = DatabaseRecovery::keepAside(userDatabase);
+        if (aside.empty()) {
+            Logger::printf(kDatabaseTag, 5, "User database %s is %s (%s) and cannot be moved aside; left as it is\n",
+                           userDatabase.c_str(), state, check.detail.c_str());
+            return;
+        }
     }
     std::string const folder = Vostrel::StringHelper::getPath(userDatabase);
     if (!folder.empty()) {
         s3eFileMakeDirectory(folder.c_str());
     }
-    std::string const source = Port::contentFile(templateDatabase);
     if (!Vostrel::DatabaseManager::installDatabaseCopy(source, userDatabase)) {
-        Port::diagnostic("the template database %s could not be copied to %s", source.c_str(),
-                         userDatabase.c_str());
+        Logger::printf(kDatabaseTag, 5, "The template database %s could not be copied to %s\n", source.c_str(),
+                       userDatabase.c_str());
+        if (!aside.empty()) {
+            _putBack(aside, userDatabase);
+        }
+        return;
     }
+    if (check.state == Vostrel::DFS_Missing) {
+        return;
+    }
+    if (aside.empty()) {
+        Logger::printf(kDatabaseTag, 4, "User database %s was empty: made again from the template\n",
+                       userDatabase.c_str());
+        return;
+    }
+    std::string kept = "none";
+    if (check.state != Vostrel::DFS_NotADatabase && Vostrel::DatabaseManager::openDatabase(userDatabase)) {
+        kept = DatabaseRecovery::salvageRows(aside).describe();
+        Vostrel::DatabaseManager::closeDatabase();
+    }
+    Logger::printf(kDatabaseTag, 4, "User database %s was %s (%s): kept as %s and made again from the template; rows kept: %s\n",
+                   userDatabase.c_str(), state, check.detail.c_str(), aside.c_str(), kept.c_str());
 }
 
 void upgradeUserDatabase(Tumbel::TumbelGame& game) {
@@ -158,7 +234,9 @@ void initGame() {
     // Frame-time average and logging.
     GameSettings::weightRatio = 0.4f;
     GameSettings::frameTime = 0.016f;
-    Vostrel::Logger::mMinimalSeverityToLog = 4;
+    // Errors always print; the engine's information joins them when its log is on.
+    Vostrel::Logger::mMinimalSeverityToLog =
+        Vostrel::Logger::isOutputEnabled() ? Vostrel::Logger::kInfoSeverity : Vostrel::Logger::kErrorSeverity;
     Vostrel::ProfileTimer::reserve(25);
 
     // Screen geometry; the design resolution also sets the conversion factor.

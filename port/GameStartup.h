@@ -18,10 +18,6 @@ constexpr char const* kGraphicsLevelVariable = "TUMBEL_GRAPHICS_LEVEL";
 // A content path ("/Tumbel/...") as a file path below the working folder.
 std::string contentFile(std::string const& path);
 
-// Moves a file that is in the way aside under a new name beside it ("<path>.unreadable",
-// then "<path>.unreadable.2", ...); the new path, or "" when it could not be moved.
-std::string keepAside(std::string const& path);
-
 } // namespace Port
 
 // Creates the game object and brings engine and game to the first screen.
@@ -34,9 +30,12 @@ void setPlatformConstants();
 void initLocalization();
 // Reloads the string and subtitle tables for the current language only.
 void loadLocalizationScript();
-// Makes sure a readable user database exists: on the first start its folder is made and
-// the template copied. A readable user database is never touched; a file in its place that
-// is no readable database is kept aside under a new name and replaced.
+// Makes sure a usable user database exists, never at the cost of progress SQLite can still
+// read: on the first start its folder is made and the template copied; a sound one is left
+// alone; one held locked by another program makes the session read-only; tables or columns
+// it lacks are added from the template; an empty one is made again; a damaged one or one
+// that is no database is kept aside ("<path>.unreadable", ...), the template installed and
+// every row that can still be read carried over. Each of these is logged at error severity.
 void updateDatabaseAt(std::string userDatabase, std::string templateDatabase);
 // Runs the template's update steps ("UpdateScripts/update_db_<v>_<v+1>.sql") on a user
 // database of an older version, one version at a time; a failing step keeps the last

@@ -180,7 +180,11 @@ void OpenGLES_Finalize() {
         eglDestroyContext(_gEglDisplay, _gEglContext);
         _gEglContext = EGL_NO_CONTEXT;
     }
+#if !defined(VOSTREL_SANITIZED)
+    // Unloads the GL driver. Sanitizer builds keep it: LeakSanitizer names the frames of a
+    // library only while it is mapped, and the driver's own leaks are suppressed by name.
     eglTerminate(_gEglDisplay);
+#endif
     _gEglDisplay = EGL_NO_DISPLAY;
 }
 

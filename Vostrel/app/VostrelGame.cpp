@@ -105,7 +105,7 @@ void VostrelGame::_applyThreadGLContext() {}
 void VostrelGame::setDatabasePaths(std::string const& userFolder, std::string const& bundleFolder,
                                    std::string const& dataSubfolder, std::string const& contentFolder) {
     if (isFilesystemRoot(userFolder)) {
-        Logger::printf("Vostrel", 4,
+        Logger::printf("Vostrel", Logger::kInfoSeverity,
                        "VostrelGame::setDatabasePaths - user folder \"%s\" replaced by \"%s\"\n",
                        userFolder.c_str(), kUserDataFolder);
         mUserFolder = kUserDataFolder;

@@ -7,6 +7,7 @@
 #include "Vostrel/app/DatabaseCallbackClass.h"
 #include "Vostrel/app/ZipUtilities.h"
 #include "Vostrel/core/DatabaseManager.h"
+#include "Vostrel/core/DatabaseRecovery.h"
 #include "Vostrel/core/FileHelper.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/StringHelper.h"
@@ -39,6 +40,14 @@ bool _replaceUserDatabase(std::string const& bundle, std::string const& user) {
     return true;
 }
 
+// Only a user file that is certainly no database is replaced here: one that is busy,
+// damaged or lacks a version row still holds the player's progress (start-up salvages
+// a damaged one).
+bool _replaceable(std::string const& user) {
+    DatabaseFileState state = DatabaseRecovery::checkFile(user, std::string()).state;
+    return state == DFS_NotADatabase || state == DFS_Empty;
+}
+
 } // namespace
 
 bool VostrelGame::openUserDatabase() {
@@ -53,6 +62,8 @@ bool VostrelGame::replaceDatabaseFile(std::string const& bundle, std::string con
 }
 
 void VostrelGame::resetUserDatabase(int databaseKey) {
+    // Writes still waiting were meant for the progress being reset.
+    DatabaseManager::dropPendingWrites();
     replaceDatabaseFile(mBundleDatabasePath, mUserDatabasePath);
     updateDatabase(databaseKey);
     DatabaseManager::openDatabase(mUserDatabasePath);
@@ -66,12 +77,15 @@ int VostrelGame::getNumberOfDatabaseUpdateSteps(int databaseKey) {
     int userVersion = getDatabaseVersion(databaseKey, mUserDatabasePath);
     int bundleVersion = getDatabaseVersion(databaseKey, mBundleDatabasePath);
     int steps = (userVersion == -1 || bundleVersion == -1) ? 1 : bundleVersion - userVersion;
-    // Information, not an error (severity 5 is kept for errors).
-    Logger::printf("KPX_CONTEXT", 4, "Num Steps Path: %i", steps);
+    Logger::printf("KPX_CONTEXT", Logger::kInfoSeverity, "Num Steps Path: %i", steps);
     return steps;
 }
 
 void VostrelGame::updateDatabase(int databaseKey) {
+    if (DatabaseManager::isReadOnlySession()) {
+        // Another program holds the file: its version is left for a later start.
+        return;
+    }
     if (!FileHelper::fileExists(mUserDatabasePath)) {
         copyDatabaseFromBundle(mBundleDatabasePath, mUserDatabasePath);
         return;
@@ -80,9 +94,7 @@ void VostrelGame::updateDatabase(int databaseKey) {
     int bundleVersion = getDatabaseVersion(databaseKey, mBundleDatabasePath);
     if (userVersion == -1 || bundleVersion == -1) {
         Logger::printf("KPY_INIT", 5, "updateDatabaseAt: version comparison failure");
-        // Only a user file that is no database at all is replaced: one whose
-        // version row cannot be read still holds the player's progress.
-        if (bundleVersion != -1 && !DatabaseManager::isReadableDatabase(mUserDatabasePath)) {
+        if (bundleVersion != -1 && _replaceable(mUserDatabasePath)) {
             copyDatabaseFromBundle(mBundleDatabasePath, mUserDatabasePath);
         }
         return;
@@ -91,7 +103,7 @@ void VostrelGame::updateDatabase(int databaseKey) {
         return;
     }
     if (!openUserDatabase()) {
-        if (!DatabaseManager::isReadableDatabase(mUserDatabasePath)) {
+        if (_replaceable(mUserDatabasePath)) {
             copyDatabaseFromBundle(mBundleDatabasePath, mUserDatabasePath);
         }
         return;

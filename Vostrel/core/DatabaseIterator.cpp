@@ -1,5 +1,7 @@
 #include "Vostrel/core/DatabaseIterator.h"
 
+#include "Vostrel/core/Logger.h"
+
 #include <sqlite3.h>
 
 namespace Vostrel {
@@ -8,7 +10,7 @@ namespace {
 std::string const kEmpty;
 }
 
-DatabaseIterator::DatabaseIterator() : mStatement(nullptr), mOnRow(false) {}
+DatabaseIterator::DatabaseIterator() : mStatement(nullptr), mOnRow(false), mFailed(false) {}
 
 DatabaseIterator::DatabaseIterator(std::string const& sql) : DatabaseIterator() {
     queryDatabase(sql);
@@ -81,6 +83,7 @@ sqlite3_stmt* DatabaseIterator::queryDatabase(std::string const& sql, SqlValues 
     sqlite3_finalize(mStatement);
     mOnRow = false;
     mStatement = DatabaseManager::_prepareBound(sql, values);
+    mFailed = (mStatement == nullptr);
     return mStatement;
 }
 
@@ -90,11 +93,17 @@ bool DatabaseIterator::next() {
     }
     int rc = sqlite3_step(mStatement);
     mOnRow = (rc == SQLITE_ROW);
+    if (!mOnRow && rc != SQLITE_DONE) {
+        mFailed = true;
+        Logger::printf("Database", 4, "Database read error: %s [%s]\n", sqlite3_errmsg(sqlite3_db_handle(mStatement)),
+                       DatabaseManager::_sqlOf(mStatement).c_str());
+    }
     return mOnRow;
 }
 
 bool DatabaseIterator::reset() {
     mOnRow = false;
+    mFailed = (mStatement == nullptr);
     if (!mStatement) {
         return false;
     }

@@ -48,8 +48,13 @@ public:
     // Replaces the statement held; null (and a log line) when it cannot be prepared.
     sqlite3_stmt* queryDatabase(std::string const& sql, SqlValues const& values = SqlValues());
 
-    // Steps to the next row; false when no row is left or there is no statement.
+    // Steps to the next row; false when no row is left, there is no statement or the
+    // row cannot be read (then failed() tells it, and the statement and SQLite's message
+    // are logged at error severity).
     bool next();
+    // True when the statement could not be prepared or a step failed: what was read is
+    // not the whole answer.
+    bool failed() const { return mFailed; }
     // Rewinds to before the first row (bindings are kept).
     bool reset();
     bool hasStatement() const { return mStatement != nullptr; }
@@ -70,6 +75,7 @@ private:
 
     sqlite3_stmt* mStatement;
     bool mOnRow;
+    bool mFailed;
 };
 
 } // namespace Vostrel

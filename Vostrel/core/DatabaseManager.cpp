@@ -1,6 +1,7 @@
 #include "Vostrel/core/DatabaseManager.h"
 
 #include "Vostrel/core/DatabaseIterator.h"
+#include "Vostrel/core/DatabaseRecovery.h"
 #include "Vostrel/core/FileHelper.h"
 #include "Vostrel/core/FileManager.h"
 #include "Vostrel/core/Logger.h"
@@ -11,6 +12,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <vector>
 
 namespace Vostrel {
@@ -97,6 +100,21 @@ char const* _endOfFailedStatement(char const* p, char const* end) {
 
 unsigned sScriptReadsAnswered = 0;
 
+// Update scripts may come with downloaded content: they work on the open database only,
+// never on another file.
+int _scriptAuthorizer(void*, int action, char const*, char const*, char const*, char const*) {
+    return (action == SQLITE_ATTACH || action == SQLITE_DETACH) ? SQLITE_DENY : SQLITE_OK;
+}
+
+// A statement of a script that runs away (a recursive query without end) is stopped after
+// this many progress calls of 1000 virtual machine steps each: ten million steps, a
+// fraction of a second, far more than any update of the game's tables takes.
+long const kScriptStepBudget = 10000;
+
+int _scriptProgress(void* steps) {
+    return ++*static_cast<long*>(steps) > kScriptStepBudget ? 1 : 0;
+}
+
 struct ScriptRun {
     int errorCount = 0;
     bool stopped = false;
@@ -144,11 +162,37 @@ std::multimap<std::string, SharedPtr<Callback>> DatabaseManager::mSqlScriptError
 
 namespace {
 
-// Opens an existing file read-write (never creates one); null on failure, with
-// the log line.
+// One write as it was asked for, kept to be tried again.
+struct Statement {
+    std::string sql;
+    SqlValues values;
+};
+typedef std::vector<Statement> WriteGroup;
+
+char const* const kWriteSavepoint = "vostrel_write";
+char const* const kRetrySavepoint = "vostrel_retry";
+
+bool sReadOnlySession = false;
+std::string sOpenPath;
+// Writes that failed in a way that may pass, oldest first; a group is one transaction.
+std::deque<WriteGroup> sPending;
+size_t sPendingStatements = 0;
+
+// The writes of the open DatabaseTransaction.
+struct OpenGroup {
+    int depth = 0;
+    bool savepoint = false; // the group runs inside kWriteSavepoint
+    bool deferred = false;  // nothing more runs: the group is kept whole for a retry
+    bool abandoned = false; // an inner transaction went without its commit
+    WriteGroup statements;
+};
+OpenGroup sGroup;
+
+// Opens an existing file (never creates one); null on failure, with the log line.
 sqlite3* _open(std::string const& path) {
     sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    int flags = sReadOnlySession ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
         Logger::printf("KPX", 5, "Can't open database: %s %s\n", path.c_str(),
                        handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
@@ -158,7 +202,134 @@ sqlite3* _open(std::string const& path) {
     Logger::printf(kTag, 1, "opening database: %s\n", path.c_str());
     Logger::printf(kTag, 1, "SQLite Library version: %s  libversion no: %d\n", sqlite3_libversion(),
                    sqlite3_libversion_number());
+    DatabaseManager::_configureConnection(handle, sReadOnlySession);
     return handle;
+}
+
+// Another file drops the writes kept for the one before.
+void _opened(std::string const& path) {
+    std::error_code ignored;
+    std::string const absolute = std::filesystem::absolute(path, ignored).lexically_normal().string();
+    if (absolute != sOpenPath) {
+        DatabaseManager::dropPendingWrites();
+    }
+    sOpenPath = absolute;
+}
+
+// Takes a savepoint's work back and ends it; a transaction its failed release left
+// open ends too.
+void _rollbackSavepoint(char const* name, bool releaseFailed) {
+    std::string rollback = std::string("ROLLBACK TO ") + name + "; RELEASE " + name;
+    _exec(rollback.c_str());
+    if (releaseFailed && DatabaseManager::Database && !sqlite3_get_autocommit(DatabaseManager::Database)) {
+        _exec("ROLLBACK");
+    }
+}
+
+// Keeps a group of writes for a retry; the oldest are given up beyond the limit.
+void _keep(WriteGroup group) {
+    sPendingStatements += group.size();
+    sPending.push_back(std::move(group));
+    while (sPendingStatements > DatabaseManager::kMaxPendingWrites && sPending.size() > 1) {
+        Logger::printf(kTag, 4, "Database error: %d kept write(s) given up: too many are waiting\n",
+                       static_cast<int>(sPending.front().size()));
+        sPendingStatements -= sPending.front().size();
+        sPending.pop_front();
+    }
+}
+
+// Prepares, binds and steps one write; the SQLite result code (SQLITE_DONE when it
+// ran) and, on failure, the message.
+int _runWrite(std::string const& sql, SqlValues const& values, std::string& message) {
+    int rc = SQLITE_OK;
+    sqlite3_stmt* statement = DatabaseManager::_prepareBoundCode(sql, values, rc);
+    if (!statement) {
+        message = DatabaseManager::Database && rc != SQLITE_MISUSE ? sqlite3_errmsg(DatabaseManager::Database)
+                                                                   : "statement not prepared";
+        return rc == SQLITE_OK ? SQLITE_ERROR : rc;
+    }
+    rc = sqlite3_step(statement);
+    Logger::printf(kTag, 1, "result [%d]\n", rc);
+    if (rc == SQLITE_DONE) {
+        Logger::printf(kTag, 1, "SUCCESS!\n");
+    } else {
+        message = rc == SQLITE_ROW ? "statement returned rows" : sqlite3_errmsg(DatabaseManager::Database);
+        if (rc == SQLITE_ROW) {
+            rc = SQLITE_MISUSE;
+        }
+    }
+    sqlite3_finalize(statement);
+    return rc;
+}
+
+// Runs a kept group as one transaction. False when it did not land; passing then
+// tells whether it may land later (it stays kept, and message says why) or never will.
+bool _runKeptGroup(WriteGroup const& group, bool& passing, std::string& message) {
+    passing = false;
+    std::string begin = std::string("SAVEPOINT ") + kRetrySavepoint;
+    if (!_exec(begin.c_str())) {
+        passing = true;
+        message = sqlite3_errmsg(DatabaseManager::Database);
+        return false;
+    }
+    for (Statement const& statement : group) {
+        int rc = _runWrite(statement.sql, statement.values, message);
+        if (rc == SQLITE_DONE) {
+            continue;
+        }
+        if (DatabaseManager::_isPassingFailure(rc)) {
+            _rollbackSavepoint(kRetrySavepoint, false);
+            passing = true;
+            return false;
+        }
+        Logger::printf(kTag, 4, "Database error: %s [%s]; a kept write given up\n", message.c_str(),
+                       statement.sql.c_str());
+    }
+    std::string release = std::string("RELEASE ") + kRetrySavepoint;
+    if (!_exec(release.c_str())) {
+        message = sqlite3_errmsg(DatabaseManager::Database);
+        _rollbackSavepoint(kRetrySavepoint, true);
+        passing = true;
+        return false;
+    }
+    return true;
+}
+
+// False, with the log line, for a write that can never run (a statement that does not
+// prepare for a reason other than a lock): such a write is not kept.
+bool _mayRunLater(std::string const& sql, SqlValues const& values) {
+    int rc = SQLITE_OK;
+    sqlite3_stmt* statement = DatabaseManager::_prepareBoundCode(sql, values, rc);
+    bool const prepared = statement != nullptr;
+    sqlite3_finalize(statement);
+    if (prepared || DatabaseManager::_isPassingFailure(rc)) {
+        return true;
+    }
+    Logger::printf(kTag, 4, "Database error: %s [%s]\n",
+                   rc == SQLITE_MISUSE ? "statement not prepared" : sqlite3_errmsg(DatabaseManager::Database),
+                   sql.c_str());
+    return false;
+}
+
+// A write inside the open transaction.
+bool _writeInGroup(std::string const& sql, SqlValues const& values) {
+    sGroup.statements.push_back(Statement{sql, values});
+    if (sGroup.deferred || sGroup.abandoned) {
+        return false;
+    }
+    std::string message;
+    int rc = _runWrite(sql, values, message);
+    if (rc == SQLITE_DONE) {
+        return true;
+    }
+    if (DatabaseManager::_isPassingFailure(rc) && sGroup.savepoint) {
+        sGroup.deferred = true;
+        Logger::printf(kTag, 4, "Database error: %s [%s]; the transaction is kept to try again with the next write\n",
+                       message.c_str(), sql.c_str());
+    } else {
+        Logger::printf(kTag, 4, "Database error: %s [%s]\n", message.c_str(), sql.c_str());
+    }
+    return false;
 }
 
 } // namespace
@@ -167,6 +338,9 @@ bool DatabaseManager::openDatabase(std::string const& path) {
     // A connection still open is closed either way, never leaked.
     closeDatabase();
     Database = _open(path);
+    if (Database) {
+        _opened(path);
+    }
     return Database != nullptr;
 }
 
@@ -177,7 +351,146 @@ bool DatabaseManager::switchDatabase(std::string const& path) {
     }
     closeDatabase();
     Database = handle;
+    _opened(path);
     return true;
+}
+
+void DatabaseManager::_configureConnection(sqlite3* handle, bool readOnly) {
+    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+    if (readOnly) {
+        return;
+    }
+    char const* const settings[] = {"PRAGMA synchronous = FULL", "PRAGMA journal_mode = DELETE"};
+    for (char const* setting : settings) {
+        char* message = nullptr;
+        if (sqlite3_exec(handle, setting, nullptr, nullptr, &message) != SQLITE_OK) {
+            Logger::printf(kTag, 4, "Database error: %s [%s]\n", message ? message : sqlite3_errmsg(handle),
+                           setting);
+        }
+        sqlite3_free(message);
+    }
+}
+
+bool DatabaseManager::_isPassingFailure(int code) {
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_FULL:
+    case SQLITE_PROTOCOL:
+    case SQLITE_PERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DatabaseManager::setReadOnlySession(bool readOnly) {
+    sReadOnlySession = readOnly;
+}
+
+bool DatabaseManager::isReadOnlySession() {
+    return sReadOnlySession;
+}
+
+size_t DatabaseManager::pendingWriteCount() {
+    return sPendingStatements;
+}
+
+bool DatabaseManager::flushPendingWrites() {
+    while (!sPending.empty() && Database && sGroup.depth == 0) {
+        bool passing = false;
+        std::string message;
+        if (!_runKeptGroup(sPending.front(), passing, message) && passing) {
+            Logger::printf(kTag, 4, "Database error: %s; %d kept write(s) still waiting\n", message.c_str(),
+                           static_cast<int>(sPendingStatements));
+            return false;
+        }
+        sPendingStatements -= sPending.front().size();
+        sPending.pop_front();
+        if (sPending.empty()) {
+            Logger::printf(kTag, 2, "kept writes landed\n");
+        }
+    }
+    return sPending.empty();
+}
+
+void DatabaseManager::dropPendingWrites() {
+    if (!sPending.empty()) {
+        Logger::printf(kTag, 2, "%d kept write(s) dropped\n", static_cast<int>(sPendingStatements));
+    }
+    sPending.clear();
+    sPendingStatements = 0;
+}
+
+DatabaseTransaction::DatabaseTransaction() : mOpen(true) {
+    if (sGroup.depth++ > 0) {
+        return;
+    }
+    sGroup = OpenGroup();
+    sGroup.depth = 1;
+    if (!DatabaseManager::Database) {
+        return;
+    }
+    DatabaseManager::flushPendingWrites();
+    if (!sPending.empty()) {
+        // Earlier writes wait: this group goes behind them, whole.
+        sGroup.deferred = true;
+        return;
+    }
+    std::string begin = std::string("SAVEPOINT ") + kWriteSavepoint;
+    sGroup.savepoint = _exec(begin.c_str());
+}
+
+DatabaseTransaction::~DatabaseTransaction() {
+    rollback();
+}
+
+void DatabaseTransaction::rollback() {
+    if (!mOpen) {
+        return;
+    }
+    mOpen = false;
+    if (--sGroup.depth > 0) {
+        sGroup.abandoned = true;
+        return;
+    }
+    if (sGroup.savepoint) {
+        _rollbackSavepoint(kWriteSavepoint, false);
+    }
+    sGroup = OpenGroup();
+}
+
+bool DatabaseTransaction::commit() {
+    if (!mOpen) {
+        return false;
+    }
+    mOpen = false;
+    if (--sGroup.depth > 0) {
+        return !sGroup.deferred && !sGroup.abandoned;
+    }
+    bool landed = !sGroup.deferred && !sGroup.abandoned;
+    if (sGroup.savepoint) {
+        if (!landed) {
+            _rollbackSavepoint(kWriteSavepoint, false);
+        } else {
+            std::string release = std::string("RELEASE ") + kWriteSavepoint;
+            if (!_exec(release.c_str())) {
+                _rollbackSavepoint(kWriteSavepoint, true);
+                sGroup.deferred = true;
+                landed = false;
+            }
+        }
+    }
+    if (sGroup.deferred && !sGroup.abandoned && DatabaseManager::Database) {
+        Logger::printf(kTag, 4, "Database error: a transaction of %d write(s) did not land; kept to try again\n",
+                       static_cast<int>(sGroup.statements.size()));
+        _keep(std::move(sGroup.statements));
+    }
+    sGroup = OpenGroup();
+    return landed;
 }
 
 void DatabaseManager::closeDatabase() {
@@ -264,16 +577,30 @@ bool DatabaseManager::_bindValues(sqlite3_stmt* statement, SqlValues const& valu
 }
 
 sqlite3_stmt* DatabaseManager::_prepareBound(std::string const& sql, SqlValues const& values) {
+    int rc = SQLITE_OK;
+    sqlite3_stmt* statement = _prepareBoundCode(sql, values, rc);
+    if (!statement) {
+        Logger::printf(kTag, 4, "Database error: %s [%s]\n",
+                       Database && rc != SQLITE_MISUSE ? sqlite3_errmsg(Database) : "statement not prepared",
+                       sql.c_str());
+    }
+    return statement;
+}
+
+sqlite3_stmt* DatabaseManager::_prepareBoundCode(std::string const& sql, SqlValues const& values, int& rc) {
     if (!Database) {
         Logger::printf(kTag, 4, "Database error: %s\n", "no open database");
+        rc = SQLITE_MISUSE;
         return nullptr;
     }
     sqlite3_stmt* statement = nullptr;
     char const* tail = nullptr;
-    int rc = sqlite3_prepare_v2(Database, sql.c_str(), static_cast<int>(sql.size()) + 1, &statement, &tail);
+    rc = sqlite3_prepare_v2(Database, sql.c_str(), static_cast<int>(sql.size()) + 1, &statement, &tail);
     if (rc != SQLITE_OK || !statement) {
-        Logger::printf(kTag, 4, "Database error: %s\n",
-                       rc != SQLITE_OK ? sqlite3_errmsg(Database) : "empty statement");
+        if (rc == SQLITE_OK) {
+            Logger::printf(kTag, 4, "Database error: %s\n", "empty statement");
+            rc = SQLITE_MISUSE;
+        }
         sqlite3_finalize(statement);
         return nullptr;
     }
@@ -281,13 +608,20 @@ sqlite3_stmt* DatabaseManager::_prepareBound(std::string const& sql, SqlValues c
     if (tail && *_skipBlanksAndComments(tail, sql.c_str() + sql.size()) != '\0') {
         Logger::printf(kTag, 4, "Database error: %s\n", "more than one statement");
         sqlite3_finalize(statement);
+        rc = SQLITE_MISUSE;
         return nullptr;
     }
     if (!_bindValues(statement, values)) {
         sqlite3_finalize(statement);
+        rc = SQLITE_MISUSE;
         return nullptr;
     }
     return statement;
+}
+
+std::string DatabaseManager::_sqlOf(sqlite3_stmt* statement) {
+    char const* text = statement ? sqlite3_sql(statement) : nullptr;
+    return text ? text : "";
 }
 
 int DatabaseManager::_changes() {
@@ -295,21 +629,32 @@ int DatabaseManager::_changes() {
 }
 
 bool DatabaseManager::queryDatabase(std::string const& sql, SqlValues const& values) {
-    sqlite3_stmt* statement = _prepareBound(sql, values);
-    if (!statement) {
+    if (sGroup.depth > 0) {
+        return _writeInGroup(sql, values);
+    }
+    if (!sPending.empty() && Database && !flushPendingWrites()) {
+        if (!_mayRunLater(sql, values)) {
+            return false;
+        }
+        // Kept in order behind the writes that wait.
+        Logger::printf(kTag, 4, "Database error: earlier writes still wait [%s]; kept to try again with the next write\n",
+                       sql.c_str());
+        _keep(WriteGroup{Statement{sql, values}});
         return false;
     }
-    int rc = sqlite3_step(statement);
-    Logger::printf(kTag, 1, "result [%d]\n", rc);
-    bool ok = (rc == SQLITE_DONE);
-    if (ok) {
-        Logger::printf(kTag, 1, "SUCCESS!\n");
-    } else {
-        Logger::printf(kTag, 4, "Database error: %s\n",
-                       rc == SQLITE_ROW ? "statement returned rows" : sqlite3_errmsg(Database));
+    std::string message;
+    int rc = _runWrite(sql, values, message);
+    if (rc == SQLITE_DONE) {
+        return true;
     }
-    sqlite3_finalize(statement);
-    return ok;
+    if (Database && _isPassingFailure(rc)) {
+        Logger::printf(kTag, 4, "Database error: %s [%s]; kept to try again with the next write\n",
+                       message.c_str(), sql.c_str());
+        _keep(WriteGroup{Statement{sql, values}});
+    } else {
+        Logger::printf(kTag, 4, "Database error: %s [%s]\n", message.c_str(), sql.c_str());
+    }
+    return false;
 }
 
 bool DatabaseManager::updateEntry(std::string const& table, std::string const& assignments,
@@ -382,7 +727,7 @@ int DatabaseManager::numResults(std::string const& columns, std::string const& t
     while (it.next()) {
         ++count;
     }
-    return count;
+    return it.failed() ? -1 : count;
 }
 
 int DatabaseManager::sumColAsInt(std::string const& sql, SqlValues const& values) {
@@ -391,7 +736,7 @@ int DatabaseManager::sumColAsInt(std::string const& sql, SqlValues const& values
     while (it.next()) {
         sum += it.getIntAtIndex(0);
     }
-    return sum;
+    return it.failed() ? -1 : sum;
 }
 
 int DatabaseManager::sumColAsInt(std::string const& columns, std::string const& table,
@@ -405,7 +750,7 @@ float DatabaseManager::sumColAsFloat(std::string const& columns, std::string con
     while (it.next()) {
         sum += it.getFloatAtIndex(0);
     }
-    return sum;
+    return it.failed() ? -1.0f : sum;
 }
 
 void DatabaseManager::runSQL(std::string const& path, SharedPtr<Callback> completed,
@@ -473,7 +818,10 @@ void DatabaseManager::_runScriptText(std::string const& path, std::string const&
         }
     }
 
+    long steps = 0;
     if (transaction) {
+        sqlite3_set_authorizer(Database, &_scriptAuthorizer, nullptr);
+        sqlite3_progress_handler(Database, 1000, &_scriptProgress, &steps);
         // The text may hold NUL bytes; SQLite stops at the first, and so do we.
         std::string script(text, strnlen(text, length));
         char const* p = script.c_str();
@@ -517,6 +865,7 @@ void DatabaseManager::_runScriptText(std::string const& path, std::string const&
                 continue;
             }
             Logger::printf(kTag, 1, "...executing...");
+            steps = 0;
             int step = sqlite3_step(statement);
             while (step == SQLITE_ROW) {
                 Logger::printf(kTag, 1, "ret[%d] ", step);
@@ -532,6 +881,8 @@ void DatabaseManager::_runScriptText(std::string const& path, std::string const&
             p = tail;
         }
 
+        sqlite3_set_authorizer(Database, nullptr, nullptr);
+        sqlite3_progress_handler(Database, 0, nullptr, nullptr);
         if (sqlite3_get_autocommit(Database)) {
             // The script ended the transaction itself (ROLLBACK): what it did
             // before that can no longer be taken back as one.
@@ -579,19 +930,8 @@ void DatabaseManager::_runScriptText(std::string const& path, std::string const&
 }
 
 bool DatabaseManager::isReadableDatabase(std::string const& path) {
-    sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
-    bool ok = false;
-    if (rc == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(handle, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr) ==
-            SQLITE_OK) {
-            ok = sqlite3_step(statement) == SQLITE_ROW;
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(handle);
-    return ok;
+    DatabaseFileState state = DatabaseRecovery::checkFile(path, std::string()).state;
+    return state == DFS_Sound || state == DFS_Incomplete;
 }
 
 bool DatabaseManager::queryIntFromFile(std::string const& path, std::string const& sql, SqlValues const& values,
@@ -629,6 +969,9 @@ bool DatabaseManager::installDatabaseCopy(std::string const& source, std::string
         FileHelper::deleteFile(temporary);
         return false;
     }
+    // The journal of an unfinished write to the file being replaced would be played
+    // into the new one at its first open.
+    FileHelper::deleteFile(destination + "-journal");
     if (std::rename(temporary.c_str(), destination.c_str()) != 0) {
         Logger::printf(kTag, 4, "could not move the new database into place at %s\n", destination.c_str());
         FileHelper::deleteFile(temporary);

@@ -70,18 +70,50 @@ public:
         int mErrorCount; // failing statements no callback marked handled
     };
 
+    // How long one statement waits for a lock that another program holds before it
+    // gives up with SQLITE_BUSY.
+    static const int kBusyTimeoutMs = 250;
+    // Failed writes kept to be tried again; beyond this the oldest are given up (logged).
+    static const size_t kMaxPendingWrites = 512;
+
     static sqlite3* Database;
     static std::multimap<std::string, SharedPtr<Callback>> mSqlScriptCallbacks;
     static std::multimap<std::string, SharedPtr<Callback>> mSqlScriptErrorCallbacks;
 
-    // Opens an existing file read-write; never creates one. A connection that was
-    // open is closed first; a failed open leaves no open database.
+    // Opens an existing file read-write (read-only in a read-only session); never
+    // creates one. A connection that was open is closed first; a failed open leaves no
+    // open database.
+    //
+    // Durability: the database is one file with a rollback journal beside it while a
+    // transaction runs (journal_mode DELETE) and synchronous FULL. One file, because the
+    // game moves, replaces and copies it whole (progress reset, keeping a damaged file
+    // aside, installing the template), which a write-ahead log beside it would make
+    // unsafe; FULL, because a television is often switched off at the wall: a
+    // committed transaction is on the disk before the commit returns. Progress is
+    // written a few times per level, so the cost of the extra syncs never shows.
+    // A kill or power cut during a write leaves the journal, and the next open rolls
+    // the file back to its last commit.
     static bool openDatabase(std::string const& path);
     // Opens path and makes it the database; when that fails the connection that
     // was open stays open and in use.
     static bool switchDatabase(std::string const& path);
     static void closeDatabase();
     static bool isOpen() { return Database != nullptr; }
+
+    // A session whose database another program held locked at start-up: every
+    // connection opens the file read-only, so nothing of the other program's work is
+    // overwritten; writes fail visibly (logged, kept for a retry) for the session.
+    static void setReadOnlySession(bool readOnly);
+    static bool isReadOnlySession();
+
+    // Writes that failed for a reason that may pass (a lock held elsewhere, a read-only
+    // file or folder, a full disk, an I/O error) are logged at error severity and kept,
+    // in order; every later write first tries them again. Kept writes are in memory only.
+    static size_t pendingWriteCount();
+    // Tries the kept writes again, oldest first; true when none is left.
+    static bool flushPendingWrites();
+    // Forgets the kept writes (the progress reset replaces what they were meant for).
+    static void dropPendingWrites();
 
     // Text builders. The parts are program-written SQL; values appear in them
     // only as '?' placeholders.
@@ -119,13 +151,16 @@ public:
     static bool updateEntryViaAddition(std::string const& table, std::string const& column, int const& amount,
                                        std::string const& condition, SqlValues const& values = SqlValues());
 
-    // Rows of SELECT columns FROM table [WHERE condition]; 0 when it cannot run.
+    // Rows of SELECT columns FROM table [WHERE condition]; -1 when it cannot run or a
+    // row cannot be read (logged).
     static int numResults(std::string const& columns, std::string const& table, std::string const& condition,
                           SqlValues const& values = SqlValues());
-    // Sum of the first column, read as int, over every row of a whole statement.
+    // Sum of the first column, read as int, over every row of a whole statement; -1
+    // when it cannot run or a row cannot be read (logged), never a partial sum.
     static int sumColAsInt(std::string const& sql, SqlValues const& values = SqlValues());
     static int sumColAsInt(std::string const& columns, std::string const& table, std::string const& condition,
                            SqlValues const& values = SqlValues());
+    // As sumColAsInt, in floats; -1 on failure.
     static float sumColAsFloat(std::string const& columns, std::string const& table);
 
     // Runs the SQL script at a logical path (read through the file manager) as one
@@ -141,7 +176,8 @@ public:
     // an SQLite database, then renames it over destination. Returns false (and
     // leaves destination as it was) when any step fails.
     static bool installDatabaseCopy(std::string const& source, std::string const& destination);
-    // True when the file opens as an SQLite database whose schema can be read.
+    // True when the file is an SQLite database that opens, whose schema can be read and
+    // whose pages pass SQLite's quick check (DatabaseRecovery::checkFile).
     static bool isReadableDatabase(std::string const& path);
     // Runs one statement on its own read-only connection to the file at path (the
     // program's connection is not touched) and reads the first column of its first row
@@ -159,8 +195,41 @@ public:
     // Prepares sql and binds values; null (and a log line) on failure or when the
     // number of values does not match the placeholders.
     static sqlite3_stmt* _prepareBound(std::string const& sql, SqlValues const& values);
+    // The same without the failure's log line; rc is SQLite's code of the failure
+    // (SQLITE_MISUSE when there is no database or the values do not fit).
+    static sqlite3_stmt* _prepareBoundCode(std::string const& sql, SqlValues const& values, int& rc);
     static bool _bindValues(sqlite3_stmt* statement, SqlValues const& values);
     static int _changes();
+    // The SQL text of a statement for a log line.
+    static std::string _sqlOf(sqlite3_stmt* statement);
+    // Applies the connection settings (busy timeout, journal mode, synchronous) to a
+    // connection the layer opens.
+    static void _configureConnection(sqlite3* handle, bool readOnly);
+    // True for a result code of a failure that may pass when tried again.
+    static bool _isPassingFailure(int code);
+};
+
+// Makes the writes done while it lives one transaction: they all land or none does,
+// even when the process dies half-way (the journal takes the file back at the next
+// open). commit() ends it; one not committed is rolled back when it goes. When a write
+// inside fails for a reason that may pass, the whole group is kept and tried again, as
+// one transaction, before the next write. Transactions nest: only the outermost one
+// commits.
+class DatabaseTransaction {
+public:
+    DatabaseTransaction();
+    ~DatabaseTransaction();
+    DatabaseTransaction(DatabaseTransaction const&) = delete;
+    DatabaseTransaction& operator=(DatabaseTransaction const&) = delete;
+
+    // True when every write of the group landed (an outer transaction still has to
+    // commit); false when the group was kept for a retry or could not run.
+    bool commit();
+    // Ends it and takes back its writes; nothing is kept for a retry.
+    void rollback();
+
+private:
+    bool mOpen;
 };
 
 } // namespace Vostrel

@@ -7,10 +7,21 @@
 namespace Vostrel {
 
 FileManager::FH_ZipFileSystem::FH_ZipFileSystem(std::string const& archivePath, std::string const& prefix)
-    : mPrefix(prefix) {
+    : mArchivePath(archivePath), mPrefix(prefix) {
     Logger::printf("Vostrel IO", Logger::Severity(0), "Scanning for APKs in: '%s'", archivePath.c_str());
     mArchive = new ZipArchiveReader(archivePath);
     mEntryNames = mArchive->getFilenames();
+    if (!mArchive->isOpen()) {
+        // One line for the archive: each of its files then reads as missing.
+        Logger::printf("Vostrel IO", Logger::Severity(4),
+                       "archive %s cannot be read: nothing under %s will be found in it\n", archivePath.c_str(),
+                       prefix.c_str());
+    } else if (mArchive->isDirectoryDamaged()) {
+        Logger::printf("Vostrel IO", Logger::Severity(4),
+                       "archive %s is damaged: its directory lists only %u entries before the damage\n",
+                       archivePath.c_str(), static_cast<unsigned>(mEntryNames.size()));
+        mReportedDamage = true;
+    }
     Logger::printf("Vostrel IO", Logger::Severity(1),
                    "List of APK (%d):", static_cast<int>(mEntryNames.size()));
     for (size_t i = 0; i < mEntryNames.size(); ++i)
@@ -58,8 +69,10 @@ void FileManager::FH_ZipFileSystem::readFileSucceeded(std::string const& name, s
     }
     if (!ok) {
         // A damaged entry counts as missing here; the request moves on.
-        Logger::printf("Vostrel IO", Logger::Severity(5), "FH_ZipFileSystem: entry '%s' could not be read\n",
-                       entry.c_str());
+        Logger::printf("Vostrel IO", Logger::Severity(mReportedDamage ? 2 : 4),
+                       "archive %s is damaged: entry '%s' could not be read%s\n", mArchivePath.c_str(),
+                       entry.c_str(), mReportedDamage ? "" : " (further damaged entries are not reported)");
+        mReportedDamage = true;
         delete[] buffer;
         FileManager::getInstancePtr()->_readFail(name, this, callback, userData);
         return;

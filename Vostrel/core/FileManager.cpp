@@ -127,9 +127,11 @@ void FileManager::fileExists(std::string const& name, SharedPtr<Callback> callba
     mFileHandlers.begin()->second->fileExists(first, callback, userData);
 }
 
+// The answers of the handler chain are details (severity 2): a request that finds nothing is
+// reported by its requester, which knows whether the file was needed.
 void FileManager::_readSuccess(std::string const& name, FileHandler* /*handler*/) {
     mReadRecords.erase(name);
-    Logger::printf("Vostrel", Logger::Severity(4), "_readSuccess('%s')\n", name.c_str());
+    Logger::printf("Vostrel", Logger::Severity(2), "_readSuccess('%s')\n", name.c_str());
     ++mReadCounts[name];
 }
 
@@ -183,11 +185,11 @@ void FileManager::_readFail(std::string const& name, FileHandler* /*handler*/, S
     FileHandler* next = _nextAttempt(name, mReadRecords, nextName, nextHandler);
     if (next) {
         if (nextHandler)
-            Logger::printf("Vostrel", Logger::Severity(4), "FileManager::_readFail - trying next handler\n");
+            Logger::printf("Vostrel", Logger::Severity(2), "FileManager::_readFail - trying next handler\n");
         next->readFile(nextName, callback, userData);
         return;
     }
-    Logger::printf("Vostrel", Logger::Severity(4), "FileManager::_readFail - complete fail [%s]\n",
+    Logger::printf("Vostrel", Logger::Severity(2), "FileManager::_readFail - complete fail [%s]\n",
                    name.c_str());
     _answerRead(callback, kResultNotFound, name, nullptr, 0, name, "NOT_FOUND", userData);
 }
@@ -199,12 +201,12 @@ void FileManager::_existFail(std::string const& name, FileHandler* /*handler*/, 
     FileHandler* next = _nextAttempt(name, mExistRecords, nextName, nextHandler);
     if (next) {
         if (nextHandler)
-            Logger::printf("Vostrel", Logger::Severity(4),
+            Logger::printf("Vostrel", Logger::Severity(2),
                            "FileManager::_existFail - trying next handler...\n");
         next->fileExists(nextName, callback, userData);
         return;
     }
-    Logger::printf("Vostrel", Logger::Severity(4), "FileManager::_existFail - total failure...\n");
+    Logger::printf("Vostrel", Logger::Severity(2), "FileManager::_existFail - total failure...\n");
     _answerExists(callback, false, name, name, "NOT_FOUND", userData);
 }
 

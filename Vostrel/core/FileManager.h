@@ -109,8 +109,11 @@ public:
         std::string _findEntry(std::string const& name, bool dropSecondSlash) const;
 
         ZipArchiveReader* mArchive = nullptr;
+        std::string mArchivePath;
         std::string mPrefix;
         std::vector<std::string> mEntryNames;
+        // A damaged entry is reported at error severity once per archive, the rest quietly.
+        bool mReportedDamage = false;
     };
 
     static FileManager* getInstancePtr();

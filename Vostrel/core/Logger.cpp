@@ -47,7 +47,8 @@ void Logger::printf(char const* tag, Severity severity, char const* format, ...)
         return;
     }
     bool out = outputOn();
-    if (!out && !sSink) {
+    bool error = severity >= kErrorSeverity;
+    if (!out && !error && !sSink) {
         return;
     }
     if (!format) {
@@ -63,9 +64,13 @@ void Logger::printf(char const* tag, Severity severity, char const* format, ...)
     if (sSink) {
         (*sSink)(tag, severity, text);
     }
+    bool newline = !text.empty() && text.back() == '\n';
     if (out) {
-        bool newline = !text.empty() && text.back() == '\n';
         std::fprintf(stderr, "[%s:%d] %s%s", tag, severity, text.c_str(), newline ? "" : "\n");
+    } else if (error) {
+        std::fprintf(stdout, "[%s:%d] %s%s", tag, severity, text.c_str(), newline ? "" : "\n");
+        // Errors are rare; each one is out before a crash or a kill could lose it.
+        std::fflush(stdout);
     }
 }
 

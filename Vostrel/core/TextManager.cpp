@@ -64,13 +64,33 @@ void _loadTable(std::string const& path, std::vector<Language> const& languages,
                                             FileManager::PP_TryPlatformTags);
 }
 
+// The file being parsed, for the parser's error lines.
+std::string sTablePath;
+
+// Problems of a table's rows: the first few are logged with their lines, the rest counted.
+struct TableProblems {
+    int count = 0;
+    void report(int line, char const* what) {
+        if (++count <= 5) {
+            Logger::printf("Vostrel", 4, "text table %s: line %d: %s\n", sTablePath.c_str(), line, what);
+        }
+    }
+    ~TableProblems() {
+        if (count > 5) {
+            Logger::printf("Vostrel", 4, "text table %s: %d more problems\n", sTablePath.c_str(), count - 5);
+        }
+    }
+};
+
 void _loaded(void* data, bool subtitles) {
     auto* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
     if (!params || !params->mBuffer) {
         Logger::printf("Vostrel", 4, "text table not found: %s\n", params ? params->mPath.c_str() : "");
         return;
     }
+    sTablePath = params->mActualPath.empty() ? params->mPath : params->mActualPath;
     TextManager::_parseTable(params->mBuffer, params->mLength, subtitles);
+    sTablePath.clear();
     delete[] params->mBuffer;
     params->mBuffer = nullptr;
     TextManager::mLanguagesToLoad.clear();
@@ -103,7 +123,8 @@ void TextManager::_parseTable(char const* data, size_t length, bool subtitles) {
         ++headerEnd;
     }
     if (headerEnd >= length) {
-        Logger::printf("Vostrel", 4, "text table has no line after its header; nothing loaded\n");
+        Logger::printf("Vostrel", 4, "text table %s has no line after its header; nothing loaded\n",
+                       sTablePath.c_str());
         return;
     }
     std::string header(data, headerEnd);
@@ -115,7 +136,8 @@ void TextManager::_parseTable(char const* data, size_t length, bool subtitles) {
     header = StringHelper::cleanLineEnding(header);
     std::vector<std::string> headings = StringHelper::split(header, '\t');
     if (headings.size() < 2) {
-        Logger::printf("Vostrel", 4, "text table header names no language column; nothing loaded\n");
+        Logger::printf("Vostrel", 4, "text table %s: line 1: the header names no language column; nothing loaded\n",
+                       sTablePath.c_str());
         return;
     }
 
@@ -137,13 +159,30 @@ void TextManager::_parseTable(char const* data, size_t length, bool subtitles) {
     if (mLanguagesToLoad.size() == 1) {
         mCurrentLanguage = mLanguagesToLoad[0];
     }
+    bool wanted = mLanguagesToLoad.empty();
+    for (int role : roles) {
+        wanted = wanted || (role >= 0 && containsLanguage(mLanguagesToLoad, static_cast<Language>(role)));
+    }
+    if (!wanted) {
+        Logger::printf("Vostrel", 4, "text table %s: line 1: the header has no column for %s; no text of it loaded\n",
+                       sTablePath.c_str(), languageToString(mLanguagesToLoad[0]).c_str());
+    }
 
+    // Rows are read as the format says, whatever their lines; a row that does not start
+    // at the start of a line (a TAB missing or extra before it) shifts what follows, and
+    // is reported with its line.
+    TableProblems problems;
+    int line = data[headerEnd] == '\n' ? 2 : 1;
+    bool firstRow = true;
     std::string key;
     std::string speaker;
     std::string cell;
     size_t column = 0;
     for (size_t i = headerEnd + 1; i < length; ++i) {
         char c = data[i];
+        if (c == '\n') {
+            ++line;
+        }
         if (c == '\r') {
             continue;
         }
@@ -151,10 +190,18 @@ void TextManager::_parseTable(char const* data, size_t length, bool subtitles) {
             cell += c;
             continue;
         }
+        bool const atLineStart = !cell.empty() && cell[0] == '\n';
         size_t start = cell.find_first_not_of("\r\n");
         cell.erase(0, start == std::string::npos ? cell.size() : start);
         int role = roles[column];
         if (role == kKeyColumn) {
+            if (!atLineStart && !(firstRow && data[headerEnd] == '\n')) {
+                problems.report(line, "a row starts in the middle of a line (a TAB missing or extra before it); "
+                                      "the texts after it are shifted");
+            } else if (cell.find('\n') != std::string::npos) {
+                problems.report(line, "a key spans lines (a TAB missing before it)");
+            }
+            firstRow = false;
             key = cell;
         } else if (role == kSpeakerColumn) {
             speaker = cell;
@@ -174,6 +221,9 @@ void TextManager::_parseTable(char const* data, size_t length, bool subtitles) {
         }
         column = (column + 1) % roles.size();
         cell.clear();
+    }
+    if (cell.find_first_not_of(" \r\n") != std::string::npos) {
+        problems.report(line, "text after the last TAB is not read (the row lacks its final TAB)");
     }
 }
 

@@ -10,11 +10,14 @@
 
 namespace Vostrel {
 
+// The reader's lines are details (severity 2): the file handler over the archive reports
+// an archive that cannot be read, or its first damaged entry, at error severity once.
+
 ZipArchiveReader::ZipArchiveReader(std::string const& path) {
     std::memset(&mCurrentFileInfo, 0, sizeof(mCurrentFileInfo));
     mArchive = unzOpen64(path.c_str());
     if (!mArchive) {
-        Logger::printf("Vostrel", Logger::Severity(4), "ZipArchiveReader: could not open '%s'\n",
+        Logger::printf("Vostrel", Logger::Severity(2), "ZipArchiveReader: could not open '%s'\n",
                        path.c_str());
         return;
     }
@@ -48,8 +51,9 @@ void ZipArchiveReader::_scan() {
         mEntries[entry] = location; // a later entry of the same name wins
         err = unzGoToNextFile(mArchive);
     }
-    if (err != UNZ_OK && err != UNZ_END_OF_LIST_OF_FILE)
-        Logger::printf("Vostrel", Logger::Severity(5),
+    mDirectoryDamaged = err != UNZ_OK && err != UNZ_END_OF_LIST_OF_FILE;
+    if (mDirectoryDamaged)
+        Logger::printf("Vostrel", Logger::Severity(2),
                        "ZipArchiveReader: damaged directory (error %d); %u entries kept\n", err,
                        static_cast<unsigned>(mEntries.size()));
     mSortedNames.reserve(mEntries.size());
@@ -76,19 +80,19 @@ bool ZipArchiveReader::openFile(std::string const& name) {
         return false;
     std::unordered_map<std::string, FileLocation>::const_iterator it = mEntries.find(name);
     if (it == mEntries.end()) {
-        Logger::printf("Vostrel", Logger::Severity(4), "openFile(%s) ERROR! File not found in archive!\n",
+        Logger::printf("Vostrel", Logger::Severity(2), "openFile(%s) ERROR! File not found in archive!\n",
                        name.c_str());
         return false;
     }
     _closeCurrent();
     std::memset(&mCurrentFileInfo, 0, sizeof(mCurrentFileInfo));
     if (vUnzLocateFileImmediate(mArchive, it->second) != UNZ_OK) {
-        Logger::printf("Vostrel", Logger::Severity(5), "openFile(%s) ERROR! Entry could not be located\n",
+        Logger::printf("Vostrel", Logger::Severity(2), "openFile(%s) ERROR! Entry could not be located\n",
                        name.c_str());
         return false;
     }
     if (unzOpenCurrentFile(mArchive) != UNZ_OK) {
-        Logger::printf("Vostrel", Logger::Severity(5), "openFile(%s) ERROR! Entry could not be opened\n",
+        Logger::printf("Vostrel", Logger::Severity(2), "openFile(%s) ERROR! Entry could not be opened\n",
                        name.c_str());
         return false;
     }
@@ -105,7 +109,7 @@ bool ZipArchiveReader::readCurrentFile(void* buffer) {
     if (!mArchive || !mCurrentOpen)
         return false;
     if (mCurrentFileInfo.uncompressed_size > 0xFFFFFFFFull) {
-        Logger::printf("Vostrel", Logger::Severity(5),
+        Logger::printf("Vostrel", Logger::Severity(2),
                        "ZipArchiveReader::readCurrentFile() entry too large\n");
         _closeCurrent();
         return false;
@@ -129,12 +133,12 @@ bool ZipArchiveReader::readCurrentFile(void* buffer) {
     int closed = unzCloseCurrentFile(mArchive);
     mCurrentOpen = false;
     if (failed || done != size) {
-        Logger::printf("Vostrel", Logger::Severity(5),
+        Logger::printf("Vostrel", Logger::Severity(2),
                        "ZipArchiveReader::readCurrentFile() short read (%u of %u)\n", done, size);
         return false;
     }
     if (closed != UNZ_OK) {
-        Logger::printf("Vostrel", Logger::Severity(5), "ZipArchiveReader::readCurrentFile() CRC error (%d)\n",
+        Logger::printf("Vostrel", Logger::Severity(2), "ZipArchiveReader::readCurrentFile() CRC error (%d)\n",
                        closed);
         return false;
     }

@@ -21,6 +21,9 @@ public:
     ~ZipArchiveReader();
 
     bool isOpen() const { return mArchive != nullptr; }
+    // True when the directory could not be read to its end: the entries before the damage
+    // are listed.
+    bool isDirectoryDamaged() const { return mDirectoryDamaged; }
     // All entry names in byte-wise sorted order.
     std::vector<std::string> const& getFilenames() const { return mSortedNames; }
     bool hasFile(std::string const& name) const { return mEntries.count(name) != 0; }
@@ -50,6 +53,7 @@ private:
     std::vector<std::string> mSortedNames;
     unz_file_info64 mCurrentFileInfo;
     bool mCurrentOpen = false;
+    bool mDirectoryDamaged = false;
 };
 
 } // namespace Vostrel

@@ -2,8 +2,11 @@
 
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 // Formats nobody ships textures in stay out of the decoder.
 #define STBI_NO_PSD
@@ -23,8 +26,98 @@
 namespace Vostrel {
 namespace ImageDecoders {
 
+namespace {
+
+// Why a PNG's chunks cannot be decoded, or null. A chunk that claims more bytes than the
+// file holds (cut short or damaged) would have the decoder reserve room for the claimed
+// size first, up to gigabytes for a file of a few hundred bytes. An empty first image-data
+// chunk (no encoder writes one) would have it copy nothing to a null buffer. Other formats
+// pass.
+char const* pngChunkProblem(unsigned char const* data, unsigned length) {
+    static unsigned char const kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (length < 8 || std::memcmp(data, kSignature, 8) != 0)
+        return nullptr;
+    bool imageData = false;
+    size_t at = 8;
+    while (at + 8 <= length) {
+        uint32_t const chunk = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
+                               uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
+        // Length, type, data and check sum.
+        if (size_t(chunk) + 12 > length - at)
+            return "a chunk runs past the end of the file (cut short or damaged)";
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0) {
+            if (chunk == 0 && !imageData)
+                return "an empty image-data chunk before the image data";
+            imageData = true;
+        }
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return nullptr;
+        at += size_t(chunk) + 12;
+    }
+    return nullptr; // the decoder names a missing end itself
+}
+
+// Why a JPEG's Huffman tables cannot be decoded, or null. The decoder takes a table's
+// code counts as they stand and writes one entry per code into tables of 256: a table
+// that claims more codes would be written past its end. Other formats pass.
+char const* jpegTableProblem(unsigned char const* data, unsigned length) {
+    // The start marker, after any number of fill bytes (0xff) as the decoder allows.
+    size_t at = 1;
+    while (at < length && data[at] == 0xff)
+        ++at;
+    if (length < 4 || data[0] != 0xff || at >= length || data[at] != 0xd8)
+        return nullptr;
+    ++at;
+    while (at + 4 <= length) {
+        if (data[at] != 0xff) {
+            // Entropy-coded data of a scan: on to the next marker (0xff 0x00 is a data byte,
+            // 0xff 0xd0 to 0xd7 a restart marker inside the scan).
+            ++at;
+            continue;
+        }
+        unsigned char const marker = data[at + 1];
+        if (marker == 0xff || marker == 0x00 || marker == 0x01 || marker == 0xd8 ||
+            (marker >= 0xd0 && marker <= 0xd7)) {
+            at += marker == 0xff ? 1 : 2;
+            continue;
+        }
+        if (marker == 0xd9)
+            return nullptr;
+        size_t const segment = size_t(data[at + 2]) << 8 | data[at + 3];
+        if (marker != 0xc4) {
+            at += 2 + segment;
+            continue;
+        }
+        // The tables as the decoder reads them: one after the other while the segment's
+        // length lasts (reading on past it), bytes past the end of the data read as 0.
+        auto byte = [&](size_t i) { return i < length ? data[i] : 0; };
+        long left = long(segment) - 2;
+        at += 4;
+        while (left > 0 && at < length) {
+            size_t codes = 0;
+            for (size_t i = 1; i <= 16; ++i)
+                codes += byte(at + i);
+            if (codes > 256)
+                return "a Huffman table with more than 256 codes";
+            at += 17 + codes;
+            left -= long(17 + codes);
+        }
+    }
+    return nullptr;
+}
+
+// Why the decoder must not be given the data, or null.
+char const* decoderProblem(unsigned char const* data, unsigned length) {
+    char const* problem = pngChunkProblem(data, length);
+    return problem ? problem : jpegTableProblem(data, length);
+}
+
+} // namespace
+
 bool imageInfo(unsigned char const* data, unsigned length, int& width, int& height) {
     if (!data || length == 0 || length > unsigned(INT_MAX))
+        return false;
+    if (decoderProblem(data, length))
         return false;
     int comp = 0;
     return stbi_info_from_memory(data, int(length), &width, &height, &comp) != 0;
@@ -34,6 +127,10 @@ unsigned char* decodeImage(unsigned char const* data, unsigned length, int& widt
                            std::string& reason) {
     if (!data || length == 0 || length > unsigned(INT_MAX)) {
         reason = "no data";
+        return nullptr;
+    }
+    if (char const* problem = decoderProblem(data, length)) {
+        reason = problem;
         return nullptr;
     }
     int comp = 0;

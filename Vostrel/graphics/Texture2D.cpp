@@ -105,7 +105,7 @@ void Texture2D::_fail(std::string const& path, bool initTex) {
 void Texture2D::_fileLoaded(void* data) {
     mReadAnswered = true;
     auto* read = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    Logger::printf(kTag, 4, "texture file loaded (%s)\n", mFileName.c_str());
+    Logger::printf(kTag, 1, "texture file loaded (%s)\n", mFileName.c_str());
 
     std::unique_ptr<char[]> file(read->mBuffer);
     read->mBuffer = nullptr;

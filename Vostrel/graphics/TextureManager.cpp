@@ -92,8 +92,13 @@ bool usablePageSize(xmlNodePtr page) {
     return std::isfinite(size.x) && std::isfinite(size.y) && size.x > 0.0f && size.y > 0.0f;
 }
 
+// A size from a file as a pixel count: 0 below zero or not a number, and never beyond what
+// an unsigned holds (a float that large converts to nothing defined).
 unsigned nonNegative(float v) {
-    return v > 0.0f && std::isfinite(v) ? unsigned(v) : 0u;
+    if (!(v > 0.0f) || !std::isfinite(v)) {
+        return 0u;
+    }
+    return v >= 4294967040.0f ? 4294967040u : unsigned(v);
 }
 
 } // namespace

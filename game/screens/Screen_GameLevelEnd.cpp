@@ -6,6 +6,7 @@
 
 #include "Vostrel/core/AchievementManager.h"
 #include "Vostrel/core/BroadcastManager.h"
+#include "Vostrel/core/DatabaseManager.h"
 #include "Vostrel/core/DateTime.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/Message.h"
@@ -172,8 +173,8 @@ std::string Screen_Game::_levelCompleteTileText(std::string const& levelName, in
 
 void Screen_Game::_gameWon() {
     mLevelEnded = true;
-    Vostrel::Logger::printf(kTag, 4, "Screen_Game - level [%s] won with %d stars\n", mLevelPath.c_str(),
-                            mStars);
+    Vostrel::Logger::printf(kTag, Vostrel::Logger::kInfoSeverity, "Screen_Game - level [%s] won with %d stars\n",
+                            mLevelPath.c_str(), mStars);
     if (GameSettings::currentLevelIsBonus) {
         _focusOnCloud();
         mResultsDelay = 3.0f;
@@ -210,8 +211,8 @@ void Screen_Game::_gameLost() {
     mLevelEnded = true;
     setEnabledPauseAndReset(false);
     int const reason = mWorld && mWorld->mGameState ? mWorld->mGameState->getGameOverReason() : 0;
-    Vostrel::Logger::printf(kTag, 4, "Screen_Game - level [%s] lost (reason %d)\n", mLevelPath.c_str(),
-                            reason);
+    Vostrel::Logger::printf(kTag, Vostrel::Logger::kInfoSeverity, "Screen_Game - level [%s] lost (reason %d)\n",
+                            mLevelPath.c_str(), reason);
     ResultsScreen* results = _resultsScreen();
     if (!GameSettings::currentLevelIsBonus) {
         _checkSpecialAchievements();
@@ -267,12 +268,18 @@ void Screen_Game::_updateTransition(float dt) {
 void Screen_Game::updateLevelResultsScreen() {
     ++mTimesCompleted;
     float const levelTime = mLevelTime;
-    if (GameSettings::currentLevelIsChallenge) {
-        _updateDatabaseChallengeInfo();
-    } else {
-        _updateDatabase(true);
+    {
+        // The level's row and the next level's unlock land together or not at all, even
+        // when the program dies half-way through them.
+        Vostrel::DatabaseTransaction transaction;
+        if (GameSettings::currentLevelIsChallenge) {
+            _updateDatabaseChallengeInfo();
+        } else {
+            _updateDatabase(true);
+        }
+        GameSettings::unlockNextLevel();
+        transaction.commit();
     }
-    GameSettings::unlockNextLevel();
 
     int const overflow = mWorld && mWorld->mGameState ? mWorld->mGameState->getGoalOverflow() : 0;
     std::vector<int> const scores = GameSettings::calculateScores(int(levelTime), mParTime, mStars, overflow);
@@ -328,6 +335,8 @@ void Screen_Game::_updateDatabase(bool finished) {
     }
     std::string const condition = eq(li(LI_Filename));
     SqlValues const row{_levelRowName()};
+    // One write: counts, stars, best score and collectible together.
+    Vostrel::DatabaseTransaction transaction;
     auto add = [&](LevelInfoColumn column, int amount) {
         if (amount != 0) {
             DatabaseManager::updateEntryViaAddition(kLevelInfo, li(column), amount, condition, row);
@@ -356,6 +365,7 @@ void Screen_Game::_updateDatabase(bool finished) {
                                                                      condition, row);
         _checkCollectibleReceived();
     }
+    transaction.commit();
     mTimesPlayed = 0;
     mTimesCompleted = 0;
     mTimesRetried = 0;

@@ -348,7 +348,8 @@ void Screen_Game::_finalLoadStep() {
     Vostrel::BroadcastManager::getInstancePtr()->messageTx(loadedMessage);
     Vostrel::WidgetHelper::setCurtainPositions(0.5f, mWidgetManager->getWidget(W_CURTAIN_LEFT),
                                                mWidgetManager->getWidget(W_CURTAIN_RIGHT));
-    Vostrel::Logger::printf(kTag, 4, "Screen_Game - level [%s] ready\n", mLevelPath.c_str());
+    Vostrel::Logger::printf(kTag, Vostrel::Logger::kInfoSeverity, "Screen_Game - level [%s] ready\n",
+                            mLevelPath.c_str());
 }
 
 void Screen_Game::_selectLevelMusic() {

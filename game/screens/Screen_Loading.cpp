@@ -163,7 +163,7 @@ void Screen_Loading::update(float dt, bool) {
         mSteps[mCurrentStep]->invoke(&record);
         mProgress = record.progress;
         if (record.done) {
-            Logger::printf(kTag, 4, "Screen_Loading - step %d of %d done, progress %d of %d\n", mCurrentStep + 1,
+            Logger::printf(kTag, Logger::kInfoSeverity, "Screen_Loading - step %d of %d done, progress %d of %d\n", mCurrentStep + 1,
                            int(mSteps.size()), mProgress, mProgressTotal);
             ++mCurrentStep;
             if (mCurrentStep >= int(mSteps.size())) {
@@ -192,7 +192,7 @@ void Screen_Loading::draw(int layer) {
 }
 
 void Screen_Loading::_goEnter() {
-    Logger::printf(kTag, 4, "Screen_Loading - loading done; opening the main menu\n");
+    Logger::printf(kTag, Logger::kInfoSeverity, "Screen_Loading - loading done; opening the main menu\n");
     ScreenSettings::goMainMenu_v2(true);
 }
 
@@ -247,7 +247,7 @@ void Screen_Loading::_loadAchievements(void* record) {
     if (hooks.installNotifications) {
         hooks.installNotifications();
     } else {
-        Logger::printf(kTag, 4, "Screen_Loading - no notification panels exist yet; none installed\n");
+        Logger::printf(kTag, Logger::kInfoSeverity, "Screen_Loading - no notification panels exist yet; none installed\n");
     }
     step.progress += 1;
     step.done = true;

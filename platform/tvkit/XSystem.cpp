@@ -79,7 +79,11 @@ VisualID eglVisualFor(Display* display) {
             }
         }
     }
+#if !defined(VOSTREL_SANITIZED)
+    // Unloads the GL driver. Sanitizer builds keep it: LeakSanitizer names the frames of a
+    // library only while it is mapped, and the driver's own leaks are suppressed by name.
     eglTerminate(egl);
+#endif
     cachedServer = server;
     cachedVisual = visual;
     return visual;

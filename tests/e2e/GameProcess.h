@@ -37,6 +37,14 @@ inline double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// How much longer than usual a wait may last: TUMBEL_E2E_TIME_FACTOR (sanitizer builds run
+// the game several times slower), else 1. The frame-numbered input scripts need no change.
+inline double timeFactor() {
+    char const* factor = std::getenv("TUMBEL_E2E_TIME_FACTOR");
+    double const value = factor ? std::atof(factor) : 1.0;
+    return value >= 1.0 ? value : 1.0;
+}
+
 // The folder the build wrote (build/), from the test environment.
 inline std::string binaryDir() {
     char const* dir = std::getenv("TUMBEL_BINARY_DIR");
@@ -289,7 +297,7 @@ public:
     // program is killed and the result says so.
     RunResult finish(double deadlineSeconds) {
         Clock::time_point const until = mStart + std::chrono::duration_cast<Clock::duration>(
-                                                     std::chrono::duration<double>(deadlineSeconds));
+                                                     std::chrono::duration<double>(deadlineSeconds * timeFactor()));
         while (pump(until)) {
         }
         int status = 0;
@@ -325,7 +333,7 @@ public:
 private:
     bool waitFor(std::vector<OutputLine> const& lines, std::string const& text, double seconds, size_t count = 1) {
         Clock::time_point const until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                           std::chrono::duration<double>(seconds));
+                                                           std::chrono::duration<double>(seconds * timeFactor()));
         for (;;) {
             size_t found = 0;
             for (OutputLine const& line : lines) {

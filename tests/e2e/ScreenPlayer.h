@@ -52,7 +52,7 @@ public:
             if (image.ok() && shows(image)) {
                 return image;
             }
-        } while (secondsSince(start) < seconds);
+        } while (secondsSince(start) < seconds * timeFactor());
         return image;
     }
 

@@ -8,8 +8,7 @@
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/TextureManager.h"
 
-#include "tests/fuzz/HeadlessGL.h"
-#include "tests/support/MemoryFileHandler.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,13 +21,6 @@ using namespace Vostrel;
 namespace {
 
 char const* const kList = "/Tumbel/Textures/fuzz.imagelist";
-
-// An 8 x 8 opaque PNG: the page the corpus names.
-unsigned char const kPage[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
-    0x08, 0x00, 0x00, 0x00, 0x08, 0x08, 0x06, 0x00, 0x00, 0x00, 0xc4, 0x0f, 0xbe, 0x8b, 0x00, 0x00, 0x00, 0x12, 0x49,
-    0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xf8, 0xdf, 0xe0, 0xf0, 0x1f, 0x1f, 0x66, 0x18, 0x19, 0x0a, 0x00, 0x8c, 0x4e,
-    0xaf, 0x81, 0x08, 0xfe, 0x2c, 0x0a, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 TestSupport::MemoryFileHandler* gFiles = nullptr;
 int gAnswers = 0;
@@ -48,11 +40,7 @@ void loadOnce() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    FuzzSupport::makeHeadlessContext();
-    Logger::setOutputEnabled(false);
-    ScreenCoord::sScreenSize = Vector2(1280, 720);
-    gFiles = new TestSupport::MemoryFileHandler;
-    FileManager::getInstancePtr()->addFileHandler(0, gFiles);
+    gFiles = FuzzSupport::setUpGraphics();
     return 0;
 }
 
@@ -62,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     }
     gFiles->files.clear();
     gFiles->files[kList] = std::string(reinterpret_cast<char const*>(data), size);
-    gFiles->files["/Tumbel/Textures/fuzz_page.png"] = std::string(reinterpret_cast<char const*>(kPage), sizeof kPage);
+    gFiles->files["/Tumbel/Textures/fuzz_page.png"] = FuzzSupport::smallPng();
     TextureManager* textures = TextureManager::getManager();
     loadOnce();
 

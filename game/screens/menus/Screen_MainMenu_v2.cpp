@@ -19,6 +19,7 @@
 #include "Vostrel/widgets/WidgetHelper.h"
 #include "Vostrel/widgets/Widget_Animation.h"
 #include "Vostrel/widgets/Widget_Group.h"
+#include "Vostrel/widgets/Widget_Label.h"
 #include "Vostrel/widgets/Widget_PushButton.h"
 #include "Vostrel/widgets/Widget_ScrollableCamera.h"
 #include "game/screens/ScreenLoader.h"
@@ -192,6 +193,46 @@ void Screen_MainMenu_v2::_buildUI() {
         Vostrel::CreateMemberCallbackPtr(*this, &Screen_MainMenu_v2::_finishedLoadingWidgets));
 }
 
+void Screen_MainMenu_v2::_buildFallbackUI() {
+    // The least a player needs: the first storyline's play button and a quit button, in
+    // screen space (no pager, no camera), on the layout's own pictures (the error texture
+    // where those fail too) with their names under them.
+    mWidgetManager->clearAndDestroyAllWidgets();
+    delete mCamera;
+    mCamera = nullptr;
+    mFallback = true;
+    Vector2 const screen = Vostrel::ScreenCoord::getScreenResolution();
+    struct Button {
+        int id;
+        char const* texture;
+        char const* text;
+        char const* plainText; // when the string table cannot give the text either
+        float x;
+    };
+    Button const buttons[] = {{302, "/Tumbel/Textures/btn_play.png", "MENU_PLAY", "Play", 0.35f},
+                              {kFallbackQuitButton, "/Tumbel/Textures/btn_close.png", "MENU_QUIT", "Quit", 0.65f}};
+    for (Button const& b : buttons) {
+        Vector2 const at(screen.x * b.x, screen.y * 0.5f);
+        mWidgetManager->addWidget(
+            new Vostrel::Widget_PushButton(b.id, at, Vector2(160.0f, 160.0f),
+                                           Vostrel::TextureManager::getManager()->getTexture(b.texture), false),
+            0);
+        auto* label = new Vostrel::Widget_Label(b.id + 1000, at + Vector2(0.0f, 130.0f), Vector2(300.0f, 60.0f));
+        label->mTextColor = Vostrel::Color::White;
+        label->setText(Vostrel::TextManager::stringExists(b.text)
+                           ? Vostrel::TextManager::getString(b.text)
+                           : std::string(b.plainText));
+        mWidgetManager->addWidget(label, 1);
+    }
+}
+
+void Screen_MainMenu_v2::_quitApp() {
+    if (!s3eDeviceCheckQuitRequest()) {
+        GameSettings::mTerminatingApp = true;
+        s3eDeviceRequestQuit();
+    }
+}
+
 int Screen_MainMenu_v2::getMusicGroupForSubScreenID(SubscreenIdentifier s) {
     return s == 1000 ? 0 : s == 1001 ? 1 : 7;
 }
@@ -204,10 +245,20 @@ void Screen_MainMenu_v2::_playMusicForCurrentScreen() {
 void Screen_MainMenu_v2::_finishedLoadingWidgets(void* parameters) {
     int32_t const* result = static_cast<int32_t const*>(parameters);
     if (!result || *result != Vostrel::WidgetHelper::kLoadOK) {
-        Logger::printf(kTag, 4, "Screen_MainMenu_v2 - the layout [%s] did not load\n", kLayout);
+        Logger::printf(kTag, 4, "Screen_MainMenu_v2 - the layout [%s] did not load; a play and a quit button stand in\n",
+                       kLayout);
+        _buildFallbackUI();
         return;
     }
     Vostrel::WidgetManager* const wm = mWidgetManager;
+    if (!wm->getWidget(16) || !wm->getWidget(1016)) {
+        Logger::printf(kTag, 4,
+                       "Screen_MainMenu_v2 - the layout [%s] has no pager [16] or play button [1016]; a play and a "
+                       "quit button stand in\n",
+                       kLayout);
+        _buildFallbackUI();
+        return;
+    }
     Vector2 const screen = Vostrel::ScreenCoord::getScreenResolution();
     float const f = _aspectFactor();
 
@@ -589,6 +640,9 @@ void Screen_MainMenu_v2::handleEvent(int id, Widget::WidgetActionRet const&, Wid
             ScreenSettings::goDebugMenu(false);
         }
         return;
+    case kFallbackQuitButton:
+        _quitApp();
+        return;
     case 11:
         if (mScrollCamera) {
             mScrollCamera->setIndex(0, float(mCurrentPage) * 0.5f);
@@ -809,6 +863,9 @@ void Screen_MainMenu_v2::_updatePager() {
 
 void Screen_MainMenu_v2::update(float dt, bool) {
     if (!mLoaded) {
+        if (mFallback) {
+            mWidgetManager->update(dt);
+        }
         return;
     }
     mTimeline.performExecute(dt);
@@ -868,7 +925,7 @@ void Screen_MainMenu_v2::update(float dt, bool) {
 // ---- drawing ------------------------------------------------------------------------------
 
 void Screen_MainMenu_v2::draw(int layer) {
-    if (layer == 0 || !mLoaded) {
+    if (layer == 0 || !(mLoaded || mFallback)) {
         return;
     }
     setScreenProjection();

@@ -80,6 +80,10 @@ public:
 
     // ---- structure (Screen_MainMenu_v2.cpp) --------------------------------------------
     void _finishedLoadingWidgets(void* parameters);
+    // The menu when its layout did not load: a play and a quit button only.
+    void _buildFallbackUI();
+    // Ends the program (the quit dialogue's answer, the stand-in quit button).
+    void _quitApp();
     void _createUIStorySubscreen(SubscreenIdentifier s, std::string const& titleTexture,
                                  Vostrel::Widget_Group* page);
     void _createButtons(SubscreenIdentifier s, Vostrel::Widget_Group* page);
@@ -127,6 +131,10 @@ public:
 
     // ---- read access for tests and tools -----------------------------------------------------
     bool isLoaded() const { return mLoaded; }
+    // True when the layout did not load and the play and quit buttons stand in.
+    bool isFallback() const { return mFallback; }
+    // The quit button of the stand-in layout.
+    static int const kFallbackQuitButton = 8;
     bool isNewPlayer() const { return mNewPlayer; }
     ScreenState getScreenState() const { return mScreenState; }
     int getCurrentPage() const { return mCurrentPage; }
@@ -155,6 +163,7 @@ protected:
     ScreenState mScreenState;
     bool mIsOnTop;
     bool mLoaded;
+    bool mFallback = false;
     bool mMenuShownSent;
     std::string mShortsLink;
     float mCharacterTapCoolOff;

@@ -315,9 +315,8 @@ bool Screen_MainMenu_v2::messageRx(Vostrel::Message const& message) {
             }
             return true;
         }
-        if (id == 7 && message.mID == Vostrel::MID_DialogueAccepted && !s3eDeviceCheckQuitRequest()) {
-            GameSettings::mTerminatingApp = true;
-            s3eDeviceRequestQuit();
+        if (id == 7 && message.mID == Vostrel::MID_DialogueAccepted) {
+            _quitApp();
         }
         return false;
     case Vostrel::MID_AuthenticatePlayerWithPlatform:

@@ -61,7 +61,7 @@ void Screen_Tutorial::_finishedLoadingWidgets(void* parameters) {
     if (hidden) {
         hidden->setVisible(false);
     } else {
-        Vostrel::Logger::printf(kTag, 4, "Screen_Tutorial - the layout has no button [%d]\n",
+        Vostrel::Logger::printf(kTag, 4, "Screen_Tutorial - the layout [%s] has no button [%d]\n", kLayout,
                                 mFromMainMenu ? kBackButton : kForwardButton);
     }
 }

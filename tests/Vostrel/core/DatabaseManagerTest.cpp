@@ -264,6 +264,26 @@ TEST_F(DatabaseManagerTest, ScriptErrorsAreReportedAndUnhandledOnesRollBack) {
     EXPECT_EQ(scalar("SELECT count(*) FROM Log"), 3);
 }
 
+TEST_F(DatabaseManagerTest, AScriptReachesNoOtherFileAndARunawayStatementStops) {
+    ScriptResult handled;
+    handled.handleErrors = false;
+    ScriptResult r = runScript("reach.sql",
+                               "ATTACH DATABASE 'elsewhere.db' AS other;\n"
+                               "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                               "SELECT count(*) FROM c;\n"
+                               "INSERT INTO Log VALUES ('after');\n",
+                               handled);
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_EQ(r.errorCount, 2);
+    ASSERT_EQ(r.failedQueries.size(), 2u);
+    EXPECT_EQ(r.failedQueries[0], "ATTACH DATABASE 'elsewhere.db' AS other;");
+    EXPECT_FALSE(DbTest::exists("elsewhere.db"));
+    // Outside scripts the connection is as before: an ordinary long query runs.
+    EXPECT_EQ(scalar("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000) "
+                     "SELECT count(*) FROM c"),
+              2000000);
+}
+
 TEST_F(DatabaseManagerTest, MissingScriptIsAFailedRun) {
     DbTest::LogCapture log;
     ScriptResult r;

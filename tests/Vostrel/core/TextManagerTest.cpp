@@ -90,6 +90,39 @@ TEST_F(TextManagerTest, RowShapesAndBrokenFiles) {
     EXPECT_EQ(TextManager::getString("A", GERMAN), "A*L*");
 }
 
+TEST_F(TextManagerTest, ATableThatDoesNotParseIsReportedWithItsFileAndLine) {
+    struct Case {
+        char const* name;
+        std::string text;
+        char const* logged; // "" for a sound table
+    } const cases[] = {
+        {"sound", "TEXT_ID\tEnglish\t\nA\tAlpha\t\nB\tBeta\t\n", ""},
+        {"a line without its last TAB", "TEXT_ID\tEnglish\t\nA\tAlpha\nB\tBeta\t\nC\tGamma\t\n",
+         "text table Tumbel/Script/TQ.txt: line 3: a row starts in the middle of a line"},
+        {"a line with a TAB too many", "TEXT_ID\tEnglish\t\r\nA\tAlpha\t\tB\tBeta\t\r\n",
+         "text table Tumbel/Script/TQ.txt: line 2: a row starts in the middle of a line"},
+        {"a last line without its TAB", "TEXT_ID\tEnglish\t\nA\tAlpha\t\nB\tBeta\n",
+         "text table Tumbel/Script/TQ.txt: line 4: text after the last TAB is not read"},
+        {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+         "text table Tumbel/Script/TQ.txt: line 1: the header names no language column"},
+        {"no column of the language", "TEXT_ID\tGerman\t\nA\tAlpha\t\n",
+         "text table Tumbel/Script/TQ.txt: line 1: the header has no column for ENGLISH_NTSC"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbTest::writeFile("Tumbel/Script/TQ.txt", c.text);
+        DbTest::LogCapture log;
+        TextManager::loadScriptFromTSV("/Tumbel/Script/TQ.txt", {ENGLISH_NTSC});
+        if (*c.logged) {
+            EXPECT_TRUE(log.contains(c.logged)) << (log.lines().empty() ? "" : log.lines().back());
+        } else {
+            EXPECT_FALSE(log.contains("text table"));
+            EXPECT_EQ(TextManager::getString("B"), "Beta");
+        }
+        TextManager::clearAllLanguageStrings();
+    }
+}
+
 TEST_F(TextManagerTest, SubtitlesCarryTheirSpeaker) {
     DbTest::writeFile("Tumbel/Script/VO.txt", "SOUND_FILE_REFERENCE\tCharacter_Name\tEnglish\tGerman\t\r\n"
                                               "vo_01\tPip\tHi there\tHallo\t\r\n"

@@ -123,6 +123,24 @@ TEST(LoggerTest, OutputGoesToStandardErrorWhenOn) {
     EXPECT_EQ("[KPX:1] value 3\n", err);
 }
 
+TEST(LoggerTest, ErrorsReachStandardOutputWhenTheLogIsOff) {
+    bool wasOn = Logger::isOutputEnabled();
+    int oldMin = Logger::mMinimalSeverityToLog;
+    Logger::mMinimalSeverityToLog = 0;
+    Logger::setOutputEnabled(false);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Logger::printf("Database", 2, "information\n");
+    Logger::printf("Database", Logger::kErrorSeverity, "write failed: %s\n", "disk full");
+    Logger::printf("KPX", 5, "hard error");
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string out = testing::internal::GetCapturedStdout();
+    Logger::setOutputEnabled(wasOn);
+    Logger::mMinimalSeverityToLog = oldMin;
+    EXPECT_EQ("[Database:3] write failed: disk full\n[KPX:5] hard error\n", out);
+    EXPECT_EQ("", err);
+}
+
 TEST(LoggerTest, VerboseWritesOnlyWhenEnabled) {
     testing::internal::CaptureStdout();
     Logger::printfVerbose(false, "hidden %d", 1);

@@ -1,4 +1,6 @@
 #include "Vostrel/core/FileHelper.h"
+#include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/Logger.h"
 #include "Vostrel/core/ZipArchiveCreator.h"
 #include "Vostrel/core/ZipArchiveReader.h"
 #include "tests/support/ScratchFolder.h"
@@ -7,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,6 +91,56 @@ TEST_F(ZipArchiveTest, NotAnArchiveOrMissingGivesAnEmptyReader) {
         EXPECT_FALSE(reader.openFile("a.png"));
         EXPECT_FALSE(reader.readCurrentFile(nullptr));
     }
+}
+
+TEST_F(ZipArchiveTest, AnArchiveThatCannotBeReadIsReportedOnceWithItsName) {
+    struct Answer {
+        static void read(void* data) {
+            auto* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
+            delete[] params->mBuffer;
+            params->mBuffer = nullptr;
+        }
+    };
+    // Cut short: the directory at its end is gone.
+    std::ifstream in(mPath, std::ios::binary);
+    std::string const whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(mDir + "/cut.zip", std::ios::binary) << whole.substr(0, whole.size() / 2);
+    std::vector<std::string> errors;
+    Logger::setSink([&](char const*, Logger::Severity severity, std::string const& text) {
+        if (severity >= Logger::kErrorSeverity) {
+            errors.push_back(text);
+        }
+    });
+    {
+        FileManager::FH_ZipFileSystem archive(mDir + "/cut.zip", "/Tumbel/Textures/");
+        for (char const* name : {"/a.png", "/b.png", "/dir/c.png"}) {
+            archive.readFile(name, CreateCallbackPtr(&Answer::read), PropertyList());
+        }
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "archive " + mDir + "/cut.zip cannot be read: nothing under /Tumbel/Textures/ will be found in it\n");
+
+    // Entries overwritten, the directory whole (it follows them): the first entry that fails
+    // is reported. The directory overwritten too: that is reported, and nothing after it.
+    size_t const directory = whole.find("PK\x01\x02");
+    ASSERT_NE(directory, std::string::npos);
+    for (size_t end : {directory, directory + 60}) {
+        std::string damaged = whole;
+        for (size_t i = 30; i < end; ++i) {
+            damaged[i] = 'x';
+        }
+        std::ofstream(mDir + "/damaged.zip", std::ios::binary | std::ios::trunc) << damaged;
+        errors.clear();
+        {
+            FileManager::FH_ZipFileSystem archive(mDir + "/damaged.zip", "/Tumbel/Textures/");
+            for (std::string const& name : archive.getEntryNames()) {
+                archive.readFile("/" + name, CreateCallbackPtr(&Answer::read), PropertyList());
+            }
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind("archive " + mDir + "/damaged.zip is damaged: ", 0), 0u) << errors[0];
+    }
+    Logger::setSink(nullptr);
 }
 
 } // namespace

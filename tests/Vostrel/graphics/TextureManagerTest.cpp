@@ -258,6 +258,19 @@ TEST_F(TextureManagerTest, BrokenAtlasesAreRefusedAndLeaveNothingPending) {
     }
     EXPECT_FALSE(manager->isCached("z"));
 
+    // An image rectangle wider than any texture loads with its size held to the largest
+    // count an unsigned holds, not an undefined conversion.
+    writeText("/Tumbel/Textures/huge.imagelist",
+              R"(<ImageList imgSize="4 4" file="/Tumbel/Textures/pg.png"><Image name="/huge.png" rect="0 0 1e12 -3"/></ImageList>)");
+    AtlasRecorder huge;
+    manager->loadTextureAtlas("/Tumbel/Textures/huge.imagelist", huge.callback());
+    ASSERT_EQ(huge.answers.size(), 1u);
+    EXPECT_EQ(huge.answers[0].result, 1);
+    SharedPtr<Texture> image = manager->getTexture("/huge.png");
+    EXPECT_EQ(image->getWidth(), 4294967040u);
+    EXPECT_EQ(image->getHeight(), 0u);
+    manager->unloadTextureAtlas("/Tumbel/Textures/huge.imagelist");
+
     // An image without a name is skipped; the others load.
     writeText("/Tumbel/Textures/unnamed.imagelist", R"(<ImageList imgSize="4 4" file="/Tumbel/Textures/pg.png"
   textureBasePath="/ui/"><Image lame="a" rect="0 0 1 1"/><Image name="b" rect="0 0 1 1"/></ImageList>)");

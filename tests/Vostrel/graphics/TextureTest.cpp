@@ -1,3 +1,4 @@
+#include "Vostrel/graphics/ImageDecoders.h"
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
 #include "Vostrel/graphics/RenderTexture2D.h"
 #include "Vostrel/graphics/Texture2D.h"
@@ -135,6 +136,88 @@ TEST_F(TextureTest, UndecodableFilesShowTheErrorTextureAndAnswerFailure) {
         EXPECT_EQ(recorder.answers[0].first, name);
         EXPECT_EQ(recorder.answers[0].second, 3);
         expectErrorTexture(*texture);
+    }
+}
+
+TEST_F(TextureTest, ImagePartsTheDecoderWouldMishandleAreRefusedBeforeDecoding) {
+    // Found by fuzzing: a 255-byte file whose image-data chunk claims 2 GB had the decoder
+    // reserve that much before it found the bytes missing; an empty first image-data chunk
+    // had it copy nothing to a null buffer; a JPEG Huffman table of more than 256 codes had
+    // it write past its tables.
+    writeImagePNG("/Tumbel/Textures/claim.png", 8, 8, patternRGBA(8, 8));
+    std::vector<uint8_t> const whole = readBytes("/Tumbel/Textures/claim.png");
+    size_t const data = std::string(whole.begin(), whole.end()).find("IDAT") - 4;
+    int width = 0;
+    int height = 0;
+    std::string reason;
+    unsigned char* pixels =
+        ImageDecoders::decodeImage(whole.data(), unsigned(whole.size()), width, height, reason);
+    ASSERT_TRUE(pixels) << reason;
+    ImageDecoders::freeImage(pixels);
+    // An empty chunk: length 0 and its check sum, put before the real one.
+    static uint8_t const kEmptyChunk[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xaf, 0x06, 0x1e};
+    std::vector<uint8_t> empty(whole.begin(), whole.begin() + long(data));
+    empty.insert(empty.end(), std::begin(kEmptyChunk), std::end(kEmptyChunk));
+    empty.insert(empty.end(), whole.begin() + long(data), whole.end());
+    struct Case {
+        char const* name;
+        uint32_t claim; // the image-data chunk's length, 0 to keep it
+        std::vector<uint8_t> const* bytes;
+        char const* reason;
+    } const cases[] = {
+        {"2 GB claimed", 0x77000015u, &whole, "a chunk runs past the end of the file (cut short or damaged)"},
+        {"one byte too many", 0, &whole, "a chunk runs past the end of the file (cut short or damaged)"},
+        {"an empty first chunk", 0, &empty, "an empty image-data chunk before the image data"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> png = *c.bytes;
+        if (c.bytes == &whole) {
+            uint32_t claim = c.claim;
+            if (!claim) {
+                uint32_t const real = uint32_t(png[data]) << 24 | uint32_t(png[data + 1]) << 16 |
+                                      uint32_t(png[data + 2]) << 8 | png[data + 3];
+                // Past the chunk, its check sum and the end chunk.
+                claim = real + 12 + 1;
+            }
+            for (int i = 0; i < 4; ++i) {
+                png[data + size_t(i)] = uint8_t(claim >> (24 - 8 * i));
+            }
+        }
+        pixels = ImageDecoders::decodeImage(png.data(), unsigned(png.size()), width, height, reason);
+        EXPECT_FALSE(pixels);
+        EXPECT_EQ(reason, c.reason);
+    }
+
+    // A JPEG start and one Huffman table (the usual one of 12 codes), then its end: the
+    // check lets it through and the decoder gives its own reason (no frame).
+    std::vector<uint8_t> jpeg = {0xff, 0xd8, 0xff, 0xc4, 0x00, 0x1f, 0x00};
+    for (uint8_t count : {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}) {
+        jpeg.push_back(count);
+    }
+    for (uint8_t value = 0; value < 12; ++value) {
+        jpeg.push_back(value);
+    }
+    jpeg.insert(jpeg.end(), {0xff, 0xd9});
+    std::string const tooMany = "a Huffman table with more than 256 codes";
+    pixels = ImageDecoders::decodeImage(jpeg.data(), unsigned(jpeg.size()), width, height, reason);
+    EXPECT_FALSE(pixels);
+    EXPECT_NE(reason, tooMany);
+    // Counts of 255 codes of 15 and of 16 bits: refused by the check, by size and by decoding.
+    jpeg[7 + 14] = 255;
+    jpeg[7 + 15] = 255;
+    pixels = ImageDecoders::decodeImage(jpeg.data(), unsigned(jpeg.size()), width, height, reason);
+    EXPECT_FALSE(pixels);
+    EXPECT_EQ(reason, tooMany);
+    EXPECT_FALSE(ImageDecoders::imageInfo(jpeg.data(), unsigned(jpeg.size()), width, height));
+    // Fill bytes before the start marker, which the decoder skips; the file cut inside the
+    // table's counts (the decoder reads what is missing as 0).
+    for (size_t const cut : {jpeg.size(), size_t(7 + 16)}) {
+        std::vector<uint8_t> other(jpeg.begin(), jpeg.begin() + long(cut));
+        other.insert(other.begin(), 3, uint8_t(0xff));
+        pixels = ImageDecoders::decodeImage(other.data(), unsigned(other.size()), width, height, reason);
+        EXPECT_FALSE(pixels);
+        EXPECT_EQ(reason, tooMany) << cut;
     }
 }
 

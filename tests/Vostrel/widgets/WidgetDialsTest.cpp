@@ -59,7 +59,8 @@ TEST(ProgressBar, PartialFillStartsAtTheLeftEndAndPaddingsShiftByHalfTheirDiffer
     // Full fill 160 wide between x = -60 and 100.
     EXPECT_FLOAT_EQ(bar.mPaddingOffset.x + bar.mValueOffset.x, 20.0f);
     EXPECT_EQ(Widget_ProgressBar::stringToFillMode("REPEAT"), Widget_ProgressBar::FM_Repeat);
-    EXPECT_EQ(Widget_ProgressBar::fillModeToString(Widget_ProgressBar::FillMode(7)), "Stretch");
+    // A value that names no mode (3 is the largest the enum's range holds; beyond is undefined).
+    EXPECT_EQ(Widget_ProgressBar::fillModeToString(Widget_ProgressBar::FillMode(3)), "Stretch");
 }
 
 TEST(ColorPicker, ThreeByThreeWithFullEdgeAmount) {

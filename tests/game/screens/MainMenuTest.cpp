@@ -522,3 +522,60 @@ TEST_F(MainMenuTest, MissingWidgetsAreLoggedAndSkippedAndABrokenLayoutStillLetsT
               (std::vector<unsigned int>{Tumbel::SCREEN_MAIN_MENU_V2, Tumbel::SCREEN_DIALOGUE}));
     FileManager::getInstancePtr()->removeFileHandler(&layouts);
 }
+
+TEST_F(MainMenuTest, WithoutAUsableLayoutAPlayAndAQuitButtonStandIn) {
+    TestSupport::MemoryFileHandler layouts;
+    FileManager::getInstancePtr()->addFileHandler(0, &layouts);
+    // Broken XML, and a layout that loads but holds nothing the menu needs.
+    for (char const* layout : {"<Widgets><Widget", "<Widgets/>"}) {
+        SCOPED_TRACE(layout);
+        layouts.put("/Tumbel/Data/SN_MainMenu_v2.xml", layout);
+        TestSupport::LogCapture log;
+        ScreenManager::pushScreen(Tumbel::SCREEN_MAIN_MENU_V2, PropertyList());
+        ScreenManager::commitScreenChanges();
+        ScreenManager::update(0.0f);
+        OpenMenu* menu = dynamic_cast<OpenMenu*>(ScreenManager::peekTop());
+        ASSERT_TRUE(menu);
+        EXPECT_TRUE(menu->isFallback());
+        bool logged = false;
+        for (std::string const& line : log.lines) {
+            logged = logged || line.find("a play and a quit button stand in") != std::string::npos;
+        }
+        EXPECT_TRUE(logged);
+        EXPECT_TRUE(shown(menu, 302));
+        EXPECT_TRUE(shown(menu, Tumbel::Screen_MainMenu_v2::kFallbackQuitButton));
+
+        // Both show where a player looks for them.
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ScreenManager::draw(ScreenManager::DrawMode_All);
+        for (int x : {448, 832}) {
+            uint32_t const c = gl->pixel(x, 360);
+            EXPECT_GT((c & 255) + ((c >> 8) & 255) + ((c >> 16) & 255), 60u) << x;
+        }
+
+        // Play leads on (a new player to the tutorial); quit, tapped, ends the program.
+        menu->handleEvent(302, Widget::WidgetActionRet(), nullptr);
+        flush();
+        EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_TUTORIAL});
+        ScreenManager::popAllScreens();
+        flush();
+        ScreenManager::pushScreen(Tumbel::SCREEN_MAIN_MENU_V2, PropertyList());
+        ScreenManager::commitScreenChanges();
+        ScreenManager::update(0.0f);
+        OpenMenu* again = dynamic_cast<OpenMenu*>(ScreenManager::peekTop());
+        ASSERT_TRUE(again);
+        _gIsRunning = 1;
+        ScreenManager::touchDown(0, Vector2(0.65f, 0.5f));
+        frames(again, 1);
+        ScreenManager::touchUp(0, Vector2(0.65f, 0.5f));
+        frames(again, 2);
+        EXPECT_EQ(_gIsRunning.load(), 0);
+        EXPECT_TRUE(GameSettings::mTerminatingApp);
+        _gIsRunning = 1;
+        GameSettings::mTerminatingApp = false;
+        ScreenManager::popAllScreens();
+        flush();
+    }
+    FileManager::getInstancePtr()->removeFileHandler(&layouts);
+}

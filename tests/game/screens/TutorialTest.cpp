@@ -7,6 +7,8 @@
 #include "Vostrel/widgets/WidgetManager.h"
 #include "game/screens/menus/Screen_Tutorial.h"
 #include "tests/game/screens/MenuTestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MemoryFileHandler.h"
 
 using namespace Vostrel;
 using Tumbel::Screen_Tutorial;
@@ -131,4 +133,33 @@ TEST_F(TutorialTest, TheBuiltTutorialDrawsItsPicturesAndTheForwardButton) {
     std::vector<int> const sky = rgb(300, 628);
     EXPECT_NEAR(back[0], sky[0], 8);
     EXPECT_NEAR(back[2], sky[2], 8);
+}
+
+TEST_F(TutorialTest, ABrokenOrEmptyLayoutIsLoggedAndTheBackKeyStillLeads) {
+    TestSupport::MemoryFileHandler layouts;
+    FileManager::getInstancePtr()->addFileHandler(0, &layouts);
+    PropertyList fromMenu;
+    fromMenu["FromMainMenu"] = true;
+    for (char const* layout : {"<Widgets><Widget", "<Widgets/>"}) {
+        SCOPED_TRACE(layout);
+        layouts.put("/Tumbel/Data/SN_Tutorial.xml", layout);
+        TestSupport::LogCapture log;
+        Screen_Tutorial* screen = open(fromMenu);
+        ASSERT_TRUE(screen);
+        ScreenManager::update(0.1f);
+        ScreenManager::draw(ScreenManager::DrawMode_All);
+        bool logged = false;
+        for (std::string const& line : log.lines) {
+            logged = logged || line.find("SN_Tutorial.xml") != std::string::npos;
+        }
+        EXPECT_TRUE(logged);
+        // The remote's back key, as the port hands it on; the next frame takes it.
+        ScreenManager::backButtonOnRemotePressed();
+        ScreenManager::update(0.0f);
+        flush();
+        EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_MAIN_MENU_V2});
+        ScreenManager::popAllScreens();
+        flush();
+    }
+    FileManager::getInstancePtr()->removeFileHandler(&layouts);
 }
