@@ -123,6 +123,7 @@ protected:
         Vostrel::ScreenManager::pushScreen(Tumbel::SCREEN_GAME, properties);
         Vostrel::ScreenManager::commitScreenChanges();
         Vostrel::ScreenManager::update(0.0f);
+        // The results screen it pushes comes with the next update.
         OpenGame* game = dynamic_cast<OpenGame*>(Vostrel::ScreenManager::peekTop());
         EXPECT_TRUE(game);
         return game;
