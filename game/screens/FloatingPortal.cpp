@@ -10,6 +10,7 @@
 #include "Vostrel/animation/Action_VectorLerpTo.h"
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/Color.h"
+#include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PropertyList.h"
 #include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/graphics/RenderTexture2D.h"
@@ -367,6 +368,8 @@ void FloatingPortal::transitionPortalToFullscreen() {
 }
 
 void FloatingPortal::_onSendScoreSnapshotToResultsScreen(void*) {
+    Vostrel::Logger::printf("KPTumbel", 4, "FloatingPortal - score snapshot of level [%s]\n",
+                            GameSettings::currentLevelName.c_str());
     if (Screen_Game* game = liveGame()) {
         game->updateLevelResultsScreen();
     }

@@ -274,11 +274,19 @@ void Screen_ResultsPortal::_drawScreenToTexture() {
     glOrthof(0.0f, screen.x, 0.0f, screen.y, 0.1f, 1.0f);
     Vostrel::GraphicsGL::setMatrixModeAndLoadIdentity(GL_MODELVIEW);
     glTranslatef(0.0f, 0.0f, -0.11f);
+    // The page's layers in order: the backdrop below the character's place, the character,
+    // then the page's other widgets over it.
+    int const characterLayer = mPortalAnimation ? mPortalAnimation->getLayer() : 0;
+    mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
+    mWidgetManager->drawLayerRange(mSpriteBatch, 0, characterLayer - 1);
+    mSpriteBatch.flush();
     mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
     if (mPortalAnimation) {
         mPortalAnimation->draw(&mSpriteBatch);
     }
-    mWidgetManager->drawAll(mSpriteBatch);
+    mSpriteBatch.flush();
+    mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
+    mWidgetManager->drawLayerRange(mSpriteBatch, characterLayer, 1000);
     mSpriteBatch.flush();
     if (mRenderTexture) {
         mRenderTexture->unbind();
@@ -358,6 +366,7 @@ void Screen_ResultsPortal::setPortalPositionForGame(Vector2 const& position) {
 }
 
 void Screen_ResultsPortal::_onEnableWidgetMgr(void*) {
+    Vostrel::Logger::printf(kTag, 4, "Screen_ResultsPortal - the results page is in front\n");
     mWidgetManager->setEnabled(true);
 }
 
@@ -437,6 +446,7 @@ void Screen_ResultsPortal::gotCollectibleAfterLevelComplete(std::string const& i
 // ---- The replay after a lost level -------------------------------------------------------
 
 void Screen_ResultsPortal::_onProgressToFailedReplayLevel(void*) {
+    Vostrel::Logger::printf(kTag, 4, "Screen_ResultsPortal - replaying the lost level\n");
     mPortal->setResetToWorld();
     hidePortal(nullptr);
     Screen_Game* game = _game();

@@ -83,6 +83,18 @@ bool curtains(E2E::Image const& shot) {
            channel(shot, 1220, 360, 0) > channel(shot, 1220, 360, 1) + 100;
 }
 
+// The results page's backdrop: sky above, grass below, across the middle of the screen.
+bool resultsPage(E2E::Image const& shot) {
+    for (int x : {40, 640, 1240}) {
+        uint8_t const* sky = shot.at(x, 80);
+        uint8_t const* grass = shot.at(x, 660);
+        if (!(sky[2] > sky[0] + 40 && sky[2] > 200) || !(grass[1] > grass[0] + 40 && grass[1] > grass[2] + 40)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Pixels in the two colours of the texture manager's error texture (its checker).
 int errorTexturePixels(E2E::Image const& shot) {
     int count = 0;
@@ -182,10 +194,15 @@ TEST(GameplayPlayE2E, ANewPlayerDigsTheFirstLevelsSolutionWinsItAndTheResultIsSt
     player.xdo(TestSupport::SolutionPointer::xdotoolCommands(dig));
     bool const won = game.waitForLogLine("won with 3 stars", kStageSeconds);
     E2E::Image const after = won ? player.shot("won.png") : E2E::Image();
+    // The results portal grows over the screen; the level is recorded on the way and the
+    // results page ends in front.
+    bool const page = won && game.waitForLogLine("the results page is in front", kStageSeconds);
+    E2E::Image const results = page ? player.shot("page.png") : E2E::Image();
     player.xdo("key Escape");
     E2E::RunResult const result = game.finish(kDeadlineSeconds);
     printStages(result, dugAt, "won with");
     ASSERT_TRUE(won) << result.err;
+    ASSERT_TRUE(page) << result.err;
     ASSERT_FALSE(result.timedOut);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -224,6 +241,22 @@ TEST(GameplayPlayE2E, ANewPlayerDigsTheFirstLevelsSolutionWinsItAndTheResultIsSt
     for (int x : kHeadX) {
         EXPECT_GT(colourSpread(after, x, kHeadY), 80) << x; // a full, coloured head
     }
+
+    // The page covers the level: its sky over its hill between the curtains, no dirt.
+    ASSERT_TRUE(results.ok());
+    EXPECT_EQ(errorTexturePixels(results), 0);
+    EXPECT_TRUE(resultsPage(results));
+    // The page's own curtains, drawn fully in: red cloth around x 190 and 1090.
+    auto redAround = [&](int x) {
+        int red = 0;
+        for (int dx = -40; dx <= 40; dx += 4) {
+            red += channel(results, x + dx, 360, 0) > channel(results, x + dx, 360, 1) + 100 ? 1 : 0;
+        }
+        return red > 10;
+    };
+    EXPECT_TRUE(redAround(190));
+    EXPECT_TRUE(redAround(1090));
+    EXPECT_EQ(countLines(result, "score snapshot of level"), 1);
 
     // The player's database: the level won once with three stars, the next one open.
     std::string const database = content.file(".oskaapp_user_data/tobbs.db");

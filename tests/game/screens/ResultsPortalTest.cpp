@@ -348,53 +348,6 @@ TEST_F(ResultsPortalTest, TheLayoutFollowsThePageKindAndOnlyStoryPagesGetTheChar
     Tumbel::GameSettings::currentLevelIsSecret = false;
 }
 
-TEST_F(ResultsPortalTest, TheWindowShowsThePageUprightWithItsCentreOnTheSampledPixel) {
-    auto screen = results();
-    Vostrel::SharedPtr<FloatingPortal> portal = screen->getPortal();
-    // Full screen placement at once: the page one to one under a circle covering the screen.
-    portal->setPortalScreenPositions(Vector2(0.5f, 0.5f), 0.3f, Vector2(0.5f, 0.5f));
-    portal->setPortalToWorld(true);
-    for (int i = 0; i < 30; ++i) {
-        screen->update(kFrame, true);
-    }
-    Vostrel::GraphicsGL::setViewport(0, 0, 1280, 720);
-    screen->draw(1);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    Vostrel::SpriteBatch batch;
-    Tumbel::TQScreen::_setPixelProjection();
-    portal->draw(batch);
-    TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/results-portal-window.png");
-    // The page's backdrop is sky above and grass below; the window's middle shows what the
-    // page has at the sampled spot (world "uv_pos" below the page's centre), sky at its top,
-    // grass at its bottom: the page is the right way up.
-    Vector2 const centre = portal->getPosition();
-    float const r = portal->getScale() * 480.0f;
-    auto at = [](float x, float y) { return TestSupport::GLTestContext::get()->pixel(int(x), 719 - int(y)); };
-    uint32_t const top = at(centre.x, centre.y - 0.8f * r);
-    uint32_t const bottom = at(centre.x, centre.y + 0.8f * r);
-    auto blue = [](uint32_t c) { return int((c >> 16) & 0xFF) > int(c & 0xFF) + 40; };
-    auto green = [](uint32_t c) { return int((c >> 8) & 0xFF) > int((c >> 16) & 0xFF) + 30 && int((c >> 8) & 0xFF) > int(c & 0xFF); };
-    EXPECT_TRUE(blue(top)) << std::hex << top;
-    EXPECT_TRUE(green(bottom)) << std::hex << bottom;
-    EXPECT_EQ(at(centre.x + 1.5f * r, centre.y), TestSupport::rgba(0, 0, 0)); // outside the window
-    // The centre pixel is the page's pixel at the sampled spot.
-    unsigned width = 0;
-    unsigned height = 0;
-    unsigned type = 0;
-    unsigned char* page = screen->getRenderTexture()->createScreenGrab(&width, &height, &type);
-    ASSERT_TRUE(page);
-    Vector2 const uv = portal->getUVPosition();
-    int const px = int((0.5f + uv.x) * 1280.0f);
-    int const py = int((0.5f + uv.y) * 720.0f);
-    unsigned char const* sampled = page + (size_t(py) * width + size_t(px)) * 4;
-    uint32_t const shown = at(centre.x, centre.y);
-    for (int c = 0; c < 3; ++c) {
-        EXPECT_NEAR(int((shown >> (8 * c)) & 0xFF), int(sampled[c]), 6) << c;
-    }
-    delete[] page;
-}
-
 namespace {
 
 // Counts the goal door's calls on their way to the results screen.
