@@ -3,7 +3,8 @@
 // stack update of 1/60 s and one draw of both layers) with the results screen over the
 // gameplay screen (argument 1: its page drawn into the render texture, the portal and the
 // meter filling over the goal) and without it (argument 0: the results screen popped as
-// soon as it came). Ten seconds of play after the dig, before the level is won.
+// soon as it came). Ten seconds of play after the dig, in which the level is won (with the
+// results screen its portal's payoff and growth to the full page run then).
 // The time per iteration is the thread's CPU time up to submission; the GPU's work is
 // waited for outside it. Counters: median_ms (goal <= 2 ms), the stars reached, and the
 // process's peak RSS in MB.
@@ -67,7 +68,7 @@ void BM_ResultsPortalFrame(benchmark::State& state) {
 
 } // namespace
 
-// Ten seconds of play after the dig, before the level is won.
+// Ten seconds of play after the dig.
 BENCHMARK(BM_ResultsPortalFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 BENCHMARK_MAIN();
