@@ -7,6 +7,7 @@
 #include "game/screens/Screen_GameTransition.h"
 #include "game/screens/Screen_Game_TumbelStory.h"
 #include "game/screens/Screen_Loading.h"
+#include "game/screens/Screen_ResultsPortal.h"
 #include "game/screens/menus/Screen_ComicStrip.h"
 #include "game/screens/menus/Screen_FullScreenAlert.h"
 #include "game/screens/menus/Screen_GraphicsContextRestore.h"
@@ -71,7 +72,7 @@ ScreenMaker const kScreenMakers[] = {
     make<Screen_MenuBackground>, // 525 SCREEN_MENU_BACKGROUND
     nullptr, // 526 SCREEN_MENU_OVERLAY
     nullptr, // 527 SCREEN_PERFORMANCE_TEST
-    nullptr, // 528 SCREEN_RESULTS_PORTAL
+    make<Screen_ResultsPortal>, // 528 SCREEN_RESULTS_PORTAL
     make<Screen_PuppetShow>, // 529 SCREEN_PUPPET_SHOW
     nullptr, // 530 SCREEN_SCROLL_GROUP
     make<Screen_Settings>, // 531 SCREEN_SETTINGS
@@ -112,6 +113,21 @@ ScreenLoader::ScreenLoader() {
     InteractiveObject::screenHooks().setEnabledPauseAndReset = [](bool enabled) {
         if (auto* game = dynamic_cast<Screen_Game*>(Vostrel::ScreenManager::getScreenWithName(SCREEN_GAME))) {
             game->setEnabledPauseAndReset(enabled);
+        }
+    };
+    // The goal door reaches the results screen's portal through whichever 528 is on the stack.
+    auto results = [] {
+        return dynamic_cast<Screen_ResultsPortal*>(Vostrel::ScreenManager::getScreenWithName(SCREEN_RESULTS_PORTAL));
+    };
+    InteractiveObject::screenHooks().resultsPortalPresent = [results] { return results() != nullptr; };
+    InteractiveObject::screenHooks().addFluidToMeter = [results](bool right) {
+        if (Screen_ResultsPortal* screen = results()) {
+            screen->addFluidToMeter(right);
+        }
+    };
+    InteractiveObject::screenHooks().gameEnded = [results](int endState) {
+        if (Screen_ResultsPortal* screen = results()) {
+            screen->gameEnded(endState);
         }
     };
 }

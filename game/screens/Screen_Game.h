@@ -68,8 +68,9 @@ public:
         virtual void drawPortal(Vostrel::SpriteBatch& batch) = 0;
         virtual void clearFlowTrack() = 0;
         virtual void startSkeletonTapAnimation() = 0;
-        // The results of a won level (keys "ScoreTime" ... "CollectibleID").
-        virtual void updateUI(Vostrel::PropertyList const& results) = 0;
+        // The results of a won level (keys "ScoreTime" ... "CollectibleID"); the results
+        // page shows them.
+        virtual void updateUI(Vostrel::PropertyList const&) {}
         virtual void gotCollectibleAfterLevelComplete(std::string const& id) = 0;
     };
 
@@ -185,6 +186,9 @@ public:
     void _focusOnPosition(Vostrel::Vector2 const& position, float zoom, float duration, float hold,
                           bool lock);
     void setPortalButtonPosition(Vostrel::Vector2 const& fraction);
+    // The results screen, once it is on the stack, asks for the level's portal positions
+    // (and the portal's first placement) that a load before its push could not hand it.
+    void reportPortalPositions() { _placePortal(true); }
     virtual void _drawEndcaps() {}
 
     // ---- Stepping, reload and pause (Screen_GameStepping.cpp).
@@ -243,6 +247,7 @@ public:
     Vostrel::Camera* getGameCamera() const { return mGameCamera; }
     float getLevelTime() const { return mLevelTime; }
     bool isLevelEnded() const { return mLevelEnded; }
+    void setLevelEnded(bool ended) { mLevelEnded = ended; }
     bool isSandbox() const { return mIsSandbox; }
 
 protected:

@@ -25,18 +25,19 @@ Vostrel::Widget_Label* makeCurtain(int id, char const* texture, Vector2 fraction
 
 } // namespace
 
-void SideCurtains::add(Vostrel::WidgetManager& manager, int touchPriority, int layer, bool full) {
+void SideCurtains::add(Vostrel::WidgetManager& manager, int touchPriority, int layer, bool full, int leftId,
+                       int rightId, float amount) {
     Vostrel::Widget_Label* left;
     Vostrel::Widget_Label* right;
     if (full) {
-        left = makeCurtain(kLeftId, "/Tumbel/Textures/side_left_full.png", Vector2(0.15f, 0.01f),
+        left = makeCurtain(leftId, "/Tumbel/Textures/side_left_full.png", Vector2(0.15f, 0.01f),
                            Vector2(0.2f, 2.0f), true);
-        right = makeCurtain(kRightId, "/Tumbel/Textures/side_right_full.png", Vector2(0.85f, 0.01f),
+        right = makeCurtain(rightId, "/Tumbel/Textures/side_right_full.png", Vector2(0.85f, 0.01f),
                             Vector2(0.2f, 2.0f), true);
     } else {
-        left = makeCurtain(kLeftId, "/Tumbel/Textures/side_left.png", Vector2(0.075f, 0.01f),
+        left = makeCurtain(leftId, "/Tumbel/Textures/side_left.png", Vector2(0.075f, 0.01f),
                            Vector2(0.18f, 2.0f), false);
-        right = makeCurtain(kRightId, "/Tumbel/Textures/side_right.png", Vector2(0.92f, 0.01f),
+        right = makeCurtain(rightId, "/Tumbel/Textures/side_right.png", Vector2(0.92f, 0.01f),
                             Vector2(0.18f, 2.0f), false);
     }
     manager.addWidget(left, touchPriority);
@@ -45,7 +46,7 @@ void SideCurtains::add(Vostrel::WidgetManager& manager, int touchPriority, int l
         left->setLayer(layer);
         right->setLayer(layer);
     }
-    Vostrel::WidgetHelper::setCurtainPositions(0.5f, left, right);
+    Vostrel::WidgetHelper::setCurtainPositions(amount, left, right);
 }
 
 } // namespace Tumbel

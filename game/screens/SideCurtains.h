@@ -20,7 +20,10 @@ public:
     // and as wide as their texture's aspect gives at the screen's height, times 1.05.
     // Both labels go into the manager with the touch priority and, when layer is 0 or more,
     // on that drawing layer; then their positions are applied (setCurtainPositions).
-    static void add(Vostrel::WidgetManager& manager, int touchPriority, int layer, bool full);
+    // The ids and the amount of setCurtainPositions may be given (the results page's are
+    // 2000 and 2001, drawn fully in).
+    static void add(Vostrel::WidgetManager& manager, int touchPriority, int layer, bool full, int leftId = kLeftId,
+                    int rightId = kRightId, float amount = 0.5f);
 };
 
 } // namespace Tumbel

@@ -45,6 +45,18 @@ int colourSpread(E2E::Image const& shot, int x, int y) {
     return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
 }
 
+// The results page's backdrop: sky above, grass below, across the middle of the screen.
+bool resultsPage(E2E::Image const& shot) {
+    for (int x : {40, 640, 1240}) {
+        uint8_t const* sky = shot.at(x, 80);
+        uint8_t const* grass = shot.at(x, 660);
+        if (!(sky[2] > sky[0] + 40 && sky[2] > 200) || !(grass[1] > grass[0] + 40 && grass[1] > grass[2] + 40)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Pixels in the two colours of the texture manager's error texture (its checker).
 int errorTexturePixels(E2E::Image const& shot) {
     int count = 0;
@@ -90,6 +102,10 @@ struct WinRun {
     E2E::Image before; // the level before the dig
     E2E::Image after;  // once won (empty when not)
     bool won = false;
+    // The results portal grows over the screen once the level is won; the level is recorded
+    // on the way and the results page ends in front.
+    E2E::Image page;
+    bool pageInFront = false;
     E2E::RunResult result;
 };
 
@@ -112,6 +128,10 @@ WinRun playToWin(E2E::XServer const& server, E2E::ContentCopy const& content, Le
     run.won = game.waitForLogLine("won with 3 stars", kStageSeconds);
     if (run.won) {
         run.after = player.shot("won.png");
+        run.pageInFront = game.waitForLogLine("the results page is in front", kStageSeconds);
+        if (run.pageInFront) {
+            run.page = player.shot("page.png");
+        }
     }
     player.xdo("key Escape");
     run.result = game.finish(kDeadlineSeconds);
@@ -131,7 +151,9 @@ TEST(GameplayPlayE2E, ANewPlayerDigsTheFirstLevelsSolutionWinsItAndTheResultIsSt
     E2E::RunResult const& result = run.result;
     E2E::Image const& before = run.before;
     E2E::Image const& after = run.after;
+    E2E::Image const& results = run.page;
     ASSERT_TRUE(run.won) << result.err;
+    ASSERT_TRUE(run.pageInFront) << result.err;
     ASSERT_FALSE(result.timedOut);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -170,6 +192,22 @@ TEST(GameplayPlayE2E, ANewPlayerDigsTheFirstLevelsSolutionWinsItAndTheResultIsSt
     for (int x : kHeadX) {
         EXPECT_GT(colourSpread(after, x, kHeadY), 80) << x; // a full, coloured head
     }
+
+    // The page covers the level: its sky over its hill between the curtains, no dirt.
+    ASSERT_TRUE(results.ok());
+    EXPECT_EQ(errorTexturePixels(results), 0);
+    EXPECT_TRUE(resultsPage(results));
+    // The page's own curtains, drawn fully in: red cloth around x 190 and 1090.
+    auto redAround = [&](int x) {
+        int red = 0;
+        for (int dx = -40; dx <= 40; dx += 4) {
+            red += channel(results, x + dx, 360, 0) > channel(results, x + dx, 360, 1) + 100 ? 1 : 0;
+        }
+        return red > 10;
+    };
+    EXPECT_TRUE(redAround(190));
+    EXPECT_TRUE(redAround(1090));
+    EXPECT_EQ(countLines(result, "score snapshot of level"), 1);
 
     // The player's database: the level won once with three stars, the next one open.
     std::string const database = content.file(".oskaapp_user_data/tobbs.db");

@@ -22,6 +22,7 @@
 #include "Vostrel/widgets/Widget_Label.h"
 #include "Vostrel/widgets/Widget_PushButton.h"
 #include "Vostrel/widgets/Widget_ScrollableCamera.h"
+#include "game/screens/PortalSettings.h"
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/ScreenProjection.h"
@@ -178,7 +179,7 @@ void Screen_MainMenu_v2::enter() {
 
     _buildUI();
 
-    // The portal settings are created by their own subsystem when it exists.
+    PortalSettings::createInstance();
     _loadSceneryResources();
 
     if (GameSettings::musicOn) {

@@ -313,8 +313,12 @@ TEST_F(GameplayScreenTest, TheSolutionWinsOnceAndRecordsTheLevel) {
     playPointer(pointer, 90.0f, [&] { return game->isLevelEnded(); });
     ASSERT_TRUE(game->isLevelEnded());
     int const seconds = int(game->getLevelTime());
+    // The results screen records the level when its portal has grown over the screen,
+    // with the overflow the goal has taken by then.
+    for (int i = 0; i < 600 && levelInt("TimesFinished", "lemons_01") == 0; ++i) {
+        frames(1);
+    }
     int const overflow = game->getWorld()->mGameState->getGoalOverflow();
-    frames(30);
     EXPECT_EQ(game->wins, 1);
     EXPECT_EQ(game->losses, 0);
     EXPECT_EQ(game->mStars, 3);
@@ -396,10 +400,16 @@ TEST_F(GameplayScreenTest, ALossInTheFrameOfAWinLosesAndReplaysAtOnce) {
     EXPECT_EQ(game->losses, 1);
     EXPECT_EQ(game->wins, 0);
     EXPECT_TRUE(logged(log, "lost (reason 6)"));
-    // Without a results screen the level replays at once: the buttons come back with it.
-    ASSERT_TRUE(game->mReloadTransition);
+    // The results screen replays the level a second after the portal's payoff; the buttons
+    // come back once it is playable again.
     EXPECT_FALSE(game->mWidgetManager->getWidget(Screen_Game::W_PAUSE)->isEnabled());
-    for (int i = 0; i < 120 && game->mReloadTransition; ++i) {
+    for (int i = 0; i < 300 && levelInt("TimesRetried", "lemons_01") == 0; ++i) {
+        frames(1);
+    }
+    ASSERT_EQ(levelInt("TimesRetried", "lemons_01"), 1);
+    for (int i = 0; i < 300 && (game->mReloadTransition || game->isLevelEnded() ||
+                                !game->mWidgetManager->getWidget(Screen_Game::W_PAUSE)->isEnabled());
+         ++i) {
         frames(1);
     }
     EXPECT_FALSE(game->isLevelEnded());
@@ -407,15 +417,15 @@ TEST_F(GameplayScreenTest, ALossInTheFrameOfAWinLosesAndReplaysAtOnce) {
     EXPECT_TRUE(game->mWidgetManager->getWidget(Screen_Game::W_RESTART)->isEnabled());
     EXPECT_EQ(levelInt("TimesRetried", "lemons_01"), 1);
     EXPECT_EQ(levelInt("TimesFinished", "lemons_01"), 0);
-    // No screen of the results or the pause menu exists yet: one line each, nothing pushed.
-    for (unsigned int id : {528u, 526u, 527u}) {
+    // No screen of the pause menu exists yet: one line each, nothing pushed.
+    for (unsigned int id : {526u, 527u}) {
         TestSupport::LogCapture asked;
         EXPECT_FALSE(OpenGame::_canOpen(id, "a test"));
         EXPECT_EQ(asked.lines.size(), 1u) << id;
     }
     game->backKeyPressed();
     flush();
-    EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_GAME});
+    EXPECT_EQ(stackNames(), (std::vector<unsigned int>{Tumbel::SCREEN_GAME, Tumbel::SCREEN_RESULTS_PORTAL}));
 }
 
 TEST_F(GameplayScreenTest, AQuoteInALevelNameWritesItsRowAndAMissingLevelNeitherWinsNorLoses) {

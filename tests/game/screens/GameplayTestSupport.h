@@ -123,7 +123,10 @@ protected:
         Vostrel::ScreenManager::pushScreen(Tumbel::SCREEN_GAME, properties);
         Vostrel::ScreenManager::commitScreenChanges();
         Vostrel::ScreenManager::update(0.0f);
+        // The results screen it pushes comes with the next update; it is in place before the
+        // test goes on (a test that leaves at once must not leave that push queued).
         OpenGame* game = dynamic_cast<OpenGame*>(Vostrel::ScreenManager::peekTop());
+        Vostrel::ScreenManager::update(0.0f);
         EXPECT_TRUE(game);
         return game;
     }

@@ -5,6 +5,7 @@
 #include "game/screens/Screen_GameTransition.h"
 #include "game/screens/Screen_Game_TumbelStory.h"
 #include "game/screens/Screen_Loading.h"
+#include "game/screens/Screen_ResultsPortal.h"
 #include "game/screens/menus/Screen_GraphicsContextRestore.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
@@ -97,6 +98,8 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_WaterDemo*>(s) != nullptr; }},
         {Tumbel::SCREEN_ZELK_DOWNLOAD,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_ZelkDownload*>(s) != nullptr; }},
+        {Tumbel::SCREEN_RESULTS_PORTAL,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_ResultsPortal*>(s) != nullptr; }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL
@@ -141,7 +144,7 @@ TEST_F(ScreenLoaderTest, CanBuildAsksTheTableThenTheOtherLoadersQuietly) {
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_DIALOGUE));
     // The test loader makes its own screens; the factory's table names no class for these.
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(TestScreens::SCREEN_A));
-    for (unsigned int id : {499u, 503u, 505u, 506u, 538u, 528u, 549u}) {
+    for (unsigned int id : {499u, 503u, 505u, 506u, 538u, 526u, 549u}) {
         EXPECT_FALSE(Tumbel::ScreenLoader::canBuild(id)) << id;
     }
     EXPECT_TRUE(log.lines.empty());

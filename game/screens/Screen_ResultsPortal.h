@@ -1,0 +1,156 @@
+// The results screen (528). The gameplay screen pushes it above itself when it is entered
+// and it stays there for as long as that gameplay screen lives, through every replay and
+// next level. During play it is invisible as a screen: its widget manager is off, so
+// touches fall through to the gameplay screen, and its page (the layout and the character
+// widget 1006) is drawn every frame into a screen-sized render texture, which the floating
+// portal it owns shows as a round window over the level's goal. When a level is won the
+// portal grows to the full screen and the page becomes the screen the player works with.
+// A bonus level's end pushes a fresh results screen that draws its page directly.
+#pragma once
+
+#include "Vostrel/core/MessageReceiver.h"
+#include "Vostrel/core/PropertyList.h"
+#include "Vostrel/core/SharedPtr.h"
+#include "Vostrel/core/Vector2.h"
+#include "Vostrel/graphics/RenderTexture2D.h"
+#include "game/screens/FloatingPortal.h"
+#include "game/screens/Screen_Game.h"
+#include "game/screens/TQScreen.h"
+
+#include <string>
+
+namespace Vostrel {
+class Curve;
+class Widget_Animation;
+} // namespace Vostrel
+
+namespace Tumbel {
+
+class Screen_ResultsPortal : public TQScreen, public Vostrel::MessageReceiver, public Screen_Game::ResultsScreen {
+public:
+    // Layout ids this screen reads (the rest of the contract belongs to the page).
+    enum WidgetIds {
+        W_SKIP_AREA = 1,
+        W_BACKGROUND = 10,
+        W_CHARACTER_PLACE = 90,
+        W_TIME_LABEL = 150,
+        W_STARS_LABEL = 151,
+        W_OVERFLOW_LABEL = 152,
+        W_TIME_ICON = 182,
+        W_STARS_ICON = 183,
+        W_OVERFLOW_ICON = 184,
+        W_BURST = 186,
+        W_COLLECTION = 202,
+        W_COLLECTIBLE_ICON = 310,
+        W_COLLECTIBLE_PICTURE_0 = 311, // 311 + the collectible's texture index
+        W_REWIND = 1500,
+        W_CHARACTER_TAP = 1501,
+        W_CHARACTER = 1006,
+        W_CURTAIN_LEFT = 2000,
+        W_CURTAIN_RIGHT = 2001,
+    };
+    // Timeline tracks: 1 and 2 the portal's moves, 3 the progress sequences, 4 the page.
+    enum Tracks { TRACK_PORTAL_MOVE = 1, TRACK_PORTAL_ANIMATION = 2, TRACK_PROGRESS = 3, TRACK_PAGE = 4,
+                  TRACK_COUNT = 5 };
+
+    static char const* const kLayoutPath;
+    static char const* const kBonusLayoutPath;
+    static char const* const kLotwLayoutPath;
+    static char const* const kHiddenLevelLayoutPath;
+    static char const* const kBounceCurve;
+    static char const* const kBobCurve;
+
+    Screen_ResultsPortal();
+    ~Screen_ResultsPortal() override;
+
+    // ---- Life cycle.
+    void loadPropertyList(Vostrel::PropertyList const& params) override;
+    void enter() override;
+    void exit() override {}
+    void recreateGraphicsContext() override;
+    void update(float dt, bool isTop) override;
+    void draw(int pass) override;
+    void _buildUI() override;
+    void _onFinishedLoadingWidgets(void* result);
+    void touchDown(int finger, Vostrel::Vector2 position) override;
+    void touchMoved(int finger, Vostrel::Vector2 position, Vostrel::Vector2 lastPosition) override;
+    void touchUp(int finger, Vostrel::Vector2 position) override;
+    void backKeyPressed() override;
+    void accelerometerChanged(float, float, float) override {}
+    // Off in play: the screens below get the input.
+    bool consumesInput() override;
+    bool shouldLoadAsync() override { return false; }
+    void handleFocus(Vostrel::Widget* widget, Vostrel::FocusEvent event) override;
+
+    // The layout for the page kind and the level flags.
+    static std::string layoutPath(bool bonus, bool levelOfTheWeek, bool secret);
+
+    // ---- Hooks for the portal, the gameplay screen and the pause menu.
+    Vostrel::SharedPtr<FloatingPortal> getPortal() const { return mPortal; }
+    void showPortal(void*) { mShowPortalContent = true; }
+    void hidePortal(void*) { mShowPortalContent = false; }
+    void setPortalPositionForGame(Vostrel::Vector2 const& position);
+    void _onEnableWidgetMgr(void*);
+    void _onDisableWidgetMgr(void*);
+    void enableRewindButton(void*);
+    void disableRewindButton(void*);
+    void setAnimationsForPortal();
+    void setAnimationsForResults();
+    void startSkeletonTapAnimation() override;
+    void clearFlowTrack() override;
+    void unloadLevel(void*);
+    void gotCollectibleAfterLevelComplete(std::string const& id) override;
+    void resetCollectibleAfterLevelSkip() { mCollectibleID.clear(); }
+    void createRenderableTextures();
+
+    // ---- The replay after a lost level.
+    void _onProgressToFailedReplayLevel(void*);
+    void _onProgressToGame(void*);
+    void _onPlayable(void*);
+
+    // ---- What the gameplay screen asks (Screen_Game::ResultsScreen).
+    void setPortalWorld(World* world) override;
+    void setPortalScreenPositions(Vostrel::Vector2 const& fraction, float screenRadius, bool toWorld) override;
+    void setPortalToWorld(bool force) override;
+    void resetWaterMeter() override;
+    void addFluidToMeter(bool accepted) override;
+    void gameEnded(int endState) override;
+    void drawPortal(Vostrel::SpriteBatch& batch) override;
+
+    // ---- Read by the portal and tests.
+    Vostrel::Widget_Animation* getPortalAnimation() const { return mPortalAnimation; }
+    Vostrel::SharedPtr<Vostrel::RenderTexture2D> getRenderTexture() const { return mRenderTexture; }
+    bool isBonus() const { return mIsBonus; }
+    bool showsPortalContent() const { return mShowPortalContent; }
+    std::string const& getLoadedLayout() const { return mLoadedLayout; }
+    void setWidgetVisible(int id, bool visible);
+
+private:
+    void _curveLoadCallback(void* parameters);
+    void _playMusic();
+    void _drawScreenToTexture();
+    void _createCharacter();
+    void _addCurtains();
+    // The live gameplay screen, looked up at each use.
+    static Screen_Game* _game();
+
+    bool mIsActive;
+    bool mIsBonus;
+    std::string mCollectibleID;
+    Vostrel::PropertyList mProperties;
+    bool mShowPortalContent;
+    // The end state whose payoff runs for this level (-1: none; the next level in play
+    // clears it) and whether it began since this screen's last update.
+    int mPayoffState;
+    bool mPayoffFresh;
+    Vostrel::SharedPtr<Vostrel::RenderTexture2D> mRenderTexture;
+    Vostrel::SharedPtr<FloatingPortal> mPortal;
+    Vostrel::Widget_Animation* mPortalAnimation;
+    Vostrel::SharedPtr<Vostrel::Curve> mBounceCurve;
+    Vostrel::SharedPtr<Vostrel::Curve> mBobCurve;
+    float mBobPhase;
+    float mBurstTime;
+    std::string mLoadedLayout;
+};
+
+} // namespace Tumbel
