@@ -208,16 +208,22 @@ TEST_F(ResultWriteChild, WinsALevel) {
     GameplayTest::OpenGame* game = play("lemons_01");
     ASSERT_TRUE(game);
     frames(2);
-    // The next physics step finds every portal full: the level is won in that frame, and
-    // its result written.
-    Tumbel::GameStateHooks const saved = Tumbel::GameState::hooks();
-    Tumbel::GameState::hooks().portalFull = [](Tumbel::Portal*) { return true; };
+    // The solution wins the level; its result is written once the results portal has
+    // grown over the screen (its score snapshot).
+    std::vector<TestSupport::PointerEvent> const pointer = solution("lemons_01");
+    ASSERT_GT(pointer.size(), 10u);
+    auto timesFinished = [] {
+        Vostrel::DatabaseIterator it("SELECT TimesFinished FROM LevelInfo WHERE Filename = ?",
+                                     Vostrel::SqlValues{std::string("lemons_01")});
+        return it.next() ? it.getIntAtIndex(0) : -999;
+    };
+    int const finished = timesFinished();
     TestSupport::KillingVfs::install(std::atol(std::getenv(kChildAt)), when);
-    for (int i = 0; i < 10 && game->wins == 0; ++i) {
+    playPointer(pointer, 90.0f, [&] { return game->isLevelEnded(); });
+    for (int i = 0; i < 900 && timesFinished() == finished; ++i) {
         frames(1);
     }
     long const points = TestSupport::KillingVfs::points();
-    Tumbel::GameState::hooks() = saved;
     ASSERT_EQ(game->wins, 1);
     std::ofstream(std::string(database) + ".points") << points;
 }
