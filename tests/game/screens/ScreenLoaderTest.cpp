@@ -3,6 +3,7 @@
 #include "Vostrel/core/Callback.h"
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/Screen_GameTransition.h"
+#include "game/screens/Screen_Game_Sandbox.h"
 #include "game/screens/Screen_Game_TumbelStory.h"
 #include "game/screens/Screen_Loading.h"
 #include "game/screens/menus/Screen_GraphicsContextRestore.h"
@@ -12,6 +13,8 @@
 #include "game/screens/menus/Screen_Settings.h"
 #include "game/screens/menus/Screen_SettingsReset.h"
 #include "game/screens/menus/Screen_Tutorial.h"
+#include "game/screens/menus/Screen_LevelSelect_Sandbox.h"
+#include "game/screens/menus/Screen_WorldSelect_v2.h"
 #include "game/screens/story/Screen_Dialogue.h"
 #include "tests/Vostrel/screens/RecordingScreens.h"
 #include "tests/support/LogCapture.h"
@@ -86,6 +89,12 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         {Tumbel::SCREEN_SETTINGS, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Settings*>(s) != nullptr; }},
         {Tumbel::SCREEN_SETTINGS_RESET,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_SettingsReset*>(s) != nullptr; }},
+        {Tumbel::SCREEN_WORLD_SELECT_V2,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_WorldSelect_v2*>(s) != nullptr; }},
+        {Tumbel::SCREEN_LEVEL_SELECT_SANDBOX,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_LevelSelect_Sandbox*>(s) != nullptr; }},
+        {Tumbel::SCREEN_GAME_SANDBOX,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Game_Sandbox*>(s) != nullptr; }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL
@@ -103,7 +112,8 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         if (row) {
             ASSERT_NE(made, nullptr) << id;
             EXPECT_TRUE(row->isClass(made)) << id;
-            EXPECT_EQ(made->getName(), id);
+            // The sandbox gameplay screen carries the gameplay screen's id.
+            EXPECT_EQ(made->getName(), id == Tumbel::SCREEN_GAME_SANDBOX ? unsigned(Tumbel::SCREEN_GAME) : id);
         } else {
             EXPECT_EQ(made, nullptr) << id;
         }
