@@ -396,6 +396,8 @@ void Screen_LevelSelect_Sandbox::_loadLevelList() {
         }
         mButtonInfo[day] = ButtonInfo{row.fileName, open};
     }
+    Logger::printf(kTag, 4, "Screen_LevelSelect_Sandbox - pack [%s]: %d days, %d opening now, %d wrapped\n",
+                   pack.c_str(), int(mButtonInfo.size()), int(mUnlockSprites.size()), int(mIdleSprites.size()));
 }
 
 // ---- gifts ----------------------------------------------------------------------------------

@@ -313,6 +313,8 @@ void Screen_WorldSelect_v2::_finishedLoadingWidgets(void* parameters) {
         mScrollCamera->offsetSlider(Vector2(-0.017f * screen.x, -0.02f * screen.y));
     }
     mCurrentPage = GameSettings::currentLevelPackViewIndex;
+    Logger::printf(kTag, 4, "Screen_WorldSelect_v2 - pages: %d packs, page %d first\n", int(mPageStoryline.size()),
+                   mCurrentPage);
 }
 
 // ---- every frame ----------------------------------------------------------------------------
