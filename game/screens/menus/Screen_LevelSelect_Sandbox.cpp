@@ -4,7 +4,6 @@
 
 #include "Vostrel/animation/CurveManager.h"
 #include "Vostrel/app/VostrelGame.h"
-#include "Vostrel/core/BroadcastManager.h"
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/DatabaseIterator.h"
 #include "Vostrel/core/DatabaseManager.h"
@@ -27,6 +26,7 @@
 #include "game/screens/ScreenTypes.h"
 #include "game/screens/Screen_Game.h"
 #include "game/screens/SideCurtains.h"
+#include "game/screens/menus/MenuActions.h"
 #include "game/settings/GameDatabase.h"
 #include "game/settings/GameSettings.h"
 #include "game/world/World.h"
@@ -122,8 +122,7 @@ World* Screen_LevelSelect_Sandbox::_world() const {
 }
 
 void Screen_LevelSelect_Sandbox::_send(int id, PropertyList const& payload) {
-    Vostrel::Message message(Vostrel::MC_Game, id, payload);
-    Vostrel::BroadcastManager::getInstancePtr()->messageTx(message);
+    MenuActions::send(id, payload);
 }
 
 // ---- entering ------------------------------------------------------------------------------

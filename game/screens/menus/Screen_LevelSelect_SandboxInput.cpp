@@ -16,6 +16,7 @@
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/ScreenTypes.h"
 #include "game/screens/Screen_Game.h"
+#include "game/screens/menus/MenuActions.h"
 #include "game/settings/GameDatabase.h"
 #include "game/settings/GameSettings.h"
 
@@ -32,11 +33,7 @@ char const* const kTag = "Screen_LevelSelect_Sandbox";
 char const* const kFrom = "screen_levelselect_sandbox";
 
 void navigationAnalytics(char const* button, char const* to) {
-    PropertyList properties;
-    properties["button_pressed"] = button;
-    properties["from_location"] = kFrom;
-    properties["to_location"] = to;
-    GameSettings::sendAnalyticsEvent("navigation_action", properties);
+    MenuActions::navigation(button, kFrom, to);
 }
 
 bool isDay(int id) {

@@ -1,6 +1,5 @@
 #include "game/screens/menus/Screen_WorldSelect_v2.h"
 
-#include "Vostrel/core/BroadcastManager.h"
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/DatabaseIterator.h"
 #include "Vostrel/core/DatabaseManager.h"
@@ -21,6 +20,7 @@
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/ScreenTypes.h"
+#include "game/screens/menus/MenuActions.h"
 #include "game/settings/GameDatabase.h"
 #include "game/settings/GameSettings.h"
 
@@ -60,11 +60,6 @@ std::string const& pack(int column) {
     return TumbelConstants::LevelPackInfoFieldNames[column];
 }
 
-void send(int id, PropertyList const& payload = PropertyList()) {
-    Vostrel::Message message(Vostrel::MC_Game, id, payload);
-    Vostrel::BroadcastManager::getInstancePtr()->messageTx(message);
-}
-
 void setVisible(Vostrel::WidgetManager* manager, int id, bool visible) {
     if (Widget* widget = manager->getWidget(id)) {
         widget->setVisible(visible);
@@ -99,11 +94,7 @@ Screen_WorldSelect_v2::~Screen_WorldSelect_v2() {
 }
 
 void Screen_WorldSelect_v2::_navigationAnalytics(char const* button, char const* to) {
-    PropertyList properties;
-    properties["button_pressed"] = button;
-    properties["from_location"] = kFrom;
-    properties["to_location"] = to;
-    GameSettings::sendAnalyticsEvent("navigation_action", properties);
+    MenuActions::navigation(button, kFrom, to);
 }
 
 bool Screen_WorldSelect_v2::_canLeaveFor(unsigned int screen) {
@@ -412,7 +403,7 @@ void Screen_WorldSelect_v2::update(float dt, bool) {
     _updateClouds(dt);
     _updatePager();
     if (!mContentUpdateRequested) {
-        send(Vostrel::MID_CheckForContentUpdate);
+        MenuActions::send(Vostrel::MID_CheckForContentUpdate);
         mContentUpdateRequested = true;
     }
 }
@@ -442,18 +433,14 @@ void Screen_WorldSelect_v2::touchDown(int finger, Vector2 position) {
     if (mScrollCamera && mScrollCamera->mState == 3) {
         return;
     }
-    Vector2 const shift =
-        mCamera ? mCamera->getPosition() - Vostrel::ScreenCoord(0.5f, 0.5f).toScreen() : Vector2(0.0f, 0.0f);
-    TQScreen::touchDown(finger, position + shift);
+    TQScreen::touchDown(finger, position + MenuActions::cameraShift(mCamera));
 }
 
 void Screen_WorldSelect_v2::touchUp(int finger, Vector2 position) {
     if (mScrollCamera && mScrollCamera->mState == 3) {
         return;
     }
-    Vector2 const shift =
-        mCamera ? mCamera->getPosition() - Vostrel::ScreenCoord(0.5f, 0.5f).toScreen() : Vector2(0.0f, 0.0f);
-    TQScreen::touchUp(finger, position + shift);
+    TQScreen::touchUp(finger, position + MenuActions::cameraShift(mCamera));
 }
 
 void Screen_WorldSelect_v2::handleFocus(Widget* widget, Vostrel::FocusEvent event) {
@@ -522,7 +509,7 @@ void Screen_WorldSelect_v2::handleEvent(int id, Widget::WidgetActionRet const&, 
         _navigationAnalytics(id == 4 ? "facebook" : "twitter", id == 4 ? "Facebook" : "Twitter");
         PropertyList payload;
         payload["URLName"] = id - 4;
-        send(Vostrel::MID_OpenURL, payload);
+        MenuActions::send(Vostrel::MID_OpenURL, payload);
         return;
     }
     case 30:
@@ -536,14 +523,7 @@ void Screen_WorldSelect_v2::handleEvent(int id, Widget::WidgetActionRet const&, 
         if (!_canLeaveFor(SCREEN_ANIMATION_TEST)) {
             return;
         }
-        PropertyList properties;
-        properties["CameraSize"] = Vector2(64.0f, 96.0f);
-        properties["CameraPos"] = Vector2(0.0f, 0.0f);
-        Vostrel::ScreenManager::pushScreen(SCREEN_ANIMATION_TEST, properties);
-        PropertyList transition;
-        transition["tk_pauseLength"] = TumbelConstants::DEFAULT_TRANSITION_FADE_PAUSE_LENGTH;
-        Vostrel::ScreenManager::commitScreenChanges(1u, TumbelConstants::DEFAULT_TRANSITION_FADE_LENGTH,
-                                                    transition);
+        MenuActions::openAnimationTest(false);
         return;
     }
     default:
@@ -649,12 +629,12 @@ bool Screen_WorldSelect_v2::messageRx(Vostrel::Message const& message) {
         if (message.mID == Vostrel::MID_DialogueAccepted) {
             PropertyList payload;
             payload["URLName"] = 3;
-            send(Vostrel::MID_OpenURL, payload);
+            MenuActions::send(Vostrel::MID_OpenURL, payload);
         }
         return true;
     }
     case Vostrel::MID_AuthenticatePlayerWithPlatform:
-        send(Vostrel::MID_RequestPlatformAuthentication);
+        MenuActions::send(Vostrel::MID_RequestPlatformAuthentication);
         return true;
     case Vostrel::MID_NotifyPlatformAuthentication:
     case Vostrel::MID_NotifyDemoContentState:

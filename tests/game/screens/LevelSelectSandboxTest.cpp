@@ -112,8 +112,11 @@ TEST_F(LevelSelectSandboxTest, TheSandboxRunsTheLevelUnderItsCalendarWithoutHudG
     EXPECT_TRUE(game->finishedLoading());
     ASSERT_TRUE(calendar->_world());
     EXPECT_EQ(calendar->_world(), game->getWorld());
-    // The HUD stays hidden whatever the layout said.
-    for (int id : {100, 101, 102, 105, 106, 110, 120, 200, 210, 211, 212, 230}) {
+    // The HUD stays hidden whatever the layout said (the title widgets are hidden again
+    // before every pass: the title's own animation shows them).
+    frames(30);
+    drawStack("calendar-lemons.png");
+    for (int id : {100, 101, 102, 105, 106, 110, 120, 130, 131, 200, 210, 211, 212, 230}) {
         Vostrel::Widget* w = game->getWidgetManager()->getWidget(id);
         EXPECT_TRUE(!w || !w->isVisible()) << id;
     }
@@ -179,6 +182,17 @@ TEST_F(LevelSelectSandboxTest, DaysTakeTheirStateFromTheDatabaseAtTheClock) {
     ASSERT_TRUE(marker);
     EXPECT_TRUE(marker->isVisible());
     EXPECT_FALSE(calendar->getWidgetManager()->getWidget(499)->isVisible());
+}
+
+TEST_F(LevelSelectSandboxTest, InJapaneseTheDayNumbersStandHigher) {
+    Vostrel::TextManager::mCurrentLanguage = Vostrel::JAPANESE;
+    Screen_LevelSelect_Sandbox* calendar = openCalendar();
+    ASSERT_TRUE(calendar);
+    Vostrel::Widget_PushButton* first = day(calendar, 0);
+    EXPECT_FLOAT_EQ(first->mTextOffset.y, -0.11f * first->getBaseSize().y);
+    EXPECT_FLOAT_EQ(first->mTextHilightOffset.y, -0.11f * first->getBaseSize().y);
+    // Closed days carry no number to move.
+    EXPECT_FLOAT_EQ(day(calendar, 1)->mTextOffset.y, 0.0f);
 }
 
 TEST_F(LevelSelectSandboxTest, GiftsIdleWithinTwoSecondsAndOpenOneAfterTheOther) {

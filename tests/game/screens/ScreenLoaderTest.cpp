@@ -138,9 +138,10 @@ TEST_F(ScreenLoaderTest, CanBuildAsksTheTableThenTheOtherLoadersQuietly) {
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_TUTORIAL));
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_GAME));
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_DIALOGUE));
+    EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_WORLD_SELECT_V2));
     // The test loader makes its own screens; the factory's table names no class for these.
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(TestScreens::SCREEN_A));
-    for (unsigned int id : {499u, 503u, 505u, 506u, 538u, 528u, 549u}) {
+    for (unsigned int id : {499u, 503u, 505u, 506u, 537u, 528u, 549u}) {
         EXPECT_FALSE(Tumbel::ScreenLoader::canBuild(id)) << id;
     }
     EXPECT_TRUE(log.lines.empty());
