@@ -226,7 +226,8 @@ TEST_F(LevelSelectSandboxTest, GiftsIdleWithinTwoSecondsAndOpenOneAfterTheOther)
     EXPECT_EQ(calendar->getIdleSprites().size(), 1u);
 }
 
-TEST_F(LevelSelectSandboxTest, ATipNamesAHeldDayATapUnderItIsIgnoredAndItIsDrawn) {
+TEST_F(LevelSelectSandboxTest, ATipNamesAHeldDayFollowsTheFingerATapUnderItIsIgnoredAndItIsDrawn) {
+    sql("UPDATE LevelInfo SET Unlocked = 1 WHERE Filename = 'lemons_02';");
     Screen_LevelSelect_Sandbox* calendar = openCalendar();
     ASSERT_TRUE(calendar);
     Tumbel::Widget_ToolTip* tip = calendar->getToolTip();
@@ -244,8 +245,19 @@ TEST_F(LevelSelectSandboxTest, ATipNamesAHeldDayATapUnderItIsIgnoredAndItIsDrawn
     EXPECT_EQ(tip->getText(), Vostrel::TextManager::getString("LEVEL_LEMONS_01"));
     drawStack("calendar-tooltip.png");
     EXPECT_GT(whiteTextAbove(tip->getArrowPoint()), 50);
+    // Sliding on to another open day moves the tip there.
+    Vostrel::Widget* second = day(calendar, 1);
+    ASSERT_TRUE(calendar->getButtonInfo().at(1).unlocked);
+    Vector2 const to(second->getWorldPosition2D().x / screen.x, second->getWorldPosition2D().y / screen.y);
+    ScreenManager::touchMoved(0, Vector2((at.x + to.x) / 2.0f, at.y), at);
+    frames(1);
+    ScreenManager::touchMoved(0, to, Vector2((at.x + to.x) / 2.0f, at.y));
+    frames(2);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->getText(), Vostrel::TextManager::getString("LEVEL_LEMONS_02"));
+    EXPECT_NEAR(tip->getArrowPoint().x, second->getWorldPosition2D().x, 1.0f);
     // Lifting the finger under the tip starts nothing and hides the tip.
-    ScreenManager::touchUp(0, at);
+    ScreenManager::touchUp(0, to);
     frames(2);
     EXPECT_FALSE(calendar->isStartingLevel());
     EXPECT_FALSE(tip->isVisible());
