@@ -19,16 +19,7 @@ using Vostrel::Vector2;
 
 namespace {
 
-class Sent : public Vostrel::MessageReceiver {
-public:
-    Sent() : MessageReceiver(Vostrel::MC_Game) {}
-    bool messageRx(Vostrel::Message const& message) override {
-        ids.push_back(message.mID);
-        return false;
-    }
-    int count(int id) const { return int(std::count(ids.begin(), ids.end(), id)); }
-    std::vector<int> ids;
-};
+using Sent = MenuTest::SentMessages;
 
 class EpisodeSelectTest : public MenuTest::MenuGLTest {
 protected:

@@ -23,16 +23,7 @@ using Vostrel::Vector2;
 
 namespace {
 
-class Sent : public Vostrel::MessageReceiver {
-public:
-    Sent() : MessageReceiver(Vostrel::MC_Game) {}
-    bool messageRx(Vostrel::Message const& message) override {
-        ids.push_back(message.mID);
-        return false;
-    }
-    int count(int id) const { return int(std::count(ids.begin(), ids.end(), id)); }
-    std::vector<int> ids;
-};
+using Sent = MenuTest::SentMessages;
 
 // Today at noon, 2026-06-15 12:00:00 UTC.
 long const kNow = 1781524800;
