@@ -273,14 +273,18 @@ TEST_F(LevelSelectSandboxTest, AWrappedDaySaysWhenItOpensAndAnOpenDayStillStarts
     tap(day(calendar, 1));
     TestScreens::flushScreenChanges();
     EXPECT_EQ(ScreenManager::peekTop(), calendar);
-    // The first day starts its level (its pack's intro has no movie here).
+    // The first day starts its level by the pack's intro: its movie when the content has
+    // one and the movie screen can be made, else the level at once.
     tap(day(calendar, 0));
     EXPECT_TRUE(calendar->isStartingLevel());
     TestScreens::flushScreenChanges();
-    auto* game = dynamic_cast<GameplayTest::OpenGame*>(ScreenManager::getScreenWithName(Tumbel::SCREEN_GAME));
-    ASSERT_TRUE(game);
     EXPECT_EQ(GameSettings::currentLevelName, "LEVEL_LEMONS_01");
     EXPECT_FALSE(GameSettings::mIsSandbox);
+    ASSERT_EQ(ScreenManager::getScreenCount(), 1);
+    unsigned int const top = ScreenManager::peekTop()->getName();
+    EXPECT_TRUE(top == Tumbel::SCREEN_VIDEO ||
+                dynamic_cast<GameplayTest::OpenGame*>(ScreenManager::getScreenWithName(Tumbel::SCREEN_GAME)))
+        << top;
 }
 
 TEST_F(LevelSelectSandboxTest, RestartRebuildsTheSandboxWorldAndTheCalendarAsksForTheNewOne) {
