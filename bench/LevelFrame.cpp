@@ -1,21 +1,23 @@
-// Whole frames of the heaviest shipped level (garden_03: three open spouts, two splitters,
-// a generator, a portal and three stars) loaded from the built content folder and drawn
-// on the headless GL context's pbuffer. One iteration is one displayed frame of 1/60 s:
-// World::preUpdate, the 1/60 s physics steps the 1.5x accumulator owes (WorldStepper's
-// rule), World::postUpdate and World::draw with every part, timed up to submission (the
-// GPU's work is waited for after the timed parts, so it is not counted).
+// Whole frames of the heaviest shipped level (garden_07: an endless spout filling two rock
+// shafts, two gates on their tracks, a flip and a momentary switch, three stars, a
+// collectible and the goal chain; the most water of the levels, growing for as long as the
+// spout pours) loaded from the built content folder and drawn on the headless GL context's
+// pbuffer. One iteration is one displayed frame of 1/60 s: World::preUpdate, the 1/60 s
+// physics steps the 1.5x accumulator owes (WorldStepper's rule), World::postUpdate and
+// World::draw with every part, timed up to submission (the GPU's work is waited for after
+// the timed parts, so it is not counted).
 //
-// A script drags a finger through the dirt along the level's solution paths, so the
-// frames of the drag re-mesh the dug blocks in postUpdate; then the water runs for ten
-// seconds. When the script is over the level is loaded again (not timed) and the script
-// restarts.
+// The level's recorded solution plays (its drags re-mesh the dug blocks in postUpdate); then
+// the fluid runs for ten seconds. When that is over the level is loaded again (not timed)
+// and the solution restarts. TUMBEL_BENCH_LEVEL names another level of content/levels to
+// measure.
 //
 // Counters: the median thread CPU ms per frame, whole and per part (pre, steps, post,
-// draw), the median of the frames while the finger digs, the median wall-clock ms of the
-// draw with the GPU's work waited for (the software renderer draws on threads of its own,
-// which the thread CPU time does not see), and the process's peak RSS in MB (getrusage):
-// before the level was loaded (the GL context and the mounted content), once it was
-// loaded, and after the frames. Goals: <= 2 ms per frame on one core, <= 150 MB.
+// draw), the median of the frames while the solution plays, the median wall-clock ms of
+// the draw with the GPU's work waited for (the software renderer draws on threads of its
+// own, which the thread CPU time does not see), and the process's peak RSS in MB
+// (getrusage): before the level was loaded (the GL context and the mounted content), once
+// it was loaded, and after the frames. Goals: <= 2 ms per frame on one core, <= 150 MB.
 //   arg: the graphics level (64: the fluids drawn plainly, the default; 128: with
 //   refraction into half-size targets; 512: full-size targets)
 // The content folder is found through TUMBEL_BINARY_DIR, else beside the bench folder.
@@ -31,6 +33,8 @@
 #include "game/world/World.h"
 #include "game/world/WorldStepper.h"
 #include "tests/support/GLTestContext.h"
+#include "tools/levelmake/LevelReplay.h"
+#include "tools/levelmake/LevelSource.h"
 
 #include <GLES/gl.h>
 #include <benchmark/benchmark.h>
@@ -55,17 +59,20 @@ using BenchMeasures::median;
 using BenchMeasures::peakRssMb;
 using BenchMeasures::threadMs;
 
-WorldTouchScript::Step drag(std::vector<GridCell> cells) {
-    WorldTouchScript::Step step;
-    step.kind = WorldTouchScript::Step::Drag;
-    step.cells = std::move(cells);
-    return step;
+// The measured level: the heaviest shipped level unless TUMBEL_BENCH_LEVEL names another.
+std::string levelName() {
+    char const* name = std::getenv("TUMBEL_BENCH_LEVEL");
+    return name && *name ? name : "garden_07";
 }
 
-// The level's two solution drags through the dirt band.
+// The level's recorded solution, read from its source; empty when the source is missing.
 std::vector<WorldTouchScript::Step> script() {
-    return {drag({GridCell(24, 36), GridCell(24, 50), GridCell(20, 45), GridCell(28, 55), GridCell(40, 70)}),
-            drag({GridCell(56, 36), GridCell(56, 50), GridCell(60, 70), GridCell(60, 92), GridCell(66, 100)})};
+    LevelMake::LevelSource level;
+    std::string error;
+    if (!LevelMake::readLevelFile(std::string(TUMBEL_LEVEL_SOURCES) + "/" + levelName() + ".level", level, error)) {
+        return {};
+    }
+    return LevelMake::touchScript(level.solution);
 }
 
 // The frames the water runs after the drags before the level is loaded again.
@@ -75,7 +82,7 @@ std::unique_ptr<World> loadLevel() {
     std::srand(1);
     std::unique_ptr<World> world(new World(0.8f, 80));
     world->setupLevelTextures();
-    world->loadLevel("/Tumbel/Levels/garden_03.png", Vostrel::SharedPtr<Vostrel::Callback>());
+    world->loadLevel("/Tumbel/Levels/" + levelName() + ".png", Vostrel::SharedPtr<Vostrel::Callback>());
     if (world->levelLoadFailed()) {
         return nullptr;
     }
@@ -109,7 +116,11 @@ void BM_LevelFrame(benchmark::State& state) {
     std::unique_ptr<World> world = loadLevel();
     double const rssLoaded = peakRssMb();
     if (!world) {
-        state.SkipWithError("garden_03 did not load (build the content target)");
+        state.SkipWithError("the level did not load (build the content target)");
+        return;
+    }
+    if (script().empty()) {
+        state.SkipWithError("the level's source has no solution");
         return;
     }
     std::unique_ptr<WorldTouchScript> touches(new WorldTouchScript(script()));
@@ -122,18 +133,18 @@ void BM_LevelFrame(benchmark::State& state) {
     Vector2 const centre((world->mWorldBounds.mMin.x + world->mWorldBounds.mMax.x) * 0.5f,
                          (world->mWorldBounds.mMin.y + world->mWorldBounds.mMax.y) * 0.5f);
 
-    std::vector<double> whole, pre, steps, post, draw, drawWall, digging;
+    std::vector<double> whole, pre, steps, post, draw, drawWall, playing;
     int reloads = 0;
     int runFrames = 0;
     float accumulator = 0.0f;
     for (auto _ : state) {
-        bool const dug = touches->touchFrame(*world, kFrame);
-        if (!dug && ++runFrames > kRunFrames) {
+        bool const scripted = touches->touchFrame(*world, kFrame);
+        if (!scripted && ++runFrames > kRunFrames) {
             state.PauseTiming();
             touches.reset();
             world = loadLevel();
             if (!world) {
-                state.SkipWithError("garden_03 did not load again");
+                state.SkipWithError("the level did not load again");
                 return;
             }
             touches.reset(new WorldTouchScript(script()));
@@ -173,8 +184,8 @@ void BM_LevelFrame(benchmark::State& state) {
         post.push_back(t3 - t2);
         draw.push_back(t4 - t3);
         whole.push_back(t4 - t0);
-        if (dug) {
-            digging.push_back(t4 - t0);
+        if (scripted) {
+            playing.push_back(t4 - t0);
         }
     }
     state.counters["frame_ms"] = median(whole);
@@ -184,7 +195,7 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["draw_ms"] = median(draw);
     state.counters["draw_wall_ms"] = median(drawWall);
     state.counters["graphics_level"] = graphicsLevel;
-    state.counters["dig_frame_ms"] = median(digging);
+    state.counters["solution_frame_ms"] = median(playing);
     state.counters["rss_before_level_mb"] = rssBeforeLevel;
     state.counters["rss_loaded_mb"] = rssLoaded;
     state.counters["peak_rss_mb"] = peakRssMb();

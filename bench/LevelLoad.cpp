@@ -14,8 +14,9 @@
 
 namespace {
 
-// The most objects and the most fluid of the first levels.
-char const* const kHeaviest = "/Tumbel/Levels/garden_03.png";
+// The heaviest shipped level to draw and step: an endless spout over two gated shafts, with
+// two switches, two tracks, three stars, a collectible and the goal chain.
+char const* const kHeaviest = "/Tumbel/Levels/garden_07.png";
 
 int gAnswers = 0;
 void onLoaded(void*) { ++gAnswers; }

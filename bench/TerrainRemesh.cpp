@@ -8,6 +8,9 @@
 // - DigAtBlockCorner/16: the 49-cell disc where four blocks meet: four blocks.
 // - FullRebuild: rebuildPolygonsForGrid, every block.
 //
+// Counter "mesh": a checksum of every block buffer and the grid after the last iteration
+// (a faster remesh must leave it as it was).
+//
 // Before each iteration (not timed) the grid is put back as the first meshing left it,
 // so every iteration digs the same cells. Run with --benchmark_repetitions=5
 // --benchmark_report_aggregates_only=true for medians.
@@ -19,6 +22,7 @@
 #include "game/world/World.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -105,6 +109,36 @@ Level& level() {
     return l;
 }
 
+// FNV-1a over the recorded block buffers and the material grid, folded to 24 bits so the
+// counter (a double) shows it exactly.
+double meshChecksum(World& w) {
+    uint32_t h = 2166136261u;
+    auto mix = [&h](void const* data, size_t bytes) {
+        unsigned char const* p = static_cast<unsigned char const*>(data);
+        for (size_t i = 0; i < bytes; ++i) {
+            h = (h ^ p[i]) * 16777619u;
+        }
+    };
+    if (auto* buffers = dynamic_cast<RecordingTerrainBuffers*>(w.mTerrainBuffers.get())) {
+        for (auto const& entry : buffers->mBuffers) {
+            mix(entry.second.vertices.data(),
+                entry.second.vertices.size() * sizeof(Vostrel::PositionTwoTextureColorVert));
+        }
+    }
+    IndexGrid<World::MaterialInfo> const& grid = *w.mMaterialGrid;
+    for (int i = 0; i < grid.count; ++i) {
+        World::MaterialInfo const& c = grid.cells[i];
+        int const fields[] = {c.material, c.collisionStatus, c.smoothingEdge, c.outlineEdge, c.collisionEdge,
+                              c.edgeFlags, c.cellIndex};
+        mix(fields, sizeof fields);
+        if (c.collisionStatus == World::COLLISION_EDGE) {
+            mix(&c.edgeStart, sizeof c.edgeStart);
+            mix(&c.edgeEnd, sizeof c.edgeEnd);
+        }
+    }
+    return static_cast<double>((h ^ (h >> 24)) & 0xFFFFFFu);
+}
+
 int flaggedBlocks(World& w) {
     int n = 0;
     for (int i = 0; i < w.mBlockDirty->count; ++i) {
@@ -128,6 +162,7 @@ void digAndRemesh(benchmark::State& state, int cx, int cy) {
     }
     state.counters["blocks"] = blocks;
     state.counters["cells"] = cells;
+    state.counters["mesh"] = meshChecksum(l.world());
 }
 
 void DigInsideBlock(benchmark::State& state) {
@@ -147,6 +182,7 @@ void FullRebuild(benchmark::State& state) {
         l.world().rebuildPolygonsForGrid();
     }
     state.counters["blocks"] = l.world().mBlockDirty->count;
+    state.counters["mesh"] = meshChecksum(l.world());
 }
 
 } // namespace

@@ -14,12 +14,17 @@
 #include "game/screens/menus/Screen_LevelSelect_Sandbox.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
+#include "game/screens/menus/Screen_PuppetShow.h"
 #include "game/screens/menus/Screen_Settings.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_SettingsReset.h"
 #include "game/screens/menus/Screen_Tutorial.h"
 #include "game/screens/menus/Screen_WorldSelect_v2.h"
+#include "game/screens/story/NotificationSingleton.h"
 #include "game/screens/story/Screen_Dialogue.h"
+#include "game/screens/story/Screen_Video.h"
+#include "game/screens/story/Screen_WaterDemo.h"
+#include "game/screens/story/Screen_ZelkDownload.h"
 #include "game/settings/GameSettings.h"
 
 #include <iterator>
@@ -70,7 +75,7 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 526 SCREEN_MENU_OVERLAY
     nullptr, // 527 SCREEN_PERFORMANCE_TEST
     nullptr, // 528 SCREEN_RESULTS_PORTAL
-    nullptr, // 529 SCREEN_PUPPET_SHOW
+    make<Screen_PuppetShow>, // 529 SCREEN_PUPPET_SHOW
     nullptr, // 530 SCREEN_SCROLL_GROUP
     make<Screen_Settings>, // 531 SCREEN_SETTINGS
     make<Screen_SettingsBackground>, // 532 SCREEN_SETTINGS_BACKGROUND
@@ -80,11 +85,11 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 536
     nullptr, // 537 SCREEN_WORLD_SELECT
     make<Screen_WorldSelect_v2>, // 538 SCREEN_WORLD_SELECT_V2
-    nullptr, // 539 SCREEN_WATER_DEMO
+    make<Screen_WaterDemo>, // 539 SCREEN_WATER_DEMO
     make<Screen_GameTransition>, // 540 SCREEN_GAME_TRANSITION
-    nullptr, // 541 SCREEN_ZELK_DOWNLOAD
+    make<Screen_ZelkDownload>, // 541 SCREEN_ZELK_DOWNLOAD
     nullptr, // 542 SCREEN_CHALLENGES
-    nullptr, // 543 SCREEN_VIDEO
+    make<Screen_Video>, // 543 SCREEN_VIDEO
     make<Screen_Loading>, // 544 SCREEN_LOADING
     nullptr, // 545 SCREEN_RESUME
     make<Screen_Tutorial>, // 546 SCREEN_TUTORIAL
@@ -105,6 +110,7 @@ ScreenLoader::ScreenLoader() {
     };
     hooks.goPreoff = [](int packIndex, std::string const& nextLevel) { ScreenSettings::goPreoff(packIndex, nextLevel); };
     hooks.goLevelSelect = [](bool popFirst) { ScreenSettings::goLevelSelect(popFirst); };
+    NotificationSingleton::installNotificationHooks();
     // A level object reaches whichever gameplay screen is live when it asks; none: nothing.
     InteractiveObject::screenHooks().setEnabledPauseAndReset = [](bool enabled) {
         if (auto* game = dynamic_cast<Screen_Game*>(Vostrel::ScreenManager::getScreenWithName(SCREEN_GAME))) {

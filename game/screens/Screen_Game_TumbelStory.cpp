@@ -5,6 +5,8 @@
 #include "Vostrel/widgets/Widget_Group.h"
 #include "game/objects/Generator.h"
 #include "game/settings/GameSettings.h"
+#include "game/settings/TumbelConstants.h"
+#include "game/settings/VoiceController.h"
 #include "game/world/World.h"
 
 namespace Tumbel {
@@ -20,6 +22,21 @@ Screen_Game_TumbelStory::~Screen_Game_TumbelStory() {}
 void Screen_Game_TumbelStory::handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet const& record,
                                           Vostrel::Widget* widget) {
     Screen_Game::handleEvent(widgetId, record, widget);
+}
+
+void Screen_Game_TumbelStory::update(float dt, bool isTop) {
+    Screen_Game::update(dt, isTop);
+    VoiceController::getInstancePtr()->update(dt);
+}
+
+void Screen_Game_TumbelStory::exit() {
+    VoiceController::getInstancePtr()->stopVoices();
+    Screen_Game::exit();
+}
+
+void Screen_Game_TumbelStory::_reportVoiceEvent(int location) {
+    VoiceController::getInstancePtr()->notifyEvent(location, GameSettings::currentLevelName, false, true,
+                                                   0.0f);
 }
 
 void Screen_Game_TumbelStory::_finalLoadStep() {
@@ -46,6 +63,7 @@ void Screen_Game_TumbelStory::_finalLoadStep() {
     if (icon) {
         icon->setVisible(false);
     }
+    _reportVoiceEvent(TumbelConstants::VOICE_LEVEL_INTRO);
 }
 
 char const* Screen_Game_TumbelStory::failureText(World const* world) {
@@ -66,8 +84,14 @@ char const* Screen_Game_TumbelStory::failureText(World const* world) {
     return kUnknownFailure;
 }
 
+void Screen_Game_TumbelStory::_gameWon() {
+    Screen_Game::_gameWon();
+    _reportVoiceEvent(TumbelConstants::VOICE_LEVEL_WIN);
+}
+
 void Screen_Game_TumbelStory::_gameLost() {
     Screen_Game::_gameLost();
+    _reportVoiceEvent(TumbelConstants::VOICE_LEVEL_FAIL);
     // A replay the base started keeps this attempt's world until its fade covers the screen.
     _sendLevelAnalytics("fail", failureText(mWorld));
 }

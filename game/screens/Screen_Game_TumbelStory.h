@@ -1,6 +1,8 @@
 // The gameplay screen of every story level (the factory's class for 516): the gameplay
-// screen whose HUD slot shows the picture of the level's collectible and whose lost level
-// names the kind of failure in its analytics event.
+// screen whose HUD slot shows the picture of the level's collectible, whose lost level
+// names the kind of failure in its analytics event, and whose characters speak: the
+// level's intro once it is ready, a win or fail line at its end (the level's own lines
+// first, the generic ones otherwise), silenced when the screen goes.
 #pragma once
 
 #include "game/screens/Screen_Game.h"
@@ -19,6 +21,9 @@ public:
 
     void handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet const& record,
                      Vostrel::Widget* widget) override;
+    // The gameplay screen's frame, then the voice lines' (a delayed start, a reply).
+    void update(float dt, bool isTop) override;
+    void exit() override;
 
     // Why a level was lost, as the analytics event names it: no fluid left (reason 1)
     // with a generator that takes water, or one that takes steam but not water.
@@ -27,7 +32,10 @@ public:
 protected:
     void _loadCharacter() override {}
     void _finalLoadStep() override;
+    void _gameWon() override;
     void _gameLost() override;
+    // One event of the voice location for the current level.
+    static void _reportVoiceEvent(int location);
     void _handleAnimationEvent(void*) override {}
     virtual void _voiceWillPlayCallback(void*) {}
 };

@@ -21,6 +21,7 @@
 #include "game/settings/GameSettings.h"
 #include "game/settings/TumbelConstants.h"
 #include "game/settings/TumbelGame.h"
+#include "game/settings/VoiceController.h"
 
 #include <algorithm>
 
@@ -336,8 +337,28 @@ void Screen_Loading::_loadSounds(void* record) {
     step.done = true;
 }
 
+void Screen_Loading::_configureVoiceLines() {
+    struct Range {
+        int location;
+        int min;
+        int max;
+    };
+    static Range const kRanges[] = {
+        {TumbelConstants::VOICE_LEVEL_INTRO, 3, 6},       {TumbelConstants::VOICE_LEVEL_WIN, 2, 4},
+        {TumbelConstants::VOICE_LEVEL_FAIL, 4, 8},        {TumbelConstants::VOICE_IDLE_BARK, 1, 1},
+        {TumbelConstants::VOICE_LEVEL_INTRO_BONUS, 1, 1}, {TumbelConstants::VOICE_LEVEL_WIN_BONUS, 1, 1},
+        {TumbelConstants::VOICE_LEVEL_FAIL_BONUS, 1, 1},
+    };
+    VoiceController* voices = VoiceController::getInstancePtr();
+    voices->init("VoiceInfo");
+    for (Range const& range : kRanges) {
+        voices->setEventThresholdRange(range.location, range.min, range.max);
+    }
+}
+
 void Screen_Loading::_loadOutro(void* record) {
     StepRecord& step = recordOf(record);
+    _configureVoiceLines();
     if (mLoadingAlpha == 0) {
         step.done = true;
     }

@@ -55,6 +55,8 @@ public:
     static void _loadFluidTextures(void* record);
     static void _loadSounds(void* record);
     static void _loadOutro(void* record);
+    // The voice lines' table and how many events of each story location pass between lines.
+    static void _configureVoiceLines();
     // The user database upgrade as a step; no queue holds it.
     static void _updateDatabase(void* record);
     static void _doPromoAndThemeCheck();

@@ -146,6 +146,14 @@ int VoiceController::getEventThreshold(int location) const {
     return location >= 0 && location < kLocationCount ? mEventThresholds[location] : 0;
 }
 
+int VoiceController::getEventThresholdMin(int location) const {
+    return location >= 0 && location < kLocationCount ? mEventThresholdMin[location] : 0;
+}
+
+int VoiceController::getEventThresholdMax(int location) const {
+    return location >= 0 && location < kLocationCount ? mEventThresholdMax[location] : 0;
+}
+
 bool VoiceController::isPlainName(std::string const& name) {
     if (name.empty() || name.size() > kMaxFilenameBytes || name[0] == '.') {
         return false;
@@ -292,7 +300,7 @@ void VoiceController::_lineLoaded(void* data) {
         mPlayDelay = willPlay.delay;
     }
     if (mPlayDelay <= 0.0f) {
-        mVoice->play(1.0f);
+        _startLine();
     }
 
     mNextLine = userData.keyExists(kNextLineKey) ? userData[kNextLineKey].asString() : std::string();
@@ -303,6 +311,14 @@ void VoiceController::_lineLoaded(void* data) {
     }
 }
 
+void VoiceController::_startLine() {
+    mVoice->play(1.0f);
+    std::string const& key = mVoice->getSubtitleKey();
+    if (!key.empty()) {
+        Vostrel::SoundManager::getInstancePtr()->subtitlePlayed(key, mVoice->getDuration());
+    }
+}
+
 // ---- per frame ----------------------------------------------------------------------
 
 void VoiceController::update(float dt) {
@@ -310,7 +326,7 @@ void VoiceController::update(float dt) {
         if (mPlayDelay > 0.0f) {
             mPlayDelay -= dt;
             if (mPlayDelay <= 0.0f && mVoice) {
-                mVoice->play(1.0f);
+                _startLine();
             }
         } else if (mNextLineTimer > 0.0f) {
             mNextLineTimer -= dt;

@@ -101,6 +101,9 @@ public:
     std::string const& getTableName() const { return mTableName; }
     int getEventCounter(int location) const;
     int getEventThreshold(int location) const;
+    // The range the location's thresholds are drawn from (0 for a location outside the table).
+    int getEventThresholdMin(int location) const;
+    int getEventThresholdMax(int location) const;
     Vostrel::SharedPtr<Vostrel::SoundEffectInstance> const& getVoice() const { return mVoice; }
     int getCurrentLocation() const { return mCurrentLocation; }
     std::string const& getCurrentCharacter() const { return mCurrentCharacter; }
@@ -124,6 +127,8 @@ private:
     // the reply to chain as user data.
     void _requestLine(std::string const& filename, Vostrel::PropertyList const& userData);
     void _lookUpReply();
+    // Plays the loaded line and shows its subtitle (a line with a subtitle key).
+    void _startLine();
 
     std::string mTableName;
     Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mVoice;

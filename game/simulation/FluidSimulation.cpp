@@ -1298,9 +1298,7 @@ FluidParticle* FluidSimulation::addParticle(FluidType kind, float mass, Vector2 
     p->mSize = Vector2(d.sizeAtLowDensity, d.sizeAtLowDensity);
     p->mTemperature = temperature;
     p->mLifetime = 0.0f;
-    if (kind == TumbelConstants::FLUID_ACIDWATER || kind == TumbelConstants::FLUID_CLOUD) {
-        _addAttachedEffect(*p);
-    }
+    _addAttachedEffect(*p);
     return p;
 }
 
@@ -1417,8 +1415,25 @@ void FluidSimulation::changeParticleToFluidType(FluidParticle& p, int kind) {
             mSlotCell[old] = FluidParticle::NO_CELL;
             n->mCellIndex = cell;
         }
+        _addAttachedEffect(*n);
     }
     removeParticle(p);
+}
+
+bool FluidSimulation::absorbWaterIntoCloud(FluidParticle& water) {
+    if (!water.mAlive || water.mFluidType != TumbelConstants::FLUID_WATER) {
+        return false;
+    }
+    FluidParticleSet& target = mFluids[static_cast<size_t>(TumbelConstants::FLUID_CLOUDWATER)].mParticleSet;
+    if (target.getNumLiveParticles() >= target.getCapacity()) {
+        return false;
+    }
+    Vector2 at = water.mPosition;
+    changeParticleToFluidType(water, TumbelConstants::FLUID_CLOUDWATER);
+    if (mCloudAbsorbCallback) {
+        mCloudAbsorbCallback->invoke(&at);
+    }
+    return true;
 }
 
 bool FluidSimulation::positionInFluid(Vector2 const& position) const {

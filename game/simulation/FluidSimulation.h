@@ -254,6 +254,10 @@ public:
     // densities, cell and size, in p's place in its cell list; p is removed in any
     // case, so it disappears without a replacement when the target pool is full.
     void changeParticleToFluidType(FluidParticle& p, int kind);
+    // A water particle taken in by a cloud: it turns into cloud water and the cloud-absorb
+    // hook hears where (with a pointer to that position). False when it stays water (the
+    // particle is not live water, or the cloud-water pool is full).
+    bool absorbWaterIntoCloud(FluidParticle& water);
     // True when the fluid-grid cell under the position holds a cloud particle.
     bool positionInFluid(Vostrel::Vector2 const& position) const;
 
@@ -277,7 +281,7 @@ public:
     // two cloud particles of different clouds pair up, once 0.1 s of level time has
     // passed on a gameplay screen.
     void setNewCloudsJoinCallback(Vostrel::SharedPtr<Vostrel::Callback> callback) { mNewCloudsJoinCallback = callback; }
-    // Stored for the world; the simulation does not invoke it.
+    // Invoked by absorbWaterIntoCloud with a pointer to the position of the absorbed drop.
     void setCloudAbsorbCallback(Vostrel::SharedPtr<Vostrel::Callback> callback) { mCloudAbsorbCallback = callback; }
     // Invoked by the refraction drawing with a FluidDrawRecord: the background into its
     // background target, then colour and alpha (only alpha is written) into its fluid target.

@@ -889,6 +889,9 @@ public:
     // Fluid simulation hooks, each with a pointer to a Vector2 position.
     void _cloudAbsorbsWaterCallback(void* position);
     void _newCloudsJoinCallback(void* position);
+    // Removes the cloud water that acid burnt this step (marked by the handlers), out of
+    // the cloud that held it too; run by the frame after the step's reactions.
+    void _removeBurntCloudWater();
     // One step of a bonus-level annihilation (a timed callback on track 2 of mTimeline).
     void _annihilateCloudCallback(void*);
     // The acid burn of a cloud particle and "ACH_ACID_RAIN" when every cloud particle of

@@ -1,6 +1,7 @@
 // What happens when two fluid kinds meet: water and cloud water join clouds, acid water
 // turns water into acid and burns clouds (on a bonus level the whole cloud, one particle
-// per 0.01 s), and the two cloud hooks of the fluid simulation.
+// per 0.01 s), the two cloud hooks of the fluid simulation, and the removal of the cloud
+// water that acid burnt.
 //
 // The records of one step arrive together, and a record may name a particle that an
 // earlier record of the same step already converted or removed: such records are
@@ -18,6 +19,7 @@
 #include "game/simulation/FluidSimulation.h"
 #include "game/world/GameState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -120,11 +122,8 @@ void World::_fluidCollisionCallback_WaterVsCloud(void* data) {
         if (speedSq > kCloudEntrySpeedSq) {
             water->mPrevPosition = water->mPosition - step * (kCloudEntrySpeed / std::sqrt(speedSq));
         }
-        Vector2 const at = water->mPosition;
-        mFluidSim->changeParticleToFluidType(*water, FLUID_CLOUDWATER);
-        if (mTopParticles) {
-            _spawnWaterSpray(*mTopParticles, at);
-        }
+        // The spray comes from the simulation's cloud-absorb hook (_cloudAbsorbsWaterCallback).
+        mFluidSim->absorbWaterIntoCloud(*water);
     }
 }
 
@@ -242,6 +241,27 @@ void World::_annihilateCloudCallback(void*) {
     }
     if (mAcidKillList.empty() && mGameState) {
         mGameState->setBonusGameOverAllowed(true);
+    }
+}
+
+void World::_removeBurntCloudWater() {
+    FluidParticleSet* set = mFluidSim ? mFluidSim->getParticlesForFluid(FLUID_CLOUDWATER) : nullptr;
+    if (!set) {
+        return;
+    }
+    for (int i = 0; i <= set->getHighestIndex(); ++i) {
+        FluidParticle* p = set->getParticle(i);
+        if (!p->mAlive || !p->mBurning) {
+            continue;
+        }
+        // The holding cloud lets go first: its slot may be reused at once.
+        if (Cloud* cloud = p->mCloud) {
+            std::vector<FluidParticle*>& held = cloud->mContainedFluids;
+            held.erase(std::remove(held.begin(), held.end(), p), held.end());
+            cloud->mHasWater = !held.empty();
+            p->mCloud = nullptr;
+        }
+        mFluidSim->removeParticle(*p);
     }
 }
 

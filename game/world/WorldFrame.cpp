@@ -188,6 +188,7 @@ void World::update(float step) {
         }
         _applyWindForcesToCloud(cloud);
     }
+    _removeBurntCloudWater();
     _applyWindForcesToCloudWater();
     // Finished finger breezes are deleted here (one per step); type-3 spouts make their
     // cloud-repulsion fields.

@@ -55,6 +55,15 @@ bool WorldTouchScript::touchFrame(World& world, float dt) {
             mPhase = 1;
             return true;
         }
+        if (mPhase == 1 && step.kind == Step::Hold) {
+            // Kept down where it is, frame after frame, then lifted below.
+            mElapsed += dt;
+            if (mElapsed < step.seconds) {
+                world.handleTouchMoved(kFinger, mFinger, mFinger);
+                return true;
+            }
+            mElapsed = 0.0f;
+        }
         if (mPhase == 1 && mPathIndex < step.cells.size()) {
             // Along the path at the finger speed, one move per frame.
             float budget = kFingerSpeed * dt;

@@ -3,8 +3,8 @@
 // PhysicsUpdateScaleFactor (the remainder carries over), then postUpdate. Tests,
 // benchmarks, the gameplay screen and the level editor share it.
 //
-// WorldTouchScript plays a script of taps, drags and waits (in material cells) through a
-// stepper as a finger would: one touch call per frame, at a steady finger speed.
+// WorldTouchScript plays a script of taps, drags, holds and waits (in material cells)
+// through a stepper as a finger would: one touch call per frame, at a steady finger speed.
 #pragma once
 
 #include "Vostrel/core/Vector2.h"
@@ -38,10 +38,10 @@ private:
 class WorldTouchScript {
 public:
     struct Step {
-        enum Kind { Tap, Drag, Wait };
+        enum Kind { Tap, Drag, Wait, Hold };
         Kind kind = Tap;
-        std::vector<GridCell> cells; // one for a tap, the path of a drag
-        float seconds = 0.0f;        // a wait
+        std::vector<GridCell> cells; // one for a tap or a hold, the path of a drag
+        float seconds = 0.0f;        // a wait, or how long a hold keeps the finger down
     };
 
     // World units a dragged finger moves per second.

@@ -8,6 +8,7 @@
 #include "game/simulation/FluidParticleSet.h"
 #include "game/simulation/FluidSimulation.h"
 #include "game/world/TerrainBlockRange.h"
+#include "game/world/TerrainContours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -293,7 +294,7 @@ void World::_processCollisionFilledCell(IndexGrid<MaterialInfo>* grid, GridCell&
             c = true;
         }
     }
-    if (c || mClearedContours.count(v) > 0) {
+    if (c || isClearedContour(v)) {
         info.collisionFlag = 1;
         _clearCell(grid, cell);
         moveBack(cell);
@@ -334,10 +335,23 @@ void World::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* grid,
     if (!grid) {
         return;
     }
+    int const width = grid->width;
+    bool const oneRing = TumbelConstants::GRID_NEAREST_EDGE_SEARCH_MAX_RADIUS == 2;
     TerrainBlockRange(block.x, block.y, grid->width, grid->height).forEachCell([&](int x, int y) {
-        MaterialInfo& info = grid->cells[y * grid->width + x];
+        MaterialInfo& info = grid->cells[y * width + x];
         if (info.collisionStatus != COLLISION_FILLED) {
             return;
+        }
+        // Most filled cells lie inside solid ground: no edge cell among the eight around.
+        if (oneRing && x > 0 && y > 0 && x < width - 1 && y < grid->height - 1) {
+            MaterialInfo const* up = &info - width;
+            MaterialInfo const* down = &info + width;
+            auto edge = [](MaterialInfo const* c) { return c->collisionStatus == COLLISION_EDGE; };
+            if (!(edge(up - 1) || edge(up) || edge(up + 1) || edge(&info - 1) || edge(&info + 1) ||
+                  edge(down - 1) || edge(down) || edge(down + 1))) {
+                info.cellIndex = -1;
+                return;
+            }
         }
         GridCell const cell(x, y);
         GridCell const found = _getClosestGridCellFromColStatus(
@@ -352,6 +366,17 @@ namespace {
 template <class Match>
 GridCell closestCell(IndexGrid<World::MaterialInfo> const* grid, GridCell const& cell, int limit, Match match) {
     if (!grid) {
+        return cell;
+    }
+    if (limit == 2 && cell.x > 0 && cell.y > 0 && cell.x < grid->width - 1 && cell.y < grid->height - 1) {
+        // The one ring inside the grid, in the order of the general search below.
+        static int const kRing[8][2] = {{0, -1}, {1, -1}, {-1, -1}, {1, 0}, {-1, 0}, {0, 1}, {1, 1}, {-1, 1}};
+        World::MaterialInfo const* centre = grid->cells + cell.y * grid->width + cell.x;
+        for (auto const& d : kRing) {
+            if (match(centre[d[1] * grid->width + d[0]])) {
+                return GridCell(cell.x + d[0], cell.y + d[1]);
+            }
+        }
         return cell;
     }
     for (int r = 1; r < limit; ++r) {

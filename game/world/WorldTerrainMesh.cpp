@@ -170,14 +170,31 @@ void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Pos
     int const x1 = block.x1;
     int const y1 = block.y1;
 
+    // Quads and strips start only at cells of the material, all within the strip range: a
+    // material absent from it has nothing to mesh, and its buffers are only emptied.
+    GridCell const stripMin(x0, y0);
+    GridCell const stripMax(std::min(x1 + 5, columns), std::min(y1 + 5, rows));
+    bool present = false;
+    for (int y = y0; y <= std::min(stripMax.y, rows - 1) && !present; ++y) {
+        MaterialInfo const* row = grid->cells + y * grid->width;
+        for (int x = x0; x <= std::min(stripMax.x, columns - 1); ++x) {
+            if (row[x].material == m) {
+                present = true;
+                break;
+            }
+        }
+    }
+
     // Only the block's cells are read by the quad search.
-    block.forEachCell([&](int x, int y) { mVisitedCells->cells[y * mVisitedCells->width + x] = 0; });
+    if (present) {
+        block.forEachCell([&](int x, int y) { mVisitedCells->cells[y * mVisitedCells->width + x] = 0; });
+    }
     Vostrel::SharedPtr<Vostrel::Texture> texture;
     if (static_cast<size_t>(m - 1) < mMaterialTextures.size()) {
         texture = mMaterialTextures[static_cast<size_t>(m - 1)];
     }
 
-    for (int y = y0; y < y1; ++y) {
+    for (int y = y0; y < y1 && present; ++y) {
         for (int x = x0; x < x1;) {
             int const index = y * grid->width + x;
             if (grid->cells[index].material == m && mVisitedCells->cells[y * mVisitedCells->width + x] == 0) {
@@ -193,8 +210,6 @@ void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Pos
         }
     }
 
-    GridCell const stripMin(x0, y0);
-    GridCell const stripMax(std::min(x1 + 5, columns), std::min(y1 + 5, rows));
     std::map<int, VBOData>* edgeMap = mEdgeVBOs && bx < mEdgeVBOs->width && by < mEdgeVBOs->height
                                           ? &mEdgeVBOs->cells[by * mEdgeVBOs->width + bx]
                                           : nullptr;
@@ -202,7 +217,11 @@ void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Pos
                                           ? &mFillVBOs->cells[by * mFillVBOs->width + bx]
                                           : nullptr;
     bool const hasEdge = edgeMap && edgeMap->count(m) > 0;
-    if (m == TumbelConstants::MATERIAL_DIRT || m == TumbelConstants::MATERIAL_ICE) {
+    if (!present) {
+        if ((m == TumbelConstants::MATERIAL_DIRT || m == TumbelConstants::MATERIAL_ICE) && !hasEdge) {
+            return;
+        }
+    } else if (m == TumbelConstants::MATERIAL_DIRT || m == TumbelConstants::MATERIAL_ICE) {
         if (!hasEdge) {
             return;
         }

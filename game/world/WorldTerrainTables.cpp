@@ -1,6 +1,9 @@
 // The terrain's fixed tables, the three edge values of a cell, the contour value and the
 // small direction operations of the strip walk.
 #include "game/world/World.h"
+#include "game/world/TerrainContours.h"
+
+#include <array>
 
 #include <type_traits>
 
@@ -28,7 +31,7 @@ WalkRow const kWalkTable[16] = {
     {1, 1, 1, 1, 1, 1, -1, -1},
 };
 
-int const kClearedContours[] = {0,   1,   2,   3,   4,   5,   6,   8,   9,   10,  12,  13,  16,  17,
+constexpr int kClearedContours[] = {0,   1,   2,   3,   4,   5,   6,   8,   9,   10,  12,  13,  16,  17,
                                 18,  19,  20,  24,  30,  32,  33,  34,  36,  40,  42,  48,  54,  57,
                                 60,  62,  64,  65,  66,  68,  71,  72,  75,  80,  84,  96,  102, 108,
                                 110, 120, 126, 128, 129, 130, 132, 136, 139, 144, 153, 156, 160, 189,
@@ -39,6 +42,17 @@ inline bool inside(int x, int y, int width, int height) {
 }
 
 } // namespace
+
+bool isClearedContour(int value) {
+    static std::array<bool, 256> const table = [] {
+        std::array<bool, 256> t{};
+        for (int v : kClearedContours) {
+            t[static_cast<size_t>(v)] = true;
+        }
+        return t;
+    }();
+    return value >= 0 && value < 256 && table[static_cast<size_t>(value)];
+}
 
 void World::_initLookupTables() {
     mContourBits = {1, 2, 4, 8, 0, 16, 32, 64, 128};
@@ -94,6 +108,24 @@ void World::_getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell cons
     smoothing = 0;
     outline = 0;
     collision = 0;
+    if (cell.x > 0 && cell.y > 0 && cell.x < width - 1 && cell.y < height - 1) {
+        // All four neighbours exist: read straight.
+        MaterialInfo const* centre = grid->cells + cell.y * grid->width + cell.x;
+        int const n[4] = {centre[-grid->width].material, centre[grid->width].material, centre[-1].material,
+                          centre[1].material};
+        uint8_t const bits[4] = {1, 4, 8, 2};
+        for (int k = 0; k < 4; ++k) {
+            smoothing |= s(n[k], material) ? bits[k] : 0;
+            if (!copyOutline) {
+                outline |= o(n[k], material) ? bits[k] : 0;
+            }
+            collision |= c(n[k], material) ? bits[k] : 0;
+        }
+        if (copyOutline) {
+            outline = smoothing;
+        }
+        return;
+    }
     // Up, down, left, right.
     int const dx[4] = {0, 0, -1, 1};
     int const dy[4] = {-1, 1, 0, 0};
@@ -158,8 +190,9 @@ void World::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell minC
     int const y0 = std::max(minCell.y, 0);
     int const x1 = std::min(maxCell.x, width - 1);
     int const y1 = std::min(maxCell.y, height - 1);
-    for (int x = x0; x <= x1; ++x) {
-        for (int y = y0; y <= y1; ++y) {
+    // Each cell's values come from its neighbours' materials alone: rows in memory order.
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
             MaterialInfo& info = grid->cells[y * grid->width + x];
             GridCell const cell(x, y);
             int const m = info.material;
@@ -199,6 +232,17 @@ void World::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell minC
 int World::_getGridContourValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell) const {
     if (!grid || mContourBits.size() < 9) {
         return 0;
+    }
+    int const width = grid->width;
+    if (cell.x > 0 && cell.y > 0 && cell.x < width - 1 && cell.y < grid->height - 1) {
+        // Inside the grid all eight neighbours exist: three rows read straight.
+        MaterialInfo const* up = grid->cells + (cell.y - 1) * width + cell.x;
+        MaterialInfo const* row = up + width;
+        MaterialInfo const* down = row + width;
+        int const* bits = mContourBits.data();
+        auto solid = [](MaterialInfo const* c, int bit) { return c->material != 0 ? bit : 0; };
+        return solid(up - 1, bits[0]) + solid(up, bits[1]) + solid(up + 1, bits[2]) + solid(row - 1, bits[3]) +
+               solid(row + 1, bits[5]) + solid(down - 1, bits[6]) + solid(down, bits[7]) + solid(down + 1, bits[8]);
     }
     int value = 0;
     for (int dy = -1; dy <= 1; ++dy) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <set>
 #include <string>
@@ -230,6 +232,12 @@ TEST_F(TemplateDatabase, EveryTextKeyHasAnEnglishText) {
 
 } // namespace
 
+// The shipped update step from database version v to v + 1, and its path (for messages).
+static std::string updateStepPath(int version) {
+    return ContentTest::contentPath("/Tumbel/Data/UpdateScripts/update_db_" + std::to_string(version) + "_" +
+                                    std::to_string(version + 1) + ".sql");
+}
+
 // A player database of an older version, brought forward by the update steps the content
 // ships, holds the template's rows and version. The older database is the template with
 // the rows added since version 1 taken out, as a player who started then has it.
@@ -271,6 +279,7 @@ TEST(TemplateDatabaseUpdates, AVersion1DatabaseReachesTheTemplateThroughTheShipp
     }
     ASSERT_EQ(SQLITE_OK, sqlite3_exec(db,
                                       "DELETE FROM main.HubInfo; DELETE FROM main.VoiceInfo; DELETE FROM main.CollectibleInfo;"
+                                      "DELETE FROM main.LevelPackInfo WHERE PackName = 'LP_SPRINGS';"
                                       "UPDATE main.LevelPackInfo SET ID = ID - 9, Sandbox_Level = '', "
                                       "SandboxLevelSelectXML = '' WHERE PackName IN ('LP_LEMONS', 'LP_GARDEN');"
                                       "UPDATE main.Settings SET Value = 1 WHERE Name = 'DatabaseVersion';",
@@ -278,9 +287,7 @@ TEST(TemplateDatabaseUpdates, AVersion1DatabaseReachesTheTemplateThroughTheShipp
 
     for (int version = 1; version < templateVersion; ++version) {
         std::string script;
-        const std::string path = ContentTest::contentPath("/Tumbel/Data/UpdateScripts/update_db_" +
-                                                          std::to_string(version) + "_" +
-                                                          std::to_string(version + 1) + ".sql");
+        const std::string path = updateStepPath(version);
         ASSERT_TRUE(ContentTest::readFile(path, script)) << path;
         char* error = nullptr;
         EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, script.c_str(), nullptr, nullptr, &error))
@@ -314,10 +321,7 @@ TEST(TemplateDatabaseUpdates, AVersion1DatabaseReachesTheTemplateThroughTheShipp
         }
         for (int version = 1; pass == 0 && version < templateVersion; ++version) {
             std::string script;
-            ContentTest::readFile(ContentTest::contentPath("/Tumbel/Data/UpdateScripts/update_db_" +
-                                                           std::to_string(version) + "_" +
-                                                           std::to_string(version + 1) + ".sql"),
-                                  script);
+            ContentTest::readFile(updateStepPath(version), script);
             EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr));
         }
     }
@@ -354,4 +358,97 @@ TEST_F(TemplateDatabase, VisiblePacksHaveCardIdsSandboxLevelsAndCalendarLayouts)
         EXPECT_NE(bytes.find("<Animation name=\"idle\""), std::string::npos) << gift;
         EXPECT_NE(bytes.find("<Animation name=\"open\""), std::string::npos) << gift;
     }
+}
+
+// A player who started on the version 2 template and has progress keeps every bit of it
+// through the shipped update steps, and gains the levels, packs, items and achievements
+// the template has now, in the template's IDs.
+TEST(TemplateDatabaseUpdates, AVersion2PlayerKeepsTheirProgressAndGainsTheNewLevels) {
+    auto run = [](sqlite3* db, const std::string& sql) {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+        EXPECT_EQ(SQLITE_OK, rc) << (error ? error : "") << "\n" << sql.substr(0, 200);
+        sqlite3_free(error);
+    };
+    // Every row of a query as one text, columns joined with '|'.
+    auto rows = [](sqlite3* db, const std::string& sql) {
+        std::vector<std::string> out;
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr)) << sql;
+        while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const unsigned char* text = sqlite3_column_text(statement, i);
+                row += (i ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "NULL");
+            }
+            out.push_back(row);
+        }
+        sqlite3_finalize(statement);
+        return out;
+    };
+    const char* fixtures = std::getenv("TUMBEL_FIXTURES");
+    ASSERT_NE(nullptr, fixtures);
+    std::string version2;
+    ASSERT_TRUE(ContentTest::readFile(std::string(fixtures) + "/db/tobbs_v2.sql", version2));
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr));
+    run(db, version2);
+    ASSERT_EQ(std::vector<std::string>{"2"}, rows(db, "SELECT Value FROM Settings WHERE Name='DatabaseVersion'"));
+    // The player's progress: stars, scores and plays, a finished pack end, an open pack,
+    // a found item, an achievement under way.
+    run(db, "UPDATE LevelInfo SET Stars=3, TimesPlayed=4, TimesFinished=2, BestScore=4200, PlayTime=75, Unlocked=1 "
+            "WHERE Name IN ('LEVEL_LEMONS_01', 'LEVEL_LEMONS_02', 'LEVEL_LEMONS_03');"
+            "UPDATE LevelInfo SET Stars=2, TimesPlayed=1, TimesFinished=1, Unlocked=1, CollectibleFound='col_lemon' "
+            "WHERE Name='LEVEL_LEMONS_04';"
+            "UPDATE LevelInfo SET Stars=1, TimesPlayed=3, TimesFinished=1, Unlocked=1 WHERE Name='LEVEL_GARDEN_03';"
+            "UPDATE LevelPackInfo SET Unlocked=1 WHERE PackName='LP_GARDEN';"
+            "UPDATE CollectibleInfo SET Unlocked=1, HasViewed=1 WHERE BaseName='col_lemon';"
+            "UPDATE Achievements SET Progress=7, PercentComplete=35 WHERE ID='ACH_NOT_A_DROP';");
+    const std::string progress =
+        "SELECT Name, Stars, TimesPlayed, TimesFinished, BestScore, PlayTime, Unlocked, CollectibleFound "
+        "FROM LevelInfo WHERE TimesPlayed > 0 ORDER BY Name";
+    const std::vector<std::string> before = rows(db, progress);
+    ASSERT_EQ(5u, before.size());
+
+    const std::string templatePath = ContentTest::contentPath("/Tumbel/Data/tobbs.db");
+    run(db, "ATTACH DATABASE '" + templatePath + "' AS t;");
+    const std::vector<std::string> latest = rows(db, "SELECT Value FROM t.Settings WHERE Name='DatabaseVersion'");
+    ASSERT_EQ(1u, latest.size());
+    const int templateVersion = std::atoi(latest[0].c_str());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int version = 2; version < templateVersion; ++version) {
+            std::string script;
+            ASSERT_TRUE(ContentTest::readFile(updateStepPath(version), script)) << updateStepPath(version);
+            run(db, script);
+        }
+        SCOPED_TRACE(pass == 0 ? "after the update" : "after running the update again");
+        EXPECT_EQ(latest, rows(db, "SELECT Value FROM main.Settings WHERE Name='DatabaseVersion'"));
+        // Nothing the player earned is lost ...
+        EXPECT_EQ(before, rows(db, progress));
+        EXPECT_EQ(std::vector<std::string>{"LP_GARDEN|1"},
+                  rows(db, "SELECT PackName, Unlocked FROM main.LevelPackInfo WHERE PackName='LP_GARDEN'"));
+        EXPECT_EQ(std::vector<std::string>{"1|1"},
+                  rows(db, "SELECT Unlocked, HasViewed FROM main.CollectibleInfo WHERE BaseName='col_lemon'"));
+        EXPECT_EQ(std::vector<std::string>{"7"},
+                  rows(db, "SELECT Progress FROM main.Achievements WHERE ID='ACH_NOT_A_DROP'"));
+        // ... and the content is the template's, row for row and in the same IDs.
+        for (const char* columns :
+             {"ID, Name, Filename, PackName, ParTime, IsBonus FROM %s.LevelInfo ORDER BY ID",
+              "ID, Storyline, PackName, StarsRequired, TitleText, IsLevelPack FROM %s.LevelPackInfo ORDER BY ID",
+              "ID, BaseName, GroupTitle, RowID FROM %s.CollectibleInfo ORDER BY ID",
+              "ID, GroupTitle, RowID, LevelFile FROM %s.CollectionInfo ORDER BY ID",
+              "Rowid, ID, PreEarnedDescription, Points, SortingGroup FROM %s.Achievements ORDER BY Rowid"}) {
+            char main[256], shipped[256];
+            std::snprintf(main, sizeof main, columns, "main");
+            std::snprintf(shipped, sizeof shipped, columns, "t");
+            EXPECT_EQ(rows(db, std::string("SELECT ") + shipped), rows(db, std::string("SELECT ") + main)) << columns;
+        }
+        // The level after a finished pack end opens; the one after an unfinished end stays shut.
+        EXPECT_EQ(std::vector<std::string>{"1"},
+                  rows(db, "SELECT Unlocked FROM main.LevelInfo WHERE Name='LEVEL_LEMONS_05'"));
+        EXPECT_EQ(std::vector<std::string>{"0"},
+                  rows(db, "SELECT Unlocked FROM main.LevelInfo WHERE Name='LEVEL_GARDEN_05'"));
+    }
+    sqlite3_close(db);
 }

@@ -146,7 +146,14 @@ TEST(VoiceContent, EveryLineHasItsVoiceFileReplyAndSubtitle) {
         auto subtitle = subtitleByKey.find(row.filename);
         ASSERT_NE(subtitle, subtitleByKey.end());
         ASSERT_EQ(subtitle->second.size(), 4u);
-        EXPECT_EQ(subtitle->second[1], row.character);
+        // The subtitle names the speaker as the player sees it: the character, or the
+        // character with a title before it ("Major Pardek"), which picks its colour.
+        std::string const& speaker = subtitle->second[1];
+        EXPECT_TRUE(speaker == row.character ||
+                    (speaker.size() > row.character.size() &&
+                     speaker.compare(speaker.size() - row.character.size() - 1, std::string::npos,
+                                     " " + row.character) == 0))
+            << speaker << " / " << row.character;
         EXPECT_FALSE(subtitle->second[2].empty());
         EXPECT_FALSE(subtitle->second[3].empty());
     }

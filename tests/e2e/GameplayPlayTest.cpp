@@ -7,80 +7,42 @@
 // picture), so a slow machine only takes longer; the stage times are printed. The win run
 // ends on the exit key once the level is won; the loss run plays a fixture level (made
 // into the copy as lemons_01) whose water the pointer leads out of the level, so it is
-// lost and replayed. Each run checks its screenshots, the player's database and the log,
-// and prints the game's peak memory.
+// lost and replayed; the pack runs play a level of each later pack the same way. Each run
+// checks its screenshots, the player's database and the log, and prints the game's peak memory.
 #include "Vostrel/core/DatabaseManager.h"
-#include "tests/e2e/GameProcess.h"
-#include "tests/e2e/LoadingScreenShots.h"
-#include "tests/e2e/ScreenPlayer.h"
+#include "tests/e2e/FirstLevel.h"
 #include "tests/support/RunTool.h"
-#include "tests/support/SolutionPointer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 namespace {
 
 double const kDeadlineSeconds = 240.0;
-// How long each stage may take on a slow machine.
-double const kStageSeconds = 60.0;
-char const* const kReady = "level [lemons_01.png] ready";
 
-// The main menu's play button and the tutorial's forward button.
-int const kPlayX = 910, kPlayY = 470;
-int const kForwardX = 1168, kForwardY = 600;
+using E2E::brownDirt;
+using E2E::cellOnScreen;
+using E2E::channel;
+using E2E::countLines;
+using E2E::curtains;
+using E2E::expectCleanLog;
+using E2E::kStageSeconds;
+using E2E::lineTime;
+using E2E::readLevel;
+using E2E::sourceDir;
+char const* const kReady = E2E::kFirstLevelReady;
 
 // The star heads of SN_Game.xml (x 62, 142 and 222 at y 54) after the screen pulled them
 // towards the middle by the layout's spacing scale (0.75).
 int const kHeadX[3] = {207, 267, 327};
 int const kHeadY = 54;
 
-std::string sourceDir() {
-    char const* dir = std::getenv("TUMBEL_SOURCE_DIR");
-    return dir ? dir : ".";
-}
-
-LevelMake::LevelSource readLevel(std::string const& path) {
-    LevelMake::LevelSource level;
-    std::string error;
-    EXPECT_TRUE(LevelMake::readLevelFile(path, level, error)) << error;
-    return level;
-}
-
-// A screen point of the level: cell (x, y) of the level source, through the screen's framing.
-Vostrel::Vector2 cellOnScreen(LevelMake::LevelSource const& level, int x, int y) {
-    LevelMake::LevelSource tap = level;
-    tap.solution.clear();
-    LevelMake::SolutionStep step;
-    step.kind = LevelMake::SolutionStep::Tap;
-    step.cells.push_back(LevelMake::Cell{x, y});
-    tap.solution.push_back(step);
-    return TestSupport::SolutionPointer::events(tap).front().position;
-}
-
-int channel(E2E::Image const& shot, int x, int y, int c) {
-    return shot.at(x, y)[c];
-}
-
-bool brownDirt(E2E::Image const& shot, Vostrel::Vector2 const& p) {
-    int const x = int(p.x), y = int(p.y);
-    return channel(shot, x, y, 0) > channel(shot, x, y, 2) + 25 &&
-           channel(shot, x, y, 1) > channel(shot, x, y, 2);
-}
-
 int colourSpread(E2E::Image const& shot, int x, int y) {
     uint8_t const* p = shot.at(x, y);
     return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
-}
-
-// The curtains: red cloth down both sides.
-bool curtains(E2E::Image const& shot) {
-    return channel(shot, 60, 360, 0) > channel(shot, 60, 360, 1) + 100 &&
-           channel(shot, 1220, 360, 0) > channel(shot, 1220, 360, 1) + 100;
 }
 
 // Pixels in the two colours of the texture manager's error texture (its checker).
@@ -93,42 +55,12 @@ int errorTexturePixels(E2E::Image const& shot) {
     return count;
 }
 
-// When the log line first came, in seconds after the start; -1 when it did not.
-double lineTime(E2E::RunResult const& result, std::string const& text) {
-    for (E2E::OutputLine const& line : result.errLines) {
-        if (line.text.find(text) != std::string::npos) {
-            return line.seconds;
-        }
-    }
-    return -1.0;
-}
-
-int countLines(E2E::RunResult const& result, std::string const& text) {
-    int count = 0;
-    for (E2E::OutputLine const& line : result.errLines) {
-        count += line.text.find(text) != std::string::npos ? 1 : 0;
-    }
-    return count;
-}
-
 int levelInt(std::string const& database, char const* column, char const* level) {
     int value = -999;
     EXPECT_TRUE(Vostrel::DatabaseManager::queryIntFromFile(
         database, std::string("SELECT ") + column + " FROM LevelInfo WHERE Filename = ?",
         Vostrel::SqlValues{level}, value));
     return value;
-}
-
-// Nothing severe, no screen missing its class and no content missing along the way.
-void expectCleanLog(E2E::RunResult const& result) {
-    std::istringstream err(result.err);
-    for (std::string line; std::getline(err, line);) {
-        EXPECT_FALSE(E2E::severeLine(line)) << line;
-    }
-    for (char const* marker :
-         {"complete fail", "could not be read", "not found", "no screen class", "did not load"}) {
-        EXPECT_EQ(result.err.find(marker), std::string::npos) << marker << "\n" << result.err;
-    }
 }
 
 void printStages(E2E::RunResult const& result, double digSeconds, char const* end) {
@@ -138,28 +70,53 @@ void printStages(E2E::RunResult const& result, double digSeconds, char const* en
 }
 
 // From the main menu through the tutorial into lemons_01, shown and ready for the pointer;
-// the picture of the level before the dig.
-E2E::Image openFirstLevel(E2E::ScreenPlayer& player, E2E::GameProcess& game,
-                          LevelMake::LevelSource const& level) {
-    player.waitToSee(
-        "menu.png", [](E2E::Image const& image) { return E2E::showsMainMenu(image); }, kStageSeconds);
-    player.click(kPlayX, kPlayY);
-    player.waitToSee(
-        "tutorial.png",
-        [](E2E::Image const& image) {
-            // The first picture's dirt, where the menu shows sky.
-            uint8_t const* dirt = image.at(100, 400);
-            return dirt[0] > dirt[2] + 40;
-        },
-        kStageSeconds);
-    player.click(kForwardX, kForwardY);
+// the picture of the level before the dig (see waitForTheLevel for brownMiddle).
+E2E::Image openFirstLevel(E2E::ScreenPlayer& player, E2E::GameProcess& game, LevelMake::LevelSource const& level,
+                          bool brownMiddle = true) {
+    E2E::playThroughTheTutorial(player);
     EXPECT_TRUE(game.waitForLogLine(kReady, kStageSeconds)) << "the level never became ready";
-    // Ready under the covering fade: the dirt and the curtains show in full once the fade
-    // has gone (a picture taken halfway shows both darkened).
-    Vostrel::Vector2 const middle = cellOnScreen(level, 50, 40);
-    return player.waitToSee(
-        "level.png", [&](E2E::Image const& image) { return brownDirt(image, middle) && curtains(image); },
-        kStageSeconds);
+    return E2E::waitForTheLevel(player, level, brownMiddle);
+}
+
+// Makes the level source into the copy's lemons_01 (picture and XML) with the level maker.
+bool makeIntoFirstLevel(E2E::ContentCopy const& content, std::string const& source) {
+    return TestSupport::runCommand(TestSupport::toolPath("levelmake", "levelmake") + " " + source + " " +
+                                   content.file("Tumbel/Levels/lemons_01.png") + " " +
+                                   content.file("Tumbel/Levels/lemons_01.xml") + " >/dev/null") == 0;
+}
+
+// One run of the game that plays the level's solution in lemons_01 and waits for the win.
+struct WinRun {
+    E2E::Image before; // the level before the dig
+    E2E::Image after;  // once won (empty when not)
+    bool won = false;
+    E2E::RunResult result;
+};
+
+WinRun playToWin(E2E::XServer const& server, E2E::ContentCopy const& content, LevelMake::LevelSource const& level,
+                 std::string const& artefactPrefix, bool brownMiddle = true) {
+    WinRun run;
+    std::vector<TestSupport::PointerEvent> const dig = TestSupport::SolutionPointer::events(level);
+    EXPECT_FALSE(dig.empty());
+    E2E::GameProcess game(
+        E2E::gameBinary(), {}, content.path(),
+        {{"DISPLAY", server.display()}, {"SDL_AUDIODRIVER", "dummy"}, {"VOSTREL_LOG", "1"}});
+    if (!game.start()) {
+        ADD_FAILURE() << "the game did not start";
+        return run;
+    }
+    E2E::ScreenPlayer player(server, content, artefactPrefix);
+    run.before = openFirstLevel(player, game, level, brownMiddle);
+    double const dugAt = game.elapsed();
+    player.xdo(TestSupport::SolutionPointer::xdotoolCommands(dig));
+    run.won = game.waitForLogLine("won with 3 stars", kStageSeconds);
+    if (run.won) {
+        run.after = player.shot("won.png");
+    }
+    player.xdo("key Escape");
+    run.result = game.finish(kDeadlineSeconds);
+    printStages(run.result, dugAt, "won with");
+    return run;
 }
 
 } // namespace
@@ -170,22 +127,11 @@ TEST(GameplayPlayE2E, ANewPlayerDigsTheFirstLevelsSolutionWinsItAndTheResultIsSt
     E2E::ContentCopy content;
     ASSERT_TRUE(content.ok()) << content.error();
     LevelMake::LevelSource const level = readLevel(sourceDir() + "/content/levels/lemons_01.level");
-    std::vector<TestSupport::PointerEvent> const dig = TestSupport::SolutionPointer::events(level);
-    ASSERT_FALSE(dig.empty());
-    E2E::GameProcess game(
-        E2E::gameBinary(), {}, content.path(),
-        {{"DISPLAY", server.display()}, {"SDL_AUDIODRIVER", "dummy"}, {"VOSTREL_LOG", "1"}});
-    ASSERT_TRUE(game.start());
-    E2E::ScreenPlayer player(server, content, "gameplay-");
-    E2E::Image const before = openFirstLevel(player, game, level);
-    double const dugAt = game.elapsed();
-    player.xdo(TestSupport::SolutionPointer::xdotoolCommands(dig));
-    bool const won = game.waitForLogLine("won with 3 stars", kStageSeconds);
-    E2E::Image const after = won ? player.shot("won.png") : E2E::Image();
-    player.xdo("key Escape");
-    E2E::RunResult const result = game.finish(kDeadlineSeconds);
-    printStages(result, dugAt, "won with");
-    ASSERT_TRUE(won) << result.err;
+    WinRun const run = playToWin(server, content, level, "gameplay-");
+    E2E::RunResult const& result = run.result;
+    E2E::Image const& before = run.before;
+    E2E::Image const& after = run.after;
+    ASSERT_TRUE(run.won) << result.err;
     ASSERT_FALSE(result.timedOut);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -242,10 +188,7 @@ TEST(GameplayPlayE2E, ALevelWhoseWaterIsLedOutIsLostAndReplayedAtOnce) {
     E2E::ContentCopy content;
     ASSERT_TRUE(content.ok()) << content.error();
     std::string const fixture = sourceDir() + "/tests/fixtures/levels/lemons_01_drained.level";
-    ASSERT_EQ(TestSupport::runCommand(TestSupport::toolPath("levelmake", "levelmake") + " " + fixture + " " +
-                                      content.file("Tumbel/Levels/lemons_01.png") + " " +
-                                      content.file("Tumbel/Levels/lemons_01.xml") + " >/dev/null"),
-              0);
+    ASSERT_TRUE(makeIntoFirstLevel(content, fixture));
     LevelMake::LevelSource const level = readLevel(fixture);
     std::vector<TestSupport::PointerEvent> const dig = TestSupport::SolutionPointer::events(level);
     E2E::GameProcess game(
@@ -287,3 +230,39 @@ TEST(GameplayPlayE2E, ALevelWhoseWaterIsLedOutIsLostAndReplayedAtOnce) {
     EXPECT_EQ(levelInt(database, "TimesFinished", "lemons_01"), 0);
     EXPECT_EQ(levelInt(database, "Unlocked", "lemons_02"), 0);
 }
+
+// A level of each later pack, played where the first level is reached from the menus (the
+// episode select that opens the later packs is not built yet): its picture and XML made into
+// the copy as lemons_01, its recorded solution played with the pointer. It is won with three
+// stars, draws no error-texture pixel in its theme, and the player's database keeps the stars.
+class PackLevelE2E : public ::testing::TestWithParam<char const*> {};
+
+TEST_P(PackLevelE2E, ALaterPacksLevelIsWonWithThreeStarsThroughTheRealGame) {
+    std::string const name = GetParam();
+    E2E::XServer server;
+    ASSERT_TRUE(server.start()) << server.error();
+    E2E::ContentCopy content;
+    ASSERT_TRUE(content.ok()) << content.error();
+    std::string const source = sourceDir() + "/content/levels/" + name + ".level";
+    ASSERT_TRUE(makeIntoFirstLevel(content, source));
+    WinRun const run = playToWin(server, content, readLevel(source), "pack-" + name + "-", false);
+    E2E::RunResult const& result = run.result;
+    ASSERT_TRUE(run.won) << result.err;
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(countLines(result, "lost (reason"), 0);
+    expectCleanLog(result);
+    ASSERT_TRUE(run.before.ok());
+    EXPECT_EQ(errorTexturePixels(run.before), 0);
+    ASSERT_TRUE(run.after.ok());
+    EXPECT_EQ(errorTexturePixels(run.after), 0);
+    for (int x : kHeadX) {
+        EXPECT_GT(colourSpread(run.after, x, kHeadY), 80) << x; // a full, coloured head
+    }
+    std::string const database = content.file(".oskaapp_user_data/tobbs.db");
+    EXPECT_EQ(levelInt(database, "Stars", "lemons_01"), 3);
+    EXPECT_EQ(levelInt(database, "TimesFinished", "lemons_01"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(LaterPacks, PackLevelE2E, ::testing::Values("garden_06", "springs_01"),
+                         [](::testing::TestParamInfo<char const*> const& info) { return std::string(info.param); });

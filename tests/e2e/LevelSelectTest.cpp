@@ -1,8 +1,8 @@
 // A returning player's road to a level, for real: the game in a fresh copy of the content
 // folder whose player database is seeded (lemons_01 won with 3 stars; lemons_03 timed from
 // 2020-01-01, lemons_04 from 2099-12-31), on a private X server, driven with the pointer as
-// a person would. The main menu's play opens the episode select on the first pack ("3/12");
-// the next page shows the garden ("0/12"), whose play opens its calendar on its own green
+// a person would. The main menu's play opens the episode select on the first pack ("3/30");
+// the next page shows the garden ("0/30"), whose play opens its calendar on its own green
 // board over its sandbox level, day 1 open. Back, the previous page and play: the lemons'
 // calendar over its running sandbox level, day 3 opening on this visit, day 4 wrapped in a
 // gift; a tap on day 4 shows when it opens, and once the alert is closed day 1 starts
@@ -142,7 +142,7 @@ TEST(LevelSelectE2E, APackOpensItsCalendarOverItsSandboxAndADayStartsItsLevel) {
 
     // The garden's calendar on its green board, day 1 open, the rest closed.
     player.click(kPackPlayX, kPackPlayY);
-    EXPECT_TRUE(game.waitForLogLine("pack [LP_GARDEN]: 4 days", kStageSeconds));
+    EXPECT_TRUE(game.waitForLogLine("pack [LP_GARDEN]: 10 days", kStageSeconds));
     E2E::Image const gardenCalendar = player.waitToSee(
         "calendar-garden.png",
         [](E2E::Image const& s) { return board(s, 80, 130, 60) && openDay(s, 0) && closedDay(s, 1); }, kStageSeconds);
@@ -159,7 +159,7 @@ TEST(LevelSelectE2E, APackOpensItsCalendarOverItsSandboxAndADayStartsItsLevel) {
         "episodes-lemons-again.png", [](E2E::Image const& s) { return episodeSelect(s) && lemonsCard(s); },
         kStageSeconds);
     player.click(kPackPlayX, kPackPlayY);
-    EXPECT_TRUE(game.waitForLogLine("pack [LP_LEMONS]: 4 days, 1 opening now, 1 wrapped", kStageSeconds));
+    EXPECT_TRUE(game.waitForLogLine("pack [LP_LEMONS]: 10 days, 1 opening now, 1 wrapped", kStageSeconds));
     // Day 3's gift has opened into its face; day 4 stays wrapped.
     E2E::Image const calendar = player.waitToSee(
         "calendar-lemons.png",

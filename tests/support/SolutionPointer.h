@@ -7,7 +7,7 @@
 // with xdotool once the level is ready, or write them into an input script of the
 // platform stand-in ("MS press X Y", "MS move X Y", "MS release X Y").
 //
-// Header-only; the test links tumbel and levelmake_lib. It makes (and drops) a world of
+// Header-only; the test links tumbel and levelmake_replay. It makes (and drops) a world of
 // its own for the level's grid; the live world, if any, stays World::mInstance.
 #pragma once
 

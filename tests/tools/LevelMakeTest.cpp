@@ -137,6 +137,20 @@ TEST(LevelMake, TheSolutionIsKeptInCells) {
     EXPECT_EQ(SolutionStep::Tap, level.solution[2].kind);
     EXPECT_EQ(9, level.solution[2].cells[0].x);
     EXPECT_EQ(29, level.solution[2].line);
+    EXPECT_TRUE(level.wrongPlay.empty());
+
+    // A hold keeps the finger down for its seconds; a wrong play has the same steps.
+    ASSERT_TRUE(LevelMake::parseLevel("size 4 4\nsolution\nhold 1 2 1.5\nend\nwrong\ndrag 0 0 3 3\nwait 4\nend\n",
+                                      "hold", level, error))
+        << error;
+    ASSERT_EQ(1u, level.solution.size());
+    EXPECT_EQ(SolutionStep::Hold, level.solution[0].kind);
+    ASSERT_EQ(1u, level.solution[0].cells.size());
+    EXPECT_EQ(2, level.solution[0].cells[0].y);
+    EXPECT_DOUBLE_EQ(1.5, level.solution[0].seconds);
+    ASSERT_EQ(2u, level.wrongPlay.size());
+    EXPECT_EQ(SolutionStep::Drag, level.wrongPlay[0].kind);
+    EXPECT_EQ(SolutionStep::Wait, level.wrongPlay[1].kind);
 }
 
 TEST(LevelMake, AFaultInASourceNamesItsLineAndWritesNothing) {
@@ -161,6 +175,9 @@ TEST(LevelMake, AFaultInASourceNamesItsLineAndWritesNothing) {
         {"size 2 2\nsolution\ndrag 0 0\nend\n", 3},                 // a drag needs a path
         {"size 2 2\nsolution\nwait -1\nend\n", 3},                  // no time
         {"size 2 2\nsolution\njump 1 1\nend\n", 3},                 // unknown step
+        {"size 2 2\nsolution\nhold 1 1\nend\n", 3},                 // a hold needs its time
+        {"size 2 2\nwrong\nhold 1 5 1\nend\n", 3},                  // outside the map
+        {"size 2 2\nwrong\nend\nwrong\nend\n", 4},                   // a second wrong play
         {"size 2 2\nxml\n<Objects/>\nend\nxml\n<Objects/>\nend\n", 5}, // a second block
         {"size 2 2\nwater 1 1\n", 2},                               // unknown line
         {"", 0},                                                    // no size

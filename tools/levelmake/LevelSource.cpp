@@ -89,12 +89,12 @@ private:
         if (mLevel.width == 0) {
             return fail("\"size W H\" must come first");
         }
-        if (name == "map" || name == "xml" || name == "solution") {
+        if (name == "map" || name == "xml" || name == "solution" || name == "wrong") {
             if (words.size() != 1) {
                 return fail("\"" + name + "\" stands alone on its line");
             }
             if ((name == "map" && (mHadMap || mHadShape)) || (name == "xml" && mLevel.hasXml) ||
-                (name == "solution" && mHadSolution)) {
+                (name == "solution" && mHadSolution) || (name == "wrong" && mHadWrongPlay)) {
                 return fail(name == "map" && mHadShape ? "the map comes before the shapes"
                                                        : "a second " + name + " block");
             }
@@ -107,13 +107,14 @@ private:
             }
             mHadMap |= name == "map";
             mHadSolution |= name == "solution";
+            mHadWrongPlay |= name == "wrong";
             return true;
         }
         if (name == "rect" || name == "disc") {
             mHadShape = true;
             return shape(words);
         }
-        return fail("unknown line \"" + name + "\" (size, map, rect, disc, xml, solution)");
+        return fail("unknown line \"" + name + "\" (size, map, rect, disc, xml, solution, wrong)");
     }
 
     bool size(const std::vector<std::string>& words) {
@@ -190,7 +191,7 @@ private:
             } else if (!mapRow(raw)) {
                 return false;
             }
-        } else if (!end && !solutionLine(raw)) {
+        } else if (!end && !solutionLine(raw, mBlock == "wrong" ? mLevel.wrongPlay : mLevel.solution)) {
             return false;
         }
         if (end) {
@@ -220,7 +221,21 @@ private:
         return true;
     }
 
-    bool solutionLine(const std::string& raw) {
+    // Reads a seconds count (above 0, at most an hour) from a word of a step.
+    bool seconds(const std::string& word, double& out) {
+        char* end = nullptr;
+        out = std::strtod(word.c_str(), &end);
+        return end == word.c_str() + word.size() && std::isfinite(out) && out > 0.0 && out <= 3600.0;
+    }
+
+    bool cell(const std::string& x, const std::string& y, Cell& out) {
+        if (!wholeNumber(x, 0, mLevel.width - 1, out.x) || !wholeNumber(y, 0, mLevel.height - 1, out.y)) {
+            return fail("cell " + x + " " + y + " lies outside the map");
+        }
+        return true;
+    }
+
+    bool solutionLine(const std::string& raw, std::vector<SolutionStep>& steps) {
         const std::string line = trimmed(raw);
         if (line.empty() || line[0] == '#') {
             return true;
@@ -230,12 +245,22 @@ private:
         step.line = mLine;
         if (words[0] == "wait") {
             step.kind = SolutionStep::Wait;
-            char* end = nullptr;
-            step.seconds = words.size() == 2 ? std::strtod(words[1].c_str(), &end) : 0.0;
-            if (words.size() != 2 || end != words[1].c_str() + words[1].size() || !std::isfinite(step.seconds) ||
-                step.seconds <= 0.0 || step.seconds > 3600.0) {
+            if (words.size() != 2 || !seconds(words[1], step.seconds)) {
                 return fail("expected wait SECONDS (above 0, at most 3600)");
             }
+        } else if (words[0] == "hold") {
+            step.kind = SolutionStep::Hold;
+            Cell where;
+            if (words.size() != 4) {
+                return fail("expected hold X Y SECONDS");
+            }
+            if (!cell(words[1], words[2], where)) {
+                return false;
+            }
+            if (!seconds(words[3], step.seconds)) {
+                return fail("expected hold X Y SECONDS (above 0, at most 3600)");
+            }
+            step.cells.push_back(where);
         } else if (words[0] == "tap" || words[0] == "drag") {
             step.kind = words[0] == "tap" ? SolutionStep::Tap : SolutionStep::Drag;
             const size_t coordinates = words.size() - 1;
@@ -243,17 +268,16 @@ private:
                 return fail(step.kind == SolutionStep::Tap ? "expected tap X Y" : "expected drag X Y X Y [X Y ...]");
             }
             for (size_t i = 1; i < words.size(); i += 2) {
-                Cell cell;
-                if (!wholeNumber(words[i], 0, mLevel.width - 1, cell.x) ||
-                    !wholeNumber(words[i + 1], 0, mLevel.height - 1, cell.y)) {
-                    return fail("cell " + words[i] + " " + words[i + 1] + " lies outside the map");
+                Cell where;
+                if (!cell(words[i], words[i + 1], where)) {
+                    return false;
                 }
-                step.cells.push_back(cell);
+                step.cells.push_back(where);
             }
         } else {
-            return fail("unknown solution step \"" + words[0] + "\" (tap, drag, wait)");
+            return fail("unknown solution step \"" + words[0] + "\" (tap, drag, hold, wait)");
         }
-        mLevel.solution.push_back(step);
+        steps.push_back(step);
         return true;
     }
 
@@ -261,10 +285,10 @@ private:
     LevelSource& mLevel;
     int mLine = 0;
     std::string mError;
-    std::string mBlock; // the open block: "map", "xml", "solution" or none
+    std::string mBlock; // the open block: "map", "xml", "solution", "wrong" or none
     int mBlockLine = 0;
     int mRows = 0;
-    bool mHadMap = false, mHadShape = false, mHadSolution = false;
+    bool mHadMap = false, mHadShape = false, mHadSolution = false, mHadWrongPlay = false;
 };
 
 // Collects cells of one kind of fault into one warning line.

@@ -15,7 +15,8 @@
 //   disc X Y R M          fill the cells whose centre lies within R cells of cell (X, Y)
 //   xml ... end           the level XML (root "Objects"), copied out as it stands
 //   solution ... end      how to win, in cells: "tap X Y", "drag X Y X Y [X Y ...]" (the
-//                         finger's path), "wait SECONDS"
+//                         finger's path), "hold X Y SECONDS" (a finger kept down), "wait SECONDS"
+//   wrong ... end         a play that loses the level, in the same steps (losable levels only)
 //
 // Shapes come after the map and are drawn in order, each over the cells before it.
 #pragma once
@@ -41,10 +42,10 @@ struct Cell {
 };
 
 struct SolutionStep {
-    enum Kind { Tap, Drag, Wait };
+    enum Kind { Tap, Drag, Wait, Hold };
     Kind kind = Tap;
-    std::vector<Cell> cells; // one for a tap, the path (two or more) of a drag
-    double seconds = 0.0;    // a wait
+    std::vector<Cell> cells; // one for a tap or a hold, the path (two or more) of a drag
+    double seconds = 0.0;    // a wait, or how long a hold keeps the finger down
     int line = 0;            // source line, for messages
 };
 
@@ -55,6 +56,7 @@ struct LevelSource {
     std::string xml;
     int xmlLine = 0; // source line of the first XML line
     std::vector<SolutionStep> solution;
+    std::vector<SolutionStep> wrongPlay; // empty for a level that cannot be lost
 
     int material(int x, int y) const { return cells[size_t(y) * size_t(width) + size_t(x)]; }
     // The map as rows of map characters.

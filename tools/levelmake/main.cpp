@@ -3,11 +3,20 @@
 //
 //   levelmake <name.level> <out.png> <out.xml>
 //   levelmake --dump <level.png>
+//   levelmake --check [--content DIR] [--trace SECONDS] [--trace-wrong SECONDS] <name.level>...
 //
 // A fault in the source is reported as file:line and nothing is written. Cells the
 // terrain clean-up would erase when the level loads are warned about, without failing.
+//
+// --check plays each level (built into the content folder DIR, by default the current
+// folder) through the level world: its solution, its wrong play and no input at all, and
+// reports the object kinds, fluids and materials it uses, how long its solution is and
+// when it is won. It fails when a solution does not win with three stars, a wrong play does
+// not lose or a level is won without input. --trace prints the level as text while its
+// solution plays, --trace-wrong while its wrong play does.
 #include "Vostrel/graphics/ImageDecoders.h"
 #include "tools/common/ToolFiles.h"
+#include "tools/levelmake/LevelCheck.h"
 #include "tools/levelmake/LevelImage.h"
 #include "tools/levelmake/LevelSource.h"
 
@@ -16,6 +25,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,9 +105,13 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--dump") {
         return dump(argv[2]);
     }
+    if (argc >= 2 && std::string(argv[1]) == "--check") {
+        return LevelMake::checkCommand(std::vector<std::string>(argv + 2, argv + argc));
+    }
     if (argc != 4) {
         std::fprintf(stderr, "usage: levelmake <name.level> <out.png> <out.xml>\n"
-                             "       levelmake --dump <level.png>\n");
+                             "       levelmake --dump <level.png>\n"
+                             "       levelmake --check [--content DIR] [--trace SECONDS] [--trace-wrong SECONDS] <name.level>...\n");
         return 2;
     }
     const std::string source = argv[1], pngPath = argv[2], xmlPath = argv[3];

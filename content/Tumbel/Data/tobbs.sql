@@ -21,7 +21,7 @@ CREATE TABLE Settings (
 );
 
 INSERT INTO Settings (Name, Value) VALUES
-    ('DatabaseVersion', 3),          -- format version of this database
+    ('DatabaseVersion', 4),          -- format version of this database
     ('AudioOn', 1),                  -- sound effects switch
     ('MusicOn', 1),                  -- music switch
     ('VoiceOn', 1),                  -- voice lines switch
@@ -99,15 +99,22 @@ INSERT INTO LevelPackInfo (ID, Storyline, PackName, Unlocked, StarsRequired,
      'LP_LEMONS_main.png', 'pack_frame.png', 'pack_locked.png',
      1, 'Lemons', 'SN_LevelSelect_LP_LEMONS.xml',
      'lemons_sandbox', ''),
-    (11, 1000, 'LP_GARDEN', 0, 6,
+    (11, 1000, 'LP_GARDEN', 0, 15,
      'LP_GARDEN_TITLE', 'LP_GARDEN_SUBTITLE', 'LP_GARDEN_LOCKED',
      'LP_GARDEN_main.png', 'pack_frame.png', 'pack_locked.png',
      1, 'Garden', 'SN_LevelSelect_LP_GARDEN.xml',
-     'garden_sandbox', 'SN_LevelSelect_Sandbox_LP_GARDEN.xml');
+     'garden_sandbox', 'SN_LevelSelect_Sandbox_LP_GARDEN.xml'),
+    (12, 1000, 'LP_SPRINGS', 0, 40,
+     'LP_SPRINGS_TITLE', 'LP_SPRINGS_SUBTITLE', 'LP_SPRINGS_LOCKED',
+     'LP_SPRINGS_main.png', 'pack_frame.png', 'pack_locked.png',
+     1, 'Springs', 'SN_LevelSelect_LP_SPRINGS.xml',
+     'springs_sandbox', '');
 
 ------------------------------------------------------------------------------------
 -- Levels. Name is the level's text key and the key of its progress; Filename is the
--- base name of "/Tumbel/Levels/<Filename>.png" and ".xml".
+-- base name of "/Tumbel/Levels/<Filename>.png" and ".xml", made from content/levels/
+-- <Filename>.level. ParTime is in seconds of the player's clock (game time runs 1.5 times
+-- as fast); the solve test wins every level's recorded solution within it.
 CREATE TABLE LevelInfo (
     ID                INTEGER PRIMARY KEY,
     Name              TEXT    NOT NULL,               -- text key
@@ -133,13 +140,35 @@ CREATE TABLE LevelInfo (
 
 INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime) VALUES
     (1, 'LEVEL_LEMONS_01', 'lemons_01', 'LP_LEMONS', 1, 30),
-    (2, 'LEVEL_LEMONS_02', 'lemons_02', 'LP_LEMONS', 0, 40),
-    (3, 'LEVEL_LEMONS_03', 'lemons_03', 'LP_LEMONS', 0, 45),
-    (4, 'LEVEL_LEMONS_04', 'lemons_04', 'LP_LEMONS', 0, 60),
-    (5, 'LEVEL_GARDEN_01', 'garden_01', 'LP_GARDEN', 1, 30),
-    (6, 'LEVEL_GARDEN_02', 'garden_02', 'LP_GARDEN', 0, 40),
-    (7, 'LEVEL_GARDEN_03', 'garden_03', 'LP_GARDEN', 0, 50),
-    (8, 'LEVEL_GARDEN_04', 'garden_04', 'LP_GARDEN', 0, 60);
+    (2, 'LEVEL_LEMONS_02', 'lemons_02', 'LP_LEMONS', 0, 35),
+    (3, 'LEVEL_LEMONS_03', 'lemons_03', 'LP_LEMONS', 0, 25),
+    (4, 'LEVEL_LEMONS_04', 'lemons_04', 'LP_LEMONS', 0, 30),
+    (5, 'LEVEL_LEMONS_05', 'lemons_05', 'LP_LEMONS', 0, 20),
+    (6, 'LEVEL_LEMONS_06', 'lemons_06', 'LP_LEMONS', 0, 25),
+    (7, 'LEVEL_LEMONS_07', 'lemons_07', 'LP_LEMONS', 0, 35),
+    (8, 'LEVEL_LEMONS_08', 'lemons_08', 'LP_LEMONS', 0, 50),
+    (9, 'LEVEL_LEMONS_09', 'lemons_09', 'LP_LEMONS', 0, 40),
+    (10, 'LEVEL_LEMONS_10', 'lemons_10', 'LP_LEMONS', 0, 25),
+    (11, 'LEVEL_GARDEN_01', 'garden_01', 'LP_GARDEN', 1, 45),
+    (12, 'LEVEL_GARDEN_02', 'garden_02', 'LP_GARDEN', 0, 45),
+    (13, 'LEVEL_GARDEN_03', 'garden_03', 'LP_GARDEN', 0, 55),
+    (14, 'LEVEL_GARDEN_04', 'garden_04', 'LP_GARDEN', 0, 35),
+    (15, 'LEVEL_GARDEN_05', 'garden_05', 'LP_GARDEN', 0, 35),
+    (16, 'LEVEL_GARDEN_06', 'garden_06', 'LP_GARDEN', 0, 25),
+    (17, 'LEVEL_GARDEN_07', 'garden_07', 'LP_GARDEN', 0, 45),
+    (18, 'LEVEL_GARDEN_08', 'garden_08', 'LP_GARDEN', 0, 35),
+    (19, 'LEVEL_GARDEN_09', 'garden_09', 'LP_GARDEN', 0, 40),
+    (20, 'LEVEL_GARDEN_10', 'garden_10', 'LP_GARDEN', 0, 35),
+    (21, 'LEVEL_SPRINGS_01', 'springs_01', 'LP_SPRINGS', 1, 30),
+    (22, 'LEVEL_SPRINGS_02', 'springs_02', 'LP_SPRINGS', 0, 30),
+    (23, 'LEVEL_SPRINGS_03', 'springs_03', 'LP_SPRINGS', 0, 30),
+    (24, 'LEVEL_SPRINGS_04', 'springs_04', 'LP_SPRINGS', 0, 35),
+    (25, 'LEVEL_SPRINGS_05', 'springs_05', 'LP_SPRINGS', 0, 35),
+    (26, 'LEVEL_SPRINGS_06', 'springs_06', 'LP_SPRINGS', 0, 40),
+    (27, 'LEVEL_SPRINGS_07', 'springs_07', 'LP_SPRINGS', 0, 45),
+    (28, 'LEVEL_SPRINGS_08', 'springs_08', 'LP_SPRINGS', 0, 45),
+    (29, 'LEVEL_SPRINGS_09', 'springs_09', 'LP_SPRINGS', 0, 30),
+    (30, 'LEVEL_SPRINGS_10', 'springs_10', 'LP_SPRINGS', 0, 35);
 
 ------------------------------------------------------------------------------------
 -- Achievements. ID is the achievement's name and text key; its texts are the keys
@@ -189,7 +218,9 @@ INSERT INTO NewAchievements (Rowid, ID, Points) VALUES
     (24, 'ACH_SANDBOX', 10),
     (25, 'ACH_DAILY_DOSE', 10),
     (26, 'ACH_NOTIFIED', 10),
-    (27, 'ACH_MINING_LASER', 10);
+    (27, 'ACH_MINING_LASER', 10),
+    (28, 'ACH_LP_SPRINGS', 10),
+    (29, 'ACH_TRISTAR_LP_SPRINGS', 20);
 
 INSERT INTO Achievements (Rowid, ID, PreEarnedDescription, EarnedDescription, Image, Points,
                           SortingGroup, FacebookDescription)
@@ -263,12 +294,20 @@ CREATE TABLE CollectibleInfo (
     HasFrame   INTEGER NOT NULL DEFAULT 0
 );
 
--- ---- collectibles of the first levels ----
--- BaseName is the level file's "CollectibleID" and the name of the item's icon image.
+-- ---- collectibles of the story packs ----
+-- BaseName is the level file's "CollectibleID" and the name of the item's icon image;
+-- each pack's items fill the first row of its group.
 INSERT INTO CollectibleInfo (ID, Unlocked, HasViewed, BaseName, GroupTitle, RowID) VALUES
-    (1, 0, 0, 'col_lemon', 'LP_LEMONS', 1),
-    (2, 0, 0, 'col_lime', 'LP_GARDEN', 1);
--- ---- end of collectibles of the first levels ----
+    (1, 0, 0, 'col_lemon', 'LP_LEMONS', 0),      -- lemons_01
+    (2, 0, 0, 'col_lime', 'LP_GARDEN', 0),       -- garden_01
+    (3, 0, 0, 'col_coconut', 'LP_LEMONS', 0),    -- lemons_06
+    (4, 0, 0, 'col_shell', 'LP_LEMONS', 0),      -- lemons_08
+    (5, 0, 0, 'col_pear', 'LP_GARDEN', 0),       -- garden_04
+    (6, 0, 0, 'col_cherry', 'LP_GARDEN', 0),     -- garden_07
+    (7, 0, 0, 'col_snowflake', 'LP_SPRINGS', 0), -- springs_02
+    (8, 0, 0, 'col_pinecone', 'LP_SPRINGS', 0),  -- springs_06
+    (9, 0, 0, 'col_kettle', 'LP_SPRINGS', 0);    -- springs_09
+-- ---- end of collectibles of the story packs ----
 
 -- Rows of collectible groups; a completed row opens LevelFile.
 CREATE TABLE CollectionInfo (
@@ -277,6 +316,13 @@ CREATE TABLE CollectionInfo (
     RowID      INTEGER NOT NULL DEFAULT 0,
     LevelFile  TEXT    NOT NULL DEFAULT ''
 );
+
+-- One group per story pack, shown in the collection in ID order; its first row of
+-- items opens the pack's hidden level (the levels of the hidden bonus pack).
+INSERT INTO CollectionInfo (ID, GroupTitle, RowID, LevelFile) VALUES
+    (1, 'LP_LEMONS', 0, 'lemons_hidden'),
+    (2, 'LP_GARDEN', 0, 'garden_hidden'),
+    (3, 'LP_SPRINGS', 0, 'springs_hidden');
 
 -- Challenges of the bonus character's storyline.
 CREATE TABLE ZelkChallengeInfo (
@@ -329,4 +375,7 @@ INSERT INTO VoiceInfo (ID, Filename, Character, LineType, Location, Animation,
     (4, 'VO_WIN_REPLY_01', 'Jorr', 'LevelWin', NULL, 'TalkJorrLoop', NULL, 1, 0, 0),
     (5, 'VO_WIN_GENERIC_02', 'Jorr', 'LevelWin', NULL, 'TalkJorrLoop', NULL, 0, 1, 0),
     (6, 'VO_FAIL_GENERIC_01', 'Jorr', 'LevelFail', NULL, 'TalkJorrLoop', NULL, 0, 0, 0),
-    (7, 'VO_IDLE_GENERIC_01', 'Jorr', 'IdleBark', NULL, 'TalkJorrLoop', NULL, 0, 0, 0);
+    (7, 'VO_IDLE_GENERIC_01', 'Jorr', 'IdleBark', NULL, 'TalkJorrLoop', NULL, 0, 0, 0),
+    -- Spoken by the home character in the intro puppet show (its actor's greeting); the
+    -- location names no level, so no level event ever chooses it.
+    (8, 'VO_PS_INTRO_01', 'Pardek', 'LevelEvent', 'PUPPET_SHOW_INTRO_01', 'TalkPardekLoop', NULL, 0, 0, 0);

@@ -82,7 +82,8 @@ TEST_F(EpisodeSelectTest, OnePageAPackInTableOrderWithItsCardBarCounterAndPlayBu
     }
     EXPECT_FALSE(widget(screen, 13 + 1892));
     EXPECT_EQ(screen->getButtonInfo().at(1050).packIndex, 3);
-    EXPECT_EQ(dynamic_cast<Vostrel::Widget_Label*>(widget(screen, 602))->getText(), "0/12");
+    // The first pack's counter: ten levels of three stars.
+    EXPECT_EQ(dynamic_cast<Vostrel::Widget_Label*>(widget(screen, 602))->getText(), "0/30");
     for (int id : {101, 701, 751, 601, 951, 901, 17}) {
         EXPECT_FALSE(widget(screen, id)->isVisible()) << id;
     }

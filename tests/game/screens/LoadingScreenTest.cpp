@@ -2,6 +2,7 @@
 // on the real screen stack: the step queue frame by frame, the bar, the language kept in
 // the old place, the promotion suffix and the hand-over to the main menu.
 #include "Vostrel/animation/CurveManager.h"
+#include "Vostrel/core/AchievementManager.h"
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/DatabaseIterator.h"
 #include "Vostrel/core/DatabaseManager.h"
@@ -19,8 +20,10 @@
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/Screen_Loading.h"
+#include "game/screens/story/NotificationSingleton.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/TumbelConstants.h"
+#include "game/settings/VoiceController.h"
 #include "platform/tvkit/TvkitTesting.h"
 #include "tests/content/ContentGLTest.h"
 #include "tests/support/GLTestContext.h"
@@ -88,6 +91,14 @@ protected:
         ScreenManager::popAllScreens();
         ScreenManager::commitScreenChanges();
         ScreenManager::update(0.0f);
+        // The steps installed the notification centre over the stack; the next tests start
+        // without it (it holds fonts that they replace).
+        ScreenManager::setPostUpdateCallback(SharedPtr<Callback>());
+        ScreenManager::setPostDrawCallback(SharedPtr<Callback>());
+        ScreenManager::setTouchFirstResponderCallback(SharedPtr<Callback>());
+        AchievementManager::getInstancePtr()->setAchievementNotificationEvent(SharedPtr<Callback>());
+        Tumbel::NotificationSingleton::_destroyInstance();
+        Tumbel::VoiceController::teardown();
         ScreenManager::removeScreenLoader(mMenu);
         ScreenManager::removeScreenLoader(mFactory);
         DatabaseManager::closeDatabase();
@@ -207,6 +218,15 @@ TEST_F(LoadingScreenTest, StepsFillTheBarFadeItAndHandOverToTheMainMenuAtUpdate2
     EXPECT_FLOAT_EQ(sound->getSoundVolume(), 1.0f);
     EXPECT_EQ(sound->getSoundGroups().count(140), 1u);
     EXPECT_EQ(sound->getMusicGroups().count(0), 1u);
+    // The notification centre with its three panels, and the voice lines' settings.
+    EXPECT_EQ(Tumbel::NotificationSingleton::getInstancePtr()->getNotificationCount(), 3u);
+    Tumbel::VoiceController* voices = Tumbel::VoiceController::getInstancePtr();
+    EXPECT_EQ(voices->getTableName(), "VoiceInfo");
+    int const ranges[][2] = {{3, 6}, {2, 4}, {4, 8}, {1, 1}, {1, 1}, {1, 1}, {1, 1}};
+    for (int location = 0; location < 7; ++location) {
+        EXPECT_EQ(voices->getEventThresholdMin(location), ranges[location][0]) << location;
+        EXPECT_EQ(voices->getEventThresholdMax(location), ranges[location][1]) << location;
+    }
 
     // The hand-over: everything popped, the main menu with "FirstLoad" 1, no transition.
     EXPECT_FALSE(ScreenManager::isTransitioning());

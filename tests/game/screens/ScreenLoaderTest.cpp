@@ -9,6 +9,7 @@
 #include "game/screens/menus/Screen_GraphicsContextRestore.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
+#include "game/screens/menus/Screen_PuppetShow.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_Settings.h"
 #include "game/screens/menus/Screen_SettingsReset.h"
@@ -16,6 +17,9 @@
 #include "game/screens/menus/Screen_LevelSelect_Sandbox.h"
 #include "game/screens/menus/Screen_WorldSelect_v2.h"
 #include "game/screens/story/Screen_Dialogue.h"
+#include "game/screens/story/Screen_Video.h"
+#include "game/screens/story/Screen_WaterDemo.h"
+#include "game/screens/story/Screen_ZelkDownload.h"
 #include "tests/Vostrel/screens/RecordingScreens.h"
 #include "tests/support/LogCapture.h"
 
@@ -83,6 +87,9 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         {Tumbel::SCREEN_GAME_TRANSITION,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_GameTransition*>(s) != nullptr; }},
         {Tumbel::SCREEN_LOADING, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Loading*>(s) != nullptr; }},
+        {Tumbel::SCREEN_PUPPET_SHOW,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_PuppetShow*>(s) != nullptr; }},
+        {Tumbel::SCREEN_VIDEO, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Video*>(s) != nullptr; }},
         {Tumbel::SCREEN_GAME,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Game_TumbelStory*>(s) != nullptr; }},
         {Tumbel::SCREEN_DIALOGUE, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Dialogue*>(s) != nullptr; }},
@@ -95,6 +102,10 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_LevelSelect_Sandbox*>(s) != nullptr; }},
         {Tumbel::SCREEN_GAME_SANDBOX,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Game_Sandbox*>(s) != nullptr; }},
+        {Tumbel::SCREEN_WATER_DEMO,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_WaterDemo*>(s) != nullptr; }},
+        {Tumbel::SCREEN_ZELK_DOWNLOAD,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_ZelkDownload*>(s) != nullptr; }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL

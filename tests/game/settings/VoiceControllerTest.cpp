@@ -2,6 +2,8 @@
 // scratch folder and the stand-in's fake platform under the sound manager.
 #include "game/settings/VoiceController.h"
 #include "Vostrel/core/DatabaseManager.h"
+#include "Vostrel/core/TextManager.h"
+#include "Vostrel/sound/SoundManager.h"
 #include "game/settings/GameSettings.h"
 #include "tests/Vostrel/core/DatabaseTestSupport.h"
 #include "tests/Vostrel/sound/SoundTestSupport.h"
@@ -405,3 +407,47 @@ TEST_F(VoiceTest, FileNamesThatAreNotPlainReadNothing) {
 }
 
 } // namespace
+
+// What the sound manager's subtitle display received.
+struct SubtitleLog {
+    std::vector<std::pair<std::string, float>> shown;
+    void show(void* data) {
+        auto* p = static_cast<Vostrel::SoundManager::SubtitleDisplayParameters*>(data);
+        shown.emplace_back(p->mSubtitleKey, p->mSeconds);
+    }
+};
+
+TEST_F(VoiceTest, ALineWithASubtitleShowsItWhenItStartsAtOnceOrDelayed) {
+    // intro_lemons and win_a have subtitle rows, fail_a has none.
+    auto& subtitles = Vostrel::TextManager::mSubtitles[Vostrel::TextManager::mCurrentLanguage];
+    subtitles["intro_lemons"] = Vostrel::TextManager::SubtitleInfo("Lemons first.", "Major Pardek");
+    subtitles["win_a"] = Vostrel::TextManager::SubtitleInfo("Well done.", "Jorr");
+    SubtitleLog log;
+    Vostrel::SoundManager::getInstancePtr()->setSubtitleDisplayCallback(
+        Vostrel::CreateMemberCallbackPtr(log, &SubtitleLog::show));
+
+    ASSERT_EQ(speak(TumbelConstants::VOICE_LEVEL_FAIL), "fail_a");
+    EXPECT_TRUE(vc()->voiceIsPlaying());
+    EXPECT_TRUE(log.shown.empty()) << "no subtitle row, no subtitle";
+
+    // At once: the key and the line's own length.
+    ASSERT_EQ(speak(TumbelConstants::VOICE_LEVEL_INTRO, "LEVEL_LEMONS_01"), "intro_lemons");
+    ASSERT_EQ(log.shown.size(), 1u);
+    EXPECT_EQ(log.shown[0].first, "intro_lemons");
+    EXPECT_FLOAT_EQ(log.shown[0].second, vc()->getVoice()->getDuration());
+    EXPECT_GT(log.shown[0].second, 0.0f);
+    vc()->stopVoices();
+
+    // Delayed: nothing until the line starts, then once.
+    ASSERT_TRUE(vc()->notifyEvent(TumbelConstants::VOICE_LEVEL_WIN, "", true, false, 0.2f));
+    ASSERT_EQ(voiceLine(), "win_a");
+    EXPECT_EQ(log.shown.size(), 1u);
+    for (int i = 0; i < 25; ++i) {
+        vc()->update(0.01f);
+    }
+    EXPECT_TRUE(vc()->voiceIsPlaying());
+    ASSERT_EQ(log.shown.size(), 2u);
+    EXPECT_EQ(log.shown[1].first, "win_a");
+    Vostrel::SoundManager::getInstancePtr()->setSubtitleDisplayCallback(Vostrel::SharedPtr<Vostrel::Callback>());
+    Vostrel::TextManager::clearAllSubtitleStrings();
+}

@@ -139,6 +139,37 @@ TEST(FluidEffects, FiveHundredTiesAndRemovalsNeverExhaustASet) {
     EXPECT_EQ(liveCount(*sim.getCloudPuffSet()), 0);
 }
 
+// A particle converted into acid gets its haze as one added fresh would (on the same
+// interval slots), and the water it came from carried none.
+TEST(FluidEffects, AConvertedParticleGetsTheAttachedEffectOfItsNewKind) {
+    std::srand(7);
+    TestSupport::FluidTestWorld world;
+    FluidSimulation sim(400, box40(), box40(), &world);
+    std::vector<FluidParticle*> water;
+    for (int i = 0; i < 5; ++i) {
+        water.push_back(add(sim, TC::FLUID_WATER, Vector2(2.0f + 2.0f * static_cast<float>(i), 5.0f)));
+    }
+    for (FluidParticle* w : water) {
+        EXPECT_EQ(sim.getAttachedEffectIndex(*w), -1);
+        sim.changeParticleToFluidType(*w, TC::FLUID_ACIDWATER);
+    }
+    Tumbel::FluidParticleSet& acid = *sim.getParticlesForFluid(TC::FLUID_ACIDWATER);
+    ASSERT_EQ(acid.getNumLiveParticles(), 5);
+    for (int slot = 0; slot < 5; ++slot) {
+        FluidParticle* a = acid.getParticle(slot);
+        int const e = sim.getAttachedEffectIndex(*a);
+        EXPECT_EQ(e >= 0, slot % 4 == 0) << slot;
+        if (e >= 0) {
+            EXPECT_EQ(sim.getEffectParticleOwner(sim.getAcidHazeSet(), e), a);
+            EXPECT_EQ(sim.getAcidHazeSet()->mParticles[static_cast<size_t>(e)].mPosition, a->mPosition);
+        }
+    }
+    EXPECT_EQ(liveCount(*sim.getAcidHazeSet()), 2);
+    // And it goes with the particle, as a fresh one's does.
+    sim.removeParticle(*acid.getParticle(4));
+    EXPECT_EQ(liveCount(*sim.getAcidHazeSet()), 1);
+}
+
 TEST(FluidEffects, OverlappingPuffsKeepTheLowerSlot) {
     std::srand(11);
     TestSupport::FluidTestWorld world;

@@ -387,7 +387,7 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
     // The texture archive, mounted as the game mounts it.
     auto* archive = WorldFrameSupport::mountTextureArchive(content);
     std::vector<std::string> const levels = WorldFrameSupport::shippedLevelNames();
-    ASSERT_GE(levels.size(), 9u);
+    ASSERT_GE(levels.size(), 30u);
     for (std::string const& name : levels) {
         std::string const image = std::string("/Tumbel/Levels/") + name + ".png";
         TestSupport::LogCapture log;
@@ -400,7 +400,7 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
         EXPECT_EQ(120, world.mGrid->rows) << name;
         // Every object names a kind of the object classes and a description; the chain
         // spout -> generator -> portal and three star seeds are there.
-        std::ifstream in(content / "Tumbel" / "Levels" / (std::string(name) + ".xml"));
+        std::ifstream in(content / "Tumbel" / "Levels" / (name + ".xml"));
         std::string const xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         LevelFile::Contents contents;
         std::string reason;
@@ -425,7 +425,10 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
         }
         int counts[LevelFile::KIND_COUNT] = {};
         for (LevelFile::ObjectElement const& object : contents.objects) {
-            EXPECT_NE(LevelFile::KIND_BASE, object.kind) << name << ": " << object.name;
+            // Gates are plain objects; every other object names its kind.
+            if (object.descriptionPath != "/Tumbel/Objects/gate.hs") {
+                EXPECT_NE(LevelFile::KIND_BASE, object.kind) << name << ": " << object.name;
+            }
             EXPECT_EQ(0u, object.descriptionPath.rfind("/Tumbel/Objects/", 0)) << name << ": " << object.name;
             EXPECT_EQ(LevelFile::ObjectElement::AT_CELL, object.location) << name << ": " << object.name;
             // Every object of the level is made and loaded its description.
@@ -435,7 +438,7 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
         EXPECT_TRUE(world.mClasslessKindsReported.empty()) << name;
         EXPECT_TRUE(world.mObjectsLoading.empty()) << name;
         EXPECT_GE(counts[LevelFile::KIND_SPOUT], 1) << name;
-        EXPECT_EQ(1, counts[LevelFile::KIND_GENERATOR]) << name;
+        EXPECT_GE(counts[LevelFile::KIND_GENERATOR], 1) << name;
         EXPECT_EQ(1, counts[LevelFile::KIND_PORTAL]) << name;
         EXPECT_EQ(3, counts[LevelFile::KIND_STAR]) << name;
         // The built kinds are there as objects, the portal's doors fed by the generator.
@@ -450,11 +453,13 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
                 EXPECT_FALSE(generator->mDoors.empty()) << name;
             }
         }
-        EXPECT_EQ(1, generators) << name;
-        // The flip switch of the switch level is there, a flip switch.
-        if (counts[LevelFile::KIND_SWITCH] > 0) {
-            ASSERT_EQ(size_t(counts[LevelFile::KIND_SWITCH]), world.mSwitches.size()) << name;
-            EXPECT_EQ(Switch::SWITCH_FLIP, world.mSwitches[0]->getSwitchType()) << name;
+        EXPECT_EQ(counts[LevelFile::KIND_GENERATOR], generators) << name;
+        // Every switch is there, of the type its description gives.
+        ASSERT_EQ(size_t(counts[LevelFile::KIND_SWITCH]), world.mSwitches.size()) << name;
+        for (Switch* sw : world.mSwitches) {
+            EXPECT_EQ(sw->getFilename() == "/Tumbel/Objects/switch_flip.hs" ? Switch::SWITCH_FLIP : Switch::SWITCH_MOMENTARY,
+                      sw->getSwitchType())
+                << name << ": " << sw->getFilename();
         }
     }
     Vostrel::FileManager::getInstancePtr()->removeFileHandler(archive);

@@ -405,6 +405,71 @@ TEST_F(ReactionsTest, TheSimulationStepDeliversContactsToTheHandlers) {
     EXPECT_EQ(1, acidSoundsPlayed());
 }
 
+// A drop falling into a cloud within the simulation's own step turns into cloud water,
+// and the spray comes through the simulation's cloud-absorb hook, at the drop.
+TEST_F(ReactionsTest, WaterTakenInByACloudCallsTheAbsorbHook) {
+    struct Heard {
+        static void count(void* position) {
+            positions().push_back(position ? *static_cast<Vector2 const*>(position) : Vector2(-1.0f, -1.0f));
+        }
+        static std::vector<Vector2>& positions() {
+            static std::vector<Vector2> p;
+            return p;
+        }
+    };
+    for (bool worldHook : {false, true}) {
+        SCOPED_TRACE(worldHook);
+        freshWorld();
+        Heard::positions().clear();
+        if (!worldHook) {
+            sim().setCloudAbsorbCallback(Vostrel::CreateCallbackPtr(&Heard::count));
+        }
+        Cloud cloud;
+        makeCloud(cloud, 3, 0.0f);
+        add(TC::FLUID_WATER, Vector2(1.0f, 4.4f));
+        sim().update(TC::PhysicsUpdateRate);
+        EXPECT_EQ(0, live(TC::FLUID_WATER));
+        EXPECT_EQ(1, live(TC::FLUID_CLOUDWATER));
+        if (worldHook) {
+            // The world's hook sprays once; nothing else does.
+            EXPECT_EQ(1, liveWithTexture(world->mTopParticles, 48, 50));
+        } else {
+            ASSERT_EQ(1u, Heard::positions().size());
+            EXPECT_NEAR(1.0f, Heard::positions()[0].x, 0.5f);
+            EXPECT_NEAR(4.4f, Heard::positions()[0].y, 0.5f);
+            EXPECT_EQ(0, liveCount(world->mTopParticles));
+        }
+    }
+}
+
+// Cloud water burnt by acid leaves the simulation with the world's step: its slot is free
+// again and the cloud that held it holds one drop fewer.
+TEST_F(ReactionsTest, BurntCloudWaterIsRemovedAndItsCloudLetsGo) {
+    Cloud cloud;
+    makeCloud(cloud, 3, 0.0f);
+    std::vector<FluidParticle*> held;
+    for (int i = 0; i < 2; ++i) {
+        FluidParticle* w = add(TC::FLUID_CLOUDWATER, Vector2(static_cast<float>(i), 6.0f));
+        cloud.addWaterToCloud(w);
+        held.push_back(w);
+    }
+    FluidParticle* acid = add(TC::FLUID_ACIDWATER, Vector2(0.0f, 20.0f));
+    Records records{{held[0], acid, Vector2()}};
+    world->_fluidCollisionCallback_CloudWaterVsAcid(&records);
+    ASSERT_TRUE(held[0]->mBurning);
+    int const slot = held[0]->mPoolIndex;
+
+    world->update(TC::PhysicsUpdateRate);
+    EXPECT_FALSE(held[0]->mAlive);
+    EXPECT_TRUE(held[1]->mAlive);
+    EXPECT_EQ(1, live(TC::FLUID_CLOUDWATER));
+    EXPECT_EQ((std::vector<FluidParticle*>{held[1]}), cloud.mContainedFluids);
+    EXPECT_TRUE(cloud.hasWater());
+    FluidParticle* again = add(TC::FLUID_CLOUDWATER, Vector2(10.0f, 6.0f));
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(slot, again->mPoolIndex);
+}
+
 TEST_F(ReactionsTest, CloudHooksSprayWater) {
     Vector2 at(2.0f, 3.0f);
     world->_cloudAbsorbsWaterCallback(&at);
