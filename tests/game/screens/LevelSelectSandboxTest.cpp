@@ -152,7 +152,7 @@ TEST_F(LevelSelectSandboxTest, DaysTakeTheirStateFromTheDatabaseAtTheClock) {
     EXPECT_EQ(readInt("SELECT Unlocked FROM LevelInfo WHERE Filename = 'lemons_04'"), 1);
 
     auto const& info = calendar->getButtonInfo();
-    ASSERT_EQ(info.size(), 4u);
+    ASSERT_EQ(info.size(), 10u); // the pack's ten levels
     EXPECT_TRUE(info.at(0).unlocked);
     EXPECT_TRUE(info.at(1).unlocked);
     EXPECT_FALSE(info.at(2).unlocked);
