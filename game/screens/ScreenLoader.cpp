@@ -5,12 +5,14 @@
 #include "game/objects/InteractiveObject.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/Screen_GameTransition.h"
+#include "game/screens/Screen_Game_Sandbox.h"
 #include "game/screens/Screen_Game_TumbelStory.h"
 #include "game/screens/Screen_Loading.h"
 #include "game/screens/Screen_ResultsPortal.h"
 #include "game/screens/menus/Screen_ComicStrip.h"
 #include "game/screens/menus/Screen_FullScreenAlert.h"
 #include "game/screens/menus/Screen_GraphicsContextRestore.h"
+#include "game/screens/menus/Screen_LevelSelect_Sandbox.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
 #include "game/screens/menus/Screen_PuppetShow.h"
@@ -18,6 +20,7 @@
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_SettingsReset.h"
 #include "game/screens/menus/Screen_Tutorial.h"
+#include "game/screens/menus/Screen_WorldSelect_v2.h"
 #include "game/screens/story/NotificationSingleton.h"
 #include "game/screens/story/Screen_Dialogue.h"
 #include "game/screens/story/Screen_Video.h"
@@ -61,12 +64,12 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 514 SCREEN_EDITOR_OBJECT_SELECT
     make<Screen_FullScreenAlert>, // 515 SCREEN_FULL_SCREEN_ALERT
     make<Screen_Game_TumbelStory>, // 516 SCREEN_GAME
-    nullptr, // 517 SCREEN_GAME_SANDBOX
+    make<Screen_Game_Sandbox>, // 517 SCREEN_GAME_SANDBOX
     make<Screen_GraphicsContextRestore>, // 518 SCREEN_GRAPHICS_CONTEXT_RESTORE
     nullptr, // 519 SCREEN_HUB
     nullptr, // 520
     nullptr, // 521 SCREEN_LEVEL_SELECT
-    nullptr, // 522 SCREEN_LEVEL_SELECT_SANDBOX
+    make<Screen_LevelSelect_Sandbox>, // 522 SCREEN_LEVEL_SELECT_SANDBOX
     nullptr, // 523 SCREEN_MAIN_MENU
     make<Screen_MainMenu_v2>, // 524 SCREEN_MAIN_MENU_V2
     make<Screen_MenuBackground>, // 525 SCREEN_MENU_BACKGROUND
@@ -82,7 +85,7 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 535
     nullptr, // 536
     nullptr, // 537 SCREEN_WORLD_SELECT
-    nullptr, // 538 SCREEN_WORLD_SELECT_V2
+    make<Screen_WorldSelect_v2>, // 538 SCREEN_WORLD_SELECT_V2
     make<Screen_WaterDemo>, // 539 SCREEN_WATER_DEMO
     make<Screen_GameTransition>, // 540 SCREEN_GAME_TRANSITION
     make<Screen_ZelkDownload>, // 541 SCREEN_ZELK_DOWNLOAD

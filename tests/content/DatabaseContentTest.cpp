@@ -279,6 +279,9 @@ TEST(TemplateDatabaseUpdates, AVersion1DatabaseReachesTheTemplateThroughTheShipp
     }
     ASSERT_EQ(SQLITE_OK, sqlite3_exec(db,
                                       "DELETE FROM main.HubInfo; DELETE FROM main.VoiceInfo; DELETE FROM main.CollectibleInfo;"
+                                      "DELETE FROM main.LevelPackInfo WHERE PackName = 'LP_SPRINGS';"
+                                      "UPDATE main.LevelPackInfo SET ID = ID - 9, Sandbox_Level = '', "
+                                      "SandboxLevelSelectXML = '' WHERE PackName IN ('LP_LEMONS', 'LP_GARDEN');"
                                       "UPDATE main.Settings SET Value = 1 WHERE Name = 'DatabaseVersion';",
                                       nullptr, nullptr, nullptr));
 
@@ -293,6 +296,21 @@ TEST(TemplateDatabaseUpdates, AVersion1DatabaseReachesTheTemplateThroughTheShipp
         EXPECT_EQ(version + 1, query(db, "SELECT Value FROM main.Settings WHERE Name = 'DatabaseVersion'"))
             << path;
     }
+    // The packs stand where the template has them, with their sandboxes.
+    const std::string packs = "SELECT group_concat(ID || ':' || PackName || ':' || Sandbox_Level || ':' || "
+                              "SandboxLevelSelectXML, ' ') FROM (SELECT * FROM ";
+    auto packRows = [&](const char* schema) {
+        sqlite3_stmt* statement = nullptr;
+        std::string out;
+        const std::string sql = packs + schema + ".LevelPackInfo ORDER BY ID)";
+        EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr)) << sql;
+        if (statement && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0)) {
+            out = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        return out;
+    };
+    EXPECT_EQ(packRows("main"), packRows("t"));
     // A step leaves rows the player already has alone: running the steps twice (a step
     // interrupted before its version row was written) adds nothing.
     for (int pass = 0; pass < 2; ++pass) {
@@ -308,6 +326,38 @@ TEST(TemplateDatabaseUpdates, AVersion1DatabaseReachesTheTemplateThroughTheShipp
         }
     }
     sqlite3_close(db);
+}
+
+// The episode select answers the title cards of packs 10 to 57 (ids below 10 are its
+// templates' ids), and every pack it shows opens its sandbox level under its calendar: the
+// level's files and the calendar's layout are shipped, and the gifts hold the animations the
+// calendar plays.
+TEST_F(TemplateDatabase, VisiblePacksHaveCardIdsSandboxLevelsAndCalendarLayouts) {
+    const std::vector<std::string> ids = texts("SELECT ID FROM LevelPackInfo WHERE Hidden = 0 AND ID >= 0");
+    const std::vector<std::string> levels =
+        texts("SELECT Sandbox_Level FROM LevelPackInfo WHERE Hidden = 0 AND ID >= 0");
+    const std::vector<std::string> layouts =
+        texts("SELECT SandboxLevelSelectXML FROM LevelPackInfo WHERE Hidden = 0 AND ID >= 0");
+    ASSERT_FALSE(ids.empty());
+    std::string bytes;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_GE(std::stoi(ids[i]), 10);
+        EXPECT_LE(std::stoi(ids[i]), 57);
+        ASSERT_FALSE(levels[i].empty()) << ids[i];
+        for (const char* extension : {".png", ".xml"}) {
+            EXPECT_TRUE(ContentTest::readFile(ContentTest::contentPath("/Tumbel/Levels/" + levels[i] + extension), bytes))
+                << levels[i] << extension;
+        }
+        const std::string layout = layouts[i].empty() ? "SN_LevelSelect_Sandbox.xml" : layouts[i];
+        EXPECT_TRUE(ContentTest::readFile(ContentTest::contentPath("/Tumbel/Data/" + layout), bytes)) << layout;
+    }
+    for (const char* gift : {"calendar_01", "calendar_02", "calendar_03"}) {
+        ASSERT_TRUE(ContentTest::readFile(ContentTest::contentPath(std::string("/Tumbel/Sprites/") + gift + ".sprite"),
+                                          bytes))
+            << gift;
+        EXPECT_NE(bytes.find("<Animation name=\"idle\""), std::string::npos) << gift;
+        EXPECT_NE(bytes.find("<Animation name=\"open\""), std::string::npos) << gift;
+    }
 }
 
 // A player who started on the version 2 template and has progress keeps every bit of it

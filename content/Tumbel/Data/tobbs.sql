@@ -21,7 +21,7 @@ CREATE TABLE Settings (
 );
 
 INSERT INTO Settings (Name, Value) VALUES
-    ('DatabaseVersion', 3),          -- format version of this database
+    ('DatabaseVersion', 4),          -- format version of this database
     ('AudioOn', 1),                  -- sound effects switch
     ('MusicOn', 1),                  -- music switch
     ('VoiceOn', 1),                  -- voice lines switch
@@ -62,7 +62,10 @@ INSERT INTO UserData (ID, EventName, EventValue, EventStringValue) VALUES
 
 ------------------------------------------------------------------------------------
 -- Level packs (chapters). Negative IDs are bonus packs. The story packs take IDs 10 and up:
--- IDs below 10 are the ids of the episode select's layout templates.
+-- the episode select names a pack's widgets by its ID (title card ID + 692, play button
+-- ID + 992), and IDs below 10 would be the ids of that layout's templates. Sandbox_Level is
+-- the level running under the pack's calendar; SandboxLevelSelectXML a calendar layout of
+-- its own ('' for the default "SN_LevelSelect_Sandbox.xml").
 CREATE TABLE LevelPackInfo (
     ID                    INTEGER PRIMARY KEY,
     Storyline             INTEGER NOT NULL,            -- 1000, 1001 or 1002
@@ -89,19 +92,23 @@ CREATE TABLE LevelPackInfo (
 INSERT INTO LevelPackInfo (ID, Storyline, PackName, Unlocked, StarsRequired,
                            TitleText, SubtitleText, LockedText,
                            MainTexture, FrameTexture, LockedTexture,
-                           IsLevelPack, FB_AlbumName, LevelSelectXML) VALUES
+                           IsLevelPack, FB_AlbumName, LevelSelectXML,
+                           Sandbox_Level, SandboxLevelSelectXML) VALUES
     (10, 1000, 'LP_LEMONS', 1, 0,
      'LP_LEMONS_TITLE', 'LP_LEMONS_SUBTITLE', 'LP_LEMONS_LOCKED',
      'LP_LEMONS_main.png', 'pack_frame.png', 'pack_locked.png',
-     1, 'Lemons', 'SN_LevelSelect_LP_LEMONS.xml'),
+     1, 'Lemons', 'SN_LevelSelect_LP_LEMONS.xml',
+     'lemons_sandbox', ''),
     (11, 1000, 'LP_GARDEN', 0, 15,
      'LP_GARDEN_TITLE', 'LP_GARDEN_SUBTITLE', 'LP_GARDEN_LOCKED',
      'LP_GARDEN_main.png', 'pack_frame.png', 'pack_locked.png',
-     1, 'Garden', 'SN_LevelSelect_LP_GARDEN.xml'),
+     1, 'Garden', 'SN_LevelSelect_LP_GARDEN.xml',
+     'garden_sandbox', 'SN_LevelSelect_Sandbox_LP_GARDEN.xml'),
     (12, 1000, 'LP_SPRINGS', 0, 40,
      'LP_SPRINGS_TITLE', 'LP_SPRINGS_SUBTITLE', 'LP_SPRINGS_LOCKED',
      'LP_SPRINGS_main.png', 'pack_frame.png', 'pack_locked.png',
-     1, 'Springs', 'SN_LevelSelect_LP_SPRINGS.xml');
+     1, 'Springs', 'SN_LevelSelect_LP_SPRINGS.xml',
+     'springs_sandbox', '');
 
 ------------------------------------------------------------------------------------
 -- Levels. Name is the level's text key and the key of its progress; Filename is the

@@ -26,6 +26,7 @@
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/ScreenProjection.h"
+#include "game/screens/menus/MenuActions.h"
 #include "game/settings/GameDatabase.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/TumbelGame.h"
@@ -72,16 +73,11 @@ std::string seenSecondPageCondition() {
 }
 
 void send(int id, PropertyList const& payload = PropertyList()) {
-    Vostrel::Message message(Vostrel::MC_Game, id, payload);
-    Vostrel::BroadcastManager::getInstancePtr()->messageTx(message);
+    MenuActions::send(id, payload);
 }
 
 void navigationAnalytics(char const* button, char const* to) {
-    PropertyList properties;
-    properties["button_pressed"] = button;
-    properties["from_location"] = kFrom;
-    properties["to_location"] = to;
-    GameSettings::sendAnalyticsEvent("navigation_action", properties);
+    MenuActions::navigation(button, kFrom, to);
 }
 
 void hideAds() {
@@ -677,15 +673,7 @@ void Screen_MainMenu_v2::handleEvent(int id, Widget::WidgetActionRet const&, Wid
         if (!_canLeaveFor(SCREEN_ANIMATION_TEST)) {
             return;
         }
-        PropertyList properties;
-        properties["CameraSize"] = Vector2(64.0f, 96.0f);
-        properties["CameraPos"] = Vector2(0.0f, 0.0f);
-        Vostrel::ScreenManager::popAllScreens();
-        Vostrel::ScreenManager::pushScreen(SCREEN_ANIMATION_TEST, properties);
-        PropertyList transition;
-        transition["tk_pauseLength"] = TumbelConstants::DEFAULT_TRANSITION_FADE_PAUSE_LENGTH;
-        Vostrel::ScreenManager::commitScreenChanges(1u, TumbelConstants::DEFAULT_TRANSITION_FADE_LENGTH,
-                                                    transition);
+        MenuActions::openAnimationTest(true);
         return;
     }
     default:
@@ -771,18 +759,14 @@ void Screen_MainMenu_v2::touchDown(int finger, Vector2 position) {
     if (mScrollCamera && mScrollCamera->mState == 3) {
         return;
     }
-    Vector2 shift =
-        mCamera ? mCamera->getPosition() - Vostrel::ScreenCoord(0.5f, 0.5f).toScreen() : Vector2(0, 0);
-    TQScreen::touchDown(finger, position + shift);
+    TQScreen::touchDown(finger, position + MenuActions::cameraShift(mCamera));
 }
 
 void Screen_MainMenu_v2::touchUp(int finger, Vector2 position) {
     if (mScrollCamera && mScrollCamera->mState == 3) {
         return;
     }
-    Vector2 shift =
-        mCamera ? mCamera->getPosition() - Vostrel::ScreenCoord(0.5f, 0.5f).toScreen() : Vector2(0, 0);
-    TQScreen::touchUp(finger, position + shift);
+    TQScreen::touchUp(finger, position + MenuActions::cameraShift(mCamera));
 }
 
 void Screen_MainMenu_v2::touchMoved(int finger, Vector2 position, Vector2 previousPosition) {

@@ -15,6 +15,7 @@
 #include "Vostrel/widgets/Widget_Label.h"
 #include "Vostrel/widgets/Widget_ScrollableCamera.h"
 #include "game/screens/ScreenTypes.h"
+#include "game/screens/menus/MenuActions.h"
 #include "game/settings/GameDatabase.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/s3eDevice.h"
@@ -39,8 +40,7 @@ int const kDay = 86400;
 int const kHour = 3600;
 
 void send(int id, PropertyList const& payload = PropertyList()) {
-    Vostrel::Message message(Vostrel::MC_Game, id, payload);
-    Vostrel::BroadcastManager::getInstancePtr()->messageTx(message);
+    MenuActions::send(id, payload);
 }
 
 int intOr(PropertyList const& list, char const* key, int fallback) {

@@ -119,7 +119,8 @@ TEST_F(MainMenuTest, WithoutAScreenToGoToTheMenuStaysAndSaysSo) {
     ASSERT_TRUE(menu);
     Vostrel::ScreenManager::removeScreenLoader(mRecorderLoader);
     TestSupport::LogCapture log;
-    for (int id : {302, 303}) {
+    // The debug menu and the animation test have no screen yet (the episode select has).
+    for (int id : {7, 99999}) {
         menu->handleEvent(id, Widget::WidgetActionRet(), nullptr);
     }
     flush();

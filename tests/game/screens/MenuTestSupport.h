@@ -10,6 +10,8 @@
 #include "Vostrel/core/DatabaseManager.h"
 #include "Vostrel/core/DateTime.h"
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/Message.h"
+#include "Vostrel/core/MessageReceiver.h"
 #include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/core/TextManager.h"
 #include "Vostrel/graphics/GLExtensions.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -53,6 +56,18 @@ public:
 
 // A screen that keeps the properties it was given.
 using RecordedScreen = TestScreens::RecordingTQScreen;
+
+// The ids of the game messages broadcast while it lives.
+class SentMessages : public Vostrel::MessageReceiver {
+public:
+    SentMessages() : MessageReceiver(Vostrel::MC_Game) {}
+    bool messageRx(Vostrel::Message const& message) override {
+        ids.push_back(message.mID);
+        return false;
+    }
+    int count(int id) const { return int(std::count(ids.begin(), ids.end(), id)); }
+    std::vector<int> ids;
+};
 
 // Makes recording screens for the ids the menus leave for and the open main menu for 524.
 class Recorder {

@@ -3,6 +3,7 @@
 #include "Vostrel/core/Callback.h"
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/Screen_GameTransition.h"
+#include "game/screens/Screen_Game_Sandbox.h"
 #include "game/screens/Screen_Game_TumbelStory.h"
 #include "game/screens/Screen_Loading.h"
 #include "game/screens/Screen_ResultsPortal.h"
@@ -14,6 +15,8 @@
 #include "game/screens/menus/Screen_Settings.h"
 #include "game/screens/menus/Screen_SettingsReset.h"
 #include "game/screens/menus/Screen_Tutorial.h"
+#include "game/screens/menus/Screen_LevelSelect_Sandbox.h"
+#include "game/screens/menus/Screen_WorldSelect_v2.h"
 #include "game/screens/story/Screen_Dialogue.h"
 #include "game/screens/story/Screen_Video.h"
 #include "game/screens/story/Screen_WaterDemo.h"
@@ -94,6 +97,12 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         {Tumbel::SCREEN_SETTINGS, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Settings*>(s) != nullptr; }},
         {Tumbel::SCREEN_SETTINGS_RESET,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_SettingsReset*>(s) != nullptr; }},
+        {Tumbel::SCREEN_WORLD_SELECT_V2,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_WorldSelect_v2*>(s) != nullptr; }},
+        {Tumbel::SCREEN_LEVEL_SELECT_SANDBOX,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_LevelSelect_Sandbox*>(s) != nullptr; }},
+        {Tumbel::SCREEN_GAME_SANDBOX,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Game_Sandbox*>(s) != nullptr; }},
         {Tumbel::SCREEN_WATER_DEMO,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_WaterDemo*>(s) != nullptr; }},
         {Tumbel::SCREEN_ZELK_DOWNLOAD,
@@ -117,7 +126,8 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         if (row) {
             ASSERT_NE(made, nullptr) << id;
             EXPECT_TRUE(row->isClass(made)) << id;
-            EXPECT_EQ(made->getName(), id);
+            // The sandbox gameplay screen carries the gameplay screen's id.
+            EXPECT_EQ(made->getName(), id == Tumbel::SCREEN_GAME_SANDBOX ? unsigned(Tumbel::SCREEN_GAME) : id);
         } else {
             EXPECT_EQ(made, nullptr) << id;
         }
@@ -142,9 +152,10 @@ TEST_F(ScreenLoaderTest, CanBuildAsksTheTableThenTheOtherLoadersQuietly) {
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_TUTORIAL));
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_GAME));
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_DIALOGUE));
+    EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_WORLD_SELECT_V2));
     // The test loader makes its own screens; the factory's table names no class for these.
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(TestScreens::SCREEN_A));
-    for (unsigned int id : {499u, 503u, 505u, 506u, 538u, 526u, 549u}) {
+    for (unsigned int id : {499u, 503u, 505u, 506u, 537u, 526u, 549u}) {
         EXPECT_FALSE(Tumbel::ScreenLoader::canBuild(id)) << id;
     }
     EXPECT_TRUE(log.lines.empty());

@@ -9,6 +9,7 @@
 #include "game/objects/Door.h"
 #include "game/objects/Generator.h"
 #include "game/objects/Portal.h"
+#include "game/objects/Spout.h"
 #include "game/objects/StarSeed.h"
 #include "game/objects/Switch.h"
 #include "game/objects/Toadstool.h"
@@ -460,6 +461,41 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
                       sw->getSwitchType())
                 << name << ": " << sw->getFilename();
         }
+    }
+    Vostrel::FileManager::getInstancePtr()->removeFileHandler(archive);
+    delete archive;
+}
+
+// A pack's sandbox level loads whole, wider than a played level so that it shows around
+// the calendar, with a spout to pour and nothing to win: no portal, no generator, no star.
+TEST_F(LevelLoadingTest, SandboxLevelsLoadWithASpoutAndNothingToWin) {
+    char const* binary = std::getenv("TUMBEL_BINARY_DIR");
+    ASSERT_NE(nullptr, binary);
+    fs::path const content = fs::path(binary) / "content";
+    fs::current_path(content);
+    auto* archive = WorldFrameSupport::mountTextureArchive(content);
+    std::vector<std::string> const levels = WorldFrameSupport::shippedLevelNames(true);
+    ASSERT_GE(levels.size(), 2u);
+    for (std::string const& name : levels) {
+        TestSupport::LogCapture log;
+        World world(0.8f, 80);
+        DoneCounter done;
+        world.loadLevel("/Tumbel/Levels/" + name + ".png", done.callback());
+        EXPECT_EQ(1, done.calls) << name;
+        ASSERT_FALSE(world.levelLoadFailed()) << name;
+        EXPECT_GT(world.mGrid->columns, 80) << name;
+        for (std::string const& line : log.lines) {
+            EXPECT_EQ(std::string::npos, line.find("FAILED TO FIND TEXTURE")) << name << ": " << line;
+            EXPECT_EQ(std::string::npos, line.find("not read")) << name << ": " << line;
+        }
+        EXPECT_TRUE(world.mPortals.empty()) << name;
+        int spouts = 0;
+        for (InteractiveObject* object : world.mObjects) {
+            EXPECT_EQ(nullptr, dynamic_cast<Generator*>(object)) << name;
+            spouts += dynamic_cast<Spout*>(object) ? 1 : 0;
+        }
+        EXPECT_GE(spouts, 1) << name;
+        EXPECT_TRUE(world.mStars.empty()) << name;
     }
     Vostrel::FileManager::getInstancePtr()->removeFileHandler(archive);
     delete archive;

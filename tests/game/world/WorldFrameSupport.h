@@ -111,15 +111,21 @@ inline bool writeLevelPNG(std::string const& path, LevelMake::LevelSource const&
     return TestSupport::writePNG(path, level.width, level.height, bottomUp);
 }
 
-// The shipped levels: the names of content/levels/<name>.level in the source tree, sorted.
-inline std::vector<std::string> shippedLevelNames() {
+// The shipped levels: the names of content/levels/<name>.level in the source tree, sorted;
+// the played levels, or with sandboxes the packs' sandbox levels (named <pack>_sandbox),
+// which run under the calendar with nothing to win.
+inline std::vector<std::string> shippedLevelNames(bool sandboxes = false) {
     char const* source = std::getenv("TUMBEL_SOURCE_DIR");
     std::vector<std::string> names;
     std::filesystem::path const folder = std::filesystem::path(source ? source : ".") / "content" / "levels";
     std::error_code error;
+    std::string const sandbox = "_sandbox";
     for (auto const& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (entry.path().extension() == ".level") {
-            names.push_back(entry.path().stem().string());
+        std::string const stem = entry.path().stem().string();
+        bool const isSandbox =
+            stem.size() > sandbox.size() && stem.compare(stem.size() - sandbox.size(), sandbox.size(), sandbox) == 0;
+        if (entry.path().extension() == ".level" && isSandbox == sandboxes) {
+            names.push_back(stem);
         }
     }
     std::sort(names.begin(), names.end());

@@ -220,17 +220,3 @@ TEST_F(MovieScreenTest, TheEndOfTheMovieMovesOnAndAnOutroOpensTheNextPack) {
     }
 }
 
-TEST_F(MovieScreenTest, WithoutTheNextScreensClassTheMovieScreenStays) {
-    // The episode select an outro leads to has no class yet; once it has, no screen the
-    // movie leads to lacks one and this path is gone from the game (and this test with it).
-    mStack.recorder.leftToFactory.insert(Tumbel::SCREEN_WORLD_SELECT_V2);
-    ASSERT_FALSE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_WORLD_SELECT_V2));
-    Screen_Video* screen = push(false);
-    ASSERT_TRUE(screen);
-    frames(2);
-    BroadcastManager::getInstancePtr()->messageTx(Message(MC_Game, MID_NotifyMovieStopped));
-    frames(3);
-    TestScreens::flushScreenChanges();
-    EXPECT_EQ(ScreenManager::peekTop(), screen);
-    EXPECT_EQ(ScreenManager::getScreenCount(), 1);
-}

@@ -1,0 +1,321 @@
+// The calendar's input: the tool tip naming a day's level, taps on days, the restart of
+// the sandbox level, the two share buttons with the platform's answers, and the back key.
+#include "game/screens/menus/Screen_LevelSelect_Sandbox.h"
+
+#include "Vostrel/animation/Action_TimedCallback.h"
+#include "Vostrel/core/Callback.h"
+#include "Vostrel/core/DatabaseIterator.h"
+#include "Vostrel/core/Logger.h"
+#include "Vostrel/core/Message.h"
+#include "Vostrel/core/StringHelper.h"
+#include "Vostrel/core/TextManager.h"
+#include "Vostrel/screens/ScreenManager.h"
+#include "Vostrel/sound/SoundManager.h"
+#include "Vostrel/widgets/Widget_PushButton.h"
+#include "game/objects/Widget_ToolTip.h"
+#include "game/screens/ScreenSettings.h"
+#include "game/screens/ScreenTypes.h"
+#include "game/screens/Screen_Game.h"
+#include "game/screens/menus/MenuActions.h"
+#include "game/settings/GameDatabase.h"
+#include "game/settings/GameSettings.h"
+
+namespace Tumbel {
+
+using namespace GameDatabase;
+using Vostrel::PropertyList;
+using Vostrel::Vector2;
+using Vostrel::Widget;
+
+namespace {
+
+char const* const kTag = "Screen_LevelSelect_Sandbox";
+char const* const kFrom = "screen_levelselect_sandbox";
+
+void navigationAnalytics(char const* button, char const* to) {
+    MenuActions::navigation(button, kFrom, to);
+}
+
+bool isDay(int id) {
+    return id >= Screen_LevelSelect_Sandbox::W_DAY_0 && id <= Screen_LevelSelect_Sandbox::W_DAY_LAST;
+}
+
+bool payloadFlag(Vostrel::Message const& message, char const* key) {
+    Vostrel::Property const* value = message.mProperties.getValueForKey(key);
+    return value && value->asBool();
+}
+
+} // namespace
+
+// ---- tool tip -------------------------------------------------------------------------------
+
+void Screen_LevelSelect_Sandbox::handleFocus(Widget* widget, Vostrel::FocusEvent event) {
+    if (!widget || widget->getType() != Vostrel::WT_PUSH_BUTTON) {
+        return;
+    }
+    int const id = widget->getWidgetNameAsInt();
+    auto* button = static_cast<Vostrel::Widget_PushButton*>(widget);
+    bool const sounding = event == Vostrel::FE_FINGER_DOWN || event == Vostrel::FE_FINGER_LEFT ||
+                          event == Vostrel::FE_FINGER_UP;
+    if (sounding && button->isEnabled() && !button->mReactOnDown) {
+        int const group = id == W_BACK ? 142 : event == Vostrel::FE_FINGER_DOWN ? 140 : 141;
+        Vostrel::SoundManager::getInstancePtr()->playSoundFromGroup(group, 1.0f, 1.0f);
+    }
+    if (!isDay(id)) {
+        return;
+    }
+    int const day = id - W_DAY_0;
+    auto const info = mButtonInfo.find(day);
+    if (info != mButtonInfo.end() && info->second.unlocked && mToolTip && day < int(mLevelNames.size())) {
+        auto pointAt = [&]() {
+            mToolTip->setText(Vostrel::TextManager::getString(mLevelNames[size_t(day)]));
+            mToolTip->setToolTipOffset(Vector2(0.0f, -0.3f * widget->getBaseSize().y));
+            mToolTip->setArrowPosition(widget->getWorldPosition2D());
+        };
+        if (event == Vostrel::FE_FINGER_DOWN) {
+            mTimeline.clearTrack(0);
+            pointAt();
+            if (mToolTipCount == 0) {
+                mTimeline.clearTrack(0);
+                mTimeline.addActionToTrack(
+                    0, new Vostrel::Action_TimedCallback(
+                           0.5f, Vostrel::CreateMemberCallbackPtr(*this, &Screen_LevelSelect_Sandbox::_showToolTip),
+                           nullptr));
+            }
+        } else if (event == Vostrel::FE_FINGER_ENTERED) {
+            pointAt();
+            ++mToolTipCount;
+            mTimeline.clearTrack(0);
+        } else if (event == Vostrel::FE_FINGER_LEFT) {
+            --mToolTipCount;
+            if (mToolTipCount <= 1) {
+                _clearToolTip(0.75f);
+            }
+        }
+    }
+    if (event == Vostrel::FE_FINGER_UP && mToolTipCount <= 1) {
+        _clearToolTip(0.0f);
+    }
+}
+
+void Screen_LevelSelect_Sandbox::_showToolTip(void*) {
+    if (mToolTip) {
+        mToolTip->setVisible(true);
+    }
+    ++mToolTipCount;
+    for (int id = W_DAY_0; id <= W_DAY_LAST; ++id) {
+        if (auto* day = dynamic_cast<Vostrel::Widget_PushButton*>(mWidgetManager->getWidget(id))) {
+            day->mAcceptsEntered = true;
+        }
+    }
+}
+
+void Screen_LevelSelect_Sandbox::_hideToolTip(void*) {
+    mToolTipCount = 0;
+    if (mToolTip) {
+        mToolTip->setVisible(false);
+    }
+    for (int id = W_DAY_0; id <= W_DAY_LAST; ++id) {
+        if (auto* day = dynamic_cast<Vostrel::Widget_PushButton*>(mWidgetManager->getWidget(id))) {
+            day->mAcceptsEntered = false;
+        }
+    }
+}
+
+void Screen_LevelSelect_Sandbox::_clearToolTip(float delay) {
+    mTimeline.clearTrack(0);
+    mTimeline.addActionToTrack(
+        0, new Vostrel::Action_TimedCallback(
+               delay, Vostrel::CreateMemberCallbackPtr(*this, &Screen_LevelSelect_Sandbox::_hideToolTip), nullptr));
+}
+
+// ---- widget events --------------------------------------------------------------------------
+
+void Screen_LevelSelect_Sandbox::handleEvent(int id, Widget::WidgetActionRet const&, Widget*) {
+    if (mTakingScreenshot || mStartingLevel) {
+        return;
+    }
+    switch (id) {
+    case W_BACK:
+        backKeyPressed();
+        return;
+    case W_RESTART:
+        if (Screen_Game* game = Vostrel::ScreenManager::getSpecificScreenWithName<Screen_Game>(SCREEN_GAME)) {
+            game->reloadLevel(true);
+        }
+        return;
+    case W_SHARE_FACEBOOK:
+        navigationAnalytics("tristar_facebook", "Facebook");
+        mFacebookSharePending = true;
+        _send(Vostrel::MID_TestNetworkConnection);
+        return;
+    case W_SHARE_TWITTER:
+        navigationAnalytics("tristar_tweet", "Twitter");
+        if (Widget* back = mWidgetManager->getWidget(W_BACK)) {
+            back->setEnabled(false);
+        }
+        mTakingScreenshot = true;
+        mShareState = 1;
+        GameSettings::isTakingScreenShot = true;
+        return;
+    default:
+        if (isDay(id)) {
+            _onDayTapped(id - W_DAY_0);
+        }
+        return;
+    }
+}
+
+void Screen_LevelSelect_Sandbox::_onDayTapped(int day) {
+    if (mToolTipCount != 0) {
+        return;
+    }
+    Vostrel::SoundManager::getInstancePtr()->stopAllSoundChannels();
+    auto const info = mButtonInfo.find(day);
+    if (info == mButtonInfo.end()) {
+        return;
+    }
+    if (info->second.unlocked) {
+        mStartingLevel = true;
+        Vostrel::ScreenManager::popAllScreens();
+        mLevelToPlay = info->second.fileName;
+        _nextScreen();
+        return;
+    }
+    if (day >= int(mLevelNames.size())) {
+        return;
+    }
+    // A wrapped day tells when it opens; other closed days say nothing.
+    Vostrel::DatabaseIterator it(
+        kKey, li(LI_Type) + ", strftime('%s', " + TumbelConstants::LevelInfoFieldNames[15] + "), " + li(LI_Available),
+        kLevelInfo, allEq({li(LI_Name), li(LI_PackName)}), "",
+        Vostrel::SqlValues{mLevelNames[size_t(day)], GameSettings::currentLevelPackName});
+    if (!it.next() || it.getIntAtIndex(0) != CalendarDays::kTimedType) {
+        return;
+    }
+    std::string const text = CalendarDays::openingDateText(Vostrel::TextManager::getString("DO_NOT_OPEN"),
+                                                           it.isNullAtIndex(1) ? 0 : it.getLongAtIndex(1));
+    if (text.empty()) {
+        Vostrel::Logger::printf(kTag, 3, "Screen_LevelSelect_Sandbox - the opening date of [%s] made no text\n",
+                                mLevelNames[size_t(day)].c_str());
+        return;
+    }
+    PropertyList properties;
+    properties["Text"] = text;
+    Vostrel::ScreenManager::pushScreen(SCREEN_FULL_SCREEN_ALERT, properties);
+    Vostrel::ScreenManager::commitScreenChanges();
+}
+
+void Screen_LevelSelect_Sandbox::_nextScreen() {
+    GameSettings::goPlayLevel(mLevelToPlay, true, -1, true);
+}
+
+// ---- sharing --------------------------------------------------------------------------------
+
+std::string Screen_LevelSelect_Sandbox::_shareText(bool withAccount) const {
+    std::string pattern = Vostrel::TextManager::getString("TRI_STAR_PACK_SHARE");
+    if (withAccount) {
+        pattern = kSharePrefix + pattern + kShareSuffix;
+    }
+    PropertyList values;
+    values["s"] = Vostrel::TextManager::getString(GameSettings::currentLevelPackName + "_SUBTITLE");
+    return Vostrel::StringHelper::formatString(pattern, values);
+}
+
+void Screen_LevelSelect_Sandbox::_updateScreenshotShare(float dt) {
+    if (!mTakingScreenshot) {
+        return;
+    }
+    if (mShareState == 1) {
+        mShareTimer += dt;
+        if (mShareTimer > 1.0f) {
+            mShareTimer = 1.0f;
+            mShareState = 3;
+        }
+    } else if (mShareState == 3) {
+        PropertyList payload;
+        payload["message"] = _shareText(true);
+        payload["capture_screen"] = 1;
+        _send(Vostrel::MID_PostToTwitter, payload);
+        mShareState = 2;
+    } else if (mShareState == 2) {
+        mShareTimer -= dt;
+        if (mShareTimer <= 0.0f) {
+            mShareTimer = 0.0f;
+            mShareState = 0;
+            mTakingScreenshot = false;
+            GameSettings::isTakingScreenShot = false;
+            if (Widget* back = mWidgetManager->getWidget(W_BACK)) {
+                back->setEnabled(true);
+            }
+        }
+    }
+    float const f = mShareTimer / SCREENSHOT_FADE_TIME;
+    Vostrel::Color const white(255, 255, 255, 255);
+    Vostrel::Color const none(0, 0, 0, 0);
+    for (int id : {int(W_SHARE_TWITTER), int(W_SHARE_FACEBOOK)}) {
+        if (auto* button = dynamic_cast<Vostrel::Widget_PushButton*>(mWidgetManager->getWidget(id))) {
+            button->mNormalTint = white.lerp(none, f);
+            button->mTextColor = mShareTextColor.lerp(none, f);
+        }
+    }
+}
+
+// ---- messages -------------------------------------------------------------------------------
+
+bool Screen_LevelSelect_Sandbox::messageRx(Vostrel::Message const& message) {
+    switch (message.mID) {
+    case Vostrel::MID_NotifyDirectoryListing:
+        return true;
+    case Vostrel::MID_NotifyFacebookLoggedIn:
+        if (payloadFlag(message, "isLoggedIn")) {
+            PropertyList payload;
+            payload["message"] = _shareText(false);
+            payload["capture_screen"] = 1;
+            _send(Vostrel::MID_PostToFacebook, payload);
+        }
+        return true;
+    case Vostrel::MID_NotifyTwitterAvailability:
+    case Vostrel::MID_NotifyFacebookAvailability: {
+        bool const twitter = message.mID == Vostrel::MID_NotifyTwitterAvailability;
+        if (Widget* button = mWidgetManager->getWidget(twitter ? W_SHARE_TWITTER : W_SHARE_FACEBOOK)) {
+            button->setVisible(payloadFlag(message, "isAvailable"));
+        }
+        _updateShareButtons();
+        return !twitter;
+    }
+    case Vostrel::MID_NotifyNetworkConnection:
+        if (!mFacebookSharePending) {
+            return false;
+        }
+        mFacebookSharePending = false;
+        if (payloadFlag(message, "IsConnected")) {
+            _send(Vostrel::MID_FacebookLogin);
+        } else {
+            Vostrel::SoundManager::getInstancePtr()->playSoundFromGroup(11, 1.0f, 1.0f);
+            PropertyList properties;
+            properties["DialogueType"] = 0;
+            properties["Header"] = Vostrel::TextManager::getString("WHOOPS");
+            properties["Body"] = Vostrel::TextManager::getString("ERROR_NETWORK");
+            properties["ID"] = 6;
+            ScreenSettings::goDialogue(properties);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- back -----------------------------------------------------------------------------------
+
+void Screen_LevelSelect_Sandbox::backKeyPressed() {
+    // Once per screen, and not while a screenshot share holds the back button.
+    if (mLeaving || mTakingScreenshot) {
+        return;
+    }
+    mLeaving = true;
+    navigationAnalytics("back", "screen_episodeselect");
+    ScreenSettings::goChapterSelect(false, PropertyList());
+}
+
+} // namespace Tumbel
