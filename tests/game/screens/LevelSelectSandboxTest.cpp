@@ -280,7 +280,9 @@ TEST_F(LevelSelectSandboxTest, AWrappedDaySaysWhenItOpensAndAnOpenDayStillStarts
     TestScreens::flushScreenChanges();
     EXPECT_EQ(GameSettings::currentLevelName, "LEVEL_LEMONS_01");
     EXPECT_FALSE(GameSettings::mIsSandbox);
-    ASSERT_EQ(ScreenManager::getScreenCount(), 1);
+    // The movie alone, or the level (with the results portal's screen above it).
+    ASSERT_GE(ScreenManager::getScreenCount(), 1);
+    ASSERT_LE(ScreenManager::getScreenCount(), 2);
     unsigned int const top = ScreenManager::peekTop()->getName();
     EXPECT_TRUE(top == Tumbel::SCREEN_VIDEO ||
                 dynamic_cast<GameplayTest::OpenGame*>(ScreenManager::getScreenWithName(Tumbel::SCREEN_GAME)))
