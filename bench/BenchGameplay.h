@@ -10,12 +10,14 @@
 #include "Vostrel/graphics/TextureManager.h"
 #include "Vostrel/screens/ScreenManager.h"
 #include "bench/BenchContent.h"
+#include "bench/BenchMeasures.h"
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/Screen_Game.h"
 #include "game/settings/GameSettings.h"
 #include "tests/support/SolutionPointer.h"
 
 #include <GLES/gl.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
@@ -101,6 +103,26 @@ inline void dig(std::vector<TestSupport::PointerEvent> const& pointer) {
         frame();
         glFinish();
     }
+}
+
+// The measured frames: thread CPU of each frame to its submission (the GPU waited for
+// outside the timing), then the counters both gameplay benchmarks report.
+inline void measureFrames(benchmark::State& state, Tumbel::Screen_Game* game) {
+    std::vector<double> times;
+    for (auto _ : state) {
+        double const start = BenchMeasures::threadMs();
+        frame();
+        times.push_back(BenchMeasures::threadMs() - start);
+        state.PauseTiming();
+        glFinish();
+        state.ResumeTiming();
+    }
+    Tumbel::World* world = game->getWorld();
+    state.counters["median_ms"] = BenchMeasures::median(times);
+    state.counters["stars"] =
+        world && world->mGameState ? world->mGameState->getNumSecondaryGoalSuccesses(-1) : -1;
+    state.counters["won"] = game->isLevelEnded() ? 1 : 0;
+    state.counters["peak_rss_mb"] = BenchMeasures::peakRssMb();
 }
 
 } // namespace BenchGameplay

@@ -48,21 +48,7 @@ void BM_ResultsPortalFrame(benchmark::State& state) {
     state.counters["results_screens"] = ScreenManager::getScreenWithName(Tumbel::SCREEN_RESULTS_PORTAL) ? 1 : 0;
     dig(TestSupport::SolutionPointer::events(level));
 
-    std::vector<double> times;
-    for (auto _ : state) {
-        double const start = BenchMeasures::threadMs();
-        frame();
-        times.push_back(BenchMeasures::threadMs() - start);
-        state.PauseTiming();
-        glFinish();
-        state.ResumeTiming();
-    }
-    Tumbel::World* world = game->getWorld();
-    state.counters["median_ms"] = BenchMeasures::median(times);
-    state.counters["stars"] =
-        world && world->mGameState ? world->mGameState->getNumSecondaryGoalSuccesses(-1) : -1;
-    state.counters["won"] = game->isLevelEnded() ? 1 : 0;
-    state.counters["peak_rss_mb"] = BenchMeasures::peakRssMb();
+    measureFrames(state, game);
     BenchContent::closeScreensAndDatabase(database);
 }
 
