@@ -35,6 +35,9 @@ void BM_GameplayFrame(benchmark::State& state) {
         state.SkipWithError("the gameplay screen was not made");
         return;
     }
+    // One frame first: the results screen the gameplay screen pushes lands on the stack, and
+    // the pointer reaches the level through it.
+    frame();
     dig(TestSupport::SolutionPointer::events(level));
 
     measureFrames(state, game);
