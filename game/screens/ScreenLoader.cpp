@@ -12,6 +12,7 @@
 #include "game/screens/menus/Screen_MenuBackground.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_Tutorial.h"
+#include "game/screens/tools/Screen_Editor.h"
 #include "game/settings/GameSettings.h"
 
 #include <iterator>
@@ -44,7 +45,7 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 508 SCREEN_LOADING_OVERLAY
     nullptr, // 509 SCREEN_DIALOGUE
     make<Screen_ComicStrip>, // 510 SCREEN_COMIC_STRIP
-    nullptr, // 511 SCREEN_EDITOR
+    make<Screen_Editor>, // 511 SCREEN_EDITOR
     nullptr, // 512 SCREEN_EDITOR_LEVEL_SELECT
     nullptr, // 513 SCREEN_EDITOR_OBJECT_EDITOR
     nullptr, // 514 SCREEN_EDITOR_OBJECT_SELECT

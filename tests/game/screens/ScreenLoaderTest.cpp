@@ -9,6 +9,7 @@
 #include "game/screens/menus/Screen_MenuBackground.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_Tutorial.h"
+#include "game/screens/tools/Screen_Editor.h"
 #include "tests/Vostrel/screens/RecordingScreens.h"
 #include "tests/support/LogCapture.h"
 
@@ -76,6 +77,7 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         {Tumbel::SCREEN_GAME_TRANSITION,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_GameTransition*>(s) != nullptr; }},
         {Tumbel::SCREEN_LOADING, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Loading*>(s) != nullptr; }},
+        {Tumbel::SCREEN_EDITOR, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Editor*>(s) != nullptr; }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL
