@@ -15,6 +15,10 @@ constexpr char const* kTemplateDatabase = "/Tumbel/Data/tobbs.db";
 // A content path ("/Tumbel/...") as a file path below the working folder.
 std::string contentFile(std::string const& path);
 
+// The user folder (VostrelGame::kUserDataFolder below the working folder), without its
+// trailing '/'.
+std::string userFolder();
+
 // Moves a file that is in the way aside under a new name beside it ("<path>.unreadable",
 // then "<path>.unreadable.2", ...); the new path, or "" when it could not be moved.
 std::string keepAside(std::string const& path);
