@@ -138,9 +138,11 @@ std::string EditorContentHandler::overlayPath(std::string const& name) const {
     if (hasNul(name) || Vostrel::StringHelper::climbsOut(name)) {
         return std::string();
     }
+    // A content name, rooted or not ("./Tumbel/..." reaches the handlers as "Tumbel/...").
+    std::string const rooted = !name.empty() && name[0] == '/' ? name : "/" + name;
     for (char const* folder : kOverlaidFolders) {
-        if (name.compare(0, std::strlen(folder), folder) == 0 && name.size() > std::strlen(folder)) {
-            return mFolder + name;
+        if (rooted.compare(0, std::strlen(folder), folder) == 0 && rooted.size() > std::strlen(folder)) {
+            return mFolder + rooted;
         }
     }
     return std::string();

@@ -132,6 +132,7 @@ TEST_F(EditorFilesTest, TheOverlayAnswersLevelAndObjectFilesBeforeTheContentFold
         char const* handler;
     };
     Case const cases[] = {{"/Tumbel/Levels/level.xml", "edited", "EDITOR_CONTENT"},
+                          {"./Tumbel/Levels/level.xml", "edited", "EDITOR_CONTENT"},
                           {"/Tumbel/Levels/only_shipped.xml", "shipped only", "FILE_SYSTEM"},
                           {"/Tumbel/Data/data.xml", "shipped data", "FILE_SYSTEM"},
                           {"/Tumbel/Levels/../Data/data.xml", "<none>", "NOT_FOUND"}};

@@ -478,3 +478,29 @@ TEST_F(EditorScreenTest, DeletingALinkedObjectLeavesNoPointerToIt) {
         EXPECT_EQ(std::string::npos, readAll("deleted.xml").find(std::string("\"") + name + "\"")) << name;
     }
 }
+
+TEST(EditorViewTest, ScreenAndWorldPointsConvertThroughTheViewAndAnglesSnapToFiveDegrees) {
+    Vector2 const pos(1.0f, 2.0f), size(160.0f, 90.0f), screen(1280.0f, 720.0f);
+    struct Case {
+        Vector2 pixel;
+        Vector2 world;
+    };
+    // Screen y grows downwards, world y upwards; the view's centre is the screen's.
+    Case const cases[] = {{Vector2(0, 0), Vector2(-79, 47)},
+                          {Vector2(1280, 720), Vector2(81, -43)},
+                          {Vector2(640, 360), Vector2(1, 2)},
+                          {Vector2(320, 540), Vector2(-39, -20.5f)}};
+    for (Case const& c : cases) {
+        expectNear(c.world, Screen_Editor::_screenToWorld(c.pixel, pos, size, screen));
+        expectNear(c.pixel, Screen_Editor::_worldToScreen(c.world, pos, size, screen));
+    }
+    float const degree = 0.017453292f;
+    struct Angle {
+        float degrees;
+        float snapped;
+    };
+    Angle const angles[] = {{2.4f, 0.0f}, {2.6f, 5.0f}, {-2.6f, -5.0f}, {7.4f, 5.0f}, {92.0f, 90.0f}, {-177.6f, -180.0f}};
+    for (Angle const& a : angles) {
+        EXPECT_NEAR(a.snapped * degree, Screen_Editor::_snapAngle(a.degrees * degree), 1e-5f) << a.degrees;
+    }
+}
