@@ -722,6 +722,10 @@ void Screen_Editor::_drawLevel() {
     }
     mWorld->draw(&mSpriteBatch, mCameraPos, Vector2(0.0f, 0.0f), mCameraSize, 3);
     mSpriteBatch.flush();
+    // The world's first frame renders its rock target and leaves the matrices at its own
+    // view with no depth offset: the objects would fall in front of the near plane.
+    Vostrel::SpriteBatch::setCameraProjectionMatrix(mCameraPos, mCameraSize);
+    glTranslatef(0.0f, 0.0f, -0.11f);
     for (int drawLayer = InteractiveObject::DL_BACK; drawLayer <= InteractiveObject::DL_FRONT; ++drawLayer) {
         mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
         for (ObjectData const& record : mObjectData) {

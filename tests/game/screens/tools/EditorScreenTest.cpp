@@ -2,6 +2,7 @@
 // its gestures through the canvas, the shelves, the records, selection, links, groups and
 // deletion (run under ASan, a pointer left to a deleted object fails the run).
 #include "Vostrel/core/BroadcastManager.h"
+#include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/widgets/Widget_Label.h"
 #include "Vostrel/widgets/Widget_PushButton.h"
 #include "game/objects/Door.h"
@@ -11,6 +12,8 @@
 #include "game/objects/WindGenerator.h"
 #include "tests/game/screens/tools/EditorTestSupport.h"
 #include "tests/support/LogCapture.h"
+
+#include <GLES/gl.h>
 
 #include <cmath>
 
@@ -132,6 +135,55 @@ TEST_F(EditorScreenTest, EntersWithItsOwnViewAndBuildsOneRecordPerObjectFromTheL
     EXPECT_EQ(vacuum, fan->mLinkedVacuum);
     EXPECT_EQ(fan, vacuum->mLinkedFan);
     EXPECT_FALSE(editor->record("vacuum")->properties.keyExists("ConnectedVacuum"));
+}
+
+TEST_F(EditorScreenTest, TheLayoutHoldsEveryWidgetAndAShippedLevelDrawsWithoutTheErrorTexture) {
+    PropertyList properties;
+    properties.setValueForKey("Level", Vostrel::Property("/Tumbel/Levels/lemons_01.png"));
+    OpenEditor* editor = openEditor(properties);
+    ASSERT_NE(nullptr, editor);
+    Vostrel::Widget* canvas = editor->_widget(Screen_Editor::kCanvas);
+    ASSERT_NE(nullptr, canvas);
+    EXPECT_EQ(unsigned(Vostrel::WT_CANVAS), canvas->getType());
+    EXPECT_EQ(Vector2(1280, 720), canvas->getSize());
+    for (int id : {1, 2, 3, 4, 10, 11, 12, 13, 14, 15, 20, 21, 22, 23, 24, 30, 31, 32, 33}) {
+        Vostrel::Widget* button = editor->_widget(id);
+        ASSERT_NE(nullptr, button) << id;
+        EXPECT_EQ(unsigned(Vostrel::WT_PUSH_BUTTON), button->getType()) << id;
+        // The canvas takes only the fingers no button takes first.
+        EXPECT_LT(button->getTouchPriority(), canvas->getTouchPriority()) << id;
+    }
+    ASSERT_NE(nullptr, editor->_widget(Screen_Editor::kSelectionLabel));
+    Vostrel::TextureManager* textures = Vostrel::TextureManager::getManager();
+    for (char const* name : {"bg.png", "editor_target.webp", "editor_line.webp", "editor_snap_on.webp",
+                             "editor_snap_off.webp", "editor_button.webp", "editor_arrow_next.webp"}) {
+        Vostrel::SharedPtr<Vostrel::Texture> texture = textures->getTexture(std::string("/Tumbel/Textures/") + name);
+        EXPECT_TRUE(texture && texture->getTextureName() != textures->getErrorTexture()->getTextureName()) << name;
+    }
+    // The editor draws the objects itself after the world: a star shows only while its
+    // record is visible (the first frame also renders the world's rock target).
+    Vostrel::GraphicsGL::setViewport(0, 0, 1280, 720);
+    auto frame = [&]() {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Vostrel::ScreenManager::draw(Vostrel::ScreenManager::DrawMode_All);
+    };
+    Vector2 const star = editor->onScreen("star1");
+    auto starPixels = [&]() { return gl->readPixels(int(star.x) - 8, 720 - int(star.y) - 8, 16, 16); };
+    frame();
+    std::vector<uint8_t> const shown = starPixels();
+    editor->record("star1")->visible = false;
+    frame();
+    EXPECT_NE(shown, starPixels());
+    editor->record("star1")->visible = true;
+    frame();
+    EXPECT_EQ(shown, starPixels());
+
+    // The level with everything selected (outlines and link lines), for a reviewer's eye.
+    editor->press(Screen_Editor::kSelectAllButton);
+    frame();
+    TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/editor-lemons_01.png");
+    EXPECT_EQ(0u, TestSupport::countErrorTexturePixels(gl->readPixels(0, 0, 1280, 720), 4));
 }
 
 TEST_F(EditorScreenTest, RecordsReadTheEdgeFormsOfConnectionsAndPaths) {
