@@ -144,6 +144,8 @@ void Screen_Editor::_loadLevelPart2(void*) {
     _buildRecords();
     mNextObjectNumber = static_cast<int>(mObjectData.size()) + 1;
     mLevelLoaded = true;
+    Logger::printf(kTag, 4, "Screen_Editor - level [%s] open with %d objects\n", mLevelPath.c_str(),
+                   static_cast<int>(mObjectData.size()));
     Vostrel::FileManager::getInstancePtr()->readFile(
         Vostrel::StringHelper::changeExtension(mLevelPath, ".editordata"),
         Vostrel::CreateMemberCallbackPtr(*this, &Screen_Editor::_loadedEditorData), PropertyList(),

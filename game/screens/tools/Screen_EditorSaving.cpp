@@ -309,6 +309,7 @@ void Screen_Editor::_save() {
         payload.setValueForKey("dest", Property(Vostrel::StringHelper::changeExtension(dest, ".editordata")));
         broadcast->messageTx(Vostrel::Message(Vostrel::MC_Game, Vostrel::MID_CopyFile, payload));
     }
+    Logger::printf(kTag, 4, "Screen_Editor - saved [%s], copy asked to [%s]\n", src.c_str(), dest.c_str());
 }
 
 void Screen_Editor::_reload() {
