@@ -48,8 +48,7 @@ char const* const kSnapOff = "/Tumbel/Textures/editor_snap_off.webp";
 char const* const kDefaultLevel = "/Tumbel/Levels/test.png";
 Vector2 const kDefaultCameraSize(64.0f, 96.0f);
 
-// Degrees per radian and radians per 5 degrees, as the angle snap computes them.
-float const kDegreesPerRadian = 57.2957763671875f;
+// Radians per 5 degrees, as the angle snap computes them.
 float const kFiveDegrees = 0.0872664600610733f;
 
 bool finite(Vector2 const& v) {

@@ -93,6 +93,8 @@ public:
 
     // A track lays at most this many pieces; a longer one is refused.
     static constexpr int kMaxTrackPieces = 256;
+    // Degrees per radian, as the angle snap and the level file's angles use it.
+    static constexpr float kDegreesPerRadian = 57.2957763671875f;
     // Degrees one wheel step turns the selection by.
     static constexpr float kWheelTurnDegrees = 5.0f;
     // The view-width change of one wheel step (as MID_SetEditorZoom's "zoom").

@@ -40,7 +40,6 @@ char const* const kTag = "Screen_Editor";
 char const* const kPlayTestFile = "/metaTemp.xml";
 char const* const kLevelsFolder = "/Tumbel/Levels/";
 char const* const kContentLevels = "Content/Tumbel/Levels/";
-float const kDegreesPerRadian = 57.2957763671875f;
 
 // Objects the level world makes itself when it loads a level (portal doors, the tracks of
 // moving objects) and objects of other games' content are not written.
