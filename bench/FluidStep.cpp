@@ -10,6 +10,14 @@
 //   registered. The scene is rebuilt every 240 steps (4 s), so every measurement covers
 //   the same collapse.
 //
+// - AnchorScene/N/threads:K: the reference program's dam break exactly (see
+//   ../shared/anchors/fluid in the team's notes): N water particles spaced 1.25 in rows
+//   from (1, 1), floor(sqrt(0.75 N)) to a row (fewer when the block would come nearer
+//   than 4 units to the far wall), in a box of 64 s x 96 s with s = max(1, sqrt(N / 2000)),
+//   gravity -10, 1/60 s steps, 60 steps before timing; one iteration is a whole step as
+//   the world runs it (update, then twice the constraints and a clamp into the box), in
+//   wall-clock time; K is the simulation's thread count.
+//
 // Each iteration is one step; the reported time is the time per step, and the counter
 // "ns/particle-step" divides it by the live particles. Run with
 // --benchmark_repetitions=5 --benchmark_report_aggregates_only=true for medians.
@@ -97,6 +105,15 @@ private:
     std::unique_ptr<FluidSimulation> mSim;
 };
 
+// The simulation's thread count (0: every core); a simulation without threads ignores it.
+template <class Sim> auto setThreadsImpl(Sim& sim, int threads, int) -> decltype(sim.setThreadCount(threads), void()) {
+    sim.setThreadCount(threads);
+}
+template <class Sim> void setThreadsImpl(Sim&, int, long) {}
+void setThreads(FluidSimulation& sim, int threads) {
+    setThreadsImpl(sim, threads, 0);
+}
+
 // The simulation's time per particle and step, in nanoseconds.
 void reportPerParticle(benchmark::State& state, double seconds, double particleSteps) {
     state.counters["ns/particle-step"] = particleSteps > 0.0 ? seconds * 1e9 / particleSteps : 0.0;
@@ -158,8 +175,81 @@ void DamBreak(benchmark::State& state) {
     state.counters["particles"] = particleSteps / static_cast<double>(state.iterations());
 }
 
+// The reference scene: water only, in a box of 64 s x 96 s.
+class AnchorBox {
+public:
+    explicit AnchorBox(int n)
+        : mScale(std::max(1.0f, std::sqrt(static_cast<float>(n) / 2000.0f))), mWidth(64.0f * mScale),
+          mHeight(96.0f * mScale),
+          mSim(n, Vostrel::AABB(Vector2(0.0f, 0.0f), Vector2(mWidth, mHeight)),
+               Vostrel::AABB(Vector2(0.0f, 0.0f), Vector2(mWidth, mHeight)), nullptr) {
+        float const spacing = 1.25f;
+        int cols = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(n) * 0.75)));
+        if (static_cast<float>(cols) * spacing > mWidth - 4.0f) {
+            cols = static_cast<int>((mWidth - 4.0f) / spacing);
+        }
+        for (int i = 0; i < n; ++i) {
+            Vector2 const p(1.0f + static_cast<float>(i % cols) * spacing, 1.0f + static_cast<float>(i / cols) * spacing);
+            mSim.addParticle(TC::FLUID_WATER, TC::FluidDescriptions[TC::FLUID_WATER].particleMass, p, 0.0f);
+        }
+    }
+
+    void step() {
+        mSim.update(kDt);
+        for (int pass = 0; pass < 2; ++pass) {
+            mSim.applyParticleConstraints();
+            clamp();
+        }
+    }
+
+    FluidSimulation& sim() { return mSim; }
+
+private:
+    // Into the box, one particle radius (0.625) from its walls.
+    void clamp() {
+        float const r = 0.625f;
+        FluidParticleSet* set = mSim.getParticlesForFluid(TC::FLUID_WATER);
+        for (int i = 0; i <= set->getHighestIndex(); ++i) {
+            FluidParticle* p = set->getParticle(i);
+            p->mPosition.x = std::min(std::max(p->mPosition.x, r), mWidth - r);
+            p->mPosition.y = std::min(std::max(p->mPosition.y, r), mHeight - r);
+        }
+    }
+
+    float mScale;
+    float mWidth;
+    float mHeight;
+    FluidSimulation mSim;
+};
+
+void AnchorScene(benchmark::State& state) {
+    int const n = static_cast<int>(state.range(0));
+    AnchorBox box(n);
+    setThreads(box.sim(), static_cast<int>(state.range(1)));
+    for (int i = 0; i < 60; ++i) {
+        box.step();
+    }
+    double pairs = 0.0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        auto const t0 = std::chrono::steady_clock::now();
+        box.step();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        pairs += box.sim().getPairCount();
+    }
+    double const steps = static_cast<double>(state.iterations());
+    reportPerParticle(state, seconds, steps * n);
+    state.counters["pairs/particle"] = steps > 0.0 ? pairs / steps / n : 0.0;
+    state.counters["ns/pair"] = pairs > 0.0 ? seconds * 1e9 / pairs : 0.0;
+}
+
 } // namespace
 
+BENCHMARK(AnchorScene)
+    ->ArgNames({"", "threads"})
+    ->ArgsProduct({{1000, 2000, 4000, 16000}, {1, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(WaterBox)->Arg(1000)->Arg(4000)->Arg(16000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // A whole number of scenes per run, so every run measures the same collapse.
 BENCHMARK(DamBreak)->Iterations(240 * 10)->UseManualTime()->Unit(benchmark::kMicrosecond);

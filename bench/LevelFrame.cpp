@@ -11,16 +11,22 @@
 // restarts.
 //
 // Counters: the median thread CPU ms per frame, whole and per part (pre, steps, post,
-// draw), the median of the frames while the finger digs, and the process's peak RSS in MB
-// (getrusage): before the level was loaded (the GL context and the mounted content), once
-// it was loaded, and after the frames. Goals: <= 2 ms per frame on one core, <= 150 MB.
+// draw), the median of the frames while the finger digs, the median wall-clock ms of the
+// draw with the GPU's work waited for (the software renderer draws on threads of its own,
+// which the thread CPU time does not see), and the process's peak RSS in MB (getrusage):
+// before the level was loaded (the GL context and the mounted content), once it was
+// loaded, and after the frames. Goals: <= 2 ms per frame on one core, <= 150 MB.
+//   arg: the graphics level (64: the fluids drawn plainly, the default; 128: with
+//   refraction into half-size targets; 512: full-size targets)
 // The content folder is found through TUMBEL_BINARY_DIR, else beside the bench folder.
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/PlatformManager.h"
 #include "Vostrel/graphics/GLExtensions.h"
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/TextureManager.h"
 #include "bench/BenchContent.h"
+#include "bench/BenchMeasures.h"
 #include "game/settings/TumbelConstants.h"
 #include "game/world/World.h"
 #include "game/world/WorldStepper.h"
@@ -45,25 +51,9 @@ namespace {
 
 float const kFrame = 1.0f / 60.0f;
 
-double threadMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
-
-double peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) {
-        return 0.0;
-    }
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using BenchMeasures::median;
+using BenchMeasures::peakRssMb;
+using BenchMeasures::threadMs;
 
 WorldTouchScript::Step drag(std::vector<GridCell> cells) {
     WorldTouchScript::Step step;
@@ -92,14 +82,28 @@ std::unique_ptr<World> loadLevel() {
     return world;
 }
 
+double wallMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 void BM_LevelFrame(benchmark::State& state) {
     TestSupport::GLTestContext* gl = TestSupport::GLTestContext::get();
     if (!gl) {
         state.SkipWithError("no headless GL context");
         return;
     }
+    // The graphics level of this run, given back however the run ends.
+    struct Level {
+        int& level = Vostrel::PlatformManager::getInstancePtr()->mGraphicsLevel;
+        int const saved = level;
+        ~Level() { level = saved; }
+    } graphics;
+    int const graphicsLevel = graphics.level = int(state.range(0));
     Vostrel::GLExtensions::fetchOESFunctions();
     BenchContent::mountContent();
+    BenchContent::steadyAllocator();
     Vostrel::TextureManager::getManager()->loadTextureSettings("/Tumbel/Data/textureSettings.xml");
     double const rssBeforeLevel = peakRssMb();
     std::unique_ptr<World> world = loadLevel();
@@ -118,7 +122,7 @@ void BM_LevelFrame(benchmark::State& state) {
     Vector2 const centre((world->mWorldBounds.mMin.x + world->mWorldBounds.mMax.x) * 0.5f,
                          (world->mWorldBounds.mMin.y + world->mWorldBounds.mMax.y) * 0.5f);
 
-    std::vector<double> whole, pre, steps, post, draw, digging;
+    std::vector<double> whole, pre, steps, post, draw, drawWall, digging;
     int reloads = 0;
     int runFrames = 0;
     float accumulator = 0.0f;
@@ -151,6 +155,7 @@ void BM_LevelFrame(benchmark::State& state) {
         double const t2 = threadMs();
         world->postUpdate(kFrame);
         double const t3 = threadMs();
+        double const w3 = wallMs();
         Vostrel::GraphicsGL::setViewport(0, 0, width, height);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         Vostrel::SpriteBatch::setCameraProjectionMatrix(centre, size);
@@ -161,6 +166,7 @@ void BM_LevelFrame(benchmark::State& state) {
         // the software renderer's queue of unfinished frames grows by about half a megabyte
         // a frame and swamps the level's own memory.
         glFinish();
+        drawWall.push_back(wallMs() - w3);
 
         pre.push_back(t1 - t0);
         steps.push_back(t2 - t1);
@@ -176,6 +182,8 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["steps_ms"] = median(steps);
     state.counters["post_ms"] = median(post);
     state.counters["draw_ms"] = median(draw);
+    state.counters["draw_wall_ms"] = median(drawWall);
+    state.counters["graphics_level"] = graphicsLevel;
     state.counters["dig_frame_ms"] = median(digging);
     state.counters["rss_before_level_mb"] = rssBeforeLevel;
     state.counters["rss_loaded_mb"] = rssLoaded;
@@ -186,6 +194,6 @@ void BM_LevelFrame(benchmark::State& state) {
 } // namespace
 
 // Three cycles of the script and the running water per run.
-BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMillisecond)->Iterations(3000);
+BENCHMARK(BM_LevelFrame)->Arg(64)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(3000);
 
 BENCHMARK_MAIN();

@@ -35,16 +35,12 @@ namespace {
 
 bool setUp(std::string const& database) {
     BenchContent::mountContent();
-    std::string const dir = BenchContent::contentDir();
     for (char const* atlas : {"ui_atlas", "particles", "MainMenu_Hub_atlas"}) {
         TextureManager::getManager()->loadTextureAtlas(
             std::string("/Tumbel/Textures/") + atlas + ".imagelist", SharedPtr<Callback>());
     }
     TextManager::loadScriptFromTSV("/Tumbel/Script/TQ.txt", {});
-    std::error_code ignored;
-    std::filesystem::copy_file(dir + "/Tumbel/Data/tobbs.db", database,
-                               std::filesystem::copy_options::overwrite_existing, ignored);
-    if (!DatabaseManager::openDatabase(database)) {
+    if (!BenchContent::openDatabaseCopy(database)) {
         return false;
     }
     DatabaseManager::queryDatabase("INSERT INTO HubInfo (Storyline, TitleTexture, DisplayOrder) VALUES"
@@ -55,14 +51,10 @@ bool setUp(std::string const& database) {
 }
 
 void BM_MainMenuFrame(benchmark::State& state) {
-    TestSupport::GLTestContext* gl = TestSupport::GLTestContext::get();
-    if (!gl) {
+    if (!BenchContent::screenContext()) {
         state.SkipWithError("no headless GL context");
         return;
     }
-    GLExtensions::fetchOESFunctions();
-    ScreenCoord::sScreenSize = Vector2(1280, 720);
-    ScreenCoord::setDesignResolution(Vector2(320, 480));
     std::string const database = "/tmp/bench_main_menu_" + std::to_string(getpid()) + ".db";
     if (!setUp(database)) {
         state.SkipWithError("the built template database did not open (build the content target)");
@@ -99,11 +91,7 @@ void BM_MainMenuFrame(benchmark::State& state) {
     }
     std::sort(frames.begin(), frames.end());
     state.counters["median_us"] = frames.empty() ? 0.0 : frames[frames.size() / 2] * 1e6;
-    ScreenManager::popAllScreens();
-    ScreenManager::commitScreenChanges();
-    ScreenManager::update(0.0f);
-    DatabaseManager::closeDatabase();
-    std::remove(database.c_str());
+    BenchContent::closeScreensAndDatabase(database);
 }
 
 } // namespace

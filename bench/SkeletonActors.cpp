@@ -34,6 +34,7 @@ void BM_SkeletonActorFrame(benchmark::State& state) {
         return;
     }
     BenchContent::mountContent();
+    BenchContent::steadyAllocator();
     ScreenCoord::sScreenSize = Vector2(1280, 720);
     GraphicsGL::setViewport(0, 0, 1280, 720);
     SpriteBatch::setDefaultProjectionMatrix();

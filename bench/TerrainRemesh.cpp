@@ -2,10 +2,10 @@
 // mixed dirt, rock and ice (meshed once before timing; no GL, the buffer uploads are
 // recorded in memory).
 //
-// - DigInsideBlock: a disc of radius 4 cells is dug (_clearCell) at the middle of one
-//   meshing block and the flagged blocks are remeshed (createPolygonsForGrid(grid)):
-//   one block.
-// - DigAtBlockCorner: the same disc where four blocks meet: four blocks.
+// - DigInsideBlock/R2: the cells within sqrt(R2) cells of the middle of one meshing block
+//   are dug (_clearCell) and the flagged blocks remeshed (createPolygonsForGrid(grid)):
+//   R2 0, 16 and 256 dig 1, 49 and 797 cells (one block, or the disc's neighbours too).
+// - DigAtBlockCorner/16: the 49-cell disc where four blocks meet: four blocks.
 // - FullRebuild: rebuildPolygonsForGrid, every block.
 //
 // Before each iteration (not timed) the grid is put back as the first meshing left it,
@@ -77,15 +77,20 @@ public:
         mWorld->mBlockDirty->setGridMemoryToZero();
     }
 
-    // Clears every cell whose centre lies within 4 cells of the centre of cell (cx, cy).
-    void dig(int cx, int cy) {
-        for (int y = cy - 4; y <= cy + 4; ++y) {
-            for (int x = cx - 4; x <= cx + 4; ++x) {
-                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= 16) {
+    // Clears every cell whose centre lies within sqrt(r2) cells of the centre of cell
+    // (cx, cy); returns how many cells that is.
+    int dig(int cx, int cy, int r2) {
+        int const r = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(r2))));
+        int cells = 0;
+        for (int y = cy - r; y <= cy + r; ++y) {
+            for (int x = cx - r; x <= cx + r; ++x) {
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r2) {
                     mWorld->_clearCell(mWorld->mMaterialGrid, GridCell(x, y));
+                    ++cells;
                 }
             }
         }
+        return cells;
     }
 
     World& world() { return *mWorld; }
@@ -110,16 +115,19 @@ int flaggedBlocks(World& w) {
 
 void digAndRemesh(benchmark::State& state, int cx, int cy) {
     Level& l = level();
+    int const r2 = static_cast<int>(state.range(0));
     int blocks = 0;
+    int cells = 0;
     for (auto _ : state) {
         state.PauseTiming();
         l.restore();
         state.ResumeTiming();
-        l.dig(cx, cy);
+        cells = l.dig(cx, cy, r2);
         l.world().createPolygonsForGrid(l.world().mMaterialGrid);
         blocks = flaggedBlocks(l.world());
     }
     state.counters["blocks"] = blocks;
+    state.counters["cells"] = cells;
 }
 
 void DigInsideBlock(benchmark::State& state) {
@@ -143,7 +151,7 @@ void FullRebuild(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(DigInsideBlock)->Unit(benchmark::kMicrosecond);
-BENCHMARK(DigAtBlockCorner)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DigInsideBlock)->Arg(0)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DigAtBlockCorner)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FullRebuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include "port/PortDiagnostics.h"
 #include "port/PortMain.h"
 #include "port/s3e.h"
+#include "platform/tvkit/tvkit.h"
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>
@@ -65,6 +66,8 @@ FrameLoopState& frameLoopState() {
 }
 
 void presentFrame() {
+    // The platform's test aids see the frame before it is presented.
+    TVKIT_SYSTEM_FrameDrawn();
     eglSwapBuffers(_gEglDisplay, _gEglSurface);
     ++gFramesPresented;
 }

@@ -25,7 +25,9 @@
 #include "port/TumbelGame_OSKA.h"
 #include "port/s3e.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using Tumbel::GameSettings;
 
@@ -76,9 +78,26 @@ void setPlatformConstants() {
     platform->mDeviceType = 8192;
     platform->mFurtherCode = 1;
     platform->mGraphicsLevel = 64;
+    if (char const* wanted = std::getenv(Port::kGraphicsLevelVariable)) {
+        std::string const level(wanted);
+        if (level == "64" || level == "128" || level == "512") {
+            platform->mGraphicsLevel = std::atoi(wanted);
+            Port::diagnostic("graphics level %d", platform->mGraphicsLevel);
+        } else {
+            Port::diagnostic("%s=\"%s\" is not 64, 128 or 512; the graphics level stays 64",
+                             Port::kGraphicsLevelVariable, wanted);
+        }
+    }
     platform->mExtraInt0 = 0;
-    platform->mPlatformFlags = 10305; // neither the high-definition nor the tablet tag first
+    // The OR of the four codes: 10305 at level 64, so neither the high-definition nor the
+    // tablet tag comes first.
+    platform->mPlatformFlags =
+        platform->mPlatformCode | platform->mDeviceType | platform->mFurtherCode | platform->mGraphicsLevel;
     GameSettings::TargetFramerate = 0;
+    // The fluid step's threads, when the environment names a count (0: every core).
+    if (char const* threads = std::getenv("TUMBEL_FLUID_THREADS")) {
+        GameSettings::FluidThreads = std::max(0, std::atoi(threads));
+    }
 }
 
 void loadLocalizationScript() {

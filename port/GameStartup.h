@@ -12,6 +12,9 @@ namespace Port {
 // The template database: a content path, read below the working folder (the content folder).
 constexpr char const* kTemplateDatabase = "/Tumbel/Data/tobbs.db";
 
+// The environment setting that raises the graphics level.
+constexpr char const* kGraphicsLevelVariable = "TUMBEL_GRAPHICS_LEVEL";
+
 // A content path ("/Tumbel/...") as a file path below the working folder.
 std::string contentFile(std::string const& path);
 
@@ -27,7 +30,9 @@ std::string keepAside(std::string const& path);
 
 // Creates the game object and brings engine and game to the first screen.
 void initGame();
-// The platform manager's values for this device.
+// The platform manager's values for this device. The graphics level is 64 (the fluids
+// without refraction) unless TUMBEL_GRAPHICS_LEVEL asks for 128 (refraction at half size)
+// or 512 (full size).
 void setPlatformConstants();
 // Language 0, then both text tables.
 void initLocalization();

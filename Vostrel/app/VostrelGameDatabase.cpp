@@ -66,7 +66,8 @@ int VostrelGame::getNumberOfDatabaseUpdateSteps(int databaseKey) {
     int userVersion = getDatabaseVersion(databaseKey, mUserDatabasePath);
     int bundleVersion = getDatabaseVersion(databaseKey, mBundleDatabasePath);
     int steps = (userVersion == -1 || bundleVersion == -1) ? 1 : bundleVersion - userVersion;
-    Logger::printf("KPX_CONTEXT", 5, "Num Steps Path: %i", steps);
+    // Information, not an error (severity 5 is kept for errors).
+    Logger::printf("KPX_CONTEXT", 4, "Num Steps Path: %i", steps);
     return steps;
 }
 

@@ -20,6 +20,11 @@ public:
 
     // Records the camera's position and size as home.
     void initCamera(Camera* camera);
+    // Sets the home (what restoreOrig returns to) without touching the camera.
+    void setHome(Vector2 const& position, Vector2 const& size) {
+        mHomePosition = position;
+        mHomeSize = size;
+    }
     // Only size.x is used: the zoom keeps the screen's aspect ratio.
     void queueMovement(Vector2 const& position, Vector2 const& size, float duration, float wait, float hold,
                        bool linear);

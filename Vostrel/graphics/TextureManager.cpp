@@ -430,6 +430,10 @@ bool TextureManager::_loadImageList(xmlDocPtr doc, xmlNodePtr root, std::string 
                            atlasName.c_str());
             return false;
         }
+        if (!XML::attrExists(page, "file") || XML::parseString(page, "file").empty()) {
+            Logger::printf(kTag, 4, "atlas page without a file refused (%s)\n", atlasName.c_str());
+            return false;
+        }
     }
     mPendingAtlasPages[atlasName] = unsigned(pages.size());
     for (xmlNodePtr page : pages)
@@ -448,6 +452,12 @@ void TextureManager::_loadImageListDetails(xmlDocPtr, xmlNodePtr page, std::stri
 
     std::vector<SubTexInfo> infos;
     for (xmlNodePtr image : childElements(page, "Image")) {
+        // An image without a name could be asked for by no one, and would stand in the
+        // cache under the base path alone.
+        if (!XML::attrExists(image, "name") || XML::parseString(image, "name").empty()) {
+            Logger::printf(kTag, 4, "atlas image without a name skipped (%s)\n", atlasName.c_str());
+            continue;
+        }
         Rect const rect = XML::parseRect(image, "rect");
         float const x = rect.mPosition.x, y = rect.mPosition.y, w = rect.mSize.x, h = rect.mSize.y;
         SubTexInfo info;
@@ -462,6 +472,20 @@ void TextureManager::_loadImageListDetails(xmlDocPtr, xmlNodePtr page, std::stri
     }
     mSubTexInfos[pageName] = infos;
 
+    // A page named like an image already cached would be answered with that image's own
+    // page, so the atlas would wait for this one for ever: the page counts as one without
+    // images.
+    auto cached = mTextures.find(pageName);
+    if (cached != mTextures.end() && cached->second->getTextureType() == TT_SUBTEXTURE) {
+        Logger::printf(kTag, 4, "atlas page %s is the name of an image; its images are skipped (%s)\n",
+                       pageName.c_str(), atlasName.c_str());
+        mSubTexInfos.erase(pageName);
+        TextureLoadedCallbackParameters skipped;
+        skipped.name = pageName;
+        skipped.result = TextureLoadedCallbackParameters::kFailed;
+        _loadAtlasGotTexture(&skipped);
+        return;
+    }
     getTexture(pageName, CreateMemberCallbackPtr(*this, &TextureManager::_loadAtlasGotTexture),
                FileManager::PP_TryPlatformTags, true);
 }

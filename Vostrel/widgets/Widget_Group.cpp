@@ -59,27 +59,34 @@ void Widget_Group::_duplicateWidgets() {
 
 void Widget_Group::setColor(Color const& color) {
     for (WidgetInfo const& info : mWidgets) {
-        switch (info.widget->getType()) {
-        case WT_LABEL: {
-            Widget_Label* label = static_cast<Widget_Label*>(info.widget);
-            label->mTextColor = color;
-            if (label->getTexture(0)) {
-                label->mBackgroundColor = color;
-            }
-            break;
+        setWidgetColor(info.widget, color);
+    }
+}
+
+void Widget_Group::setWidgetColor(Widget* widget, Color const& color) {
+    if (!widget) {
+        return;
+    }
+    switch (widget->getType()) {
+    case WT_LABEL: {
+        Widget_Label* label = static_cast<Widget_Label*>(widget);
+        label->mTextColor = color;
+        if (label->getTexture(0)) {
+            label->mBackgroundColor = color;
         }
-        case WT_PUSH_BUTTON: {
-            Widget_PushButton* button = static_cast<Widget_PushButton*>(info.widget);
-            button->mNormalTint = color;
-            button->mTextColor = color;
-            break;
-        }
-        case WT_GROUP:
-            static_cast<Widget_Group*>(info.widget)->setColor(color);
-            break;
-        default:
-            break;
-        }
+        break;
+    }
+    case WT_PUSH_BUTTON: {
+        Widget_PushButton* button = static_cast<Widget_PushButton*>(widget);
+        button->mNormalTint = color;
+        button->mTextColor = color;
+        break;
+    }
+    case WT_GROUP:
+        static_cast<Widget_Group*>(widget)->setColor(color);
+        break;
+    default:
+        break;
     }
 }
 

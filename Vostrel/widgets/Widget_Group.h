@@ -46,6 +46,8 @@ public:
     // Labels get it as text colour (and background colour over a texture), push buttons
     // as normal tint and text colour, groups pass it on.
     void setColor(Color const& color);
+    // The same for one widget of any kind (nothing for null and for other kinds).
+    static void setWidgetColor(Widget* widget, Color const& color);
 
     std::set<WidgetInfo> const& getMembers() const { return mWidgets; }
 

@@ -217,6 +217,9 @@ public:
     bool mAttentionAvailable = true;
     bool mCollectingLock = false;
     bool mEmotionLogicOff = false;
+    // Set on decorative stars of the menus: their moods are the screen's, so the mood
+    // update from nearby fluid is skipped.
+    bool mIgnoreNearbyFluid = false;
 
     bool mTrackingFinger = false;
     Vostrel::Vector2 mFingerPosition;

@@ -22,7 +22,7 @@ void StarSeed::update(float dt) {
     mTimeline.performExecute(dt);
     mFillScroll += dt * mFillScrollSpeed;
 
-    if (!mCollectingLock && mEmotion != EMO_ABANDONED && !mEmotionLogicOff) {
+    if (!mCollectingLock && mEmotion != EMO_ABANDONED && !mEmotionLogicOff && !mIgnoreNearbyFluid) {
         _updateMoods();
     }
     _removeParticlesOutsideRadius();

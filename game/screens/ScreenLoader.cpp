@@ -2,16 +2,21 @@
 
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/screens/ScreenManager.h"
+#include "game/objects/InteractiveObject.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/Screen_GameTransition.h"
+#include "game/screens/Screen_Game_TumbelStory.h"
 #include "game/screens/Screen_Loading.h"
 #include "game/screens/menus/Screen_ComicStrip.h"
 #include "game/screens/menus/Screen_FullScreenAlert.h"
 #include "game/screens/menus/Screen_GraphicsContextRestore.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
+#include "game/screens/menus/Screen_Settings.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
+#include "game/screens/menus/Screen_SettingsReset.h"
 #include "game/screens/menus/Screen_Tutorial.h"
+#include "game/screens/story/Screen_Dialogue.h"
 #include "game/screens/tools/Screen_Editor.h"
 #include "game/settings/GameSettings.h"
 
@@ -43,14 +48,14 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 506 SCREEN_DEBUG_MENU
     nullptr, // 507 SCREEN_DEBUG_INFO_OVERLAY
     nullptr, // 508 SCREEN_LOADING_OVERLAY
-    nullptr, // 509 SCREEN_DIALOGUE
+    make<Screen_Dialogue>, // 509 SCREEN_DIALOGUE
     make<Screen_ComicStrip>, // 510 SCREEN_COMIC_STRIP
     make<Screen_Editor>, // 511 SCREEN_EDITOR
     nullptr, // 512 SCREEN_EDITOR_LEVEL_SELECT
     nullptr, // 513 SCREEN_EDITOR_OBJECT_EDITOR
     nullptr, // 514 SCREEN_EDITOR_OBJECT_SELECT
     make<Screen_FullScreenAlert>, // 515 SCREEN_FULL_SCREEN_ALERT
-    nullptr, // 516 SCREEN_GAME
+    make<Screen_Game_TumbelStory>, // 516 SCREEN_GAME
     nullptr, // 517 SCREEN_GAME_SANDBOX
     make<Screen_GraphicsContextRestore>, // 518 SCREEN_GRAPHICS_CONTEXT_RESTORE
     nullptr, // 519 SCREEN_HUB
@@ -65,10 +70,10 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 528 SCREEN_RESULTS_PORTAL
     nullptr, // 529 SCREEN_PUPPET_SHOW
     nullptr, // 530 SCREEN_SCROLL_GROUP
-    nullptr, // 531 SCREEN_SETTINGS
+    make<Screen_Settings>, // 531 SCREEN_SETTINGS
     make<Screen_SettingsBackground>, // 532 SCREEN_SETTINGS_BACKGROUND
     nullptr, // 533 SCREEN_SETTINGS_PROFILE
-    nullptr, // 534 SCREEN_SETTINGS_RESET
+    make<Screen_SettingsReset>, // 534 SCREEN_SETTINGS_RESET
     nullptr, // 535
     nullptr, // 536
     nullptr, // 537 SCREEN_WORLD_SELECT
@@ -98,6 +103,12 @@ ScreenLoader::ScreenLoader() {
     };
     hooks.goPreoff = [](int packIndex, std::string const& nextLevel) { ScreenSettings::goPreoff(packIndex, nextLevel); };
     hooks.goLevelSelect = [](bool popFirst) { ScreenSettings::goLevelSelect(popFirst); };
+    // A level object reaches whichever gameplay screen is live when it asks; none: nothing.
+    InteractiveObject::screenHooks().setEnabledPauseAndReset = [](bool enabled) {
+        if (auto* game = dynamic_cast<Screen_Game*>(Vostrel::ScreenManager::getScreenWithName(SCREEN_GAME))) {
+            game->setEnabledPauseAndReset(enabled);
+        }
+    };
 }
 
 Vostrel::GameScreen* ScreenLoader::createScreen(unsigned int id) {

@@ -2,6 +2,7 @@
 
 #include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/graphics/GraphicsGL.h"
+#include "Vostrel/screens/ScreenManager.h"
 #include "Vostrel/sound/SoundManager.h"
 #include "Vostrel/widgets/Widget_PushButton.h"
 
@@ -48,6 +49,33 @@ void TQScreen::_setPixelProjection() {
     Vostrel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     Vostrel::SpriteBatch::setDefaultProjectionMatrix();
     glTranslatef(0.0f, 0.0f, -0.11f);
+}
+
+void TQScreen::_drawWidgetPass(int layer) {
+    if (layer == 0) {
+        return;
+    }
+    mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
+    _setPixelProjection();
+    mWidgetManager->drawAll(mSpriteBatch);
+    mSpriteBatch.flush();
+}
+
+bool TQScreen::_runModalTimer(float& timer, float dt, bool closing) {
+    if (!(timer > 0.0f)) {
+        return false;
+    }
+    timer -= dt;
+    if (timer > 0.0f) {
+        return false;
+    }
+    timer = 0.0f;
+    if (!closing) {
+        return false;
+    }
+    Vostrel::ScreenManager::popScreen(false);
+    Vostrel::ScreenManager::commitScreenChanges();
+    return true;
 }
 
 void TQScreen::handleFocus(Vostrel::Widget* widget, Vostrel::FocusEvent event) {

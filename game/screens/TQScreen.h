@@ -37,6 +37,14 @@ public:
     // Premultiplied blending, the orthographic pixel projection (0..width, height..0, near
     // 0.1, far 1) and the model view moved to depth 0.11, where widget passes draw.
     static void _setPixelProjection();
+    // The widget pass of the screens that draw only their widgets: nothing in screen layer
+    // 0; in any other layer the whole widget manager under the pixel projection.
+    void _drawWidgetPass(int layer);
+    // The in-and-out animation of the modal screens that pop themselves: nothing while the
+    // timer is not above 0; otherwise it runs down by dt and stops at 0, a step landing on
+    // 0 included (a closed modal must never stay on the stack taking every touch). At the
+    // end of a closing the screen's pop is queued and true answered.
+    static bool _runModalTimer(float& timer, float dt, bool closing);
 
 protected:
     Vostrel::SpriteBatch mSpriteBatch;

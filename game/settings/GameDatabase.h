@@ -23,6 +23,7 @@ inline constexpr char const* kLOWInfo = "LOWInfo";
 inline constexpr char const* kZelkChallengeInfo = "ZelkChallengeInfo";
 inline constexpr char const* kSnorleChallengeInfo = "SnorleChallengeInfo";
 inline constexpr char const* kCollectibleInfo = "CollectibleInfo";
+inline constexpr char const* kCollectionInfo = "CollectionInfo";
 inline constexpr char const* kAchievements = "Achievements";
 inline constexpr char const* kVoiceInfo = "VoiceInfo";
 inline std::string const& userDataTable() {
@@ -36,9 +37,13 @@ enum LevelInfoColumn {
     LI_PackName = 3,
     LI_Stars = 4,
     LI_Unlocked = 5,
+    LI_TimesPlayed = 6,
     LI_TimesFinished = 7,
+    LI_ParTime = 8,
     LI_BestScore = 9,
     LI_CollectibleFound = 10,
+    LI_PlayTime = 11,
+    LI_TimesRetried = 12,
     LI_IgnoreInStarCount = 13,
     LI_Type = 14,
     LI_Available = 17,
@@ -76,10 +81,14 @@ enum ChallengeColumn {
     CH_Completed = 2,
     CH_LevelName = 3,
     CH_LevelRequirements = 4,
+    CH_TimesPlayed = 5,
+    CH_TimesCompleted = 6,
     CH_Desc = 7,
 };
 
-enum CollectibleInfoColumn { CI_Unlocked = 1, CI_HasViewed = 2, CI_BaseName = 3 };
+enum CollectibleInfoColumn { CI_Unlocked = 1, CI_HasViewed = 2, CI_BaseName = 3, CI_GroupTitle = 4, CI_RowID = 5 };
+
+enum CollectionInfoColumn { CO_GroupTitle = 1, CO_RowID = 2, CO_LevelFile = 3 };
 
 enum AchievementsColumn { ACH_ID = 2, ACH_Progress = 3, ACH_PercentComplete = 4 };
 
@@ -119,6 +128,9 @@ inline std::string const& ch(ChallengeColumn c) {
 }
 inline std::string const& ci(CollectibleInfoColumn c) {
     return TumbelConstants::CollectibleInfoFieldNames[c];
+}
+inline std::string const& co(CollectionInfoColumn c) {
+    return TumbelConstants::CollectionInfoFieldNames[c];
 }
 inline std::string const& ach(AchievementsColumn c) {
     return TumbelConstants::AchievementsFieldNames[c];
@@ -170,13 +182,14 @@ inline bool updateRows(std::string const& table, std::string const& assignments,
 }
 
 // Adds one to the "Progress" of the achievement's row, reads it back and, when it is above
-// the threshold, reports the achievement complete (with its notification).
-inline void countAchievement(char const* id, int threshold) {
+// the threshold, reports the achievement complete (with its notification, in the results'
+// style when asked).
+inline void countAchievement(char const* id, int threshold, bool resultsStyle = false) {
     using Vostrel::SqlValues;
     Vostrel::DatabaseManager::incrementValue(kAchievements, ach(ACH_Progress), eq(ach(ACH_ID)), SqlValues{id});
     Vostrel::DatabaseIterator progress(kKey, ach(ACH_Progress), kAchievements, eq(ach(ACH_ID)), SqlValues{id});
     if (progress.next() && progress.getIntAtIndex(0) > threshold) {
-        Vostrel::AchievementManager::getInstancePtr()->reportAchievement(id, 100.0f, true, false);
+        Vostrel::AchievementManager::getInstancePtr()->reportAchievement(id, 100.0f, true, resultsStyle);
     }
 }
 

@@ -86,6 +86,11 @@ std::string GameSettings::seedSuffix;
 float GameSettings::frameTime = 0.0f;
 float GameSettings::weightRatio = 0.0f;
 int GameSettings::TargetFramerate = 1;
+#if defined(__arm__) || defined(__aarch64__)
+int GameSettings::FluidThreads = 1;
+#else
+int GameSettings::FluidThreads = 0;
+#endif
 int GameSettings::CurrentDeviceOrientation = 2;
 bool GameSettings::AllowDeviceRotation = true;
 

@@ -121,6 +121,9 @@ public:
     static float frameTime;
     static float weightRatio;
     static int TargetFramerate;
+    // Threads of the fluid step: 1 on the TV (one core to spare), 0 (every core) on a
+    // desktop; TUMBEL_FLUID_THREADS in the environment sets it at start-up.
+    static int FluidThreads;
     static int CurrentDeviceOrientation;
     static bool AllowDeviceRotation;
 

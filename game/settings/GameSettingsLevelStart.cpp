@@ -4,13 +4,13 @@
 #include "game/settings/GameSettings.h"
 
 #include "Vostrel/core/BroadcastManager.h"
+#include "Vostrel/core/DateTime.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/Message.h"
 #include "Vostrel/core/MessageIds.h"
 #include "Vostrel/core/StringHelper.h"
 #include "Vostrel/screens/ScreenManager.h"
 
-#include <ctime>
 
 namespace Tumbel {
 
@@ -159,7 +159,7 @@ void GameSettings::goPlayLevel(std::string const& fileName, bool force, int chal
         }
     }
     if (previousPack == -1 || previousPack != currentLevelPackIndex) {
-        setSpeedRunText(kTimeStamp, Vostrel::StringHelper::longToStr(static_cast<long>(std::time(nullptr))));
+        setSpeedRunText(kTimeStamp, Vostrel::StringHelper::longToStr(Vostrel::DateTime::now()));
         setSpeedRunText(kLevelsCompleted, std::string());
     }
 

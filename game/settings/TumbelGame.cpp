@@ -77,7 +77,8 @@ int TumbelGame::getDatabaseVersion(int /*databaseKey*/, std::string const& path)
     using namespace GameDatabase;
     std::string const column = st(ST_Value);
     std::string const condition = eq(st(ST_Name));
-    Vostrel::Logger::printf("KPX_CONTEXT", 5, "select %s, where %s", column.c_str(), condition.c_str());
+    // A trace of the query, not an error: below the program's log threshold.
+    Vostrel::Logger::printf("KPX_CONTEXT", 1, "select %s, where %s", column.c_str(), condition.c_str());
     int version = -1;
     std::string const sql = Vostrel::DatabaseManager::constructQuery(column, kSettings, condition, "");
     if (!Vostrel::DatabaseManager::queryIntFromFile(path, sql, Vostrel::SqlValues{kDatabaseVersionRow},

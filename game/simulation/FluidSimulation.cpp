@@ -9,6 +9,7 @@
 #include "game/simulation/SimulationWorld.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,9 @@ namespace {
 char const* const kTag = "Tumbel";
 constexpr int kKinds = TumbelConstants::NUM_FLUID_TYPES;
 constexpr int kKeyShift = 24;
+constexpr int kSlotMask = (1 << kKeyShift) - 1;
+// The packed search arrays are padded by this many entries (one group of lanes).
+constexpr int kLanes = 4;
 
 // Four lanes at a time for the pair search (SSE on x86, NEON on ARM).
 typedef float float4 __attribute__((vector_size(16)));
@@ -46,6 +50,16 @@ inline int4 load4(int32_t const* p) {
     int4 v;
     std::memcpy(&v, p, sizeof v);
     return v;
+}
+inline int4 bitsOf(float4 v) {
+    int4 r;
+    std::memcpy(&r, &v, sizeof r);
+    return r;
+}
+inline float4 floatsOf(int4 v) {
+    float4 r;
+    std::memcpy(&r, &v, sizeof r);
+    return r;
 }
 // Bit i set when lane i of the mask is set.
 inline unsigned laneBits(int4 mask) {
@@ -74,28 +88,31 @@ struct LaneCompaction {
 };
 constexpr LaneCompaction kLaneCompaction;
 
-// Appends to out, in array order, the indices in [start, end) of the particles that a
-// particle at (px, py) with key pkey pairs with: a higher key (a higher kind, or the same
-// kind and a higher slot), closer than sqrt(radiusSq), and for steam not water. Four at a
-// time without branching on the lanes; the arrays are padded so the last group may read
-// past end, and out has room for 4 more than it will hold.
-template <bool kSteam>
-inline int findCandidates(float const* xs, float const* ys, int32_t const* keys, int start, int end, float px,
-                          float py, float radiusSq, int32_t pkey, int* out, int count) {
+// The particle at (px, py) with key pkey and squared radius pr2 meets the particle n of
+// [start, end) when they are closer than the lower key's radius (the lower kind, or the
+// lower slot of one kind, leads a pair) and n's kind is not the one p never meets
+// (steam and water pass through each other; -1 for none). Appends the indices of those
+// it meets to out, in array order: four at a time without branching on the lanes; the
+// arrays are padded so the last group may read past end, and out has room for 4 more
+// than it will hold.
+inline int findCandidates(float const* xs, float const* ys, float const* r2s, int32_t const* keys, int start,
+                          int end, float px, float py, float pr2, int32_t pkey, int32_t excluded, int* out,
+                          int count) {
     float4 const pxv = splat(px);
     float4 const pyv = splat(py);
-    float4 const radiusSqv = splat(radiusSq);
+    int4 const pr2v = bitsOf(splat(pr2));
     int4 const keyv = splat(pkey);
-    for (int base = start; base < end; base += 4) {
+    int4 const excludedv = splat(excluded);
+    for (int base = start; base < end; base += kLanes) {
         float4 const dx = load4(xs + base) - pxv;
         float4 const dy = load4(ys + base) - pyv;
         int4 const nk = load4(keys + base);
-        int4 hit = (nk > keyv) & (dx * dx + dy * dy < radiusSqv);
-        if (kSteam) {
-            hit &= (nk >> kKeyShift) != splat(static_cast<int32_t>(TumbelConstants::FLUID_WATER));
-        }
+        float4 const nr2 = load4(r2s + base);
+        int4 const pLeads = nk > keyv;
+        float4 const r2 = floatsOf((pr2v & pLeads) | (bitsOf(nr2) & ~pLeads));
+        int4 const hit = (dx * dx + dy * dy < r2) & ((nk >> kKeyShift) != excludedv);
         unsigned bits = laneBits(hit);
-        if (end - base < 4) {
+        if (end - base < kLanes) {
             bits &= (1u << (end - base)) - 1u;
         }
         int4 const found = splat(base) + load4(kLaneCompaction.lanes[bits]);
@@ -119,14 +136,39 @@ int cellsOver(float extent) {
     return cells < 1.0e6f ? static_cast<int>(cells) : 1000000;
 }
 
+// The cell of coordinate v on an axis of n cells from origin o, clamped to the axis (a
+// value that is not a number lands in cell 0).
+int searchCell(float v, float o, float invCell, int n) {
+    float const f = (v - o) * invCell;
+    if (!(f >= 1.0f)) {
+        return 0;
+    }
+    if (!(f < static_cast<float>(n - 1))) {
+        return n - 1;
+    }
+    return static_cast<int>(f);
+}
+
+// value moved towards target by at most step, never past it (as FluidParticle::update).
+float approach(float value, float target, float step) {
+    if (value < target) {
+        return value + step < target ? value + step : target;
+    }
+    return value - step > target ? value - step : target;
+}
+
 } // namespace
 
 FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bounds, Vostrel::AABB const& originBox,
                                  SimulationWorld* world)
-    : mWorld(world), mFluids(kKinds), mParticlesPerFluid(std::max(0, particlesPerFluid)), mBounds(bounds),
+    : mWorld(world), mThreadSetting(1), mParticlesPerThread(DEFAULT_PARTICLES_PER_THREAD), mStepWorkers(nullptr),
+      mFluids(kKinds), mParticlesPerFluid(std::max(0, particlesPerFluid)), mBounds(bounds),
       mOriginBox(originBox), mGravity(TumbelConstants::GRAVITY),
       mCollisionDistance(TumbelConstants::COLLISION_DISTANCE), mSizeDensityLow(0.0f), mSizeDensityHigh(1.0f),
-      mNeighborLists(nullptr), mListsHaveGaps(false), mLiveCount(0), mPoolBytes(0), mStepStamp(0), mPackedCount(0), mPairCount(0), mConstraintCount(0), mMaxPairs(MAX_PAIRS) {
+      mNeighborLists(nullptr), mStepStamp(0), mLiveCount(0), mMoverCount(0), mOrderStale(true),
+      mSearchCellSize(0.0f), mSearchInvCell(0.0f), mSearchColumns(0), mSearchRows(0), mPackedCount(0),
+      mPackedInputsStale(false), mFastSpeedSq(0.0f), mJoinReported(false), mPairCount(0), mConstraintCount(0),
+      mMaxPairs(MAX_PAIRS) {
     mGravityDirection = Vector2(0.0f, -1.0f);
 
     Vostrel::ValueTweaker::mapTweakableValue("GRAVITY", &mGravity, this);
@@ -166,45 +208,55 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
         }
     }
 
-    // Everything a step touches is made here, at its full size.
+    // Everything a step touches is made here, at its full size (the search grid when
+    // the first step knows the radii in use).
     size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
     size_t slots = static_cast<size_t>(mParticlesPerFluid) * kKinds;
-    mCellStart.assign(cells, 0);
+    mCellHead.assign(cells, -1);
+    mCellTail.assign(cells, -1);
     mCellCount.assign(cells, 0);
-    mCellNewCount.assign(cells, 0);
-    mCellCursor.assign(cells, 0);
-    mCellParticles.assign(slots, nullptr);
-    mNextCellParticles.assign(slots, nullptr);
-    mMovers.assign(slots, 0);
-    mLiveIds.assign(slots, 0);
-    mCandidates.assign(slots + 4, 0);
-    mStageRadius.resize(slots);
+    mCellNext.assign(slots, -1);
+    mCellPrev.assign(slots, -1);
     mSlotCell.assign(slots, FluidParticle::NO_CELL);
-    mPackedStamp.assign(slots, 0);
-    mStagePosition.resize(slots);
-    mStageMotion.resize(slots);
-    for (int k = 0; k < kKinds; ++k) {
-        mPoolBase[k] = reinterpret_cast<uintptr_t>(mFluids[static_cast<size_t>(k)].mParticleSet.mParticles.data());
-        mPackedHighest[k] = 0;
-    }
-    mPoolBytes = sizeof(FluidParticle) * static_cast<size_t>(mParticlesPerFluid);
-    mPackX.assign(slots + 4, 0.0f);
-    mPackY.assign(slots + 4, 0.0f);
-    mPackKey.assign(slots + 4, 0);
-    mPackedCellStart.assign(cells, 0);
-    mPackedCellEnd.assign(cells, 0);
-    mDensities.resize(slots);
-    mMotion.resize(slots);
-    mPackedParticles.assign(slots, nullptr);
+    mSlotSearchCell.assign(slots, -1);
     mSlotToPacked.assign(slots, -1);
+    mPackedStamp.assign(slots, 0);
+    mLiveIds.assign(slots, 0);
+    mMovers.assign(slots, 0);
+    mSearchOrder.reserve(slots);
+    mSearchScratch.reserve(slots);
+    mCandidates.assign(slots + kLanes, 0);
+    size_t const padded = slots + kLanes;
+    for (std::vector<float>* v : {&mPackX, &mPackY, &mPackRadiusSq}) {
+        v->assign(padded, 0.0f);
+    }
+    mPackKey.assign(padded, 0);
+    for (std::vector<float>* v : {&mPackPrevX, &mPackPrevY, &mPackVelX, &mPackVelY, &mPackForceX, &mPackForceY,
+                                  &mPackDensity, &mPackNearDensity, &mPackMass, &mPackRadius}) {
+        v->assign(slots, 0.0f);
+    }
+    mPackFast.assign(slots, 0);
+    mPackMoved.assign(slots, 0);
+    mSlotMoved.assign(slots, 0);
+    mPackLive.assign(slots, 0);
+    mPackedParticles.assign(slots, nullptr);
+    mPackedOrderOfLive.assign(slots, 0);
+    mRecorded.assign(slots, 0);
 
     if (mParticlesPerFluid > TumbelConstants::NUM_PARTICLES) {
         mMaxPairs = PAIRS_PER_PARTICLE * mParticlesPerFluid;
     }
-    mPairs.resize(static_cast<size_t>(mMaxPairs));
-    mConstraints.resize(static_cast<size_t>(mMaxPairs));
-    mConstraintPositions.resize(slots);
-    mConstraintRadius.resize(slots);
+    size_t const pairs = static_cast<size_t>(mMaxPairs) + kLanes;
+    for (std::vector<int32_t>* v : {&mPairA, &mPairB}) {
+        v->assign(pairs, 0);
+    }
+    for (std::vector<float>* v : {&mPairQ, &mPairNx, &mPairNy, &mPairKeep, &mPairShare}) {
+        v->assign(pairs, 0.0f);
+    }
+    // Notes are few (contacts of two kinds, fast pairs); these hold a busy level's.
+    for (std::vector<PairNote>* v : {&mContacts, &mSplashes, &mJoins, &mNoteScratch}) {
+        v->reserve(slots * 2);
+    }
     mGeneralBehavior.mRecords.reserve(TumbelConstants::DEFAULT_COLLISION_RECORD_AMOUNT);
     mDeliveryCopy.reserve(TumbelConstants::DEFAULT_COLLISION_RECORD_AMOUNT);
 
@@ -222,6 +274,9 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
             }
             mDensityPairs[a][b] = pairs;
         }
+        mSteamExclusion[a] = a == TumbelConstants::FLUID_STEAM   ? TumbelConstants::FLUID_WATER
+                             : a == TumbelConstants::FLUID_WATER ? TumbelConstants::FLUID_STEAM
+                                                                  : -1;
     }
     _initEffects();
 }
@@ -238,18 +293,45 @@ FluidSimulation::~FluidSimulation() {
 
 // ---- One step ------------------------------------------------------------------------------
 
+void FluidSimulation::setThreadCount(int threads, int minParticlesPerThread) {
+    mThreadSetting = std::max(0, threads);
+    mParticlesPerThread = std::max(0, minParticlesPerThread);
+    int const wanted = mThreadSetting == 0 ? FluidWorkers::allCores() : mThreadSetting;
+    if (mWorkers && mWorkers->threads() != wanted) {
+        mWorkers.reset();
+    }
+}
+
+int FluidSimulation::_stepThreads() const {
+    int threads = mThreadSetting == 0 ? FluidWorkers::allCores() : mThreadSetting;
+    if (mParticlesPerThread > 0) {
+        threads = std::min(threads, mPackedCount / mParticlesPerThread);
+    }
+    return std::max(1, threads);
+}
+
 void FluidSimulation::update(float dt) {
     _rebucket();
+    _sortForSearch();
+    _pack();
+    // The threads of this step: the workers are made once, for the setting's count; a
+    // step too small for them all leaves them idle.
+    mStepWorkers = nullptr;
+    if (_stepThreads() > 1) {
+        if (!mWorkers) {
+            mWorkers.reset(new FluidWorkers(mThreadSetting == 0 ? FluidWorkers::allCores() : mThreadSetting));
+        }
+        mStepWorkers = mWorkers.get();
+    }
     _calculate_densities();
-    _calculate_pressure();
-    _calculate_forces(dt);
+    _calculate_pair_forces(dt);
     _storePackedResults();
     _update_orphans(dt);
     _handleKilledClouds();
     _handleParticleCollisions();
     _integrate(dt);
+    _writeBack();
     _applyCustomDamping();
-    _prepareConstraints();
 }
 
 int FluidSimulation::_cellIndexForPosition(Vector2 const& position) const {
@@ -257,22 +339,24 @@ int FluidSimulation::_cellIndexForPosition(Vector2 const& position) const {
     return cell.x + cell.y * mFluidGrid.columns;
 }
 
-int FluidSimulation::_slotId(FluidParticle const* p) const {
-    uintptr_t const address = reinterpret_cast<uintptr_t>(p);
-    for (int k = 0; k < kKinds; ++k) {
-        uintptr_t const offset = address - mPoolBase[k];
-        if (offset < mPoolBytes) {
-            return k * mParticlesPerFluid + static_cast<int>(offset / sizeof(FluidParticle));
-        }
+int FluidSimulation::_packedIndex(FluidParticle const& p) const {
+    if (!validKind(p.mFluidType) || p.mPoolIndex < 0 || p.mPoolIndex >= mParticlesPerFluid) {
+        return -1;
     }
-    return -1;
+    size_t const id = static_cast<size_t>(_slotId(p));
+    if (mPackedStamp[id] != mStepStamp) {
+        return -1;
+    }
+    int const k = mSlotToPacked[id];
+    return mPackLive[static_cast<size_t>(k)] ? k : -1;
 }
 
 void FluidSimulation::_rebucket() {
-    // Walk the particles in kind and slot order: the cell of each, the ones whose cell
-    // changed (or that are in no list yet), and what the step needs of each, staged by
-    // slot so that the particles are read front to back once.
-    int moverCount = 0;
+    // One walk over the live particles in kind and slot order: the fluid-grid cell of
+    // each (only the lists of cells a particle left or entered change: erased keeping
+    // the order, appended at the end), its search cell, and the largest radius in use.
+    int const columns = mFluidGrid.columns;
+    float largestRadiusSq = 0.0f;
     int liveCount = 0;
     for (int k = 0; k < kKinds; ++k) {
         FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
@@ -286,104 +370,131 @@ void FluidSimulation::_rebucket() {
                 continue;
             }
             int const id = firstId + i;
-            int const cell = _cellIndexForPosition(p.mPosition);
-            if (cell != mSlotCell[static_cast<size_t>(id)]) {
-                mSlotCell[static_cast<size_t>(id)] = cell;
+            GridCell const gc = mFluidGrid.getCellForPos(p.mPosition);
+            int const cell = gc.x + gc.y * columns;
+            int& listed = mSlotCell[static_cast<size_t>(id)];
+            if (cell != listed) {
+                if (listed != FluidParticle::NO_CELL) {
+                    _eraseFromCellList(p);
+                }
+                _appendToCellList(id, cell);
                 p.mCellIndex = cell;
-                mMovers[static_cast<size_t>(moverCount++)] = id;
             }
-            mStagePosition[static_cast<size_t>(id)] = p.mPosition;
-            mStageMotion[static_cast<size_t>(id)] = PackedMotion{p.mVelocity, p.mForce, p.mMass, k};
-            mStageRadius[static_cast<size_t>(id)] = StagedRadius{p.mInteractionRadius, p.mInteractionRadiusSq};
+            largestRadiusSq = std::max(largestRadiusSq, p.mInteractionRadiusSq);
             mLiveIds[static_cast<size_t>(liveCount++)] = id;
         }
     }
     mLiveCount = liveCount;
 
-    int const columns = mFluidGrid.columns;
-    int const cells = columns * mFluidGrid.rows;
-    if (moverCount > 0 || mListsHaveGaps) {
-        // A cell's new list is the particles that stayed, in their order, followed by
-        // those that entered it, in the order they were found: the order of a list that
-        // is appended to on entering and keeps its order on leaving.
-        for (int c = 0; c < cells; ++c) {
-            int stayed = 0;
-            int start = mCellStart[static_cast<size_t>(c)];
-            int end = start + mCellCount[static_cast<size_t>(c)];
-            for (int e = start; e < end; ++e) {
-                stayed += mSlotCell[static_cast<size_t>(_slotId(mCellParticles[static_cast<size_t>(e)]))] == c ? 1 : 0;
-            }
-            mCellNewCount[static_cast<size_t>(c)] = stayed;
-        }
-        for (int m = 0; m < moverCount; ++m) {
-            ++mCellNewCount[static_cast<size_t>(mSlotCell[static_cast<size_t>(mMovers[static_cast<size_t>(m)])])];
-        }
-        int running = 0;
-        for (int x = 0; x < columns; ++x) {
-            for (int c = x; c < cells; c += columns) {
-                mCellCursor[static_cast<size_t>(c)] = running;
-                running += mCellNewCount[static_cast<size_t>(c)];
-            }
-        }
-        for (int c = 0; c < cells; ++c) {
-            int start = mCellStart[static_cast<size_t>(c)];
-            int end = start + mCellCount[static_cast<size_t>(c)];
-            int& cursor = mCellCursor[static_cast<size_t>(c)];
-            for (int e = start; e < end; ++e) {
-                FluidParticle* q = mCellParticles[static_cast<size_t>(e)];
-                if (mSlotCell[static_cast<size_t>(_slotId(q))] == c) {
-                    mNextCellParticles[static_cast<size_t>(cursor++)] = q;
-                }
-            }
-        }
-        for (int m = 0; m < moverCount; ++m) {
-            int const id = mMovers[static_cast<size_t>(m)];
-            int const kind = id / mParticlesPerFluid;
-            FluidParticle* q = &mFluids[static_cast<size_t>(kind)].mParticleSet.mParticles[static_cast<size_t>(
-                id - kind * mParticlesPerFluid)];
-            mNextCellParticles[static_cast<size_t>(mCellCursor[static_cast<size_t>(mSlotCell[static_cast<size_t>(id)])]++)] =
-                q;
-        }
-        for (int c = 0; c < cells; ++c) {
-            int count = mCellNewCount[static_cast<size_t>(c)];
-            mCellStart[static_cast<size_t>(c)] = mCellCursor[static_cast<size_t>(c)] - count;
-            mCellCount[static_cast<size_t>(c)] = count;
-        }
-        mCellParticles.swap(mNextCellParticles);
-        mListsHaveGaps = false;
+    // The search grid's cells are at least as wide as the largest radius in use, and are
+    // made again (every particle sorted anew) only when that radius outgrows them or
+    // has shrunk well below them.
+    // With no live particle there is no radius to size them by: the grid stays as it is, or
+    // is made with cells of one unit (cells sized by a zero radius would number millions).
+    float const needed = largestRadiusSq > 0.0f ? std::sqrt(largestRadiusSq) * 1.0001f + 1e-4f
+                                                : std::max(mSearchCellSize, 1.0f);
+    if (needed > mSearchCellSize || needed < 0.75f * mSearchCellSize) {
+        float const width = std::max(mBounds.mMax.x - mBounds.mMin.x, 0.0f);
+        float const height = std::max(mBounds.mMax.y - mBounds.mMin.y, 0.0f);
+        mSearchCellSize = needed;
+        mSearchInvCell = 1.0f / needed;
+        auto count = [&](float extent) {
+            float const n = std::ceil(extent * mSearchInvCell);
+            return n >= 1.0f ? (n < 4096.0f ? static_cast<int>(n) : 4096) : 1;
+        };
+        mSearchColumns = count(width);
+        mSearchRows = count(height);
+        mSearchOrigin = Vector2(mBounds.mMin.x, mBounds.mMin.y);
+        // A new vector, so a grid of smaller cells made before gives its memory back.
+        std::vector<int>(static_cast<size_t>(mSearchColumns) * static_cast<size_t>(mSearchRows) + 1, 0)
+            .swap(mSearchCellStart);
+        mSearchRowData.resize(static_cast<size_t>(mSearchRows));
+        std::fill(mSlotSearchCell.begin(), mSlotSearchCell.end(), -1);
+        mSearchOrder.clear();
+        mOrderStale = true;
     }
 
-    // The step's particle data in cell-list order: the lists lie without holes now, so
-    // a list's place in the array is its place in the packed data.
-    ++mStepStamp;
-    int packed = 0;
-    for (int c = 0; c < cells; ++c) {
-        mPackedCellStart[static_cast<size_t>(c)] = mCellStart[static_cast<size_t>(c)];
-        mPackedCellEnd[static_cast<size_t>(c)] = mCellStart[static_cast<size_t>(c)] + mCellCount[static_cast<size_t>(c)];
-        packed += mCellCount[static_cast<size_t>(c)];
-    }
-    for (int k = 0; k < packed; ++k) {
-        size_t const i = static_cast<size_t>(k);
-        FluidParticle* q = mCellParticles[i];
-        int const id = _slotId(q);
+    // The particles whose search cell changed, or that are new.
+    int movers = 0;
+    for (int li = 0; li < mLiveCount; ++li) {
+        int const id = mLiveIds[static_cast<size_t>(li)];
         int const kind = id / mParticlesPerFluid;
-        Vector2 const position = mStagePosition[static_cast<size_t>(id)];
-        mPackX[i] = position.x;
-        mPackY[i] = position.y;
-        mPackKey[i] = (kind << kKeyShift) | (id - kind * mParticlesPerFluid);
-        mDensities[i] = PackedDensity{0.0f, 0.0f};
-        mMotion[i] = mStageMotion[static_cast<size_t>(id)];
-        mPackedParticles[i] = q;
+        FluidParticle const& p = mFluids[static_cast<size_t>(kind)].mParticleSet.mParticles[static_cast<size_t>(
+            id - kind * mParticlesPerFluid)];
+        int const cell =
+            searchCell(p.mPosition.y, mSearchOrigin.y, mSearchInvCell, mSearchRows) * mSearchColumns +
+            searchCell(p.mPosition.x, mSearchOrigin.x, mSearchInvCell, mSearchColumns);
+        int& current = mSlotSearchCell[static_cast<size_t>(id)];
+        if (cell != current) {
+            current = cell;
+            mMovers[static_cast<size_t>(movers++)] = id;
+        }
+    }
+    mMoverCount = movers;
+}
+
+void FluidSimulation::_sortForSearch() {
+    // The search order changes only where particles moved cell, came or went: those that
+    // stayed keep their order within their cell and the newcomers follow them (a stable
+    // counting sort of the old order, then the movers).
+    bool departed = false;
+    for (int id : mSearchOrder) {
+        departed = departed || mSlotSearchCell[static_cast<size_t>(id)] < 0;
+    }
+    if (mMoverCount == 0 && !departed && !mOrderStale) {
+        return;
+    }
+    int const cells = mSearchColumns * mSearchRows;
+    std::vector<int>& start = mSearchCellStart;
+    std::fill(start.begin(), start.end(), 0);
+    // The old order without those that left or moved cell, then the movers.
+    mSearchScratch.clear();
+    for (int m = 0; m < mMoverCount; ++m) {
+        mSlotMoved[static_cast<size_t>(mMovers[static_cast<size_t>(m)])] = 1;
+    }
+    for (int id : mSearchOrder) {
+        if (mSlotSearchCell[static_cast<size_t>(id)] >= 0 && !mSlotMoved[static_cast<size_t>(id)]) {
+            mSearchScratch.push_back(id);
+        }
+    }
+    for (int m = 0; m < mMoverCount; ++m) {
+        int const id = mMovers[static_cast<size_t>(m)];
+        mSearchScratch.push_back(id);
+        mSlotMoved[static_cast<size_t>(id)] = 0;
+    }
+    for (int id : mSearchScratch) {
+        ++start[static_cast<size_t>(mSlotSearchCell[static_cast<size_t>(id)]) + 1];
+    }
+    for (int c = 0; c < cells; ++c) {
+        start[static_cast<size_t>(c) + 1] += start[static_cast<size_t>(c)];
+    }
+    mSearchOrder.resize(mSearchScratch.size());
+    // Fill with a cursor per cell (the start table shifted by one, restored after).
+    for (int id : mSearchScratch) {
+        int const c = mSlotSearchCell[static_cast<size_t>(id)];
+        mSearchOrder[static_cast<size_t>(start[static_cast<size_t>(c)]++)] = id;
+    }
+    for (int c = cells; c > 0; --c) {
+        start[static_cast<size_t>(c)] = start[static_cast<size_t>(c) - 1];
+    }
+    start[0] = 0;
+    mOrderStale = false;
+}
+
+void FluidSimulation::_pack() {
+    // The step's particles in search order, read from the records front to back once.
+    ++mStepStamp;
+    int const count = static_cast<int>(mSearchOrder.size());
+    for (int k = 0; k < count; ++k) {
+        int const id = mSearchOrder[static_cast<size_t>(k)];
         mSlotToPacked[static_cast<size_t>(id)] = k;
         mPackedStamp[static_cast<size_t>(id)] = mStepStamp;
     }
-    mPackedCount = packed;
-    for (int k = 0; k < kKinds; ++k) {
-        mPackedHighest[k] = mFluids[static_cast<size_t>(k)].mParticleSet.mHighestIndex;
-    }
+    mPackedCount = count;
 
     // The per-kind values of this step.
     Vector2 gravity(mGravity.x * -mGravityDirection.x, mGravity.y * -mGravityDirection.y);
+    mFastSpeedSq = -1.0f;
     for (int k = 0; k < kKinds; ++k) {
         TumbelConstants::FluidDescription const& d = mFluids[static_cast<size_t>(k)].mDescription;
         KindConstants& kc = mKinds[k];
@@ -394,190 +505,482 @@ void FluidSimulation::_rebucket() {
         kc.restDensity = d.restDensity;
         // Viscosity is read from the global descriptions, so tuning reaches running levels.
         kc.viscosity = TumbelConstants::FluidDescriptions[k].viscosity;
+        kc.damping = mFluids[static_cast<size_t>(k)].mParticleSet.mIntegrator.mDamping;
+        kc.sizeLow = d.sizeAtLowDensity;
+        kc.sizeHigh = d.sizeAtHighDensity;
+        kc.splashSpeedSq = d.splashMinSpeedSq;
         kc.splashEnabled = d.splashEnabled;
+        if (d.splashEnabled && (mFastSpeedSq < 0.0f || d.splashMinSpeedSq < mFastSpeedSq)) {
+            mFastSpeedSq = d.splashMinSpeedSq;
+        }
     }
+    float const fastSq = mFastSpeedSq;
+
+    int li = 0;
+    for (int k = 0; k < kKinds; ++k) {
+        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+        KindConstants const& kc = mKinds[k];
+        for (; li < mLiveCount && mLiveIds[static_cast<size_t>(li)] / mParticlesPerFluid == k; ++li) {
+            int const id = mLiveIds[static_cast<size_t>(li)];
+            int const slot = id - k * mParticlesPerFluid;
+            FluidParticle& p = set.mParticles[static_cast<size_t>(slot)];
+            size_t const i = static_cast<size_t>(mSlotToPacked[static_cast<size_t>(id)]);
+            mPackedOrderOfLive[static_cast<size_t>(li)] = static_cast<int>(i);
+            mPackX[i] = p.mPosition.x;
+            mPackY[i] = p.mPosition.y;
+            mPackRadiusSq[i] = p.mInteractionRadiusSq;
+            mPackKey[i] = (k << kKeyShift) | slot;
+            mPackPrevX[i] = p.mPrevPosition.x;
+            mPackPrevY[i] = p.mPrevPosition.y;
+            mPackVelX[i] = p.mVelocity.x;
+            mPackVelY[i] = p.mVelocity.y;
+            // Gravity joins the forces given since the last step.
+            Vector2 const force = p.mForce + kc.gravity * p.mMass * kc.gravityScale;
+            mPackForceX[i] = force.x;
+            mPackForceY[i] = force.y;
+            mPackDensity[i] = 0.0f;
+            mPackNearDensity[i] = 0.0f;
+            mPackMass[i] = p.mMass > 0.0f ? p.mMass : 0.0f;
+            mPackRadius[i] = p.mInteractionRadius;
+            mPackFast[i] = fastSq >= 0.0f && p.mVelocity.squaredLength() > fastSq ? 1 : 0;
+            mPackLive[i] = 1;
+            mPackedParticles[i] = &p;
+        }
+    }
+    mPackedInputsStale = false;
 }
 
 void FluidSimulation::_calculate_densities() {
-    bool capped = false;
-    int pairCount = 0;
-    int const maxPairs = mMaxPairs;
-    FluidPair* const pairs = mPairs.data();
-
-    // Whether two clouds meeting may be reported: 0.1 s into a level on a gameplay screen.
-    bool joinReported = false;
+    mJoinReported = false;
     if (mNewCloudsJoinCallback && mWorld) {
         float seconds = 0.0f;
-        joinReported = mWorld->getElapsedLevelTime(seconds) && seconds > 0.1f;
+        mJoinReported = mWorld->getElapsedLevelTime(seconds) && seconds > 0.1f;
     }
+    mContacts.clear();
+    mSplashes.clear();
+    mJoins.clear();
+    mPairCount = 0;
+    bool searching = true;
+    for (int parity = 0; parity < 2; ++parity) {
+        for (int r = parity; r < mSearchRows; r += 2) {
+            SearchRow& row = mSearchRowData[static_cast<size_t>(r)];
+            row.begin = mPairCount;
+            searching = searching && _searchRow(r);
+            row.end = mPairCount;
+        }
+    }
+    _handlePairNotes();
+}
 
-    float const* xs = mPackX.data();
-    float const* ys = mPackY.data();
-    int32_t const* keys = mPackKey.data();
-    PackedDensity* densities = mDensities.data();
-    PackedMotion* motion = mMotion.data();
-    FluidParticle* const* packedParticles = mPackedParticles.data();
-    int* candidates = mCandidates.data();
-    int const columns = mFluidGrid.columns;
-    int const rows = mFluidGrid.rows;
+bool FluidSimulation::_searchRow(int row) {
+    // Each pair is found once, from the particle that comes first in search order: the
+    // rest of its own cell and the next cell of its row (one stretch), and the three
+    // cells of the next row (another).
+    float const* __restrict xs = mPackX.data();
+    float const* __restrict ys = mPackY.data();
+    float const* __restrict r2s = mPackRadiusSq.data();
+    int32_t const* __restrict keys = mPackKey.data();
+    float const* __restrict radius = mPackRadius.data();
+    float const* __restrict vx = mPackVelX.data();
+    float const* __restrict vy = mPackVelY.data();
+    float* __restrict density = mPackDensity.data();
+    float* __restrict nearDensity = mPackNearDensity.data();
+    uint8_t const* __restrict fast = mPackFast.data();
+    int* __restrict candidates = mCandidates.data();
+    // What decides a pair's notes, where the compiler can keep it while storing.
+    bool densityPairs[kKinds][kKinds];
+    bool behaviorPairs[kKinds][kKinds];
+    float splashSpeedSq[kKinds];
+    for (int a = 0; a < kKinds; ++a) {
+        for (int b = 0; b < kKinds; ++b) {
+            densityPairs[a][b] = mDensityPairs[a][b];
+            behaviorPairs[a][b] = mBehaviorTable[a * kKinds + b] != nullptr;
+        }
+        // A kind without splashes never splashes: no speed is above infinity.
+        splashSpeedSq[a] = mKinds[a].splashEnabled ? mKinds[a].splashSpeedSq : INFINITY;
+    }
+    bool const joins = mJoinReported;
+    int const maxPairs = mMaxPairs;
+    bool capped = false;
+    int const columns = mSearchColumns;
+    int const* start = mSearchCellStart.data();
     float const collisionDistance = mCollisionDistance;
+    bool const nextRow = row + 1 < mSearchRows;
 
-    // The live particles in kind and slot order, as the re-bucketing found them.
-    int const* live = mLiveIds.data();
-    for (int li = 0; li < mLiveCount;) {
-        int const i = live[li] / mParticlesPerFluid;
-        int liEnd = li;
-        while (liEnd < mLiveCount && live[liEnd] / mParticlesPerFluid == i) {
-            ++liEnd;
-        }
-        FluidParticleSet& set = mFluids[static_cast<size_t>(i)].mParticleSet;
-        KindConstants const& kc = mKinds[i];
-        bool const steam = i == TumbelConstants::FLUID_STEAM;
-        bool const cloudWater = i == TumbelConstants::FLUID_CLOUDWATER;
-        bool const cloud = i == TumbelConstants::FLUID_CLOUD;
-        bool const* densityPairs = mDensityPairs[i];
-        CollisionBehavior* const* behaviors = mBehaviorTable + i * kKinds;
-        bool anyBehavior = false;
-        for (int k = 0; k < kKinds; ++k) {
-            anyBehavior = anyBehavior || behaviors[k] != nullptr;
-        }
-
-        for (; li < liEnd; ++li) {
-            int const id = live[li];
-            int const pk = mSlotToPacked[static_cast<size_t>(id)];
-            PackedMotion& pm = motion[pk];
-            pm.force += kc.gravity * pm.mass * kc.gravityScale;
-            if (capped) {
-                // Past the pair cap only gravity is still given.
-                continue;
+    for (int x = 0; x < columns; ++x) {
+        int const cell = row * columns + x;
+        int const ownEnd = start[cell + (x + 1 < columns ? 2 : 1)];
+        int const aboveStart = nextRow ? start[cell + columns - (x > 0 ? 1 : 0)] : 0;
+        int const aboveEnd = nextRow ? start[cell + columns + (x + 1 < columns ? 2 : 1)] : 0;
+        for (int i = start[cell]; i < start[cell + 1]; ++i) {
+            float const px = xs[i];
+            float const py = ys[i];
+            int32_t const pkey = keys[i];
+            int const pkind = pkey >> kKeyShift;
+            int32_t const excluded = mSteamExclusion[pkind];
+            bool const plainKind = !behaviorPairs[pkind][pkind] && !fast[i] &&
+                                   !(joins && pkind == TumbelConstants::FLUID_CLOUD);
+            int found = findCandidates(xs, ys, r2s, keys, i + 1, ownEnd, px, py, r2s[i], pkey, excluded,
+                                       candidates, 0);
+            if (nextRow) {
+                found = findCandidates(xs, ys, r2s, keys, aboveStart, aboveEnd, px, py, r2s[i], pkey, excluded,
+                                       candidates, found);
             }
-            FluidParticle& p = set.mParticles[static_cast<size_t>(id - i * mParticlesPerFluid)];
-            StagedRadius const staged = mStageRadius[static_cast<size_t>(id)];
-            float const px = xs[pk];
-            float const py = ys[pk];
-
-            // The neighbour cells dx outer, dy inner: the three cells of a column lie one
-            // after the other in the packed data, so each column is one stretch.
-            int const cell = mSlotCell[static_cast<size_t>(id)];
-            int const x = cell % columns;
-            int const y = cell / columns;
-            int const y0 = y > 0 ? y - 1 : 0;
-            int const y1 = y < rows - 1 ? y + 1 : rows - 1;
-            int found = 0;
-            for (int cx = x > 0 ? x - 1 : 0; cx <= x + 1 && cx < columns; ++cx) {
-                int const start = mPackedCellStart[static_cast<size_t>(cx + y0 * columns)];
-                int const end = mPackedCellEnd[static_cast<size_t>(cx + y1 * columns)];
-                found = steam ? findCandidates<true>(xs, ys, keys, start, end, px, py, staged.radiusSq, keys[pk],
-                                                     candidates, found)
-                              : findCandidates<false>(xs, ys, keys, start, end, px, py, staged.radiusSq, keys[pk],
-                                                      candidates, found);
+            int32_t* __restrict pa = mPairA.data();
+            int32_t* __restrict pb = mPairB.data();
+            float* __restrict pq = mPairQ.data();
+            float* __restrict pnx = mPairNx.data();
+            float* __restrict pny = mPairNy.data();
+            int pairCount = mPairCount;
+            // Four candidates at a time: the pair's geometry in lanes (a leads: the lower
+            // key), then the stores lane by lane. The lanes past the last candidate are i
+            // itself, and dropped.
+            for (int j = 0; j < kLanes; ++j) {
+                candidates[found + j] = i;
             }
-
-            // p's own sums are kept in registers: no neighbour is p itself, so adding to
-            // them in order and storing once gives the same values.
-            float pDensity = densities[pk].density;
-            float pNearDensity = densities[pk].nearDensity;
-            bool recorded = false;
-            for (int c = 0; c < found; ++c) {
-                int const m = candidates[c];
-                if (pairCount >= maxPairs) {
-                    capped = true;
-                    break;
-                }
-                int const kn = keys[m] >> kKeyShift;
-                Vector2 d(xs[m] - px, ys[m] - py);
-                float const distance = d.fastNormaliseLength();
-                if (densityPairs[kn]) {
-                    float q = 1.0f - distance / staged.radius;
-                    if (!(q > 0.0f)) {
-                        q = 0.0f;
-                    } else if (q > 1.0f) {
-                        q = 1.0f;
+            float4 iDensity = splat(0.0f);
+            float4 iNearDensity = splat(0.0f);
+            float4 const pxv = splat(px);
+            float4 const pyv = splat(py);
+            float4 const radiusI = splat(radius[i]);
+            int4 const pkeyv = splat(pkey);
+            for (int c = 0; c < found; c += kLanes) {
+                int const* n = candidates + c;
+                int4 const nk = {keys[n[0]], keys[n[1]], keys[n[2]], keys[n[3]]};
+                float4 const nxs = {xs[n[0]], xs[n[1]], xs[n[2]], xs[n[3]]};
+                float4 const nys = {ys[n[0]], ys[n[1]], ys[n[2]], ys[n[3]]};
+                float4 const nr = {radius[n[0]], radius[n[1]], radius[n[2]], radius[n[3]]};
+                int4 const iLeads = nk > pkeyv;
+                // From a to b: i to n when i leads, else n to i.
+                float4 const sign = floatsOf((bitsOf(splat(1.0f)) & iLeads) | (bitsOf(splat(-1.0f)) & ~iLeads));
+                float4 const dx = (nxs - pxv) * sign;
+                float4 const dy = (nys - pyv) * sign;
+                // The engine's fast length: half the exponent, exact for powers of four.
+                int4 const lengthBits = ((bitsOf(dx * dx + dy * dy) - splat(0x3F800000)) >> 1) + splat(0x3F800000);
+                float4 const distance = floatsOf(lengthBits);
+                int4 const divides = distance > splat(1e-8f);
+                float4 const inv = splat(1.0f) / distance;
+                float4 const ux = floatsOf((bitsOf(dx * inv) & divides) | (bitsOf(dx) & ~divides));
+                float4 const uy = floatsOf((bitsOf(dy * inv) & divides) | (bitsOf(dy) & ~divides));
+                float4 const ra = floatsOf((bitsOf(radiusI) & iLeads) | (bitsOf(nr) & ~iLeads));
+                float4 q = splat(1.0f) - distance / ra;
+                q = floatsOf(bitsOf(q) & (q > splat(0.0f)));                                    // not above 0: 0
+                q = floatsOf((bitsOf(q) & ~(q > splat(1.0f))) | (bitsOf(splat(1.0f)) & (q > splat(1.0f)))); // above 1: 1
+                float4 const q2 = q * q;
+                float4 const q3 = q2 * q;
+                int const lanes = std::min(kLanes, found - c);
+                int4 density4 = splat(0);
+                // The common group: neighbours of i's own kind, none fast, nothing to
+                // note and room under the cap: every lane is a pair, stored straight.
+                bool const plain = plainKind && pairCount + lanes <= maxPairs &&
+                                   laneBits((nk >> kKeyShift) == splat(pkind)) == 0xFu &&
+                                   (fast[n[0]] | fast[n[1]] | fast[n[2]] | fast[n[3]]) == 0;
+                if (plain) {
+                    int4 const ia = (splat(i) & iLeads) | (int4{n[0], n[1], n[2], n[3]} & ~iLeads);
+                    int4 const ib = (int4{n[0], n[1], n[2], n[3]} & iLeads) | (splat(i) & ~iLeads);
+                    for (int j = 0; j < lanes; ++j) {
+                        int const m = n[j];
+                        density[m] += q2[j];
+                        nearDensity[m] += q3[j];
+                        pa[pairCount + j] = ia[j];
+                        pb[pairCount + j] = ib[j];
                     }
-                    float const q2 = q * q;
-                    float const q3 = q2 * q;
-                    pDensity += q2;
-                    pNearDensity += q3;
-                    densities[m].density += q2;
-                    densities[m].nearDensity += q3;
-                    pairs[pairCount++] = FluidPair{pk, m, q, d};
-                    if (cloud && joinReported && kn == TumbelConstants::FLUID_CLOUD) {
-                        Cloud const* other = packedParticles[m]->mCloud;
-                        if (p.mCloud && other && p.mCloud != other) {
-                            mPairCount = pairCount;
-                            Vostrel::SharedPtr<Vostrel::Callback> join = mNewCloudsJoinCallback;
-                            join->invoke(&p.mPosition);
+                    std::memcpy(pq + pairCount, &q, sizeof q);
+                    std::memcpy(pnx + pairCount, &ux, sizeof ux);
+                    std::memcpy(pny + pairCount, &uy, sizeof uy);
+                    pairCount += lanes;
+                    int4 const valid = int4{0, 1, 2, 3} < splat(lanes);
+                    iDensity += floatsOf(bitsOf(q2) & valid);
+                    iNearDensity += floatsOf(bitsOf(q3) & valid);
+                    continue;
+                }
+                for (int j = 0; j < lanes; ++j) {
+                    int const m = n[j];
+                    bool const leads = nk[j] > pkey;
+                    int const la = leads ? i : m;
+                    int const lb = leads ? m : i;
+                    int const ka = keys[la] >> kKeyShift;
+                    int const kb = keys[lb] >> kKeyShift;
+                    // The pair cap ends the search before anything is noted for the pair.
+                    if (pairCount >= maxPairs) {
+                        capped = true;
+                        break;
+                    }
+                    if (densityPairs[ka][kb]) {
+                        density4[j] = -1;
+                        density[m] += q2[j];
+                        nearDensity[m] += q3[j];
+                        pa[pairCount] = la;
+                        pb[pairCount] = lb;
+                        pq[pairCount] = q[j];
+                        pnx[pairCount] = ux[j];
+                        pny[pairCount] = uy[j];
+                        ++pairCount;
+                        if (joins && ka == TumbelConstants::FLUID_CLOUD && kb == TumbelConstants::FLUID_CLOUD) {
+                            mJoins.push_back(PairNote{la, lb, 0});
                         }
                     }
-                }
-                if (anyBehavior) {
-                    CollisionBehavior* behavior = behaviors[kn];
-                    if (behavior && !recorded && distance < collisionDistance) {
-                        Vector2 mid((px + xs[m]) * 0.5f, (py + ys[m]) * 0.5f);
-                        behavior->mRecords.push_back(FluidCollisionRecord{&p, packedParticles[m], mid});
-                        recorded = true;
+                    if (behaviorPairs[ka][kb] && distance[j] < collisionDistance) {
+                        mContacts.push_back(PairNote{la, lb, 0});
                     }
-                    // Cloud water records every acid-water contact it has.
-                    if (cloudWater && kn == TumbelConstants::FLUID_ACIDWATER) {
-                        recorded = false;
+                    // A splash needs one of the two fast and the two not moving the same way.
+                    if ((fast[la] | fast[lb]) &&
+                        (vx[la] * vx[la] + vy[la] * vy[la] > splashSpeedSq[ka] ||
+                         vx[lb] * vx[lb] + vy[lb] * vy[lb] > splashSpeedSq[ka]) &&
+                        !(vx[la] * vx[lb] + vy[la] * vy[lb] > 0.0f)) {
+                        mSplashes.push_back(PairNote{la, lb, 0});
                     }
                 }
-                if (kc.splashEnabled) {
-                    _splashTest(pk, m);
+                iDensity += floatsOf(bitsOf(q2) & density4);
+                iNearDensity += floatsOf(bitsOf(q3) & density4);
+                if (capped) {
+                    break;
                 }
             }
-            densities[pk].density = pDensity;
-            densities[pk].nearDensity = pNearDensity;
+            density[i] += (iDensity[0] + iDensity[1]) + (iDensity[2] + iDensity[3]);
+            nearDensity[i] += (iNearDensity[0] + iNearDensity[1]) + (iNearDensity[2] + iNearDensity[3]);
+            mPairCount = pairCount;
+            if (capped) {
+                return false;
+            }
         }
     }
-    mPairCount = pairCount;
+    return true;
 }
 
-void FluidSimulation::_calculate_pressure() {
-    PackedDensity const* densities = mDensities.data();
-    PackedMotion* motion = mMotion.data();
-    for (int i = 0; i < mPairCount; ++i) {
-        FluidPair const& pair = mPairs[static_cast<size_t>(i)];
-        PackedMotion& a = motion[pair.a];
-        PackedMotion& b = motion[pair.b];
-        KindConstants const& kc = mKinds[a.kind];
-        PackedDensity const& da = densities[pair.a];
-        PackedDensity const& db = densities[pair.b];
-        float pressure = kc.stiffness * (da.density + db.density - 2.0f * kc.restDensity);
-        float nearPressure = kc.nearStiffness * (da.nearDensity + db.nearDensity);
-        float displacement = nearPressure * pair.q * pair.q + pressure * pair.q;
-        Vector2 push = pair.normal * displacement * 0.5f;
-        a.force -= push;
-        b.force += push;
+int FluidSimulation::_neighborRank(int p, int n) const {
+    // The fluid-grid neighbour list runs dx outer, dy inner; cells missing at the grid's
+    // edges leave the order of the others as it is.
+    int const columns = mFluidGrid.columns;
+    FluidParticle const* pp = mPackedParticles[static_cast<size_t>(p)];
+    FluidParticle const* np = mPackedParticles[static_cast<size_t>(n)];
+    int const pc = mSlotCell[static_cast<size_t>(_slotId(*pp))];
+    int const nc = mSlotCell[static_cast<size_t>(_slotId(*np))];
+    int const dx = nc % columns - pc % columns + 1;
+    int const dy = nc / columns - pc / columns + 1;
+    int place = 9;
+    if (dx >= 0 && dx <= 2 && dy >= 0 && dy <= 2) {
+        place = dx * 3 + dy;
     }
+    int index = 0;
+    for (int id = mCellHead[static_cast<size_t>(nc)]; id >= 0 && _particleOfSlot(id) != np;
+         id = mCellNext[static_cast<size_t>(id)]) {
+        ++index;
+    }
+    return place * (mParticlesPerFluid * kKinds + 1) + index;
 }
 
-void FluidSimulation::_calculate_forces(float dt) {
-    if (!(dt > 0.0f)) {
-        return;
-    }
-    float const perStep = 0.5f / dt;
-    PackedMotion* motion = mMotion.data();
-    for (int i = 0; i < mPairCount; ++i) {
-        FluidPair const& pair = mPairs[static_cast<size_t>(i)];
-        PackedMotion& a = motion[pair.a];
-        PackedMotion& b = motion[pair.b];
-        // Only pairs moving the same way are evened out.
-        if (!(a.velocity.dotProduct(b.velocity) > 0.0f)) {
-            continue;
+void FluidSimulation::_handlePairNotes() {
+    // Contacts, splashes and clouds joining happen in the documented order: the leading
+    // particles in kind and slot order, each one's neighbours in the fluid grid's order.
+    auto gather = [&](std::vector<PairNote> const& notes) {
+        mNoteScratch.clear();
+        for (PairNote note : notes) {
+            note.ordinal = _neighborRank(note.a, note.b);
+            mNoteScratch.push_back(note);
         }
-        Vector2 mean = (a.velocity + b.velocity) * 0.5f; // the same value as / 2, without a division
-        a.force += (mean - a.velocity) * pair.q * mKinds[a.kind].viscosity * a.mass * perStep;
-        b.force += (mean - b.velocity) * pair.q * mKinds[b.kind].viscosity * b.mass * perStep;
+        // The leader's key and the neighbour's rank tell every note apart.
+        std::sort(mNoteScratch.begin(), mNoteScratch.end(), [&](PairNote const& l, PairNote const& r) {
+            int32_t const lk = mPackKey[static_cast<size_t>(l.a)];
+            int32_t const rk = mPackKey[static_cast<size_t>(r.a)];
+            return lk != rk ? lk < rk : l.ordinal < r.ordinal;
+        });
+    };
+
+    // Contacts: one record per leading particle and step; cloud water records every
+    // acid-water contact it has.
+    gather(mContacts);
+    int lastLeader = -1;
+    bool recorded = false;
+    for (PairNote const& note : mNoteScratch) {
+        if (note.a != lastLeader) {
+            lastLeader = note.a;
+            recorded = false;
+        }
+        int const ka = mPackKey[static_cast<size_t>(note.a)] >> kKeyShift;
+        int const kb = mPackKey[static_cast<size_t>(note.b)] >> kKeyShift;
+        if (!recorded) {
+            Vector2 const mid((mPackX[static_cast<size_t>(note.a)] + mPackX[static_cast<size_t>(note.b)]) * 0.5f,
+                              (mPackY[static_cast<size_t>(note.a)] + mPackY[static_cast<size_t>(note.b)]) * 0.5f);
+            mBehaviorTable[ka * kKinds + kb]->mRecords.push_back(FluidCollisionRecord{
+                mPackedParticles[static_cast<size_t>(note.a)], mPackedParticles[static_cast<size_t>(note.b)], mid});
+            recorded = true;
+        }
+        if (ka == TumbelConstants::FLUID_CLOUDWATER && kb == TumbelConstants::FLUID_ACIDWATER) {
+            recorded = false;
+        }
     }
+
+    // Splashes (water leads every splashing pair, clouds every joining one, so all
+    // splashes come before all joins).
+    gather(mSplashes);
+    for (PairNote const& note : mNoteScratch) {
+        _splashTest(note.a, note.b);
+    }
+    gather(mJoins);
+    for (PairNote const& note : mNoteScratch) {
+        FluidParticle* p = mPackedParticles[static_cast<size_t>(note.a)];
+        Cloud const* other = mPackedParticles[static_cast<size_t>(note.b)]->mCloud;
+        if (p->mCloud && other && p->mCloud != other) {
+            Vostrel::SharedPtr<Vostrel::Callback> join = mNewCloudsJoinCallback;
+            join->invoke(&p->mPosition);
+        }
+    }
+}
+
+void FluidSimulation::_calculate_pair_forces(float dt) {
+    // Pressure, viscosity and the constraint each pair keeps, in one pass over the pairs.
+    float const perStep = dt > 0.0f ? 0.5f / dt : 0.0f;
+    auto row = [&](SearchRow& r) { _pairForcesRow(r, perStep); };
+    _forRowsOfParity(0, row);
+    _forRowsOfParity(1, row);
+    mConstraintCount = mPairCount;
+}
+
+void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
+    float const* __restrict density = mPackDensity.data();
+    float const* __restrict nearDensity = mPackNearDensity.data();
+    float const* __restrict vx = mPackVelX.data();
+    float const* __restrict vy = mPackVelY.data();
+    float const* __restrict mass = mPackMass.data();
+    float const* __restrict radius = mPackRadius.data();
+    int32_t const* __restrict keys = mPackKey.data();
+    float* __restrict fx = mPackForceX.data();
+    float* __restrict fy = mPackForceY.data();
+    // The kinds' constants where the compiler can keep them while the forces are stored.
+    float stiffness[kKinds], twoRest[kKinds], nearStiffness[kKinds], viscosity[kKinds], keeps[kKinds];
+    for (int k = 0; k < kKinds; ++k) {
+        stiffness[k] = mKinds[k].stiffness;
+        twoRest[k] = 2.0f * mKinds[k].restDensity;
+        nearStiffness[k] = mKinds[k].nearStiffness;
+        viscosity[k] = mKinds[k].viscosity;
+        // Clouds keep no distance: their pairs keep 0, and never act.
+        keeps[k] = k == TumbelConstants::FLUID_CLOUD ? 0.0f : 1.0f;
+    }
+    int4 const viscous = splat(perStep > 0.0f ? -1 : 0);
+    float4 const perStepV = splat(perStep);
+    int32_t const* __restrict pa = mPairA.data();
+    int32_t const* __restrict pb = mPairB.data();
+    float const* __restrict pq = mPairQ.data();
+    float const* __restrict pnx = mPairNx.data();
+    float const* __restrict pny = mPairNy.data();
+    float* __restrict keep = mPairKeep.data();
+    float* __restrict share = mPairShare.data();
+    int const count = row.end;
+    // Four pairs at a time: gathered into lanes, computed together, and the forces
+    // added lane by lane in pair order (pairs of one group often share a particle).
+    for (int i = row.begin; i < count; i += kLanes) {
+        int32_t a[kLanes], b[kLanes], ka[kLanes], kb[kLanes];
+        int const lanes = std::min(kLanes, count - i);
+        for (int j = 0; j < kLanes; ++j) {
+            // Lanes past the last pair repeat it; their results are not stored.
+            int const at = i + std::min(j, lanes - 1);
+            a[j] = pa[at];
+            b[j] = pb[at];
+            ka[j] = keys[a[j]] >> kKeyShift;
+            kb[j] = keys[b[j]] >> kKeyShift;
+        }
+        auto gather = [&](float const* v, int32_t const* at) { return float4{v[at[0]], v[at[1]], v[at[2]], v[at[3]]}; };
+        auto perKind = [&](float const* v, int32_t const* k) { return float4{v[k[0]], v[k[1]], v[k[2]], v[k[3]]}; };
+        float4 const q = load4(pq + i);
+        float4 const nx = load4(pnx + i);
+        float4 const ny = load4(pny + i);
+        float4 const pressure = perKind(stiffness, ka) * (gather(density, a) + gather(density, b) - perKind(twoRest, ka));
+        float4 const nearPressure = perKind(nearStiffness, ka) * (gather(nearDensity, a) + gather(nearDensity, b));
+        float4 const displacement = nearPressure * q * q + pressure * q;
+        float4 const pushX = nx * displacement * splat(0.5f);
+        float4 const pushY = ny * displacement * splat(0.5f);
+        // Viscosity evens out only pairs moving the same way (the mean is the same value
+        // as / 2, without a division).
+        float4 const vax = gather(vx, a);
+        float4 const vay = gather(vy, a);
+        float4 const vbx = gather(vx, b);
+        float4 const vby = gather(vy, b);
+        int4 const same = viscous & (vax * vbx + vay * vby > splat(0.0f));
+        float4 const meanX = (vax + vbx) * splat(0.5f);
+        float4 const meanY = (vay + vby) * splat(0.5f);
+        float4 const ma = gather(mass, a);
+        float4 const mb = gather(mass, b);
+        float4 const sa = perKind(viscosity, ka);
+        float4 const sb = perKind(viscosity, kb);
+        float4 const fax = floatsOf(bitsOf((meanX - vax) * q * sa * ma * perStepV) & same) - pushX;
+        float4 const fay = floatsOf(bitsOf((meanY - vay) * q * sa * ma * perStepV) & same) - pushY;
+        float4 const fbx = floatsOf(bitsOf((meanX - vbx) * q * sb * mb * perStepV) & same) + pushX;
+        float4 const fby = floatsOf(bitsOf((meanY - vby) * q * sb * mb * perStepV) & same) + pushY;
+        // The constraint: half the mean radius, b's share of the mass (equal masses,
+        // the usual case, and massless ones share evenly; b / (a + b) is exactly 0.5
+        // for equal masses).
+        float4 const r = (gather(radius, a) + gather(radius, b)) * splat(0.5f) *
+                         splat(TumbelConstants::CONSTRAINT_DISTANCE_FACTOR) * perKind(keeps, ka) * perKind(keeps, kb);
+        int4 const equal = ma == mb;
+        float4 const w = floatsOf((bitsOf(splat(0.5f)) & equal) | (bitsOf(mb / (ma + mb)) & ~equal));
+        std::memcpy(keep + i, &r, sizeof r);
+        std::memcpy(share + i, &w, sizeof w);
+        for (int j = 0; j < lanes; ++j) {
+            fx[a[j]] += fax[j];
+            fy[a[j]] += fay[j];
+            fx[b[j]] += fbx[j];
+            fy[b[j]] += fby[j];
+        }
+    }
+}
+
+FluidSimulation::FluidPair FluidSimulation::getPair(int i) const {
+    if (i < 0 || i >= mPairCount) {
+        return FluidPair{0, 0, 0.0f, Vector2::Zero};
+    }
+    size_t const k = static_cast<size_t>(i);
+    return FluidPair{mPairA[k], mPairB[k], mPairQ[k], Vector2(mPairNx[k], mPairNy[k])};
 }
 
 void FluidSimulation::_storePackedResults() {
-    _forEachPackedSlot([this](FluidParticle& p, int k) {
-        p.mForce = mMotion[static_cast<size_t>(k)].force;
-        p.mDensity = mDensities[static_cast<size_t>(k)].density;
-        p.mNearDensity = mDensities[static_cast<size_t>(k)].nearDensity;
-    });
+    // Orphans, killed clouds and the behaviours' callbacks read and may change the
+    // records: they get this step's forces and densities first, and the step reads the
+    // records again before integrating.
+    bool const orphans = [&] {
+        for (int k = 0; k < kKinds; ++k) {
+            if (mFluids[static_cast<size_t>(k)].mDescription.orphanMaxDensity <= 999.0f &&
+                mFluids[static_cast<size_t>(k)].mParticleSet.mNumLiveParticles > 0) {
+                return true;
+            }
+        }
+        return false;
+    }();
+    bool deliveries = !mKilledCloudParticles.empty() || (mGeneralBehavior.mCallback && !mGeneralBehavior.mRecords.empty());
+    for (CollisionBehavior const* behavior : mBehaviors) {
+        deliveries = deliveries || (!behavior->mRecords.empty() && behavior->mCallback);
+    }
+    if (!orphans && !deliveries) {
+        return;
+    }
+    for (int k = 0; k < mPackedCount; ++k) {
+        size_t const i = static_cast<size_t>(k);
+        FluidParticle& p = *mPackedParticles[i];
+        p.mForce = Vector2(mPackForceX[i], mPackForceY[i]);
+        p.mDensity = mPackDensity[i];
+        p.mNearDensity = mPackNearDensity[i];
+    }
+    mPackedInputsStale = true;
+}
+
+void FluidSimulation::_reloadPackedInputs() {
+    for (int k = 0; k < mPackedCount; ++k) {
+        size_t const i = static_cast<size_t>(k);
+        if (!mPackLive[i]) {
+            continue;
+        }
+        FluidParticle const& p = *mPackedParticles[i];
+        mPackX[i] = p.mPosition.x;
+        mPackY[i] = p.mPosition.y;
+        mPackPrevX[i] = p.mPrevPosition.x;
+        mPackPrevY[i] = p.mPrevPosition.y;
+        mPackForceX[i] = p.mForce.x;
+        mPackForceY[i] = p.mForce.y;
+        mPackDensity[i] = p.mDensity;
+        mPackNearDensity[i] = p.mNearDensity;
+        mPackMass[i] = p.mMass > 0.0f ? p.mMass : 0.0f;
+    }
+    mPackedInputsStale = false;
 }
 
 void FluidSimulation::_update_orphans(float dt) {
@@ -659,53 +1062,140 @@ void FluidSimulation::_handleParticleCollisions() {
     }
 }
 
-void FluidSimulation::_integrate(float dt) {
-    // One walk per kind does the pool's integration (as updateParticles), the sizing by
-    // density (clouds are sized by the world and the cloud tracker) and takes the
-    // radius, mass and kind the constraint passes read: each only looks at its own
-    // particle, so doing them together changes nothing but the memory traffic.
+void FluidSimulation::_sizeByDensity(float density, float low, float high, Vector2& size) const {
+    // 0 below the range, 1 above it, and a step at an empty range.
     float const pi = 3.14159265358979323846f;
-    PackedMotion* now = mMotion.data();
-    float* constraintRadius = mConstraintRadius.data();
+    float t = Vostrel::getInterpVal(density, mSizeDensityLow, mSizeDensityHigh);
+    float target;
+    if (t <= 0.0f) {
+        target = low;
+    } else if (t >= 1.0f) {
+        target = high;
+    } else {
+        target = low + (high - low) * (0.5f + 0.5f * std::sin(t * pi - pi / 2.0f));
+    }
+    size += (Vector2(target, target) - size) * 0.2f;
+}
+
+void FluidSimulation::_integrateRecord(FluidParticle& p, float dt) {
+    FluidParticleSet const& set = mFluids[static_cast<size_t>(p.mFluidType)].mParticleSet;
+    if (!p.mMarkedForDeletion) {
+        set.integrateParticle(p, dt);
+    }
+    if (p.mFluidType != TumbelConstants::FLUID_CLOUD) {
+        KindConstants const& kc = mKinds[p.mFluidType];
+        _sizeByDensity(p.mDensity, kc.sizeLow, kc.sizeHigh, p.mSize);
+    }
+}
+
+void FluidSimulation::_integrate(float dt) {
+    if (mPackedInputsStale) {
+        _reloadPackedInputs();
+    }
+    bool radiusChanged = false;
+    std::atomic<bool> changed{false};
+    auto stretch = [&](int begin, int end) {
+        if (_integrateStretch(begin, end, dt)) {
+            changed.store(true);
+        }
+    };
+    _forPackedStretches(stretch);
+    radiusChanged = changed.load();
+    // Particles added since the step began (by the behaviours' callbacks) are not
+    // packed: they are stepped in their records.
     for (int k = 0; k < kKinds; ++k) {
-        Fluid& fluid = mFluids[static_cast<size_t>(k)];
-        FluidParticleSet& set = fluid.mParticleSet;
-        bool const integrate = set.mNumLiveParticles > 0;
-        bool const sized = k != TumbelConstants::FLUID_CLOUD;
-        float const low = fluid.mDescription.sizeAtLowDensity;
-        float const high = fluid.mDescription.sizeAtHighDensity;
-        int const firstId = k * mParticlesPerFluid;
-        int const last = set.mCapacity > 0 ? std::max(mPackedHighest[k], set.mHighestIndex) : -1;
-        for (int i = 0; i <= last; ++i) {
+        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+        if (set.mNumLiveParticles == 0) {
+            continue;
+        }
+        for (int i = 0; i <= set.mHighestIndex; ++i) {
             FluidParticle& p = set.mParticles[static_cast<size_t>(i)];
-            if (p.mAlive) {
-                if (integrate && !p.mMarkedForDeletion) {
-                    set.integrateParticle(p, dt);
-                }
-                if (sized) {
-                    // 0 below the range, 1 above it, and a step at an empty range.
-                    float t = Vostrel::getInterpVal(p.mDensity, mSizeDensityLow, mSizeDensityHigh);
-                    float target;
-                    if (t <= 0.0f) {
-                        target = low;
-                    } else if (t >= 1.0f) {
-                        target = high;
-                    } else {
-                        target = low + (high - low) * (0.5f + 0.5f * std::sin(t * pi - pi / 2.0f));
-                    }
-                    p.mSize += (Vector2(target, target) - p.mSize) * 0.2f;
-                }
-            }
-            if (mPackedStamp[static_cast<size_t>(firstId + i)] == mStepStamp) {
-                int const pk = mSlotToPacked[static_cast<size_t>(firstId + i)];
-                now[pk].mass = p.mMass > 0.0f ? p.mMass : 0.0f;
-                now[pk].kind = p.mFluidType;
-                constraintRadius[pk] = p.mInteractionRadius;
+            if (p.mAlive && _packedIndex(p) < 0) {
+                _integrateRecord(p, dt);
             }
         }
-        if (integrate && set.mUpdateCallback) {
+    }
+    if (radiusChanged) {
+        _refreshConstraintRadii();
+    }
+}
+
+bool FluidSimulation::_integrateStretch(int begin, int end, float dt) {
+    // The packed particles: the pool's integration (easing, force to acceleration, the
+    // damped Verlet step) in place, as FluidParticleSet::updateParticles does it, and
+    // the sizing by density (clouds are sized by the world and the cloud tracker), and
+    // the step's results back to the records. True when a particle that keeps its
+    // distance changed its radius.
+    float const dt2 = dt * dt;
+    bool radiusChanged = false;
+    for (int k = begin; k < end; ++k) {
+        size_t const i = static_cast<size_t>(k);
+        if (!mPackLive[i]) {
+            continue;
+        }
+        FluidParticle& p = *mPackedParticles[i];
+        int const kind = mPackKey[i] >> kKeyShift;
+        KindConstants const& kc = mKinds[kind];
+        if (!p.mMarkedForDeletion && dt > 0.0f) {
+            float const r = approach(p.mInteractionRadius, p.mTargetInteractionRadius,
+                                     FluidParticle::INTERACTION_RADIUS_LERP_SPEED * dt);
+            radiusChanged = radiusChanged || (r != p.mInteractionRadius && kind != TumbelConstants::FLUID_CLOUD);
+            p.mInteractionRadius = r;
+            mPackRadius[i] = r;
+            float const sizeStep = FluidParticle::SIZE_LERP_SPEED * dt;
+            p.mSize.x = approach(p.mSize.x, p.mTargetSize.x, sizeStep);
+            p.mSize.y = approach(p.mSize.y, p.mTargetSize.y, sizeStep);
+        }
+        if (!p.mMarkedForDeletion) {
+            float const invMass = p.mInvMass;
+            float const ax = mPackForceX[i] * invMass;
+            float const ay = mPackForceY[i] * invMass;
+            float const x = mPackX[i];
+            float const y = mPackY[i];
+            float const keep = 1.0f - kc.damping;
+            Vector2 const next = Vector2(x, y) + (Vector2(x, y) - Vector2(mPackPrevX[i], mPackPrevY[i])) * keep +
+                                 Vector2(ax, ay) * dt2;
+            mPackPrevX[i] = x;
+            mPackPrevY[i] = y;
+            mPackX[i] = next.x;
+            mPackY[i] = next.y;
+            if (dt > 0.0f) {
+                mPackVelX[i] = (next.x - x) / dt;
+                mPackVelY[i] = (next.y - y) / dt;
+            }
+            mPackForceX[i] = 0.0f;
+            mPackForceY[i] = 0.0f;
+        }
+        if (kind != TumbelConstants::FLUID_CLOUD) {
+            _sizeByDensity(mPackDensity[i], kc.sizeLow, kc.sizeHigh, p.mSize);
+        }
+        // The step's results go back to the record, once.
+        p.mPosition = Vector2(mPackX[i], mPackY[i]);
+        p.mPrevPosition = Vector2(mPackPrevX[i], mPackPrevY[i]);
+        p.mVelocity = Vector2(mPackVelX[i], mPackVelY[i]);
+        p.mForce = Vector2(mPackForceX[i], mPackForceY[i]);
+        p.mDensity = mPackDensity[i];
+        p.mNearDensity = mPackNearDensity[i];
+    }
+    return radiusChanged;
+}
+
+void FluidSimulation::_writeBack() {
+    // The records hold the step's results now: the pools' update callbacks may read them.
+    for (int k = 0; k < kKinds; ++k) {
+        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+        if (set.mNumLiveParticles > 0 && set.mUpdateCallback) {
             Vostrel::SharedPtr<Vostrel::Callback> callback = set.mUpdateCallback;
             callback->invoke(&set);
+        }
+    }
+}
+
+void FluidSimulation::_refreshConstraintRadii() {
+    float const* radius = mPackRadius.data();
+    for (size_t i = 0; i < static_cast<size_t>(mPairCount); ++i) {
+        if (mPairKeep[i] > 0.0f) {
+            mPairKeep[i] = (radius[mPairA[i]] + radius[mPairB[i]]) * 0.5f * TumbelConstants::CONSTRAINT_DISTANCE_FACTOR;
         }
     }
 }
@@ -723,47 +1213,64 @@ void FluidSimulation::_applyCustomDamping() {
     mCustomDamping.resize(kept);
 }
 
-void FluidSimulation::_prepareConstraints() {
-    // The radius, mass and kind of each packed particle were taken by _integrate.
-    PackedMotion const* now = mMotion.data();
-    float const* radius = mConstraintRadius.data();
-    int count = 0;
-    for (int i = 0; i < mPairCount; ++i) {
-        FluidPair const& pair = mPairs[static_cast<size_t>(i)];
-        PackedMotion const& a = now[pair.a];
-        PackedMotion const& b = now[pair.b];
-        if (a.kind == TumbelConstants::FLUID_CLOUD || b.kind == TumbelConstants::FLUID_CLOUD) {
-            continue;
-        }
-        float r = (radius[pair.a] + radius[pair.b]) * 0.5f * TumbelConstants::CONSTRAINT_DISTANCE_FACTOR;
-        // Equal masses (the usual case) and massless particles share the correction
-        // evenly; b / (a + b) is exactly 0.5 for equal non-zero masses too.
-        float w = a.mass == b.mass ? 0.5f : b.mass / (a.mass + b.mass);
-        mConstraints[static_cast<size_t>(count++)] = PairConstraint{pair.a, pair.b, r, w};
-    }
-    mConstraintCount = count;
-}
-
 void FluidSimulation::applyParticleConstraints() {
     if (mConstraintCount == 0) {
         return;
     }
-    Vector2* positions = mConstraintPositions.data();
-    _forEachPackedSlot([positions](FluidParticle& p, int k) { positions[k] = p.mPosition; });
-    for (int i = 0; i < mConstraintCount; ++i) {
-        PairConstraint const& c = mConstraints[static_cast<size_t>(i)];
-        Vector2& pa = positions[c.a];
-        Vector2& pb = positions[c.b];
-        Vector2 d = pb - pa;
-        if (!(d.squaredLength() < c.r * c.r)) {
-            continue;
+    // The positions are taken from the records (the world's passes move them between
+    // the constraint passes), corrected in place pair by pair, and the moved ones
+    // written back.
+    float* __restrict xs = mPackX.data();
+    float* __restrict ys = mPackY.data();
+    uint8_t* __restrict moved = mPackMoved.data();
+    auto gather = [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            size_t const i = static_cast<size_t>(k);
+            FluidParticle const& p = *mPackedParticles[i];
+            xs[i] = p.mPosition.x;
+            ys[i] = p.mPosition.y;
+            moved[i] = 0;
         }
-        float distance = d.fastNormaliseLength();
-        float correction = (c.r - distance) * TumbelConstants::CONSTRAINT_RESOLUTION_FACTOR;
-        pa -= d * correction * c.w;
-        pb += d * correction * (1.0f - c.w);
-    }
-    _forEachPackedSlot([positions](FluidParticle& p, int k) { p.mPosition = positions[k]; });
+    };
+    _forPackedStretches(gather);
+    int32_t const* __restrict pa = mPairA.data();
+    int32_t const* __restrict pb = mPairB.data();
+    float const* __restrict keep = mPairKeep.data();
+    float const* __restrict share = mPairShare.data();
+    auto row = [&](SearchRow& r) {
+        for (int i = r.begin; i < r.end; ++i) {
+            int const a = pa[i];
+            int const b = pb[i];
+            float const dx = xs[b] - xs[a];
+            float const dy = ys[b] - ys[a];
+            float const keepAt = keep[i];
+            if (!(dx * dx + dy * dy < keepAt * keepAt)) {
+                continue;
+            }
+            Vector2 d(dx, dy);
+            float const distance = d.fastNormaliseLength();
+            float const correction = (keepAt - distance) * TumbelConstants::CONSTRAINT_RESOLUTION_FACTOR;
+            float const w = share[i];
+            float const cw = 1.0f - w;
+            xs[a] -= d.x * correction * w;
+            ys[a] -= d.y * correction * w;
+            xs[b] += d.x * correction * cw;
+            ys[b] += d.y * correction * cw;
+            moved[a] = 1;
+            moved[b] = 1;
+        }
+    };
+    _forRowsOfParity(0, row);
+    _forRowsOfParity(1, row);
+    auto store = [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            size_t const i = static_cast<size_t>(k);
+            if (moved[i] && mPackLive[i]) {
+                mPackedParticles[i]->mPosition = Vector2(xs[i], ys[i]);
+            }
+        }
+    };
+    _forPackedStretches(store);
 }
 
 // ---- Particles -----------------------------------------------------------------------------
@@ -797,21 +1304,50 @@ FluidParticle* FluidSimulation::addParticle(FluidType kind, float mass, Vector2 
     return p;
 }
 
+void FluidSimulation::_appendToCellList(int id, int cell) {
+    size_t const i = static_cast<size_t>(id);
+    size_t const c = static_cast<size_t>(cell);
+    mCellPrev[i] = mCellTail[c];
+    mCellNext[i] = -1;
+    if (mCellTail[c] >= 0) {
+        mCellNext[static_cast<size_t>(mCellTail[c])] = id;
+    } else {
+        mCellHead[c] = id;
+    }
+    mCellTail[c] = id;
+    ++mCellCount[c];
+    mSlotCell[i] = cell;
+}
+
+void FluidSimulation::_linkAround(size_t cell, int prev, int next, int afterPrev, int beforeNext) {
+    if (prev >= 0) {
+        mCellNext[static_cast<size_t>(prev)] = afterPrev;
+    } else {
+        mCellHead[cell] = afterPrev;
+    }
+    if (next >= 0) {
+        mCellPrev[static_cast<size_t>(next)] = beforeNext;
+    } else {
+        mCellTail[cell] = beforeNext;
+    }
+}
+
 bool FluidSimulation::_eraseFromCellList(FluidParticle& p) {
-    int cell = p.mCellIndex;
-    if (cell < 0 || cell >= static_cast<int>(mCellStart.size())) {
+    if (!validKind(p.mFluidType) || p.mPoolIndex < 0 || p.mPoolIndex >= mParticlesPerFluid) {
         return false;
     }
-    FluidParticle** first = mCellParticles.data() + mCellStart[static_cast<size_t>(cell)];
-    int& count = mCellCount[static_cast<size_t>(cell)];
-    FluidParticle** last = first + count;
-    FluidParticle** found = std::find(first, last, &p);
-    if (found == last) {
+    int const id = _slotId(p);
+    size_t const i = static_cast<size_t>(id);
+    int const cell = mSlotCell[i];
+    if (cell < 0 || cell >= static_cast<int>(mCellHead.size())) {
         return false;
     }
-    std::copy(found + 1, last, found);
-    --count;
-    mListsHaveGaps = true;
+    size_t const c = static_cast<size_t>(cell);
+    int const prev = mCellPrev[i];
+    int const next = mCellNext[i];
+    _linkAround(c, prev, next, next, prev);
+    --mCellCount[c];
+    mSlotCell[i] = FluidParticle::NO_CELL;
     return true;
 }
 
@@ -819,6 +1355,7 @@ void FluidSimulation::removeParticle(FluidParticle& p) {
     if (!validKind(p.mFluidType)) {
         return;
     }
+    int const packed = _packedIndex(p);
     _removeAttachedEffect(p);
     if (!mFluids[static_cast<size_t>(p.mFluidType)].mParticleSet.removeParticle(p)) {
         return;
@@ -828,7 +1365,12 @@ void FluidSimulation::removeParticle(FluidParticle& p) {
     }
     _eraseFromCellList(p);
     p.mCellIndex = FluidParticle::NO_CELL;
-    mSlotCell[static_cast<size_t>(_slotId(&p))] = FluidParticle::NO_CELL;
+    size_t const id = static_cast<size_t>(_slotId(p));
+    mSlotCell[id] = FluidParticle::NO_CELL;
+    mSlotSearchCell[id] = -1;
+    if (packed >= 0) {
+        mPackLive[static_cast<size_t>(packed)] = 0;
+    }
 }
 
 void FluidSimulation::killFluidPool(FluidPool* pool) {
@@ -860,16 +1402,20 @@ void FluidSimulation::changeParticleToFluidType(FluidParticle& p, int kind) {
         n->mNearDensity = p.mNearDensity;
         n->mLifetime = p.mLifetime;
         // The new particle takes p's place in its cell list.
-        int cell = p.mCellIndex;
-        if (cell >= 0 && cell < static_cast<int>(mCellStart.size())) {
-            FluidParticle** first = mCellParticles.data() + mCellStart[static_cast<size_t>(cell)];
-            FluidParticle** last = first + mCellCount[static_cast<size_t>(cell)];
-            FluidParticle** found = std::find(first, last, &p);
-            if (found != last) {
-                *found = n;
-                n->mCellIndex = cell;
-                mSlotCell[static_cast<size_t>(_slotId(n))] = cell;
-            }
+        size_t const old = static_cast<size_t>(_slotId(p));
+        int const cell = mSlotCell[old];
+        if (cell >= 0) {
+            size_t const c = static_cast<size_t>(cell);
+            int const id = _slotId(*n);
+            size_t const i = static_cast<size_t>(id);
+            int const prev = mCellPrev[old];
+            int const next = mCellNext[old];
+            mCellPrev[i] = prev;
+            mCellNext[i] = next;
+            _linkAround(c, prev, next, id, id);
+            mSlotCell[i] = cell;
+            mSlotCell[old] = FluidParticle::NO_CELL;
+            n->mCellIndex = cell;
         }
     }
     removeParticle(p);
@@ -900,10 +1446,10 @@ FluidSimulation::ParticleList FluidSimulation::getParticleListForFluidCell(GridC
 }
 
 FluidSimulation::ParticleList FluidSimulation::getParticleListForFluidCellIndex(unsigned index) const {
-    if (index >= mCellStart.size()) {
+    if (index >= mCellHead.size()) {
         return ParticleList();
     }
-    return ParticleList(mCellParticles.data() + mCellStart[index], mCellCount[index]);
+    return ParticleList(this, mCellHead[index], mCellCount[index]);
 }
 
 FluidSimulation::NeighborList& FluidSimulation::getNeighborListForFluidCellIndex(unsigned index) {

@@ -6,20 +6,30 @@
 // behaviour's callback in the same step.
 //
 // One step, update(dt), is a short list of passes over flat, preallocated arrays:
-//   _rebucket                 cell lists follow the particles (appended on entering a
-//                             cell, order kept on leaving); the step's particle data is
-//                             packed in cell-list order
-//   _calculate_densities      gravity, neighbour pairs, densities, contact records
-//   _calculate_pressure       double-density pressure over the pairs
-//   _calculate_forces         viscosity over the pairs
+//   _rebucket                 the fluid grid's cell lists follow the particles (only the
+//                             lists of cells left or entered change); search cells
+//   _sortForSearch            the search order: by search cell, row by row (only movers
+//                             change place)
+//   _pack                     the step's particles in search order, as arrays (gravity
+//                             joins the forces)
+//   _calculate_densities      neighbour pairs (each found once, from a half stencil),
+//                             densities, and the notes for contacts, splashes and
+//                             clouds joining, handled in the documented order
+//   _calculate_pair_forces    pressure, viscosity and each pair's constraint, one pass
 //   _update_orphans           lone slow particles time out (off for the shipped kinds)
 //   _handleKilledClouds       pushes around particles of killed clouds
 //   _handleParticleCollisions the gathered contacts go to the behaviours' callbacks
-//   _integrate                easing, damped Verlet, sizes by density
+//   _integrate                easing, damped Verlet, sizes by density, in the arrays;
+//                             the records get the step's results once
 //   _applyCustomDamping       particles held back for a number of steps
-// Order is behaviour: kinds 0..4, slots ascending, cell lists in list order, neighbour
-// cells dx outer, dy inner. Nothing in update or applyParticleConstraints allocates
-// once the cell lists, records and damping list have reached their working sizes.
+// The search grid is the simulation's own, with cells as wide as the largest
+// interaction radius in use; the fluid grid (cells of 4) stays for the world's queries.
+// Pairs are kept row by row of the search grid, even rows first: a pair found from
+// row y touches rows y and y + 1 only. Contacts go out leading particle by leading
+// particle in kind and slot order, each one's neighbours in the fluid grid's order (the
+// cells dx outer, dy inner, then list order), as do the splash tests and the clouds'
+// join calls. Nothing in update or applyParticleConstraints allocates once the contact
+// lists and the damping list have reached their working sizes.
 //
 // Main thread only. Splashes, mist and the effect particles tied to acid water and cloud
 // particles live in FluidSimulationEffects.cpp, the drawing in FluidSimulationDraw.cpp;
@@ -34,11 +44,14 @@
 #include "game/settings/TumbelConstants.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidParticleSet.h"
+#include "game/simulation/FluidWorkers.h"
 #include "game/simulation/Grid.h"
 #include "game/simulation/IndexGrid.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -51,6 +64,7 @@ class VertexArraysObject;
 
 namespace Tumbel {
 
+class FluidRefraction;
 class SimulationWorld;
 
 class FluidSimulation {
@@ -105,19 +119,54 @@ public:
     };
 
     // The particles bucketed in one cell, in list order. Valid until the next step
-    // or the next removal or conversion of a particle.
+    // or the next removal or conversion of a particle. The lists are linked through
+    // the particles' slots, so following a particle to a new cell never allocates.
     class ParticleList {
     public:
+        class iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = FluidParticle*;
+            using difference_type = std::ptrdiff_t;
+            using pointer = FluidParticle* const*;
+            using reference = FluidParticle*;
+            iterator(FluidSimulation const* sim, int id) : mSim(sim), mId(id) {}
+            FluidParticle* operator*() const { return mSim->_particleOfSlot(mId); }
+            iterator& operator++() {
+                mId = mSim->mCellNext[static_cast<size_t>(mId)];
+                return *this;
+            }
+            iterator operator++(int) {
+                iterator before = *this;
+                ++*this;
+                return before;
+            }
+            bool operator==(iterator const& o) const { return mId == o.mId; }
+            bool operator!=(iterator const& o) const { return mId != o.mId; }
+
+        private:
+            FluidSimulation const* mSim;
+            int mId;
+        };
+
         ParticleList() {}
-        ParticleList(FluidParticle* const* first, int count) : mFirst(first), mCount(count) {}
-        FluidParticle* const* begin() const { return mFirst; }
-        FluidParticle* const* end() const { return mFirst + mCount; }
-        FluidParticle* operator[](int i) const { return mFirst[i]; }
+        ParticleList(FluidSimulation const* sim, int head, int count) : mSim(sim), mHead(head), mCount(count) {}
+        iterator begin() const { return iterator(mSim, mCount > 0 ? mHead : -1); }
+        iterator end() const { return iterator(mSim, -1); }
+        // The i-th particle of the list (walks the list).
+        FluidParticle* operator[](int i) const {
+            iterator it = begin();
+            for (; i > 0; --i) {
+                ++it;
+            }
+            return *it;
+        }
         int size() const { return mCount; }
         bool empty() const { return mCount == 0; }
 
     private:
-        FluidParticle* const* mFirst = nullptr;
+        FluidSimulation const* mSim = nullptr;
+        int mHead = -1;
         int mCount = 0;
     };
 
@@ -135,6 +184,16 @@ public:
     FluidSimulation(FluidSimulation const&) = delete;
     FluidSimulation& operator=(FluidSimulation const&) = delete;
 
+    // The threads the step's passes may use: 1 for none (the default), 0 for every core.
+    // A step uses at most one thread per minParticlesPerThread packed particles, so a
+    // small level stays on the calling thread; the results are the same bits whatever
+    // the count.
+    void setThreadCount(int threads, int minParticlesPerThread = DEFAULT_PARTICLES_PER_THREAD);
+    int getThreadCount() const { return mThreadSetting; }
+    // A full level (5 kinds x 400) stays on one thread: at that size the workers' hand-
+    // overs cost about what they save, and far more on a busy machine.
+    static constexpr int DEFAULT_PARTICLES_PER_THREAD = 2000;
+
     // One fixed step.
     void update(float dt);
     // Keeps this step's pairs (clouds excepted) apart by the constraint distance; moves
@@ -149,7 +208,8 @@ public:
     void updateCloudSuspendedParticles(float dt, bool instant);
 
     // Water, steam and acid water as rimmed teardrops, then the mist and the acid haze.
-    // GL resources are made on the first draw.
+    // GL resources are made on the first draw. At graphics level 128 and above the
+    // fluids are drawn with refraction (FluidRefraction.h), when its targets can be made.
     void draw(Vostrel::SpriteBatch& batch, Vostrel::Vector2 cameraPosition, Vostrel::Vector2 cameraSize);
     // Clouds and cloud water as rimmed discs, then the cloud puffs.
     void drawClouds(Vostrel::SpriteBatch& batch, Vostrel::Vector2 cameraPosition, Vostrel::Vector2 cameraSize);
@@ -217,8 +277,10 @@ public:
     // two cloud particles of different clouds pair up, once 0.1 s of level time has
     // passed on a gameplay screen.
     void setNewCloudsJoinCallback(Vostrel::SharedPtr<Vostrel::Callback> callback) { mNewCloudsJoinCallback = callback; }
-    // Stored for the world; the simulation does not invoke them.
+    // Stored for the world; the simulation does not invoke it.
     void setCloudAbsorbCallback(Vostrel::SharedPtr<Vostrel::Callback> callback) { mCloudAbsorbCallback = callback; }
+    // Invoked by the refraction drawing with a FluidDrawRecord: the background into its
+    // background target, then colour and alpha (only alpha is written) into its fluid target.
     void setDrawBackgroundCallback(Vostrel::SharedPtr<Vostrel::Callback> callback) { mDrawBackgroundCallback = callback; }
     void setDrawRefractionColorCallback(Vostrel::SharedPtr<Vostrel::Callback> callback) {
         mDrawRefractionColorCallback = callback;
@@ -226,13 +288,24 @@ public:
     void setDrawRefractionAlphaCallback(Vostrel::SharedPtr<Vostrel::Callback> callback) {
         mDrawRefractionAlphaCallback = callback;
     }
+    void setRefractionFrozen(bool frozen) { mRefractionFreeze = frozen; }
+    bool isRefractionFrozen() const { return mRefractionFreeze; }
 
     // Number of pairs formed by the last step (at most getMaxPairs()).
     int getPairCount() const { return mPairCount; }
+    // Cells of the neighbour search grid (columns times rows; 0 before the first step).
+    long getSearchCellCount() const { return static_cast<long>(mSearchColumns) * mSearchRows; }
     int getMaxPairs() const { return mMaxPairs; }
-    FluidPair const& getPair(int i) const { return mPairs[static_cast<size_t>(i)]; }
+    // Pair i of the last step in pass order.
+    FluidPair getPair(int i) const;
     // The particle behind a packed index of the last step (as held by the pairs).
     FluidParticle* getPairParticle(int packedIndex) const { return mPackedParticles[static_cast<size_t>(packedIndex)]; }
+
+    // Set while the game is paused (the pause menu): the refraction grid keeps its last
+    // shape instead of being rebuilt from the particles.
+    bool mRefractionFreeze = false;
+    // The refraction drawing's state; null until it first draws.
+    FluidRefraction* getRefraction() const { return mRefraction.get(); }
 
     // Written by the world (accelerometer); gravity acts along it. Starts (0, -1).
     Vostrel::Vector2 mGravityDirection;
@@ -242,22 +315,22 @@ public:
     std::vector<CloudParticleDeath> mKilledCloudParticles;
 
 private:
-    struct PackedDensity {
-        float density;
-        float nearDensity;
-    };
-    struct PackedMotion {
-        Vostrel::Vector2 velocity;
-        Vostrel::Vector2 force;
-        float mass;
-        int kind;
-    };
-    // The constraint of one pair (packed indices), taken when the step ends.
-    struct PairConstraint {
+    // A pair the search set aside for the passes that must run in the step's documented
+    // order (contacts, splashes, clouds joining): packed indices, a's the lower key.
+    struct PairNote {
         int a;
         int b;
-        float r; // the distance kept
-        float w; // b's share of the mass: a moves by w, b by 1 - w
+        // Pairs of the band found before this one: with the band's place, whether the
+        // pair cap had ended the search before it.
+        int ordinal;
+    };
+    // The pairs found from one row of the search grid, and what the later passes take
+    // from them. Rows are the unit of the pair passes' work: a pair of row y touches
+    // rows y and y + 1 only, so even rows and then odd rows can each be done in any
+    // order (or at once) with the same result.
+    struct SearchRow {
+        int begin = 0; // its pairs in the pair arrays
+        int end = 0;
     };
     // The per-kind values a step reads, taken at its start.
     struct KindConstants {
@@ -267,20 +340,69 @@ private:
         float nearStiffness;
         float restDensity;
         float viscosity;
+        float damping;
+        float sizeLow;
+        float sizeHigh;
+        float splashSpeedSq;
         bool splashEnabled;
     };
 
     void _rebucket();
+    void _sortForSearch();
+    void _pack();
     void _calculate_densities();
-    void _calculate_pressure();
-    void _calculate_forces(float dt);
+    // Returns false once the pair cap has ended the search.
+    bool _searchRow(int row);
+    void _handlePairNotes();
+    void _calculate_pair_forces(float dt);
+    void _pairForcesRow(SearchRow& row, float perStep);
     void _storePackedResults();
+    void _reloadPackedInputs();
     void _update_orphans(float dt);
     void _handleKilledClouds();
     void _handleParticleCollisions();
     void _integrate(float dt);
+    bool _integrateStretch(int begin, int end, float dt);
+    void _integrateRecord(FluidParticle& p, float dt);
+    void _sizeByDensity(float density, float low, float high, Vostrel::Vector2& size) const;
+    void _writeBack();
     void _applyCustomDamping();
-    void _prepareConstraints();
+    void _refreshConstraintRadii();
+    // f(row) for every search row in pass order: even rows, then odd rows.
+    // The threads for this step (1 when the level is small or threads are off).
+    int _stepThreads() const;
+    // f(row) for the rows of one parity at once (they never share a particle).
+    template <class F> void _forRowsOfParity(int parity, F& f) {
+        int const rows = (mSearchRows - parity + 1) / 2;
+        auto task = [&](int i) { f(mSearchRowData[static_cast<size_t>(parity + 2 * i)]); };
+        if (mStepWorkers) {
+            mStepWorkers->run(rows, task);
+        } else {
+            for (int i = 0; i < rows; ++i) {
+                task(i);
+            }
+        }
+    }
+    // f(begin, end) over the packed particles in stretches, at once.
+    template <class F> void _forPackedStretches(F& f) {
+        int const stretch = 512;
+        int const tasks = (mPackedCount + stretch - 1) / stretch;
+        auto task = [&](int i) { f(i * stretch, std::min(mPackedCount, (i + 1) * stretch)); };
+        if (mStepWorkers) {
+            mStepWorkers->run(tasks, task);
+        } else {
+            for (int i = 0; i < tasks; ++i) {
+                task(i);
+            }
+        }
+    }
+    template <class F> void _forEachRow(F f) {
+        for (int parity = 0; parity < 2; ++parity) {
+            for (int r = parity; r < mSearchRows; r += 2) {
+                f(mSearchRowData[static_cast<size_t>(r)]);
+            }
+        }
+    }
 
     // Call points of the fluid effects (splash on fast contacts, the effect particle
     // tied to some acid-water and cloud particles).
@@ -301,38 +423,36 @@ private:
     void _ensureGraphics();
     void _loadEffectTextures();
     void _updateDrawBufferSubData(int kind, float extra, bool outline, bool teardrops);
-    void _drawDrawBuffer(int kind);
+    // With mask, the kind's body-mask texture instead of its particle texture.
+    void _drawDrawBuffer(int kind, bool mask = false);
     // The rim passes, then the fill passes, of the kinds in order.
     void _drawKinds(int const* kinds, int count, bool teardrops);
+    // The refraction path of draw; false (nothing drawn) when its targets cannot be made.
+    bool _drawRefracted(Vostrel::SpriteBatch& batch, Vostrel::Vector2 cameraPosition, Vostrel::Vector2 cameraSize,
+                        int const* kinds, int count);
     void _initEffects();
     void _releaseEffects();
     void _drawEffects(Vostrel::SpriteBatch& batch, Vostrel::ParticleSet* first, Vostrel::ParticleSet* second);
 
     int _cellIndexForPosition(Vostrel::Vector2 const& position) const;
-    // kind * particles per fluid + slot of a particle of the pools (-1 for none).
-    int _slotId(FluidParticle const* p) const;
-    // f(particle, packed index) for every particle packed in this step, in kind and
-    // slot order (also those removed since: their records still hold their values).
-    template <class F> void _forEachPackedSlot(F f) {
-        for (int k = 0; k < TumbelConstants::NUM_FLUID_TYPES; ++k) {
-            FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
-            int const last = std::max(mPackedHighest[k], set.mHighestIndex);
-            if (set.mCapacity == 0) {
-                continue;
-            }
-            int const firstId = k * mParticlesPerFluid;
-            for (int i = 0; i <= last; ++i) {
-                if (mPackedStamp[static_cast<size_t>(firstId + i)] == mStepStamp) {
-                    f(set.mParticles[static_cast<size_t>(i)], mSlotToPacked[static_cast<size_t>(firstId + i)]);
-                }
-            }
-        }
-    }
+    // kind * particles per fluid + slot.
+    int _slotId(FluidParticle const& p) const { return p.mFluidType * mParticlesPerFluid + p.mPoolIndex; }
+    // The packed index of a particle packed in this step and not removed since, or -1.
+    int _packedIndex(FluidParticle const& p) const;
+    // Where n stands in p's neighbour order of the fluid grid: its cell's place in p's
+    // neighbour list, then its place in that cell's list.
+    int _neighborRank(int p, int n) const;
     // Takes p out of its cell list (order kept); false when it is not in one.
     bool _eraseFromCellList(FluidParticle& p);
     void _deliver(CollisionBehavior& behavior);
 
     SimulationWorld* mWorld;
+    // The workers of the step's passes (made when first needed); null while a step
+    // runs on the calling thread only.
+    int mThreadSetting;
+    int mParticlesPerThread;
+    std::unique_ptr<FluidWorkers> mWorkers;
+    FluidWorkers* mStepWorkers;
     std::vector<Fluid> mFluids;
     int mParticlesPerFluid;
     Vostrel::AABB mBounds;
@@ -348,69 +468,100 @@ private:
     IndexGrid<NeighborList>* mNeighborLists;
     // Answered for a cell index outside the grid.
     NeighborList mNoNeighbors{};
-
-    // Cell lists: cell c holds mCellParticles[mCellStart[c] .. + mCellCount[c]). The
-    // lists lie column by column (the cells of a column one after the other), so the
-    // three cells of a neighbour column are one stretch of the array.
-    std::vector<int> mCellStart;
+    // The fluid grid's cell lists: appended on entering, order kept on leaving. Only
+    // the lists of cells a particle left or entered change in a step. Each list is
+    // linked through slot ids (-1 ends it).
+    std::vector<int> mCellHead;
+    std::vector<int> mCellTail;
     std::vector<int> mCellCount;
-    std::vector<FluidParticle*> mCellParticles;
-    // A removal left a hole in a list: the next step closes it.
-    bool mListsHaveGaps;
-    // Scratch of the re-bucketing.
-    std::vector<FluidParticle*> mNextCellParticles;
-    std::vector<int> mCellNewCount;
-    std::vector<int> mCellCursor;
-    std::vector<int> mMovers; // slot ids
-    // Per slot id: the cell whose list holds the particle (NO_CELL for none), and what
-    // the step reads of it, staged in slot order.
+    std::vector<int> mCellNext;
+    std::vector<int> mCellPrev;
+    FluidParticle* _particleOfSlot(int id) const {
+        int const kind = id / mParticlesPerFluid;
+        return const_cast<FluidParticle*>(
+            &mFluids[static_cast<size_t>(kind)].mParticleSet.mParticles[static_cast<size_t>(id - kind * mParticlesPerFluid)]);
+    }
+    void _appendToCellList(int id, int cell);
+    // Points the list's links that led to a slot (between prev and next) at afterPrev
+    // and beforeNext: the slot's neighbours, to take it out; another slot, to put that
+    // one in its place.
+    void _linkAround(size_t cell, int prev, int next, int afterPrev, int beforeNext);
+
+    // Per slot id (kind * particles per fluid + slot): the fluid-grid cell whose list
+    // holds the particle (NO_CELL for none), its search cell, and where it was packed.
     std::vector<int> mSlotCell;
-    std::vector<Vostrel::Vector2> mStagePosition;
-    std::vector<PackedMotion> mStageMotion;
-    struct StagedRadius {
-        float radius;
-        float radiusSq;
-    };
-    std::vector<StagedRadius> mStageRadius;
-    // The live particles' slot ids in kind and slot order.
+    std::vector<int> mSlotSearchCell;
+    std::vector<int> mSlotToPacked;
+    std::vector<int> mPackedStamp;
+    int mStepStamp;
+    // The live particles' slot ids in kind and slot order, and those whose search cell
+    // changed (or that are new) in this step.
     std::vector<int> mLiveIds;
     int mLiveCount;
-    // One particle's neighbours that pass the pair search's tests, in list order.
-    std::vector<int> mCandidates;
-    uintptr_t mPoolBase[TumbelConstants::NUM_FLUID_TYPES];
-    size_t mPoolBytes;
+    std::vector<int> mMovers;
+    std::vector<uint8_t> mSlotMoved;
+    int mMoverCount;
+    bool mOrderStale;
 
-    // The step's particles in cell-list order, and each slot's place among them.
-    // Positions and keys (kind << 24 | slot: a neighbour is skipped when its key is not
-    // above the particle's) are separate arrays, padded by 4, for the pair search.
+    // The search grid: square cells at least as wide as the largest interaction radius
+    // in use, over the level's bounds (positions outside fall into the border cells).
+    // Particles are kept in search-cell order, row by row, so a cell's neighbours are a
+    // few stretches of the packed arrays.
+    float mSearchCellSize;
+    float mSearchInvCell;
+    int mSearchColumns;
+    int mSearchRows;
+    Vostrel::Vector2 mSearchOrigin;
+    std::vector<int> mSearchCellStart; // columns * rows + 1
+    std::vector<int> mSearchOrder;     // slot ids in search order
+    std::vector<int> mSearchScratch;
+    std::vector<SearchRow> mSearchRowData;
+    // The step's pairs in pass order (row by row: even rows, then odd rows): packed
+    // indices (a leads: the lower key), q and the unit normal from a to b, and the
+    // constraint each keeps (distance, b's share of the mass). Made at full size (the
+    // pair cap, and a group of lanes), so the search writes without a check per pair.
+    std::vector<int32_t> mPairA, mPairB;
+    std::vector<float> mPairQ, mPairNx, mPairNy, mPairKeep, mPairShare;
+    std::vector<PairNote> mContacts;
+    std::vector<PairNote> mSplashes;
+    std::vector<PairNote> mJoins;
+    std::vector<int> mCandidates;
+
+    // The step's particles in search order (structure of arrays; the search arrays
+    // are padded by 4 so four lanes may read past the end).
     std::vector<float> mPackX;
     std::vector<float> mPackY;
-    std::vector<int32_t> mPackKey;
-    // Each cell's stretch of the packed arrays in this step.
-    std::vector<int> mPackedCellStart;
-    std::vector<int> mPackedCellEnd;
-    std::vector<PackedDensity> mDensities;
-    std::vector<PackedMotion> mMotion;
+    std::vector<float> mPackRadiusSq;
+    std::vector<int32_t> mPackKey; // kind << 24 | slot
+    std::vector<float> mPackPrevX;
+    std::vector<float> mPackPrevY;
+    std::vector<float> mPackVelX;
+    std::vector<float> mPackVelY;
+    std::vector<float> mPackForceX;
+    std::vector<float> mPackForceY;
+    std::vector<float> mPackDensity;
+    std::vector<float> mPackNearDensity;
+    std::vector<float> mPackMass;
+    std::vector<float> mPackRadius;
+    std::vector<uint8_t> mPackFast; // faster than the lowest splash speed
+    std::vector<uint8_t> mPackLive; // packed, not removed since
+    std::vector<uint8_t> mPackMoved; // moved by the constraint pass running
     std::vector<FluidParticle*> mPackedParticles;
-    std::vector<int> mSlotToPacked; // by slot id
-    // The step a slot was last packed in, and each kind's highest slot then.
-    std::vector<int> mPackedStamp;
-    int mPackedHighest[TumbelConstants::NUM_FLUID_TYPES];
-    int mStepStamp;
+    std::vector<int> mPackedOrderOfLive; // packed index of mLiveIds[i]
     int mPackedCount;
+    bool mPackedInputsStale; // callbacks or passes may have changed the records
 
     KindConstants mKinds[TumbelConstants::NUM_FLUID_TYPES];
     bool mDensityPairs[TumbelConstants::NUM_FLUID_TYPES][TumbelConstants::NUM_FLUID_TYPES];
+    int mSteamExclusion[TumbelConstants::NUM_FLUID_TYPES]; // the kind a kind never meets, -1 none
+    float mFastSpeedSq;
+    bool mJoinReported;
 
-    std::vector<FluidPair> mPairs;
-    std::vector<PairConstraint> mConstraints;
-    // The constraint passes work on the packed particles' positions, gathered from and
-    // written back to the particles around each pass.
-    std::vector<Vostrel::Vector2> mConstraintPositions;
-    std::vector<float> mConstraintRadius;
     int mPairCount;
     int mConstraintCount;
     int mMaxPairs;
+    std::vector<PairNote> mNoteScratch;
+    std::vector<char> mRecorded;
 
     std::vector<CollisionBehavior*> mBehaviors;
     CollisionBehavior* mBehaviorTable[TumbelConstants::NUM_FLUID_TYPES * TumbelConstants::NUM_FLUID_TYPES];
@@ -449,6 +600,8 @@ private:
     unsigned mVertexBuffer;
     bool mGraphicsReady;
     std::unique_ptr<Vostrel::VertexArraysObject> mVertexLayout;
+    // Deleted through the deleter it was made with (FluidSimulationRefraction.cpp).
+    std::shared_ptr<FluidRefraction> mRefraction;
 };
 
 } // namespace Tumbel

@@ -12,6 +12,7 @@
 #include "Vostrel/graphics/TextureManager.h"
 #include "Vostrel/graphics/VertexArraysObject.h"
 #include "game/settings/GameSettings.h"
+#include "game/simulation/FluidRefraction.h"
 #include "game/simulation/FluidSimulation.h"
 
 namespace Tumbel {
@@ -98,6 +99,9 @@ void FluidSimulation::_ensureGraphics() {
 void FluidSimulation::recreateGraphicsContext() {
     // The old buffer name died with the old context; it is not deleted in the new one.
     _initVertexBuffer();
+    if (mRefraction) {
+        mRefraction->invalidate();
+    }
     _loadEffectTextures();
     mGraphicsReady = true;
 }
@@ -130,14 +134,15 @@ void FluidSimulation::_updateDrawBufferSubData(int kind, float extra, bool outli
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previous));
 }
 
-void FluidSimulation::_drawDrawBuffer(int kind) {
+void FluidSimulation::_drawDrawBuffer(int kind, bool mask) {
     int const count = mVertexCounts[kind];
     Vostrel::GraphicsGL::setBlending(true);
     Vostrel::GraphicsGL::setActiveTexture(0);
     Vostrel::GraphicsGL::setTextureEnabled(true);
     mVertexLayout->bind();
     if (count != 0) {
-        Vostrel::SharedPtr<Vostrel::Texture> const& texture = mFluids[static_cast<size_t>(kind)].mDescription.texture1;
+        TumbelConstants::FluidDescription const& d = mFluids[static_cast<size_t>(kind)].mDescription;
+        Vostrel::SharedPtr<Vostrel::Texture> const& texture = mask ? d.texture3 : d.texture1;
         Vostrel::GraphicsGL::bindTexture(texture ? texture->getTextureName() : 0u);
         Vostrel::GraphicsGL::setTextureEnvironmentMode(Vostrel::VCBM_MODULATE);
         glDrawArrays(GL_TRIANGLE_STRIP, kind * mRegionVertices, count);
@@ -175,12 +180,13 @@ void FluidSimulation::_drawKinds(int const* kinds, int count, bool teardrops) {
     }
 }
 
-void FluidSimulation::draw(Vostrel::SpriteBatch& batch, Vostrel::Vector2 /*cameraPosition*/,
-                           Vostrel::Vector2 /*cameraSize*/) {
-    // Only the plain path: the refraction mode's render targets do not exist.
+void FluidSimulation::draw(Vostrel::SpriteBatch& batch, Vostrel::Vector2 cameraPosition,
+                           Vostrel::Vector2 cameraSize) {
     int const kinds[3] = {TumbelConstants::FLUID_WATER, TumbelConstants::FLUID_STEAM,
                           TumbelConstants::FLUID_ACIDWATER};
-    _drawKinds(kinds, 3, true);
+    if (!FluidRefraction::isWanted() || !_drawRefracted(batch, cameraPosition, cameraSize, kinds, 3)) {
+        _drawKinds(kinds, 3, true);
+    }
     _drawEffects(batch, mMistSet, mAcidHazeSet);
 }
 

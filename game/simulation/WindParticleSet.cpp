@@ -27,6 +27,25 @@ constexpr float kDegToRad = kPi / 180.0f;
 constexpr float kFlockRadiusSq = 3.5f * 3.5f;
 constexpr float kSeparationRadiusSq = 2.0f * 2.0f;
 constexpr float kSeparationStep = 0.05f;
+// The flocking grid: cells half a unit wider than the flocking radius, so a particle's
+// 3 x 3 cells hold every neighbour until it has been pushed half a unit in one scan.
+constexpr float kFlockCell = 4.0f;
+constexpr float kFlockMargin = kFlockCell - 3.5f;
+constexpr int kBuckets = 512;
+
+int flockCell(float v) {
+    float const f = std::floor(v / kFlockCell);
+    // Far-off (or not-a-number) positions share the outermost cells.
+    if (!(f > -1.0e6f)) {
+        return -1000000;
+    }
+    return f < 1.0e6f ? static_cast<int>(f) : 1000000;
+}
+
+int bucketOf(int x, int y) {
+    return static_cast<int>((static_cast<unsigned>(x) * 73856093u) ^ (static_cast<unsigned>(y) * 19349663u)) &
+           (kBuckets - 1);
+}
 
 float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
@@ -52,6 +71,67 @@ void WindParticleSet::initParticles(unsigned count) {
     mHighestIndex = -1;
     mLiveCount = 0;
     mCapacity = count;
+    mBucketHead.assign(kBuckets, -1);
+    mBucketNext.assign(count, -1);
+    mBucketPrev.assign(count, -1);
+    mSlotCellX.assign(count, 0);
+    mSlotCellY.assign(count, 0);
+    mSlotBucket.assign(count, -1);
+    mNearby.assign((count + 63) / 64, 0);
+}
+
+void WindParticleSet::_gridInsert(int index) {
+    size_t const i = static_cast<size_t>(index);
+    WindParticle const& p = mParticles[i];
+    int const x = flockCell(p.mPosition.x);
+    int const y = flockCell(p.mPosition.y);
+    int const bucket = bucketOf(x, y);
+    mSlotCellX[i] = x;
+    mSlotCellY[i] = y;
+    mSlotBucket[i] = bucket;
+    int& head = mBucketHead[static_cast<size_t>(bucket)];
+    mBucketPrev[i] = -1;
+    mBucketNext[i] = head;
+    if (head >= 0) {
+        mBucketPrev[static_cast<size_t>(head)] = index;
+    }
+    head = index;
+}
+
+void WindParticleSet::_gridRemove(int index) {
+    size_t const i = static_cast<size_t>(index);
+    int const bucket = mSlotBucket[i];
+    if (bucket < 0) {
+        return;
+    }
+    int const prev = mBucketPrev[i];
+    int const next = mBucketNext[i];
+    if (prev >= 0) {
+        mBucketNext[static_cast<size_t>(prev)] = next;
+    } else {
+        mBucketHead[static_cast<size_t>(bucket)] = next;
+    }
+    if (next >= 0) {
+        mBucketPrev[static_cast<size_t>(next)] = prev;
+    }
+    mSlotBucket[i] = -1;
+}
+
+void WindParticleSet::_gatherNearby(int index) {
+    std::fill(mNearby.begin(), mNearby.end(), 0);
+    int const cx = mSlotCellX[static_cast<size_t>(index)];
+    int const cy = mSlotCellY[static_cast<size_t>(index)];
+    for (int y = cy - 1; y <= cy + 1; ++y) {
+        for (int x = cx - 1; x <= cx + 1; ++x) {
+            // Each slot is listed once, under its own cell; other cells of a bucket are
+            // passed over.
+            for (int j = mBucketHead[static_cast<size_t>(bucketOf(x, y))]; j >= 0; j = mBucketNext[static_cast<size_t>(j)]) {
+                if (mSlotCellX[static_cast<size_t>(j)] == x && mSlotCellY[static_cast<size_t>(j)] == y) {
+                    mNearby[static_cast<size_t>(j) / 64] |= uint64_t(1) << (j % 64);
+                }
+            }
+        }
+    }
 }
 
 bool WindParticleSet::addParticle(float mass, Vector2 const& position, Vector2 const& previousPosition, float angle,
@@ -99,6 +179,7 @@ void WindParticleSet::removeParticle(int index) {
     }
     mParticles[static_cast<size_t>(index)].mAlive = false;
     --mLiveCount;
+    _gridRemove(index);
     if (mUsedSlotNodes.empty()) {
         mFreeSlots.push_front(index);
     } else {
@@ -116,12 +197,39 @@ void WindParticleSet::removeParticle(int index) {
 
 void WindParticleSet::updateParticles(float dt) {
     bool const flock = !GameSettings::currentLevelIsBonus;
+    // Every particle is compared with those alive and not dying, in slot order (p itself
+    // included), except that fan and breeze wind does not follow a vacuum's particles. A
+    // corrected one among them (at any distance) steers p; only those within the
+    // flocking radius add to the average and push p away, so the grid hands over just
+    // the slots around p, and the sums run in the same order as over every slot.
+    int correctedAll = 0;
+    int correctedFree = 0;
+    auto counts = [](WindParticle const& q) { return q.mAlive && !q.mDying && q.mCorrected; };
+    if (flock) {
+        std::fill(mBucketHead.begin(), mBucketHead.end(), -1);
+        for (int i = 0; i <= mHighestIndex; ++i) {
+            WindParticle const& q = mParticles[static_cast<size_t>(i)];
+            mSlotBucket[static_cast<size_t>(i)] = -1;
+            if (q.mAlive) {
+                _gridInsert(i);
+                if (counts(q)) {
+                    ++correctedAll;
+                    correctedFree += q.mOwnerVacuum ? 0 : 1;
+                }
+            }
+        }
+    }
     for (int i = 0; i <= mHighestIndex; ++i) {
         WindParticle& p = mParticles[static_cast<size_t>(i)];
         if (!p.mAlive) {
             continue;
         }
+        bool const counted = counts(p);
         if (p.ageAndExpire(dt)) {
+            if (counted) {
+                --correctedAll;
+                correctedFree -= p.mOwnerVacuum ? 0 : 1;
+            }
             removeParticle(i);
             continue;
         }
@@ -130,20 +238,17 @@ void WindParticleSet::updateParticles(float dt) {
         if (flock) {
             Vector2 sum = v;
             int count = 1;
-            bool corrected = p.mCorrected;
-            for (int j = 0; j <= mHighestIndex; ++j) {
+            bool const corrected = p.mCorrected || (p.mOwnerVacuum ? correctedAll : correctedFree) > 0;
+            Vector2 const start = p.mPosition;
+            auto visit = [&](int j) {
                 WindParticle const& q = mParticles[static_cast<size_t>(j)];
-                // Fan and breeze wind does not follow a vacuum's particles.
                 if (!q.mAlive || q.mDying || (!p.mOwnerVacuum && q.mOwnerVacuum)) {
-                    continue;
-                }
-                if (!corrected) {
-                    corrected = q.mCorrected;
+                    return;
                 }
                 Vector2 const d = q.mPosition - p.mPosition;
                 float const distanceSq = d.squaredLength();
                 if (distanceSq >= kFlockRadiusSq) {
-                    continue;
+                    return;
                 }
                 sum += q.mPosition - q.mPrevPosition;
                 ++count;
@@ -157,6 +262,26 @@ void WindParticleSet::updateParticles(float dt) {
                         p.mPrevPosition = candidatePrevious;
                     }
                 }
+            };
+            _gatherNearby(i);
+            int last = -1;
+            bool far = false;
+            for (size_t w = 0; w < mNearby.size() && !far; ++w) {
+                for (uint64_t bits = mNearby[w]; bits != 0; bits &= bits - 1) {
+                    // Pushed farther than the grid's margin: the rest of the slots one by one.
+                    if ((p.mPosition - start).squaredLength() >= kFlockMargin * kFlockMargin) {
+                        far = true;
+                        break;
+                    }
+                    int const j = static_cast<int>(w * 64) + __builtin_ctzll(bits);
+                    visit(j);
+                    last = j;
+                }
+            }
+            if (far || (p.mPosition - start).squaredLength() >= kFlockMargin * kFlockMargin) {
+                for (int j = last + 1; j <= mHighestIndex; ++j) {
+                    visit(j);
+                }
             }
             if (corrected && !p.mDying) {
                 Vector2 const average = (sum / static_cast<float>(count)).normalisedCopy();
@@ -168,6 +293,10 @@ void WindParticleSet::updateParticles(float dt) {
         Vector2 const acceleration = p.mForce * p.mInvMass;
         mIntegrator.integrateParticle(p.mPosition, p.mPrevPosition, p.mVelocity, acceleration, dt);
         p.mForce = Vector2();
+        if (flock) {
+            _gridRemove(i);
+            _gridInsert(i);
+        }
     }
     for (WindParticle& p : mParticles) {
         p.mCorrected = false;

@@ -10,6 +10,7 @@
 #include "Vostrel/graphics/VerletIntegrator.h"
 #include "game/simulation/WindParticle.h"
 
+#include <cstdint>
 #include <list>
 #include <vector>
 
@@ -74,6 +75,14 @@ private:
     WindParticleSet& operator=(WindParticleSet const&) = delete;
 
     Vostrel::Color _getParticleColor(WindParticle const& particle, Vostrel::Color const& color, bool fade) const;
+    // The flocking's neighbour grid: square cells a little wider than the flocking
+    // radius, hashed into buckets of slots (linked through the slots), kept up to date
+    // as particles move during the pass.
+    void _gridInsert(int index);
+    void _gridRemove(int index);
+    // Marks the slots whose cells lie around the particle's cell (read in slot order
+    // from the marks, so no sorting).
+    void _gatherNearby(int index);
     // Fills the strip arrays with a band along the particle's trail; with a fade point the
     // vertex alpha falls with the squared distance from it over the maximum distance.
     // Returns the vertex count (0: nothing to draw).
@@ -97,6 +106,13 @@ private:
     std::vector<Vostrel::Color> mStripColors;
     Vostrel::SharedPtr<Vostrel::Callback> mUpdateCallback;
     SimulationWorld* mWorld;
+    std::vector<int> mBucketHead;
+    std::vector<int> mBucketNext;
+    std::vector<int> mBucketPrev;
+    std::vector<int> mSlotCellX;
+    std::vector<int> mSlotCellY;
+    std::vector<int> mSlotBucket; // -1: not in the grid
+    std::vector<uint64_t> mNearby; // one bit per slot
 };
 
 } // namespace Tumbel

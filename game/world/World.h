@@ -27,6 +27,7 @@
 #include "Vostrel/sound/SoundEffectInstance.h"
 #include "game/settings/TumbelConstants.h"
 #include "game/simulation/CloudTracker.h"
+#include "game/simulation/FluidRefraction.h"
 #include "game/simulation/Grid.h"
 #include "game/simulation/IndexGrid.h"
 #include "game/simulation/SimulationWorld.h"
@@ -340,6 +341,8 @@ public:
     bool mFillDrawn;
     bool mEditorMode;
     bool mHasDirt;
+    // Set once the world has reported "ACH_EFFICIENT_CUT" (the gameplay screen reads it).
+    bool mEfficientCutReported = false;
     std::map<int, float> mFingerDistances;
     std::map<FluidParticle*, NoReabsorbData> mNoReabsorb;
     std::map<int, Vostrel::SoundEffectInstance::EffectState> mForwardSoundStates;
@@ -928,11 +931,7 @@ public:
     // The coal glow's entry in mEffectTextures ("part_coal_glow.png").
     static constexpr int kCoalGlowEffectIndex = 82;
     // What the fluid simulation hands the draw-background handler.
-    struct DrawBackgroundParameters {
-        Vostrel::SpriteBatch* batch = nullptr;
-        Vostrel::Vector2 centre;
-        Vostrel::Vector2 size;
-    };
+    using DrawBackgroundParameters = FluidDrawRecord;
 
     // One frame of the level. centre and size are the camera's visible rectangle in
     // world units; extra is not read. parts: 1 terrain, 2 fluids (with clouds and the
@@ -941,8 +940,8 @@ public:
     void draw(Vostrel::SpriteBatch* batch, Vostrel::Vector2 centre, Vostrel::Vector2 extra, Vostrel::Vector2 size,
               int parts);
     // The bright background the water refracts, then the object backgrounds
-    // (a DrawBackgroundParameters). The plain fluid drawing has no refraction picture and
-    // does not call it.
+    // (a DrawBackgroundParameters). Only the refraction drawing calls it, into its
+    // background target.
     void _drawWaterBG(void* record);
     void _drawFluidRefractionColor(void*) {}
     void _drawFluidRefractionAlpha(void*) {}

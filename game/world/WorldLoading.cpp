@@ -205,11 +205,11 @@ void World::createGridFromFileDataCallback(void* parameters) {
 
     delete mFluidSim;
     mFluidSim = new FluidSimulation(NUM_PARTICLES, mFluidBounds, mWorldBounds, this);
+    mFluidSim->setThreadCount(GameSettings::FluidThreads);
     mCloudTracker.setFluidSimulation(mFluidSim);
     _createWindSimulation();
-    // The draw handlers (_drawWaterBG, _drawFluidRefractionColor, _drawFluidRefractionAlpha)
-    // are given to mFluidSim here when the world drawing lands; the cloud hooks go with the
-    // pair reactions.
+    // The pair reactions' callbacks, then the draw handlers (_drawWaterBG,
+    // _drawFluidRefractionColor, _drawFluidRefractionAlpha) that the refraction drawing calls.
     _setupFluidCollisions();
     _installFluidDrawHandlers();
 

@@ -3,20 +3,27 @@
 #include "game/settings/TumbelConstants.h"
 #include "game/world/World.h"
 
+#include <cmath>
+
 namespace Tumbel {
 
 using Vostrel::Vector2;
 
-int WorldStepper::frame(float dt) {
-    mWorld.preUpdate(dt);
-    mAccumulator += dt * TumbelConstants::PhysicsUpdateScaleFactor;
+int WorldStepper::frame(World& world, float dt, float& accumulator) {
+    // An infinite step would never be used up, a NaN one would stop the steps for good,
+    // a negative one would owe them.
+    if (!std::isfinite(dt) || dt < 0.0f) {
+        return 0;
+    }
+    world.preUpdate(dt);
+    accumulator += dt * TumbelConstants::PhysicsUpdateScaleFactor;
     int steps = 0;
-    while (mAccumulator >= TumbelConstants::PhysicsUpdateRate) {
-        mWorld.update(TumbelConstants::PhysicsUpdateRate);
-        mAccumulator -= TumbelConstants::PhysicsUpdateRate;
+    while (accumulator >= TumbelConstants::PhysicsUpdateRate) {
+        world.update(TumbelConstants::PhysicsUpdateRate);
+        accumulator -= TumbelConstants::PhysicsUpdateRate;
         ++steps;
     }
-    mWorld.postUpdate(dt);
+    world.postUpdate(dt);
     return steps;
 }
 

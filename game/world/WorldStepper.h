@@ -22,7 +22,10 @@ public:
     explicit WorldStepper(World& world) : mWorld(world) {}
 
     // One displayed frame of dt seconds; returns the number of physics steps it ran.
-    int frame(float dt);
+    int frame(float dt) { return frame(mWorld, dt, mAccumulator); }
+    // The same for a caller that keeps its own accumulator (the gameplay screen keeps one
+    // across the levels it loads). A negative or non-finite dt steps nothing.
+    static int frame(World& world, float dt, float& accumulator);
     float getAccumulator() const { return mAccumulator; }
     void reset() { mAccumulator = 0.0f; }
     World& getWorld() { return mWorld; }

@@ -265,10 +265,14 @@ void World::_walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell m
     auto P = [&](EdgeStripCell const& s, MovementDirection d) { return _getEdgeStripCellPosition(&s, half, d); };
     MaterialType const M = static_cast<MaterialType>(material);
 
-    int const n = closed ? (count <= L ? 2 * count : count + L) : count - 1;
+    // Passes 1 and 2 visit every pair of neighbouring strip cells once: an open strip's
+    // count - 1 pairs, a closed strip's count (its last cell paired with its first). The
+    // first cell of a closed strip follows its last, whose edge type it sees as the one
+    // before it.
+    int const n = closed ? count : count - 1;
 
     // Pass 1: corners.
-    int q = -1;
+    int q = closed ? S(count - 1).edgeType : -1;
     for (int i = 0; i < n; ++i) {
         EdgeStripCell& s = S(i);
         EdgeStripCell const& t = S(i + 1);

@@ -322,6 +322,7 @@ void World::_updateFirstCut(int finger, bool touchDown) {
                                                       [](TouchEvent const& e) { return e.kind == 0 || e.kind == 1; }));
     if (!GameSettings::currentLevelIsSandbox && active > 1) {
         Vostrel::AchievementManager::getInstancePtr()->reportAchievement("ACH_EFFICIENT_CUT", 100.0f, true, false);
+        mEfficientCutReported = true;
     }
 }
 

@@ -37,6 +37,7 @@ int TVKIT_SYSTEM_Initialize(int argc, char** argv, TVKIT_SYSTEM_CALLBACKS_T cons
     return backend().systemInitialize(argc, argv, callbacks);
 }
 int TVKIT_SYSTEM_Finalize(void) { return backend().systemFinalize(); }
+int TVKIT_SYSTEM_FrameDrawn(void) { return backend().frameDrawn(); }
 int TVKIT_SYSTEM_GetSystemInfo(TVKIT_SYSTEM_INFO_T* info) { return backend().getSystemInfo(info); }
 int TVKIT_SYSTEM_GetDisplayId(TVKIT_DISPLAY_ID_T* displayId) { return backend().getDisplayId(displayId); }
 int TVKIT_SYSTEM_SetResolution(int width, int height) { return backend().setResolution(width, height); }

@@ -22,6 +22,8 @@ public:
     virtual int getVolume(int volumeType, unsigned char* volume) = 0;
     virtual int setVolume(int output, int volumeType, int mode, unsigned char volume, unsigned char* result) = 0;
     virtual void log(char const* format, va_list args) = 0;
+    // A test aid: the program drew a frame (see TVKIT_SYSTEM_FrameDrawn).
+    virtual int frameDrawn() { return 0; }
 
     virtual int mediaInitialize(TVKIT_MEDIA_CALLBACK_T callback, TVKIT_MEDIA_CONFIG_T const* config) = 0;
     virtual int mediaFinalize() = 0;

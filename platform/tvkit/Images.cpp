@@ -20,6 +20,7 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include <cstdio>
 #include <cstring>
 
 namespace tvkit {
@@ -53,6 +54,21 @@ bool writePNG(std::string const& path, int width, int height, std::vector<uint8_
     // Fast rather than small: screenshots are taken while the program runs.
     stbi_write_png_compression_level = 2;
     return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+}
+
+bool writeScreenshot(std::string const& path, int width, int height, std::vector<uint8_t> const& rgb) {
+    std::string const ppm = ".ppm";
+    if (path.size() < ppm.size() || path.compare(path.size() - ppm.size(), ppm.size(), ppm) != 0)
+        return writePNG(path, width, height, rgb);
+    if (width < 1 || height < 1 || rgb.size() < size_t(width) * size_t(height) * 3)
+        return false;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    size_t const bytes = size_t(width) * size_t(height) * 3;
+    bool const ok = std::fprintf(file, "P6\n%d %d\n255\n", width, height) > 0 &&
+                    std::fwrite(rgb.data(), 1, bytes, file) == bytes;
+    return std::fclose(file) == 0 && ok;
 }
 
 } // namespace tvkit

@@ -13,5 +13,8 @@ bool loadPNG(std::string const& path, int maxSide, int& width, int& height, std:
 
 // Writes RGB rows, top row first.
 bool writePNG(std::string const& path, int width, int height, std::vector<uint8_t> const& rgb);
+// A screenshot: a binary PPM when the path ends in ".ppm" (written at once, for tests that
+// save many frames), else a PNG.
+bool writeScreenshot(std::string const& path, int width, int height, std::vector<uint8_t> const& rgb);
 
 } // namespace tvkit

@@ -14,6 +14,7 @@ namespace tvkit {
 namespace {
 
 constexpr int64_t kMaxMs = 24LL * 3600 * 1000;
+constexpr int64_t kMaxFrames = 24LL * 3600 * 60;
 constexpr int kMaxCoordinate = 100000;
 
 bool parseInteger(std::string const& text, int64_t low, int64_t high, int64_t& value) {
@@ -40,15 +41,20 @@ bool parseSeconds(std::string const& text, double& value) {
     return true;
 }
 
-bool parseScreenshot(std::string const& value, ScriptAction& action) {
+// "N:PATH" with N a whole number from low to high.
+bool parseNumberAndPath(std::string const& value, int64_t low, int64_t high, int64_t& number, std::string& path) {
     size_t colon = value.find(':');
-    int64_t ms = 0;
-    if (colon == std::string::npos || colon + 1 >= value.size() || !parseInteger(value.substr(0, colon), 0, kMaxMs, ms))
+    if (colon == std::string::npos || colon + 1 >= value.size() || !parseInteger(value.substr(0, colon), low, high, number))
         return false;
-    action.kind = ScriptAction::Screenshot;
-    action.ms = ms;
-    action.text = value.substr(colon + 1);
+    path = value.substr(colon + 1);
     return true;
+}
+
+// An action's time: milliseconds, or "f" and a frame number from 1.
+bool parseWhen(std::string const& text, ScriptAction& action) {
+    if (!text.empty() && text[0] == 'f')
+        return parseInteger(text.substr(1), 1, kMaxFrames, action.frame);
+    return parseInteger(text, 0, kMaxMs, action.ms);
 }
 
 } // namespace
@@ -82,11 +88,15 @@ Options parseOptions(int argc, char** argv) {
                 options.inputScript = value;
         } else if (name == "--tvkit-exit-after") {
             ok = parseSeconds(value, options.exitAfterSeconds);
-        } else if (name == "--tvkit-screenshot") {
+        } else if (name == "--tvkit-screenshot" || name == "--tvkit-screenshot-frame") {
+            // At a time in milliseconds, or at a frame counted from 1.
+            bool const byFrame = name == "--tvkit-screenshot-frame";
             ScriptAction shot;
-            ok = parseScreenshot(value, shot);
+            shot.kind = ScriptAction::Screenshot;
+            ok = parseNumberAndPath(value, byFrame ? 1 : 0, byFrame ? kMaxFrames : kMaxMs, byFrame ? shot.frame : shot.ms,
+                                    shot.text);
             if (ok)
-                options.screenshots.push_back(shot);
+                (byFrame ? options.frameShots : options.screenshots).push_back(shot);
         } else if (name == "--tvkit-model") {
             options.haveModel = true;
             options.model = value.substr(0, 63);
@@ -101,6 +111,8 @@ Options parseOptions(int argc, char** argv) {
     }
     std::stable_sort(options.screenshots.begin(), options.screenshots.end(),
                      [](ScriptAction const& a, ScriptAction const& b) { return a.ms < b.ms; });
+    std::stable_sort(options.frameShots.begin(), options.frameShots.end(),
+                     [](ScriptAction const& a, ScriptAction const& b) { return a.frame < b.frame; });
     return options;
 }
 
@@ -122,8 +134,8 @@ std::vector<ScriptAction> parseInputScript(std::string const& text, std::string 
             continue;
         ScriptAction a;
         auto bad = [&](char const* why) { logLine("%s:%d: %s; line skipped", name.c_str(), number, why); };
-        if (w.size() < 2 || !parseInteger(w[0], 0, kMaxMs, a.ms)) {
-            bad("expected a time in milliseconds and an action");
+        if (w.size() < 2 || !parseWhen(w[0], a)) {
+            bad("expected a time in milliseconds (or f and a frame number) and an action");
             continue;
         }
         std::string const& verb = w[1];

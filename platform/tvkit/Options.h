@@ -9,7 +9,8 @@ namespace tvkit {
 
 struct ScriptAction {
     enum Kind { Move, Press, Release, Click, Key, KeyDown, KeyUp, WheelUp, WheelDown, Screenshot, Quit };
-    int64_t ms = 0; // from start
+    int64_t ms = 0;     // from start
+    int64_t frame = -1; // when 1 or more: once that many frames were drawn, instead of ms
     Kind kind = Move;
     int x = 0;
     int y = 0;
@@ -20,6 +21,7 @@ struct Options {
     std::string inputScript;
     double exitAfterSeconds = -1;          // < 0: none
     std::vector<ScriptAction> screenshots; // kind Screenshot, sorted by time
+    std::vector<ScriptAction> frameShots;  // kind Screenshot, sorted by frame
     bool haveModel = false;
     std::string model;
     double videoSeconds = -1;              // < 0: unchanged

@@ -22,6 +22,8 @@ int RealBackend::systemInitialize(int argc, char** argv, TVKIT_SYSTEM_CALLBACKS_
 
 int RealBackend::systemFinalize() { return mSystem.finalize(); }
 
+int RealBackend::frameDrawn() { return mSystem.frameDrawn(); }
+
 int RealBackend::getSystemInfo(TVKIT_SYSTEM_INFO_T* info) {
     if (!info)
         return -1;

@@ -13,6 +13,7 @@ class RealBackend : public Backend {
 public:
     int systemInitialize(int argc, char** argv, TVKIT_SYSTEM_CALLBACKS_T const* callbacks) override;
     int systemFinalize() override;
+    int frameDrawn() override;
     int getSystemInfo(TVKIT_SYSTEM_INFO_T* info) override;
     int getDisplayId(TVKIT_DISPLAY_ID_T* displayId) override;
     int setResolution(int width, int height) override;

@@ -6,6 +6,7 @@
 #include "platform/tvkit/Settings.h"
 
 #include <EGL/egl.h>
+#include <GLES/gl.h>
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -171,6 +172,10 @@ int XSystem::initialize(int argc, char** argv, TVKIT_SYSTEM_CALLBACKS_T const* c
     }
     mShots = options.screenshots;
     mNextShot = 0;
+    mFrameShots = options.frameShots;
+    mNextFrameShot = 0;
+    mFrames = 0;
+    mWakeAtFrame = !mScript.empty() && mScript[0].frame >= 1 ? mScript[0].frame : 0;
     mExitAfter = options.exitAfterSeconds;
     mExitSent = false;
     mInjectedX = mInjectedY = -1;
@@ -438,7 +443,8 @@ int64_t XSystem::elapsedMs() const {
 int64_t XSystem::nextDueMs() const {
     int64_t due = -1;
     auto consider = [&due](int64_t ms) { due = due < 0 ? ms : std::min(due, ms); };
-    if (mNextScript < mScript.size())
+    // An action that waits for a frame is woken by frameDrawn.
+    if (mNextScript < mScript.size() && mScript[mNextScript].frame < 1)
         consider(mScript[mNextScript].ms);
     if (mNextShot < mShots.size())
         consider(mShots[mNextShot].ms);
@@ -469,6 +475,7 @@ void XSystem::inputThread() {
                         quit = true;
                     else if (bytes[i] == 'T')
                         ++terminate;
+                    // 'F': a frame was drawn; the due actions run below.
                 }
             }
         }
@@ -596,8 +603,9 @@ void XSystem::handleEvent(XEvent& event) {
 
 void XSystem::runDueActions() {
     int64_t const now = elapsedMs();
-    while (mNextScript < mScript.size() && mScript[mNextScript].ms <= now)
+    while (mNextScript < mScript.size() && scriptActionDue(mScript[mNextScript], now))
         runAction(mScript[mNextScript++]);
+    mWakeAtFrame = mNextScript < mScript.size() && mScript[mNextScript].frame >= 1 ? mScript[mNextScript].frame : 0;
     while (mNextShot < mShots.size() && mShots[mNextShot].ms <= now)
         runAction(mShots[mNextShot++]);
     if (mExitAfter >= 0 && !mExitSent && int64_t(mExitAfter * 1000.0) <= now) {
@@ -717,6 +725,69 @@ void XSystem::injectKey(unsigned keycode, bool down) {
     handleEvent(event);
 }
 
+bool XSystem::scriptActionDue(ScriptAction const& action, int64_t now) const {
+    return action.frame >= 1 ? mFrames.load() >= action.frame : action.ms <= now;
+}
+
+int XSystem::frameDrawn() {
+    if (!mInitialized)
+        return 0;
+    int64_t const frame = ++mFrames;
+    while (mNextFrameShot < mFrameShots.size() && mFrameShots[mNextFrameShot].frame <= frame)
+        takeFrameScreenshot(mFrameShots[mNextFrameShot++]);
+    int64_t const wake = mWakeAtFrame.load();
+    if (wake >= 1 && frame >= wake) {
+        char const byte = 'F';
+        ssize_t written = write(mPipe[1], &byte, 1);
+        (void)written;
+    }
+    return 0;
+}
+
+// The frame as drawn, from the GL framebuffer of the calling thread (the window's back
+// buffer before the swap), so the picture is exactly that frame's.
+void XSystem::takeFrameScreenshot(ScriptAction const& shot) {
+    auto const began = std::chrono::steady_clock::now();
+    if (eglGetCurrentContext() == EGL_NO_CONTEXT) {
+        logLine("screenshot of frame %lld \"%s\": no GL context on the drawing thread; skipped",
+                (long long)shot.frame, shot.text.c_str());
+        return;
+    }
+    int const w = mWidth.load(), h = mHeight.load();
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    GLint alignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    GLenum const error = glGetError();
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    if (error != GL_NO_ERROR) {
+        logLine("screenshot of frame %lld \"%s\": the framebuffer cannot be read (GL error 0x%x); skipped",
+                (long long)shot.frame, shot.text.c_str(), unsigned(error));
+        return;
+    }
+    // GL's rows run bottom up.
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; ++y) {
+        uint8_t const* row = &rgba[size_t(h - 1 - y) * size_t(w) * 4];
+        uint8_t* out = &rgb[size_t(y) * size_t(w) * 3];
+        for (int x = 0; x < w; ++x) {
+            out[x * 3] = row[x * 4];
+            out[x * 3 + 1] = row[x * 4 + 1];
+            out[x * 3 + 2] = row[x * 4 + 2];
+        }
+    }
+    if (writeScreenshot(shot.text, w, h, rgb))
+        logLine("screenshot of frame %lld written to \"%s\" (%lld ms)", (long long)shot.frame, shot.text.c_str(),
+                (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+                    .count());
+    else
+        logLine("screenshot of frame %lld \"%s\": cannot write the file; skipped", (long long)shot.frame,
+                shot.text.c_str());
+}
+
 void XSystem::takeScreenshot(std::string const& path) {
     auto const began = std::chrono::steady_clock::now();
     XWindowAttributes attributes{};
@@ -750,7 +821,7 @@ void XSystem::takeScreenshot(std::string const& path) {
         }
     }
     XDestroyImage(image);
-    if (writePNG(path, w, h, rgb))
+    if (writeScreenshot(path, w, h, rgb))
         logLine("screenshot at %lld ms written to \"%s\" (%lld ms)", (long long)elapsedMs(), path.c_str(),
                 (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
                     .count());

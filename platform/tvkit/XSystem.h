@@ -30,6 +30,10 @@ public:
     int setResolution(int width, int height);
     int setCustomCursor(TVKIT_CURSOR_T const* cursor);
     int setCursorShape(int shape, int param1, int param2);
+    // Counts a drawn frame; on the drawing thread, before the frame is presented. Takes
+    // the screenshots due at this frame from the current GL framebuffer and wakes the
+    // input thread when a script action waits for this frame.
+    int frameDrawn();
 
 private:
     bool createWindow(char const* title);
@@ -44,6 +48,8 @@ private:
     void injectKey(unsigned keycode, bool down);
     unsigned keycodeFor(std::string const& name);
     void takeScreenshot(std::string const& path);
+    void takeFrameScreenshot(ScriptAction const& shot);
+    bool scriptActionDue(ScriptAction const& action, int64_t now) const;
     void sendSystemMessage(int type);
     void sendKey(unsigned key, int condition);
     void sendPointer(int x, int y, unsigned key, int condition, TVKIT_ADDITIONAL_INPUT_INFO_T* info);
@@ -73,6 +79,12 @@ private:
     std::vector<ScriptAction> mShots;
     size_t mNextShot = 0;
     double mExitAfter = -1;
+    // Frames drawn since initialize; the frame screenshots, taken on the drawing thread.
+    std::atomic<int64_t> mFrames{0};
+    // The frame the next script action waits for (0: none), set by the input thread.
+    std::atomic<int64_t> mWakeAtFrame{0};
+    std::vector<ScriptAction> mFrameShots;
+    size_t mNextFrameShot = 0;
     bool mExitSent = false;
     int mInjectedX = -1; // where script input last put the pointer
     int mInjectedY = -1;

@@ -55,10 +55,14 @@
  *   --tvkit-input-script FILE     timed input played through the X server (XTest), see below
  *   --tvkit-exit-after SECONDS    system message 3 after that many seconds
  *   --tvkit-screenshot MS:PATH    PNG of the window MS milliseconds after start (repeatable)
+ *   --tvkit-screenshot-frame N:PATH  PNG of the N-th frame drawn (from 1), read from the program's
+ *                                 GL framebuffer in TVKIT_SYSTEM_FrameDrawn (repeatable)
+ *   A screenshot PATH ending in ".ppm" is written as a binary PPM, which takes no time to encode.
  *   --tvkit-model TEXT            the model text of TVKIT_SYSTEM_GetSystemInfo
  *   --tvkit-video-seconds SECONDS how long a video (PlayFile flag 1) plays
- * Times count from TVKIT_SYSTEM_Initialize. Input script: one action per line, "#" starts a
- * comment, X and Y are window pixels, NAME is an X key name (Return, Escape, BackSpace, F12, ...):
+ * Times count from TVKIT_SYSTEM_Initialize, frames from there too. Input script: one action per
+ * line, "#" starts a comment, X and Y are window pixels, NAME is an X key name (Return, Escape,
+ * BackSpace, F12, ...); MS may instead be "f" and a frame number (f120: once 120 frames were drawn):
  *   MS move X Y          MS press X Y         MS release X Y       MS click X Y
  *   MS key NAME          MS keydown NAME      MS keyup NAME
  *   MS wheel up|down     MS screenshot PATH   MS quit
@@ -183,6 +187,10 @@ typedef struct {
 
 int TVKIT_SYSTEM_Initialize(int argc, char** argv, const TVKIT_SYSTEM_CALLBACKS_T* callbacks);
 int TVKIT_SYSTEM_Finalize(void);
+/* Test aid: the program calls it once per frame, after drawing the frame and before presenting it,
+ * on the thread whose GL context drew it. Frame screenshots and script actions waiting for this
+ * frame are taken then. Does nothing before TVKIT_SYSTEM_Initialize. */
+int TVKIT_SYSTEM_FrameDrawn(void);
 int TVKIT_SYSTEM_GetSystemInfo(TVKIT_SYSTEM_INFO_T* info);
 int TVKIT_SYSTEM_GetDisplayId(TVKIT_DISPLAY_ID_T* displayId);
 int TVKIT_SYSTEM_SetResolution(int width, int height);

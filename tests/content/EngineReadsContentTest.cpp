@@ -22,18 +22,21 @@ protected:
     }
 };
 
-TEST_F(EngineReadsContent, StringTableLoadsEnglishAndRussianWithTheSameKeys) {
+TEST_F(EngineReadsContent, StringTableLoadsEveryLanguageWithTheSameKeys) {
     TextManager::clearAll();
     TextManager::loadScriptFromTSV("/Tumbel/Script/TQ.txt", {});
     std::vector<Language> languages;
     TextManager::getAvailableLanguages(languages);
-    ASSERT_EQ((std::vector<Language>{ENGLISH_NTSC, RUSSIAN}), languages);
+    ASSERT_EQ((std::vector<Language>{ENGLISH_NTSC, FRENCH_NTSC, ITALIAN, GERMAN, SPANISH_NTSC, JAPANESE, KOREAN,
+                                     CHINESE_SIMPLIFIED, CHINESE_TRADITIONAL, RUSSIAN, PORTUGUESE_BRAZILIAN}),
+              languages);
 
     std::string bytes;
     ASSERT_TRUE(ContentTest::readFile(ContentTest::contentPath("/Tumbel/Script/TQ.txt"), bytes));
     const size_t rows = ContentTest::parseTextTable(bytes).rows.size();
     EXPECT_EQ(rows, TextManager::getLanguageMap(ENGLISH_NTSC)->size());
     EXPECT_EQ(rows, TextManager::getLanguageMap(RUSSIAN)->size());
+    EXPECT_EQ(rows, TextManager::getLanguageMap(PORTUGUESE_BRAZILIAN)->size());
     EXPECT_EQ("Loading...", TextManager::getString("LOADING", ENGLISH_NTSC));
     EXPECT_EQ("\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB0...",
               TextManager::getString("LOADING", RUSSIAN));

@@ -122,6 +122,9 @@ TEST(BakedFonts, EveryFontIsCompleteForTheTextsOfItsLanguages) {
         const char* face;
         const char* language; // whose every text the font must draw; null for the number fonts
     };
+    // The Latin fonts draw every Latin-script language.
+    const std::vector<std::string> latin = {"english", "french", "italian", "german", "spanish",
+                                            "brazilianportuguese"};
     const Expected fonts[] = {
         {"Headline.fnt", "Headline", "english"},
         {"Headline-outline.fnt", "Headline", "english"},
@@ -153,8 +156,14 @@ TEST(BakedFonts, EveryFontIsCompleteForTheTextsOfItsLanguages) {
             EXPECT_TRUE(font.chars.count(c)) << c;
         }
         if (e.language) {
-            for (uint32_t c : charactersOf(e.language)) {
-                EXPECT_TRUE(font.chars.count(c)) << "U+" << std::hex << c;
+            std::vector<std::string> languages{e.language};
+            if (std::string(e.language) == "english") {
+                languages = latin;
+            }
+            for (const std::string& language : languages) {
+                for (uint32_t c : charactersOf(language)) {
+                    EXPECT_TRUE(font.chars.count(c)) << language << " U+" << std::hex << c;
+                }
             }
         }
     }

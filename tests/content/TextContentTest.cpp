@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,22 +42,61 @@ void expectWellFormedLines(const std::string& bytes, size_t columns, const std::
     }
 }
 
-TEST(TextTables, StringTableHasEnglishAndRussianForEveryKey) {
+// The eleven languages the language switch cycles through, in the table's column order.
+const std::vector<std::string> kLanguageColumns = {
+    "english", "russian", "french",        "italian",           "german",             "spanish",
+    "japanese", "korean", "chinesesimple", "chinesetraditional", "brazilianportuguese"};
+
+TEST(TextTables, StringTableHasATextInEveryLanguageForEveryKey) {
     const std::string bytes = read("/Tumbel/Script/TQ.txt");
     const ContentTest::TextTable table = ContentTest::parseTextTable(bytes);
-    ASSERT_EQ((std::vector<std::string>{"TEXT_ID", "english", "russian"}), table.headings);
+    std::vector<std::string> headings{"TEXT_ID"};
+    headings.insert(headings.end(), kLanguageColumns.begin(), kLanguageColumns.end());
+    ASSERT_EQ(headings, table.headings);
     expectWellFormedLines(bytes, table.headings.size(), "TQ.txt");
     EXPECT_EQ("\n", table.trailing);
     std::set<std::string> keys;
     for (const auto& row : table.rows) {
-        ASSERT_EQ(3u, row.size());
+        ASSERT_EQ(headings.size(), row.size()) << row[0];
         EXPECT_TRUE(keys.insert(row[0]).second) << "key twice: " << row[0];
-        EXPECT_FALSE(row[1].empty()) << row[0];
-        EXPECT_FALSE(row[2].empty()) << row[0];
-        std::vector<uint32_t> codes;
-        EXPECT_TRUE(ContentTest::decodeUTF8(row[1] + row[2], codes)) << row[0];
+        for (size_t column = 1; column < row.size(); ++column) {
+            // tools/textcolumns/tqcolumns.py --check lists them all; --add fills them.
+            EXPECT_FALSE(row[column].empty()) << row[0] << " has no " << headings[column] << " text";
+            std::vector<uint32_t> codes;
+            EXPECT_TRUE(ContentTest::decodeUTF8(row[column], codes)) << row[0] << " " << headings[column];
+        }
     }
     EXPECT_GT(keys.size(), 100u);
+}
+
+TEST(TextTables, EveryTextKeyALayoutNamesHasItsText) {
+    const ContentTest::TextTable table = ContentTest::parseTextTable(read("/Tumbel/Script/TQ.txt"));
+    std::set<std::string> keys;
+    for (const auto& row : table.rows) {
+        keys.insert(row[0]);
+    }
+    // Labels and buttons look their "text" up in the table ("textNT" is shown as it stands).
+    const std::regex textAttribute("\\stext=\"([^\"]*)\"");
+    int layouts = 0, named = 0;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(ContentTest::contentPath("/Tumbel/Data"))) {
+        if (entry.path().extension() != ".xml") {
+            continue;
+        }
+        std::string xml;
+        ASSERT_TRUE(readFile(entry.path().string(), xml));
+        if (xml.find("<Widgets") == std::string::npos) {
+            continue;
+        }
+        ++layouts;
+        for (std::sregex_iterator it(xml.begin(), xml.end(), textAttribute), end; it != end; ++it) {
+            ++named;
+            EXPECT_TRUE(keys.count((*it)[1].str())) << entry.path().filename().string() << " names "
+                                                    << (*it)[1].str();
+        }
+    }
+    EXPECT_GE(layouts, 5);
+    EXPECT_GE(named, 5);
 }
 
 TEST(TextTables, SubtitleTableHasASpeakerColumnBeforeTheLanguages) {

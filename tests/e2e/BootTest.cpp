@@ -18,28 +18,6 @@ namespace {
 double const kDeadlineSeconds = 90.0;
 char const* const kUserDatabase = ".oskaapp_user_data/tobbs.db";
 
-
-// The first screen the player sees is the start-up loading screen: the first screenshot
-// that is not black (the window before the first frame) shows its layout.
-void expectFirstScreen(std::vector<std::string> const& shots) {
-    for (std::string const& path : shots) {
-        E2E::Image const shot = E2E::readPNG(path);
-        if (!shot.ok()) {
-            continue;
-        }
-        size_t lit = 0;
-        for (uint8_t value : shot.rgb) {
-            lit += value != 0;
-        }
-        if (lit == 0) {
-            continue;
-        }
-        E2E::expectLoadingLayout(shot, path);
-        return;
-    }
-    ADD_FAILURE() << "no screenshot shows a first screen";
-}
-
 class BootE2E : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,19 +58,14 @@ protected:
 };
 
 TEST_F(BootE2E, BootsShowsItsFirstScreenKeepsTheDatabaseAndEndsCleanly) {
-    // First run: a screenshot of the first screen, then the platform's quit (late enough
-    // for a slow start to be over: a quit during start-up is honoured before the first frame).
-    content.write("boot.txt", "4000 quit\n");
-    std::vector<std::string> arguments{"--tvkit-input-script", "boot.txt"};
-    std::vector<std::string> shots;
-    for (int ms = 250; ms <= 3000; ms += 250) {
-        shots.push_back(content.file("first-screen-" + std::to_string(ms) + ".png"));
-        arguments.push_back("--tvkit-screenshot");
-        arguments.push_back(std::to_string(ms) + ":" + shots.back());
-    }
-    E2E::RunResult const first = run(arguments);
+    // First run: the first frame the player sees is the start-up loading screen; the
+    // platform's quit comes a few frames later.
+    content.write("boot.txt", "f5 quit\n");
+    std::string const firstFrame = content.file("first-frame.png");
+    E2E::RunResult const first =
+        run({"--tvkit-input-script", "boot.txt", "--tvkit-screenshot-frame", "1:" + firstFrame});
     expectCleanEnd(first);
-    expectFirstScreen(shots);
+    E2E::expectLoadingLayout(E2E::readPNG(firstFrame), firstFrame);
 
     // The user database is made from the template: it holds the template's levels (the main
     // menu has since written the day's visit into it).
@@ -133,8 +106,8 @@ TEST_F(BootE2E, BootsShowsItsFirstScreenKeepsTheDatabaseAndEndsCleanly) {
 TEST_F(BootE2E, TheRemotesExitKeyEndsTheGameLongBeforeTheExitTimer) {
     // Clicks, a held drag and the wheel reach the game through the frame loop's drain; then
     // the remote's exit key ends it. The exit timer (30 s) would send the terminate message.
-    content.write("remote.txt", "3000 click 640 360\n3200 press 100 100\n3300 move 200 150\n"
-                                "3400 release 200 150\n3500 wheel up\n3600 key Escape\n");
+    content.write("remote.txt", "f30 click 640 360\nf32 press 100 100\nf33 move 200 150\n"
+                                "f34 release 200 150\nf35 wheel up\nf36 key Escape\n");
     E2E::RunResult const result = run({"--tvkit-input-script", "remote.txt"});
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0) << result.out << result.err;

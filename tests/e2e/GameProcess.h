@@ -187,6 +187,7 @@ struct RunResult {
     std::string out;
     std::string err;
     std::vector<OutputLine> outLines;
+    std::vector<OutputLine> errLines; // standard error: the engine's log with VOSTREL_LOG=1
 };
 
 // The game (or any program) as a child process.
@@ -273,26 +274,16 @@ public:
 
     // Collects output until a line of standard output contains the text; false when the
     // program ended or the time ran out first.
-    bool waitForLine(std::string const& text, double seconds) {
-        Clock::time_point const until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                           std::chrono::duration<double>(seconds));
-        while (Clock::now() < until) {
-            for (OutputLine const& line : mResult.outLines) {
-                if (line.text.find(text) != std::string::npos) {
-                    return true;
-                }
-            }
-            if (!pump(until)) {
-                break;
-            }
-        }
-        for (OutputLine const& line : mResult.outLines) {
-            if (line.text.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
+    bool waitForLine(std::string const& text, double seconds) { return waitFor(mResult.outLines, text, seconds); }
+
+    // The same for standard error (the engine's log lines with VOSTREL_LOG=1), until count
+    // lines hold the text.
+    bool waitForLogLine(std::string const& text, double seconds, size_t count = 1) {
+        return waitFor(mResult.errLines, text, seconds, count);
     }
+
+    // Seconds since the start.
+    double elapsed() const { return secondsSince(mStart); }
 
     // Waits for the end, at most until the deadline (seconds after the start); then the
     // program is killed and the result says so.
@@ -322,12 +313,33 @@ public:
             mResult.outLines.push_back({mResult.seconds, mPartial});
             mPartial.clear();
         }
+        if (!mErrPartial.empty()) {
+            mResult.errLines.push_back({mResult.seconds, mErrPartial});
+            mErrPartial.clear();
+        }
         closeFd(mOut);
         closeFd(mErr);
         return mResult;
     }
 
 private:
+    bool waitFor(std::vector<OutputLine> const& lines, std::string const& text, double seconds, size_t count = 1) {
+        Clock::time_point const until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                           std::chrono::duration<double>(seconds));
+        for (;;) {
+            size_t found = 0;
+            for (OutputLine const& line : lines) {
+                found += line.text.find(text) != std::string::npos ? 1 : 0;
+            }
+            if (found >= count) {
+                return true;
+            }
+            if (Clock::now() >= until || !pump(until)) {
+                return false;
+            }
+        }
+    }
+
     static void closeFd(int& fd) {
         if (fd >= 0) {
             close(fd);
@@ -355,7 +367,7 @@ private:
             ssize_t const n = read(mOut, buffer, sizeof buffer);
             if (n > 0) {
                 mResult.out.append(buffer, static_cast<size_t>(n));
-                addLines(std::string(buffer, static_cast<size_t>(n)));
+                addLines(std::string(buffer, static_cast<size_t>(n)), mResult.outLines, mPartial);
             } else {
                 closeFd(mOut);
             }
@@ -364,6 +376,7 @@ private:
             ssize_t const n = read(mErr, buffer, sizeof buffer);
             if (n > 0) {
                 mResult.err.append(buffer, static_cast<size_t>(n));
+                addLines(std::string(buffer, static_cast<size_t>(n)), mResult.errLines, mErrPartial);
             } else {
                 closeFd(mErr);
             }
@@ -371,14 +384,14 @@ private:
         return true;
     }
 
-    void addLines(std::string const& text) {
+    void addLines(std::string const& text, std::vector<OutputLine>& lines, std::string& partial) {
         double const now = secondsSince(mStart);
         for (char c : text) {
             if (c == '\n') {
-                mResult.outLines.push_back({now, mPartial});
-                mPartial.clear();
+                lines.push_back({now, partial});
+                partial.clear();
             } else {
-                mPartial += c;
+                partial += c;
             }
         }
     }
@@ -393,6 +406,7 @@ private:
     Clock::time_point mStart;
     RunResult mResult;
     std::string mPartial;
+    std::string mErrPartial;
 };
 
 // The standard-output lines that contain each text, in this order; the texts not found
@@ -415,14 +429,9 @@ inline std::vector<std::string> missingInOrder(std::vector<OutputLine> const& li
     return missing;
 }
 
-// A severity-5 line other than the two the database version check always writes
-// ("select Value, where ..." and "Num Steps Path: n").
+// A severity-5 (error) line of the engine's log.
 inline bool severeLine(std::string const& line) {
-    if (line.find(":5]") == std::string::npos) {
-        return false;
-    }
-    return line.find("[KPX_CONTEXT:5] select Value, where Name = ?") == std::string::npos &&
-           line.find("[KPX_CONTEXT:5] Num Steps Path: ") == std::string::npos;
+    return line.find(":5]") != std::string::npos;
 }
 
 } // namespace E2E

@@ -48,11 +48,13 @@ TEST(MainMenuPlayE2E, ANewPlayerOpensTheMenuPlaysIntoTheTutorialAndQuitsWithTheE
     ASSERT_TRUE(server.start()) << server.error();
     E2E::ContentCopy content;
     ASSERT_TRUE(content.ok()) << content.error();
-    // The loading screen opens the menu within a few seconds. The play button of the first
-    // page stands at (910, 470); the fade takes a second.
-    content.write("play.txt", "10000 screenshot menu.png\n10500 click 910 470\n13000 screenshot tutorial.png\n"
-                              "13500 key Escape\n");
-    E2E::GameProcess game(E2E::gameBinary(), {"--tvkit-input-script", "play.txt", "--tvkit-exit-after", "30"},
+    // Counted in frames, each at least 1/60 s of game time: the loading screen opens the
+    // menu within about 80 frames; it is saved at frame 120, its play button at (910, 470)
+    // clicked at 130, and the tutorial, after a fade of about a second, saved at 280.
+    content.write("play.txt", "f130 click 910 470\nf290 key Escape\n");
+    E2E::GameProcess game(E2E::gameBinary(),
+                          {"--tvkit-input-script", "play.txt", "--tvkit-screenshot-frame", "120:menu.png",
+                           "--tvkit-screenshot-frame", "280:tutorial.png", "--tvkit-exit-after", "60"},
                           content.path(),
                           {{"DISPLAY", server.display()},
                            {"SDL_AUDIODRIVER", "dummy"},

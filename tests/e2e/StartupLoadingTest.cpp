@@ -1,7 +1,7 @@
 // The start-up loading screen in the real game: a fresh user folder on a private X server,
-// screenshots every 50 ms, the engine's log on. The layout shows at its fixed pixels, the
-// bar fills without shrinking until it is full, the steps and the hand-over are logged, and
-// nothing is logged as an error or as missing or refused content.
+// a screenshot of each of the first frames, the engine's log on. The layout shows at its
+// fixed pixels, the bar fills without shrinking until it is full, the steps and the
+// hand-over are logged, and nothing is logged as an error or as missing or refused content.
 #include "tests/e2e/GameProcess.h"
 #include "tests/e2e/LoadingScreenShots.h"
 
@@ -40,25 +40,33 @@ protected:
 };
 
 TEST_F(StartupLoadingE2E, TheBarFillsTheStepsRunAndTheMainMenuOpens) {
-    std::vector<std::string> arguments{"--tvkit-exit-after", "7"};
+    // The loading takes one frame per step and request (about 20 frames); the fade to the
+    // menu follows. Every one of the first frames is saved, so none is missed however busy
+    // the machine; by frame 150 (at least 2.5 s of game time) the menu is up, and the game
+    // is asked to end a little later.
+    int const kLoadingFrames = 45;
+    int const kMenuFrame = 150;
+    content.write("end.txt", "f" + std::to_string(kMenuFrame + 10) + " quit\n");
+    std::vector<std::string> arguments{"--tvkit-input-script", "end.txt", "--tvkit-exit-after", "60"};
     std::vector<std::string> shots;
-    for (int ms = 0; ms <= 6000; ms += 50) {
-        shots.push_back(content.file("loading-" + std::to_string(ms) + ".png"));
-        arguments.push_back("--tvkit-screenshot");
-        arguments.push_back(std::to_string(ms) + ":" + shots.back());
+    for (int frame = 1; frame <= kLoadingFrames; ++frame) {
+        shots.push_back(content.file("loading-" + std::to_string(frame) + ".ppm"));
+        arguments.push_back("--tvkit-screenshot-frame");
+        arguments.push_back(std::to_string(frame) + ":" + shots.back());
     }
+    std::string const menuShot = content.file("menu.png");
+    arguments.push_back("--tvkit-screenshot-frame");
+    arguments.push_back(std::to_string(kMenuFrame) + ":" + menuShot);
     E2E::GameProcess game(E2E::gameBinary(), arguments, content.path(),
                           {{"DISPLAY", server.display()}, {"SDL_AUDIODRIVER", "dummy"}, {"VOSTREL_LOG", "1"}});
     ASSERT_TRUE(game.start());
     E2E::RunResult const result = game.finish(kDeadlineSeconds);
     ASSERT_FALSE(result.timedOut) << result.out << result.err;
     EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.find("exit timer"), std::string::npos) << "the run ended by its timer, not its script";
 
-    // The screenshots in time order: the layout, and a fill that only grows while the bar is
-    // at full strength. The shots sample a 60 Hz frame loop and a busy machine delays them by
-    // several frames, so the full bar (a few frames before the fade) may fall between two
-    // shots: a shot must show at least two thirds, and the log's "progress 18 of 18" below
-    // says the end was reached (the unit test pins every step of the bar).
+    // The frames in order: the layout, and a fill that only grows while the bar is at full
+    // strength, up to the whole bar.
     int loadingShots = 0;
     int previousFill = 0;
     int longestFill = 0;
@@ -82,8 +90,9 @@ TEST_F(StartupLoadingE2E, TheBarFillsTheStepsRunAndTheMainMenuOpens) {
         longestFill = std::max(longestFill, fill);
     }
     EXPECT_GT(loadingShots, 0) << result.err;
-    EXPECT_GE(longestFill, E2E::fullFillLength() * 12 / 18) << "longest fill " << longestFill << " of "
-                                                              << E2E::fullFillLength();
+    EXPECT_EQ(longestFill, E2E::fullFillLength()) << "longest fill " << longestFill << " of "
+                                                  << E2E::fullFillLength();
+    EXPECT_TRUE(E2E::showsMainMenu(E2E::readPNG(menuShot))) << menuShot;
 
     // The steps in their order, then the hand-over.
     std::vector<std::string> expected;

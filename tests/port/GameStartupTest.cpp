@@ -4,6 +4,7 @@
 #include "port/GameStartup.h"
 #include "Vostrel/core/DatabaseManager.h"
 #include "Vostrel/core/FileHelper.h"
+#include "Vostrel/core/PlatformManager.h"
 #include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/core/TextManager.h"
 #include "Vostrel/graphics/GLExtensions.h"
@@ -179,3 +180,26 @@ TEST_F(UserDatabaseTest, AMissingTemplateLeavesNoUserDatabase) {
 }
 
 } // namespace
+
+TEST(PlatformConstants, TheGraphicsLevelIs64UnlessTheEnvironmentAsksFor128Or512) {
+    Vostrel::PlatformManager* platform = Vostrel::PlatformManager::getInstancePtr();
+    struct Case {
+        char const* setting; // null: not set
+        int level;
+    };
+    for (Case const& c : {Case{nullptr, 64}, Case{"128", 128}, Case{"512", 512}, Case{"64", 64}, Case{"256", 64},
+                          Case{"128x", 64}, Case{"", 64}}) {
+        if (c.setting) {
+            setenv(Port::kGraphicsLevelVariable, c.setting, 1);
+        } else {
+            unsetenv(Port::kGraphicsLevelVariable);
+        }
+        setPlatformConstants();
+        EXPECT_EQ(platform->mGraphicsLevel, c.level) << (c.setting ? c.setting : "unset");
+        // The platform flags are the OR of the four codes: 10305 at the default level.
+        EXPECT_EQ(platform->mPlatformFlags, 2048 | 8192 | 1 | c.level);
+    }
+    unsetenv(Port::kGraphicsLevelVariable);
+    setPlatformConstants();
+    EXPECT_EQ(platform->mPlatformFlags, 10305);
+}

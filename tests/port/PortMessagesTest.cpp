@@ -350,8 +350,10 @@ char const* const kLoopList = R"(<SoundList>
   <Group id="7" loop="true"><Sound filename="/Tumbel/Audio/hum.wav"/></Group>
 </SoundList>)";
 
-// A looping effect whose feed is held back longer than its queued audio lasts runs dry;
-// the drain afterwards makes it play again.
+// A looping effect whose feed is held back longer than its queued audio lasts runs dry. Its
+// next-buffer warning would feed it again by itself; here it is lost (a platform need not
+// send it before the end), so only the rule for the end of a playing loop can make it play
+// again when the drain comes.
 TEST(PortRealMediaTest, ALoopThatRanDryWhileTheDrainWasHeldBackPlaysAgain) {
     TestSupport::ScratchFolder folder("tumbel_loop");
     Port::platformEvents().clear();
@@ -373,13 +375,33 @@ TEST(PortRealMediaTest, ALoopThatRanDryWhileTheDrainWasHeldBackPlaysAgain) {
     int const channel = hum->getChannel();
     ASSERT_GE(channel, 1);
 
-    // A main thread that stalls: its first chunk (0.19 s) plays out unfed.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    std::vector<tvkit::testing::MediaEventRecord> log = tvkit::testing::takeMediaEventLog();
-    auto endedAt = std::find_if(log.begin(), log.end(), [&](tvkit::testing::MediaEventRecord const& r) {
-        return r.channel == channel && r.event == TVKIT_CB_MSG_ENDED;
-    });
-    ASSERT_NE(endedAt, log.end()) << "the loop did not run dry";
+    // A main thread that stalls: its first chunk (0.19 s) plays out unfed. The queue is
+    // held here until the end arrives; the channel's warnings are then left out.
+    Port::PlatformEventQueue& queue = Port::platformEvents();
+    std::vector<Port::PlatformEvent> held;
+    bool ended = false;
+    auto const giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!ended && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Port::PlatformEvent event;
+        while (queue.popBefore(queue.mark(), event)) {
+            ended = ended || (event.kind == Port::PlatformEvent::Media && event.channel == channel &&
+                              event.code == TVKIT_CB_MSG_ENDED);
+            held.push_back(event);
+        }
+    }
+    ASSERT_TRUE(ended) << "the loop did not run dry";
+    int warnings = 0;
+    for (Port::PlatformEvent const& event : held) {
+        bool const warning = event.kind == Port::PlatformEvent::Media && event.channel == channel &&
+                             event.code == TVKIT_CB_MSG_NEXT_BUFFER;
+        warnings += warning;
+        if (!warning) {
+            queue.push(event);
+        }
+    }
+    EXPECT_GE(warnings, 1) << "the platform warned before the end";
+    tvkit::testing::takeMediaEventLog();
 
     // Frames again: the channel starts again and keeps asking for chunks.
     int started = 0, nextBuffers = 0;

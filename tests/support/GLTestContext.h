@@ -60,7 +60,8 @@ private:
 
 // Writes RGBA pixels (rows bottom first, as glReadPixels gives them) to a PNG, top row first.
 bool writePNG(std::string const& path, int width, int height, std::vector<uint8_t> const& rgbaBottomUp);
-// Reads a PNG as RGB rows, top row first; false when the file is missing or is no PNG.
+// Reads a PNG (or a binary PPM, as the platform writes many screenshots) as RGB rows, top
+// row first; false when the file is missing or is neither.
 bool readPNG(std::string const& path, int& width, int& height, std::vector<uint8_t>& rgb);
 // Pixels that show the texture manager's error texture, its checker of (255, 26, 85) and
 // (255, 25, 255), each channel within a few steps; channels is 3 for readPNG's rows and 4

@@ -83,6 +83,31 @@ TEST(LevelMake, MapToImageAndBackGivesTheSameMap) {
     EXPECT_EQ(level.rows(), back.rows());
 }
 
+TEST(LevelMake, EveryShippedLevelComesBackFromItsImage) {
+    // map -> PNG -> --dump gives each shipped level's map back, cell for cell.
+    const char* source = std::getenv("TUMBEL_SOURCE_DIR");
+    ASSERT_NE(nullptr, source);
+    TestSupport::ScratchFolder scratch("levelmake_shipped");
+    int levels = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(source) + "/content/levels")) {
+        if (entry.path().extension() != ".level") {
+            continue;
+        }
+        ++levels;
+        const std::string path = entry.path().string();
+        LevelSource level;
+        std::string error;
+        ASSERT_TRUE(LevelMake::readLevelFile(path, level, error)) << error;
+        ASSERT_EQ(0, TestSupport::runCommand(levelmake() + " " + path + " level.png level.xml 2>/dev/null")) << path;
+        std::string dumped;
+        ASSERT_EQ(0, TestSupport::runCommandOutput(levelmake() + " --dump level.png", dumped)) << path;
+        LevelSource back;
+        ASSERT_TRUE(LevelMake::parseLevel(dumped, "dump", back, error)) << error;
+        EXPECT_EQ(level.rows(), back.rows()) << path;
+    }
+    EXPECT_GE(levels, 8);
+}
+
 TEST(LevelMake, EveryMaterialSurvivesTheImageAndNearColoursReadAsTheGameReadsThem) {
     LevelSource level;
     std::string error;

@@ -3,7 +3,6 @@
 #include "Vostrel/animation/CurveManager.h"
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/Logger.h"
-#include "Vostrel/screens/ScreenManager.h"
 #include "Vostrel/widgets/WidgetHelper.h"
 #include "Vostrel/widgets/Widget_Label.h"
 #include "game/screens/ScreenSettings.h"
@@ -103,16 +102,7 @@ void Screen_FullScreenAlert::update(float dt, bool isTop) {
     if (!(mTimer > 0.0f)) {
         return;
     }
-    mTimer -= dt;
-    // A step that lands exactly on 0 ends the animation too: the closed alert must never
-    // stay on the stack taking every touch.
-    if (mTimer <= 0.0f) {
-        mTimer = 0.0f;
-        if (mClosing) {
-            Vostrel::ScreenManager::popScreen(false);
-            Vostrel::ScreenManager::commitScreenChanges();
-        }
-    }
+    _runModalTimer(mTimer, dt, mClosing);
     _animate();
 }
 
@@ -146,13 +136,7 @@ void Screen_FullScreenAlert::_animate() {
 }
 
 void Screen_FullScreenAlert::draw(int pass) {
-    if (pass == 0) {
-        return;
-    }
-    mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
-    _setPixelProjection();
-    mWidgetManager->drawAll(mSpriteBatch);
-    mSpriteBatch.flush();
+    _drawWidgetPass(pass);
 }
 
 } // namespace Tumbel

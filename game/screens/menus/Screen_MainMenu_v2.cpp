@@ -769,12 +769,22 @@ void Screen_MainMenu_v2::_updatePager() {
             }
         }
     }
-    // 2. One page per swipe.
+    // 2. One page per swipe: a drag more than the snap offset past the neighbouring page is
+    // pulled back to that page and the finger is dropped. The pager rounds its index, so
+    // by then it already names the page beyond: the neighbour is counted from the page
+    // the swipe started on.
     float const p = mScrollCamera->getCurrentIndexPercentage();
-    if ((mCurrentPage == mSwipeStartPage + 1 && p > float(mCurrentPage) + SCROLL_SNAP_PERCENTAGE_OFFSET) ||
-        (mSwipeStartPage == mCurrentPage + 1 && p < float(mCurrentPage) - SCROLL_SNAP_PERCENTAGE_OFFSET)) {
-        mSwipeStartPage = mCurrentPage;
-        mScrollCamera->setIndex(mCurrentPage, 0.425f);
+    int const next = mSwipeStartPage + 1;
+    int const previous = mSwipeStartPage - 1;
+    int snapTo = -1;
+    if (mCurrentPage >= next && p > float(next) + SCROLL_SNAP_PERCENTAGE_OFFSET) {
+        snapTo = next;
+    } else if (mCurrentPage <= previous && p < float(previous) - SCROLL_SNAP_PERCENTAGE_OFFSET) {
+        snapTo = previous;
+    }
+    if (snapTo >= 0) {
+        mSwipeStartPage = snapTo;
+        mScrollCamera->setIndex(snapTo, 0.425f);
         wm->_clearFingers();
     }
     // 3. The arrows.

@@ -233,6 +233,8 @@ TEST_F(TextureManagerTest, BrokenAtlasesAreRefusedAndLeaveNothingPending) {
     writeText("/Tumbel/Textures/wrongroot.imagelist", R"(<Atlas imgSize="4 4"/>)");
     writeText("/Tumbel/Textures/empty.imagelist",
               R"(<ImageList imgSize="4 4" file="/Tumbel/Textures/pg.png"/>)");
+    writeText("/Tumbel/Textures/nofile.imagelist", R"(<ImageList><Page imgSize="4 4" file="/Tumbel/Textures/pg.png"/>
+<Page imgSize="4 4" fiEle="/Tumbel/Textures/pg.png"/></ImageList>)");
 
     struct Case {
         char const* name;
@@ -240,7 +242,8 @@ TEST_F(TextureManagerTest, BrokenAtlasesAreRefusedAndLeaveNothingPending) {
     } const cases[] = {
         {"/Tumbel/Textures/nopage.imagelist", 4},   {"/Tumbel/Textures/zero.imagelist", 4},
         {"/Tumbel/Textures/negative.imagelist", 4}, {"/Tumbel/Textures/wrongroot.imagelist", 4},
-        {"/Tumbel/Textures/missing.imagelist", 3},  {"/Tumbel/Textures/empty.imagelist", 2}};
+        {"/Tumbel/Textures/missing.imagelist", 3},  {"/Tumbel/Textures/empty.imagelist", 2},
+        {"/Tumbel/Textures/nofile.imagelist", 4}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         for (int round = 0; round < 2; ++round) { // a second request reads again: nothing stayed pending
@@ -254,6 +257,29 @@ TEST_F(TextureManagerTest, BrokenAtlasesAreRefusedAndLeaveNothingPending) {
         EXPECT_FALSE(manager->isAtlasLoaded(c.name));
     }
     EXPECT_FALSE(manager->isCached("z"));
+
+    // An image without a name is skipped; the others load.
+    writeText("/Tumbel/Textures/unnamed.imagelist", R"(<ImageList imgSize="4 4" file="/Tumbel/Textures/pg.png"
+  textureBasePath="/ui/"><Image lame="a" rect="0 0 1 1"/><Image name="b" rect="0 0 1 1"/></ImageList>)");
+    AtlasRecorder unnamed;
+    manager->loadTextureAtlas("/Tumbel/Textures/unnamed.imagelist", unnamed.callback());
+    ASSERT_EQ(unnamed.answers.size(), 1u);
+    EXPECT_EQ(unnamed.answers[0].result, 1);
+    EXPECT_TRUE(manager->isCached("/ui/b"));
+    EXPECT_FALSE(manager->isCached("/ui/"));
+
+    // A page named like an image (here one of the first page): answered as a page without
+    // images, where it would have been answered as that image's page and the atlas never.
+    writeText("/Tumbel/Textures/named.imagelist", R"(<ImageList>
+  <Page imgSize="4 4" file="/Tumbel/Textures/pg.png" textureBasePath="/ui/"><Image name="x.png" rect="0 0 1 1"/></Page>
+  <Page imgSize="4 4" file="/ui/x.png"><Image name="y" rect="0 0 1 1"/></Page>
+</ImageList>)");
+    AtlasRecorder named;
+    manager->loadTextureAtlas("/Tumbel/Textures/named.imagelist", named.callback());
+    ASSERT_EQ(named.answers.size(), 1u);
+    EXPECT_EQ(named.answers[0].result, 2);
+    EXPECT_EQ(manager->getTexture("/ui/x.png")->getTextureType(), TT_SUBTEXTURE);
+    EXPECT_FALSE(manager->isCached("y"));
 }
 
 TEST_F(TextureManagerTest, EpisodeAtlasesAndOptimizeDropTheirTextures) {

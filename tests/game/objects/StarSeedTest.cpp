@@ -274,6 +274,22 @@ TEST_F(StarSeedTest, MoodsFollowTheFluidNearbyAndAbandonedIsFinal) {
     EXPECT_EQ(star->mEmotion, StarSeed::EMO_ABANDONED);
 }
 
+TEST_F(StarSeedTest, ADecorativeStarIgnoringNearbyFluidKeepsTheMoodItWasGiven) {
+    make();
+    star->mIgnoreNearbyFluid = true;
+    star->makeSad();
+    FluidParticle* acid = add(TC::FLUID_ACIDWATER, Vector2(3, 0));
+    star->particleHasCollidedWithOuterRadius(sim, *acid, 1);
+    star->update(0.01f);
+    star->update(0.01f);
+    EXPECT_EQ(star->mEmotion, StarSeed::EMO_IDLE);
+    star->makeAfraid();
+    sim.removeParticle(*acid);
+    star->update(0.01f);
+    star->update(0.01f);
+    EXPECT_EQ(star->mEmotion, StarSeed::EMO_AFRAID);
+}
+
 TEST_F(StarSeedTest, AMegaStarWaitsHiddenUntilItsEntranceThenReportsItsBlast) {
     make({{"StarType", "Mega"}, {"BlastRadius", "9"}});
     EXPECT_EQ(star->mSeedState, StarSeed::SEED_WAITING);

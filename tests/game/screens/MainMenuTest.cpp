@@ -119,10 +119,9 @@ TEST_F(MainMenuTest, WithoutAScreenToGoToTheMenuStaysAndSaysSo) {
     ASSERT_TRUE(menu);
     Vostrel::ScreenManager::removeScreenLoader(mRecorderLoader);
     TestSupport::LogCapture log;
-    for (int id : {302, 303, 2}) {
+    for (int id : {302, 303}) {
         menu->handleEvent(id, Widget::WidgetActionRet(), nullptr);
     }
-    menu->backKeyPressed();
     flush();
     EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_MAIN_MENU_V2});
     int stays = 0;
@@ -130,7 +129,11 @@ TEST_F(MainMenuTest, WithoutAScreenToGoToTheMenuStaysAndSaysSo) {
         stays += line.find("cannot be made yet; the menu stays") != std::string::npos;
         EXPECT_EQ(line.find("no screen class"), std::string::npos) << line;
     }
-    EXPECT_EQ(stays, 4);
+    EXPECT_EQ(stays, 2);
+    // The settings page and the quit question have their screens: the factory makes them.
+    menu->backKeyPressed();
+    flush();
+    EXPECT_EQ(stackNames(), (std::vector<unsigned int>{Tumbel::SCREEN_MAIN_MENU_V2, Tumbel::SCREEN_DIALOGUE}));
 }
 
 TEST_F(MainMenuTest, TheSecondPageIsRecordedOnceAndASwipePastTheSnapOffsetIsPulledBack) {
@@ -167,6 +170,66 @@ TEST_F(MainMenuTest, TheSecondPageIsRecordedOnceAndASwipePastTheSnapOffsetIsPull
     EXPECT_EQ(pager->mMoveTargetIndex, 2);
     EXPECT_FLOAT_EQ(pager->mMoveDuration, 0.425f);
     EXPECT_EQ(menu->mSwipeStartPage, 2);
+}
+
+TEST_F(MainMenuTest, ASwipeMovesOnePageAtMostWhereverItStarts) {
+    giveStar();
+    OpenMenu* menu = openMenu(false);
+    ASSERT_TRUE(menu);
+    Widget_ScrollableCamera* pager = menu->getPager();
+    ASSERT_EQ(pager->mGroupCount, 3);
+    std::vector<float> x;
+    for (int page : {1902, 1903, 2101}) {
+        x.push_back(widget(menu, page)->getLocalPosition2D().x);
+    }
+    // Puts the pager's scroll position where its own fraction of pages reads `pages`.
+    auto dragTo = [&](float pages) {
+        int const i = std::min(int(pages), 1);
+        pager->mPosition = -(x[size_t(i)] + (pages - float(i)) * (x[size_t(i) + 1] - x[size_t(i)]));
+        frames(menu, 1);
+        EXPECT_NEAR(pager->getCurrentIndexPercentage(), pages, 1e-3f);
+    };
+    auto settle = [&](int page) {
+        frames(menu, 40);
+        pager->setIndex(page, 0.0f);
+        frames(menu, 2);
+        ASSERT_EQ(menu->getCurrentPage(), page);
+        menu->mSwipeStartPage = page;
+    };
+
+    // From the first page: 1.5 pages on, the pager already names the third page, and the
+    // drag goes on; past 1.55 it is pulled back to the second page.
+    settle(0);
+    dragTo(1.5f);
+    EXPECT_EQ(menu->getCurrentPage(), 2);
+    EXPECT_EQ(pager->mState, 0);
+    dragTo(1.6f);
+    EXPECT_EQ(pager->mState, 3);
+    EXPECT_EQ(pager->mMoveTargetIndex, 1);
+    EXPECT_FLOAT_EQ(pager->mMoveDuration, 0.425f);
+    EXPECT_EQ(menu->mSwipeStartPage, 1);
+    frames(menu, 40);
+    EXPECT_EQ(menu->getCurrentPage(), 1);
+
+    // Backwards from the last page: past 0.45 it is pulled back to the middle page.
+    settle(2);
+    dragTo(0.5f);
+    EXPECT_EQ(pager->mState, 0);
+    dragTo(0.4f);
+    EXPECT_EQ(pager->mState, 3);
+    EXPECT_EQ(pager->mMoveTargetIndex, 1);
+    EXPECT_EQ(menu->mSwipeStartPage, 1);
+
+    // A finger that lets go at rest: past half a page it moves one page, short of it the
+    // page pulls back.
+    for (float pages : {0.6f, 0.4f}) {
+        settle(0);
+        dragTo(pages);
+        pager->mState = 1;
+        pager->mVelocity = 0.0f;
+        pager->releaseFingerUp(0, nullptr);
+        EXPECT_EQ(pager->mTargetIndex, pages > 0.5f ? 1 : 0) << pages;
+    }
 }
 
 TEST_F(MainMenuTest, TheBackKeyAsksOnlyFromThePagesOnTopAndAcceptingEndsTheProgram) {

@@ -13,6 +13,7 @@
 #include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/core/TextManager.h"
 #include "Vostrel/graphics/GLExtensions.h"
+#include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/TextureManager.h"
 #include "Vostrel/screens/ScreenManager.h"
 #include "game/screens/ScreenLoader.h"
@@ -115,15 +116,16 @@ protected:
 
     static void mountContent() {
         static bool mounted = false;
-        if (mounted) {
-            return;
+        if (!mounted) {
+            mounted = true;
+            Vostrel::FileManager* files = Vostrel::FileManager::getInstancePtr();
+            files->getDefaultHandler()->addBasePath(builtContent(), 1);
+            files->addFileHandler(Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1,
+                                  new Vostrel::FileManager::FH_ZipFileSystem(
+                                      builtContent() + "/Tumbel/vostex.bin", "/Tumbel/Textures/"));
         }
-        mounted = true;
-        Vostrel::FileManager* files = Vostrel::FileManager::getInstancePtr();
-        files->getDefaultHandler()->addBasePath(builtContent(), 1);
-        files->addFileHandler(Vostrel::FileManager::DEFAULT_HANDLER_PRIORITY + 1,
-                              new Vostrel::FileManager::FH_ZipFileSystem(
-                                  builtContent() + "/Tumbel/vostex.bin", "/Tumbel/Textures/"));
+        // Every time: other fixtures of the executable unload the atlases when they end
+        // (a loaded atlas is not read again).
         for (char const* atlas : {"ui_atlas", "particles", "MainMenu_Hub_atlas"}) {
             Vostrel::TextureManager::getManager()->loadTextureAtlas(std::string("/Tumbel/Textures/") + atlas +
                                                                         ".imagelist",
@@ -179,6 +181,24 @@ protected:
         OpenMenu* menu = dynamic_cast<OpenMenu*>(Vostrel::ScreenManager::peekTop());
         EXPECT_TRUE(menu && menu->isLoaded());
         return menu;
+    }
+
+    // Draws the whole stack as a frame does onto the window cleared to the colour, and keeps
+    // the frame as build/test-artefacts/<artefact>.
+    void drawStack(std::string const& artefact, Vostrel::Color const& clear = Vostrel::Color(0, 0, 0)) {
+        Vostrel::GraphicsGL::bindFramebuffer(0);
+        Vostrel::GraphicsGL::setViewport(0, 0, TestSupport::GLTestContext::kWidth,
+                                         TestSupport::GLTestContext::kHeight);
+        glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Vostrel::ScreenManager::draw(Vostrel::ScreenManager::DrawMode_All);
+        glFinish();
+        TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/" + artefact);
+    }
+    // A pixel of the window, y down the screen.
+    Vostrel::Color pixelAt(int x, int y) const {
+        uint32_t const p = gl->pixel(x, TestSupport::GLTestContext::kHeight - 1 - y);
+        return Vostrel::Color(int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF));
     }
 
     static std::vector<unsigned int> stackNames() {

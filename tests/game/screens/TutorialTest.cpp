@@ -103,15 +103,6 @@ TEST_F(TutorialTest, ForwardStartsTheFirstPackWithOrWithoutItsPackRow) {
     flush();
     EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_GAME});
     EXPECT_EQ(selected.packs.size(), 1u);
-
-    // Without a gameplay screen to go to the tutorial stays.
-    ScreenManager::popAllScreens();
-    flush();
-    screen = open(fromMenu);
-    ScreenManager::removeScreenLoader(mRecorderLoader);
-    screen->forwardKeyPressed();
-    flush();
-    EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_TUTORIAL});
 }
 
 TEST_F(TutorialTest, TheBuiltTutorialDrawsItsPicturesAndTheForwardButton) {

@@ -164,6 +164,21 @@ TEST(FluidSimulation, PairDistancesUseTheFastLength) {
     EXPECT_FLOAT_EQ(sim->getPair(0).normal.y, 1.0f / 1.5f);
 }
 
+TEST(FluidSimulation, SearchGridIsSizedByTheRadiusEvenWhenStepsBeginEmpty) {
+    // A level starts with no fluid: its first steps have no radius to size the search grid
+    // by, and a grid of near-zero cells over the level took 67 MB.
+    FluidTestWorld world;
+    auto sim = makeSim(&world);
+    sim->update(kDt);
+    EXPECT_LE(sim->getSearchCellCount(), 50L * 50L);
+    add(*sim, TC::FLUID_WATER, Vector2(20.5f, 18.0f));
+    add(*sim, TC::FLUID_WATER, Vector2(21.5f, 19.0f));
+    sim->update(kDt);
+    EXPECT_EQ(sim->getPairCount(), 1);
+    // Cells of the water's radius (2.5) over the 40-unit box.
+    EXPECT_LE(sim->getSearchCellCount(), 17L * 17L);
+}
+
 TEST(FluidSimulation, PairCapEndsPairsButNotGravity) {
     FluidTestWorld world;
     FluidSimulation sim(400, box40(), box40(), &world);

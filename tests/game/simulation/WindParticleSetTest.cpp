@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using Tumbel::WindParticle;
 using Tumbel::WindParticleSet;
@@ -160,6 +161,65 @@ TEST_F(WindParticleSetTest, CorrectedParticleBendsTowardsTheFlock) {
             EXPECT_NEAR(angleOf(v), 0.0f, 1e-5f);
         }
         EXPECT_FALSE(moved.mCorrected);
+    }
+}
+
+TEST_F(WindParticleSetTest, FlockingOverTheGridMatchesEveryPairCompared) {
+    // A crowd across many grid cells (dense clumps that push each other more than the
+    // grid's margin, loners, a vacuum's particles, dying and corrected ones), flocked by
+    // the set and by the rule compared pair by pair over every slot: the same bits.
+    WindParticleSet set(200, nullptr);
+    std::vector<WindParticle> reference;
+    for (int i = 0; i < 200; ++i) {
+        float const x = static_cast<float>(std::rand() % 4000) / 100.0f;
+        float const y = static_cast<float>(std::rand() % 4000) / 100.0f;
+        bool const clump = i % 5 == 0;
+        Vector2 const at = clump ? Vector2(20.0f + 0.01f * static_cast<float>(i % 7), 20.0f) : Vector2(x, y);
+        int const index = add(set, at, Vector2(0.3f - 0.003f * static_cast<float>(i % 9), 0.1f));
+        WindParticle& p = set.getParticle(index);
+        p.mOwnerVacuum = i % 11 == 0 ? reinterpret_cast<Tumbel::WindGenerator*>(&set) : nullptr;
+        p.mDying = i % 13 == 0;
+        p.mCorrected = i % 17 == 0;
+        if (p.mDying) {
+            p.mLifetime = 0.5f;
+        }
+    }
+    reference = set.getParticles();
+    set.updateParticles(kStep);
+
+    Vostrel::VerletIntegrator integrator(0.0001f);
+    for (size_t i = 0; i < reference.size(); ++i) {
+        WindParticle& p = reference[i];
+        p.ageAndExpire(kStep);
+        Vector2 const v = p.mPosition - p.mPrevPosition;
+        Vector2 sum = v;
+        int count = 1;
+        bool corrected = p.mCorrected;
+        for (WindParticle const& q : reference) {
+            if (!q.mAlive || q.mDying || (!p.mOwnerVacuum && q.mOwnerVacuum)) {
+                continue;
+            }
+            corrected = corrected || q.mCorrected;
+            Vector2 const d = q.mPosition - p.mPosition;
+            if (d.squaredLength() >= 3.5f * 3.5f) {
+                continue;
+            }
+            sum += q.mPosition - q.mPrevPosition;
+            ++count;
+            if (d.squaredLength() < 4.0f) {
+                p.mPosition = p.mPosition - d.normalisedCopy() * 0.05f;
+                p.mPrevPosition = p.mPosition - v;
+            }
+        }
+        if (corrected && !p.mDying) {
+            Vector2 const average = (sum / static_cast<float>(count)).normalisedCopy();
+            p.mPrevPosition = p.mPosition - (v + average).normalisedCopy() * v.length();
+        }
+        integrator.integrateParticle(p.mPosition, p.mPrevPosition, p.mVelocity, Vector2(), kStep);
+    }
+    for (size_t i = 0; i < reference.size(); ++i) {
+        EXPECT_EQ(set.getParticles()[i].mPosition, reference[i].mPosition) << "slot " << i;
+        EXPECT_EQ(set.getParticles()[i].mPrevPosition, reference[i].mPrevPosition) << "slot " << i;
     }
 }
 

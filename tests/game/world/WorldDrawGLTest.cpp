@@ -8,11 +8,15 @@
 #include "tests/support/GLTestContext.h"
 
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/PlatformManager.h"
 #include "Vostrel/graphics/GLExtensions.h"
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/TextureManager.h"
+#include "game/simulation/FluidParticle.h"
+#include "game/simulation/FluidRefraction.h"
+#include "game/simulation/FluidSimulation.h"
 
 #include <gtest/gtest.h>
 
@@ -347,6 +351,146 @@ TEST_F(WorldDrawGL, WaterBackgroundScrollsAtSevenTenthsOfTheCamera) {
     Vector2 const moved = uvCentre(Vector2(10.0f, 4.0f));
     EXPECT_NEAR(10.0f * 0.7f * w.mWaterBGScale, moved.x - still.x, 1e-4f);
     EXPECT_NEAR(-4.0f * 0.7f * w.mWaterBGScale, moved.y - still.y, 1e-4f);
+}
+
+// One scene drawn in both fluid modes: a pool of water in open space over a bright
+// background of red and blue stripes. Without refraction the pool hides the stripes; with
+// it they show through, bent where the water lies, and everything else is unchanged.
+TEST_F(WorldDrawGL, RefractionShowsTheBackgroundBentUnderTheWater) {
+    if (!gl) {
+        return;
+    }
+    TerrainArt::Terrain t = makeLevel();
+    World& w = *t.world;
+    // 32 stripes across the view (the bright background spans it once at this scale).
+    auto stripes = Vostrel::SharedPtr<std::vector<Color>>(new std::vector<Color>(256 * 8));
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            (*stripes)[size_t(y * 256 + x)] = (x / 8) % 2 ? Color(0, 0, 255) : Color(255, 0, 0);
+        }
+    }
+    w.setBGTexture(solid("t_bg", kBackground),
+                   Vostrel::createProgrammaticTexture2D("t_bg_stripes", 256, 8, Vostrel::TIMC_RGBA8888, stripes));
+    w.mWaterBGScale = 1.0f / wholeSize().x;
+    // The fluids in plain white (particle and body-mask textures) and the graphics level,
+    // given back at the end whatever happens.
+    struct Saved {
+        SharedPtr<Texture> textures[TC::NUM_FLUID_TYPES][2];
+        int level = Vostrel::PlatformManager::getInstancePtr()->mGraphicsLevel;
+        Saved() {
+            for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
+                textures[k][0] = TC::FluidDescriptions[k].texture1;
+                textures[k][1] = TC::FluidDescriptions[k].texture3;
+            }
+        }
+        ~Saved() {
+            Vostrel::PlatformManager::getInstancePtr()->mGraphicsLevel = level;
+            for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
+                TC::FluidDescriptions[k].texture1 = textures[k][0];
+                TC::FluidDescriptions[k].texture3 = textures[k][1];
+            }
+        }
+    } saved;
+    SharedPtr<Texture> const white = solid("t_fluid", Color(255, 255, 255));
+    for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
+        TC::FluidDescriptions[k].texture1 = white;
+        TC::FluidDescriptions[k].texture3 = white;
+    }
+    // The level's fluid simulation and its draw handlers, as loading gives them.
+    ASSERT_EQ(nullptr, w.mFluidSim);
+    w.mFluidSim = new FluidSimulation(TC::NUM_PARTICLES, w.mFluidBounds, w.mWorldBounds, &w);
+    w._installFluidDrawHandlers();
+    // The pool: cells (42..60, 23..31), resting particles 0.6 apart.
+    Vector2 const low = w.mGrid->getCellPos(GridCell(42, 31));
+    Vector2 const high = w.mGrid->getCellPos(GridCell(60, 23));
+    for (float y = low.y; y <= high.y; y += 0.6f) {
+        for (float x = low.x; x <= high.x; x += 0.6f) {
+            FluidParticle* p = w.mFluidSim->addParticle(TC::FLUID_WATER, 1.0f, Vector2(x, y), 0.0f);
+            ASSERT_NE(nullptr, p);
+            p->mSize = p->mTargetSize = Vector2(1.6f, 1.6f);
+            for (Vector2& trail : p->mTrail) {
+                trail = p->mPosition;
+            }
+        }
+    }
+    int& level = Vostrel::PlatformManager::getInstancePtr()->mGraphicsLevel;
+    auto frame = [&](int graphicsLevel) {
+        level = graphicsLevel;
+        drawFrame(w, Vector2::Zero, wholeSize(), 7);
+        return gl->readPixels(0, 0, kW, kH);
+    };
+    auto red = [](std::vector<uint8_t> const& picture, int x, int y) { return int(picture[size_t(y * kW + x) * 4]); };
+
+    std::vector<uint8_t> const plain = frame(64);
+    TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/world-fluids-plain.png");
+    EXPECT_EQ(nullptr, w.mFluidSim->getRefraction());
+    std::vector<uint8_t> const refracted = frame(128);
+    TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/world-fluids-refraction.png");
+    FluidRefraction* refraction = w.mFluidSim->getRefraction();
+    ASSERT_NE(nullptr, refraction);
+    ASSERT_NE(nullptr, refraction->getBackgroundTarget());
+    EXPECT_EQ(Vector2(float(kW / 2), float(kH / 2)), refraction->getBackgroundTarget()->getContentSize()) << "half size below 512";
+    refraction->mShiftScale = 0.0f;
+    std::vector<uint8_t> const unbent = frame(128);
+    refraction->mShiftScale = 1.0f;
+
+    // Inside the pool (pixel box well within it) and outside it (everything but a margin
+    // around it).
+    auto pixelOf = [&](Vector2 const& p) {
+        return std::pair<int, int>(int((p.x + wholeSize().x * 0.5f) / wholeSize().x * kW),
+                                   int((p.y + wholeSize().y * 0.5f) / wholeSize().y * kH));
+    };
+    std::pair<int, int> const in0 = pixelOf(low + Vector2(2.0f, 2.0f));
+    std::pair<int, int> const in1 = pixelOf(high - Vector2(2.0f, 2.0f));
+    std::pair<int, int> const out0 = pixelOf(low - Vector2(4.0f, 4.0f));
+    std::pair<int, int> const out1 = pixelOf(high + Vector2(4.0f, 4.0f));
+    int inside = 0, stripesPlain = 0, stripesUnbent = 0, bent = 0;
+    size_t outsideDiffering = 0;
+    for (int y = 0; y < kH; y += 2) {
+        for (int x = 0; x < kW; ++x) {
+            bool const isIn = x >= in0.first && x <= in1.first && y >= in0.second && y <= in1.second;
+            bool const isOut = x < out0.first || x > out1.first || y < out0.second || y > out1.second;
+            if (isIn) {
+                ++inside;
+                // A red stripe shows as red well above the water's own (0 red).
+                stripesPlain += red(plain, x, y) > 60;
+                stripesUnbent += red(unbent, x, y) > 60;
+                bent += (red(refracted, x, y) > 60) != (red(unbent, x, y) > 60);
+            } else if (isOut) {
+                for (int c = 0; c < 3; ++c) {
+                    size_t const i = size_t(y * kW + x) * 4 + size_t(c);
+                    outsideDiffering += std::abs(int(refracted[i]) - int(plain[i])) > 2;
+                }
+            }
+        }
+    }
+    ASSERT_GT(inside, 1000);
+    EXPECT_EQ(0, stripesPlain) << "the plain pool hides the background";
+    EXPECT_NEAR(0.5, double(stripesUnbent) / inside, 0.1) << "half the background under the pool is red";
+    EXPECT_GT(double(bent) / inside, 0.05) << "the water bends the background";
+    EXPECT_LT(double(bent) / inside, 0.5);
+    EXPECT_EQ(0u, outsideDiffering) << "refraction changes nothing away from the water";
+
+    // Frozen (the pause menu), the grid keeps its shape: the same picture again; thawed,
+    // the ripple moves on.
+    int const rebuilds = refraction->getRebuildCount();
+    w.mFluidSim->mRefractionFreeze = true;
+    std::vector<uint8_t> const frozen = frame(128);
+    EXPECT_EQ(rebuilds, refraction->getRebuildCount());
+    EXPECT_TRUE(frozen == frame(128));
+    w.mFluidSim->mRefractionFreeze = false;
+    std::vector<uint8_t> const thawed = frame(128);
+    EXPECT_EQ(rebuilds + 1, refraction->getRebuildCount());
+    EXPECT_FALSE(frozen == thawed);
+
+    // Full-size targets from 512; a lost context makes them again.
+    frame(512);
+    EXPECT_EQ(Vector2(float(kW), float(kH)), refraction->getBackgroundTarget()->getContentSize());
+    w.recreateGraphicsContext();
+    EXPECT_EQ(nullptr, refraction->getBackgroundTarget());
+    frame(512);
+    ASSERT_NE(nullptr, refraction->getBackgroundTarget());
+    EXPECT_TRUE(refraction->getBackgroundTarget()->hasGLTexture());
 }
 
 // Every shipped level drawn whole, framed as the gameplay screen frames it (its full

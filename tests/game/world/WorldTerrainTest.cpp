@@ -37,6 +37,33 @@ std::vector<World::EdgeStripCell> lastStrip(World& w) {
     return cells;
 }
 
+// Meshes the dirt of block (0, 0) and returns the smoothing triangles' centroids (in
+// thousandths, x relative to the axis); the quads come first in the fill vertices.
+std::multiset<std::pair<int, int>> smoothingCentroids(Terrain& t, float axis) {
+    World& w = *t.world;
+    w.mFillVerts.clear();
+    w.mEdgeVerts.clear();
+    w.createPolygonsForGrid(t.grid(), w.mFillVerts, w.mEdgeVerts, 0, 0, TC::MATERIAL_DIRT);
+    std::vector<PositionTwoTextureColorVert> const& v = w.mFillVerts;
+    // Each quad's vertices are q1 q1 q2 q3 q4 q4: q1 and q2 share x.
+    size_t quadVerts = 0;
+    while (quadVerts + 6 <= v.size() && v[quadVerts].x == v[quadVerts + 2].x &&
+           v[quadVerts + 3].x == v[quadVerts + 4].x && v[quadVerts].y == v[quadVerts + 3].y) {
+        quadVerts += 6;
+    }
+    EXPECT_EQ(0u, (v.size() - quadVerts) % 5);
+    std::multiset<std::pair<int, int>> centroids;
+    for (size_t i = quadVerts; i + 5 <= v.size(); i += 5) {
+        float cx = 0, cy = 0;
+        for (size_t k : {i + 1, i + 2, i + 3}) {
+            cx += v[k].x / 3.0f;
+            cy += v[k].y / 3.0f;
+        }
+        centroids.insert({static_cast<int>(std::lround((cx - axis) * 1000)), static_cast<int>(std::lround(cy * 1000))});
+    }
+    return centroids;
+}
+
 int countMaterial(Terrain const& t, int m) {
     int n = 0;
     for (int i = 0; i < t.grid()->count; ++i) {
@@ -246,41 +273,52 @@ TEST(WorldTerrainMesh, RockOutlinesOnlyAgainstSofterMaterials) {
 
 TEST(WorldTerrainMesh, CornersAtTheSeamOfAClosedStripAreSmoothed) {
     // A diamond is symmetric about its vertical axis; the strip starts on its left side,
-    // so a corner at the seam that lost its triangles would break the symmetry.
+    // so a corner at the seam that lost its triangles, or was cut twice, would break the
+    // symmetry.
     std::string const art = "...........\n.....#.....\n....###....\n...#####...\n..#######..\n"
                             "...#####...\n....###....\n.....#.....\n...........";
     Terrain t = TerrainArt::make(art);
-    World& w = *t.world;
-    w.mFillVerts.clear();
-    w.mEdgeVerts.clear();
-    w.createPolygonsForGrid(t.grid(), w.mFillVerts, w.mEdgeVerts, 0, 0, TC::MATERIAL_DIRT);
-    float const axis = w.mGrid->getCellPos(GridCell(5, 0)).x;
-    // Triangles follow the quads: find where the quads end by counting them.
-    size_t quadVerts = 0;
-    {
-        // Each quad's vertices are q1 q1 q2 q3 q4 q4: q1 and q2 share x.
-        while (quadVerts + 6 <= w.mFillVerts.size() && w.mFillVerts[quadVerts].x == w.mFillVerts[quadVerts + 2].x &&
-               w.mFillVerts[quadVerts + 3].x == w.mFillVerts[quadVerts + 4].x &&
-               w.mFillVerts[quadVerts].y == w.mFillVerts[quadVerts + 3].y) {
-            quadVerts += 6;
-        }
-    }
-    ASSERT_GT(w.mFillVerts.size(), quadVerts);
-    ASSERT_EQ(0u, (w.mFillVerts.size() - quadVerts) % 5);
-    // The passes run past the seam, so the first corners are cut twice: compare the
-    // distinct triangles.
-    std::set<std::pair<int, int>> centroids;
-    for (size_t i = quadVerts; i < w.mFillVerts.size(); i += 5) {
-        float cx = 0, cy = 0;
-        for (size_t k : {i + 1, i + 2, i + 3}) {
-            cx += w.mFillVerts[k].x / 3.0f;
-            cy += w.mFillVerts[k].y / 3.0f;
-        }
-        centroids.insert({static_cast<int>(std::lround((cx - axis) * 1000)), static_cast<int>(std::lround(cy * 1000))});
-    }
+    float const axis = t.world->mGrid->getCellPos(GridCell(5, 0)).x;
+    std::multiset<std::pair<int, int>> const centroids = smoothingCentroids(t, axis);
     ASSERT_GE(centroids.size(), 8u);
     for (auto const& c : centroids) {
         EXPECT_EQ(1u, centroids.count({-c.first, c.second})) << c.first << ", " << c.second;
+    }
+}
+
+TEST(WorldTerrainMesh, AClosedStripCutsEachCornerOnce) {
+    // Closed strips of several shapes, each also mirrored (so its strip starts at another
+    // cell): no triangle twice, and the same number either way (a rectangle's corners are
+    // not cut at all).
+    struct Shape {
+        std::vector<std::string> rows;
+        size_t triangles;
+    };
+    std::vector<Shape> const shapes = {
+        {{"......", ".###..", ".###..", "......", "......"}, 0},
+        {{"........", ".##.....", ".##.....", ".######.", ".######.", "........"}, 2},
+        {{"..........", ".########.", ".#......#.", ".#......#.", ".########.", ".........."}, 5},
+        {{"........", "...##...", "..####..", ".######.", "..####..", ".##..##.", "........"}, 10},
+    };
+    for (Shape const& shape : shapes) {
+        std::vector<std::string> const& rows = shape.rows;
+        std::string art, mirrored;
+        for (std::string const& row : rows) {
+            art += row + "\n";
+            mirrored += std::string(row.rbegin(), row.rend()) + "\n";
+        }
+        Terrain t = TerrainArt::make(art);
+        Terrain m = TerrainArt::make(mirrored);
+        std::multiset<std::pair<int, int>> const a = smoothingCentroids(t, 0.0f);
+        std::multiset<std::pair<int, int>> const b = smoothingCentroids(m, 0.0f);
+        EXPECT_EQ(shape.triangles, a.size()) << art;
+        EXPECT_EQ(shape.triangles, b.size()) << mirrored;
+        for (auto const& c : a) {
+            EXPECT_EQ(1u, a.count(c)) << art << c.first << ", " << c.second;
+        }
+        for (auto const& c : b) {
+            EXPECT_EQ(1u, b.count(c)) << mirrored << c.first << ", " << c.second;
+        }
     }
 }
 

@@ -17,6 +17,11 @@ TEST(TvkitOptions, ReadsItsOwnOptionsAndSkipsMalformedOnes) {
                                      "--tvkit-screenshot=200:early.png",
                                      "--tvkit-screenshot",
                                      "soon:bad.png",
+                                     "--tvkit-screenshot-frame",
+                                     "90:ninety.png",
+                                     "--tvkit-screenshot-frame=12:twelve.png",
+                                     "--tvkit-screenshot-frame=0:none.png",
+                                     "--tvkit-screenshot-frame=f3:none.png",
                                      "--tvkit-model",
                                      "oska804n",
                                      "--tvkit-video-seconds",
@@ -33,6 +38,12 @@ TEST(TvkitOptions, ReadsItsOwnOptionsAndSkipsMalformedOnes) {
     EXPECT_EQ(options.screenshots[0].ms, 200);
     EXPECT_EQ(options.screenshots[0].text, "early.png");
     EXPECT_EQ(options.screenshots[1].text, "late.png");
+    // Frame shots count from frame 1, in frame order.
+    ASSERT_EQ(options.frameShots.size(), 2u);
+    EXPECT_EQ(options.frameShots[0].frame, 12);
+    EXPECT_EQ(options.frameShots[0].text, "twelve.png");
+    EXPECT_EQ(options.frameShots[1].frame, 90);
+    EXPECT_EQ(options.frameShots[1].text, "ninety.png");
     EXPECT_TRUE(options.haveModel);
     EXPECT_EQ(options.model, "oska804n");
     EXPECT_LT(options.videoSeconds, 0); // "-1" is refused
@@ -52,6 +63,9 @@ TEST(TvkitOptions, InputScriptKeepsGoodLinesInFileOrder) {
                                "340 wheel down\n"
                                "350 screenshot shot.png\n"
                                "90 quit\n"
+                               "f120 click 910 470\n"
+                               "f0 click 1 2\n"
+                               "fx click 1 2\n"
                                "400 move 10\n"
                                "400 wheel sideways\n"
                                "later click 1 2\n"
@@ -62,7 +76,7 @@ TEST(TvkitOptions, InputScriptKeepsGoodLinesInFileOrder) {
     std::vector<ScriptAction::Kind> const kinds = {
         ScriptAction::Move,    ScriptAction::Press, ScriptAction::Release, ScriptAction::Click,
         ScriptAction::Key,     ScriptAction::KeyDown, ScriptAction::KeyUp, ScriptAction::WheelUp,
-        ScriptAction::WheelDown, ScriptAction::Screenshot, ScriptAction::Quit,
+        ScriptAction::WheelDown, ScriptAction::Screenshot, ScriptAction::Quit, ScriptAction::Click,
     };
     ASSERT_EQ(actions.size(), kinds.size());
     for (size_t i = 0; i < kinds.size(); ++i)
@@ -73,4 +87,8 @@ TEST(TvkitOptions, InputScriptKeepsGoodLinesInFileOrder) {
     EXPECT_EQ(actions[4].text, "Escape");
     EXPECT_EQ(actions[9].text, "shot.png");
     EXPECT_EQ(actions[10].ms, 90);
+    EXPECT_EQ(actions[10].frame, -1);
+    // A time may be a frame number instead.
+    EXPECT_EQ(actions[11].frame, 120);
+    EXPECT_EQ(actions[11].x, 910);
 }

@@ -65,6 +65,57 @@ template <typename Predicate> bool waitFor(Predicate predicate, int timeoutMs = 
     return gInput.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), predicate);
 }
 
+// A GLES 1.1 context on the window's surface, made as the port makes it: the default
+// display, the first exact RGBA8888 configuration.
+struct WindowContext {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLSurface surface = EGL_NO_SURFACE;
+    EGLContext context = EGL_NO_CONTEXT;
+
+    bool make(TVKIT_DISPLAY_ID_T id) {
+        display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
+            return false;
+        EGLint count = 0;
+        eglGetConfigs(display, nullptr, 0, &count);
+        std::vector<EGLConfig> configs(static_cast<size_t>(count));
+        EGLint const attributes[] = {EGL_RED_SIZE,   4, EGL_GREEN_SIZE, 4,  EGL_BLUE_SIZE, 4,
+                                     EGL_ALPHA_SIZE, 4, EGL_DEPTH_SIZE, 24, EGL_NONE};
+        EGLint found = 0;
+        if (!eglChooseConfig(display, attributes, configs.data(), count, &found))
+            return false;
+        EGLConfig config = nullptr;
+        for (EGLint i = 0; i < found && !config; ++i) {
+            EGLint r, g, b, a;
+            eglGetConfigAttrib(display, configs[size_t(i)], EGL_RED_SIZE, &r);
+            eglGetConfigAttrib(display, configs[size_t(i)], EGL_GREEN_SIZE, &g);
+            eglGetConfigAttrib(display, configs[size_t(i)], EGL_BLUE_SIZE, &b);
+            eglGetConfigAttrib(display, configs[size_t(i)], EGL_ALPHA_SIZE, &a);
+            if (r == 8 && g == 8 && b == 8 && a == 8)
+                config = configs[size_t(i)];
+        }
+        if (!config)
+            return false;
+        surface = eglCreateWindowSurface(display, config, EGLNativeWindowType(id), nullptr);
+        EGLint const contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+        context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+        return surface != EGL_NO_SURFACE && context != EGL_NO_CONTEXT &&
+               eglMakeCurrent(display, surface, surface, context);
+    }
+    void release() {
+        if (display == EGL_NO_DISPLAY)
+            return;
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (surface != EGL_NO_SURFACE)
+            eglDestroySurface(display, surface);
+        if (context != EGL_NO_CONTEXT)
+            eglDestroyContext(display, context);
+        eglTerminate(display);
+        display = EGL_NO_DISPLAY;
+    }
+    ~WindowContext() { release(); }
+};
+
 class XSystem : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -119,34 +170,10 @@ TEST_F(XSystem, WindowTakesAGlesSurfaceAndTheScreenshotShowsTheFrame) {
     ASSERT_EQ(0, TVKIT_SYSTEM_GetDisplayId(&id));
     ASSERT_EQ(0, TVKIT_SYSTEM_SetResolution(1280, 720));
 
-    // As the port does: the default display, the first exact RGBA8888 configuration.
-    EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    ASSERT_NE(display, EGL_NO_DISPLAY);
-    ASSERT_TRUE(eglInitialize(display, nullptr, nullptr));
-    EGLint count = 0;
-    eglGetConfigs(display, nullptr, 0, &count);
-    std::vector<EGLConfig> configs(static_cast<size_t>(count));
-    EGLint const attributes[] = {EGL_RED_SIZE,   4, EGL_GREEN_SIZE, 4,  EGL_BLUE_SIZE, 4,
-                                 EGL_ALPHA_SIZE, 4, EGL_DEPTH_SIZE, 24, EGL_NONE};
-    EGLint found = 0;
-    ASSERT_TRUE(eglChooseConfig(display, attributes, configs.data(), count, &found));
-    EGLConfig config = nullptr;
-    for (EGLint i = 0; i < found && !config; ++i) {
-        EGLint r, g, b, a;
-        eglGetConfigAttrib(display, configs[size_t(i)], EGL_RED_SIZE, &r);
-        eglGetConfigAttrib(display, configs[size_t(i)], EGL_GREEN_SIZE, &g);
-        eglGetConfigAttrib(display, configs[size_t(i)], EGL_BLUE_SIZE, &b);
-        eglGetConfigAttrib(display, configs[size_t(i)], EGL_ALPHA_SIZE, &a);
-        if (r == 8 && g == 8 && b == 8 && a == 8)
-            config = configs[size_t(i)];
-    }
-    ASSERT_NE(config, nullptr);
-    EGLSurface surface = eglCreateWindowSurface(display, config, EGLNativeWindowType(id), nullptr);
-    ASSERT_NE(surface, EGL_NO_SURFACE) << "EGL error " << eglGetError();
-    EGLint const contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
-    ASSERT_NE(context, EGL_NO_CONTEXT);
-    ASSERT_TRUE(eglMakeCurrent(display, surface, surface, context));
+    WindowContext gl;
+    ASSERT_TRUE(gl.make(id));
+    EGLDisplay display = gl.display;
+    EGLSurface surface = gl.surface;
 
     // Draw frames, as a game does, until that screenshot has been written.
     auto drawFrame = [&] {
@@ -169,10 +196,7 @@ TEST_F(XSystem, WindowTakesAGlesSurfaceAndTheScreenshotShowsTheFrame) {
         drawFrame();
         read = TestSupport::readPNG(shot, width, height, rgb);
     }
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroySurface(display, surface);
-    eglDestroyContext(display, context);
-    eglTerminate(display);
+    gl.release();
 
     ASSERT_TRUE(read) << "no screenshot at " << shot;
     EXPECT_EQ(width, 1280);
@@ -182,6 +206,53 @@ TEST_F(XSystem, WindowTakesAGlesSurfaceAndTheScreenshotShowsTheFrame) {
         EXPECT_NEAR(p[0], 51, 2) << x << "," << y;
         EXPECT_NEAR(p[1], 153, 2) << x << "," << y;
         EXPECT_NEAR(p[2], 102, 2) << x << "," << y;
+    }
+}
+
+TEST_F(XSystem, FrameScreenshotsShowTheirFrameAndScriptActionsWaitForTheirFrame) {
+    // Each frame clears to its own colour. Frames 2 and 5 are saved; the BackSpace waits for
+    // frame 3 (and an action after it for frame 3 too), whatever the clock says.
+    ScratchFolder folder;
+    std::string const script = "f3 key BackSpace\n0 key F12\n";
+    std::string const input = folder.write("input.txt", std::vector<uint8_t>(script.begin(), script.end()));
+    std::string const two = folder.path() + "/two.png";
+    std::string const five = folder.path() + "/five.ppm"; // a raw picture, quick to write
+    ASSERT_EQ(0, start({"--tvkit-input-script", input, "--tvkit-screenshot-frame", "5:" + five,
+                        "--tvkit-screenshot-frame=2:" + two}));
+    TVKIT_DISPLAY_ID_T id = 0;
+    ASSERT_EQ(0, TVKIT_SYSTEM_GetDisplayId(&id));
+    WindowContext gl;
+    ASSERT_TRUE(gl.make(id));
+    auto drawFrame = [&](int frame) {
+        glClearColor(float(frame) * 0.1f, 0.5f, 1.0f - float(frame) * 0.1f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(0, TVKIT_SYSTEM_FrameDrawn());
+        eglSwapBuffers(gl.display, gl.surface);
+    };
+    for (int frame = 1; frame <= 2; ++frame)
+        drawFrame(frame);
+    // Two frames in, long after the clock allowed the F12: neither key yet.
+    EXPECT_FALSE(waitFor([] { return !gInput.keys.empty() || !gInput.pointer.empty(); }, 300));
+    drawFrame(3);
+    ASSERT_TRUE(waitFor([] { return gInput.keys.size() >= 2 && gInput.pointer.size() >= 2; }));
+    for (int frame = 4; frame <= 6; ++frame)
+        drawFrame(frame);
+    gl.release();
+    {
+        std::lock_guard<std::mutex> guard(gInput.lock);
+        EXPECT_EQ(gInput.keys, (std::vector<std::string>{"412/0", "412/1"}));
+    }
+    for (auto const& [path, frame] : {std::pair{two, 2}, std::pair{five, 5}}) {
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgb;
+        ASSERT_TRUE(TestSupport::readPNG(path, width, height, rgb)) << path;
+        ASSERT_EQ(width, 1280);
+        ASSERT_EQ(height, 720);
+        for (auto [x, y] : {std::pair{640, 360}, std::pair{0, 0}, std::pair{1279, 719}}) {
+            uint8_t const* p = rgb.data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
+            EXPECT_NEAR(p[0], frame * 25.5, 2) << path;
+            EXPECT_NEAR(p[2], 255 - frame * 25.5, 2) << path;
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace WorldFrameSupport {
+namespace TestSupport {
 
 inline std::vector<Tumbel::WorldTouchScript::Step> solutionScript(LevelMake::LevelSource const& level) {
     std::vector<Tumbel::WorldTouchScript::Step> steps;
@@ -25,4 +25,4 @@ inline std::vector<Tumbel::WorldTouchScript::Step> solutionScript(LevelMake::Lev
     return steps;
 }
 
-} // namespace WorldFrameSupport
+} // namespace TestSupport

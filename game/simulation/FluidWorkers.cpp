@@ -1,0 +1,123 @@
+#include "game/simulation/FluidWorkers.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Tumbel {
+
+namespace {
+
+// How long a thread looks for what it waits for before it sleeps: the passes of one
+// step follow each other within microseconds.
+constexpr int kSpins = 2000;
+constexpr int kIndexBits = 20;
+constexpr uint64_t kIndexMask = (uint64_t(1) << kIndexBits) - 1;
+
+inline void pause() {
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+}
+
+uint32_t runOf(uint64_t ticket) {
+    return static_cast<uint32_t>(ticket >> 40);
+}
+
+} // namespace
+
+FluidWorkers::FluidWorkers(int threads) {
+    for (int i = 1; i < threads; ++i) {
+        mWorkers.emplace_back([this] { _work(); });
+    }
+}
+
+FluidWorkers::~FluidWorkers() {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStop = true;
+    }
+    mWake.notify_all();
+    for (std::thread& t : mWorkers) {
+        t.join();
+    }
+}
+
+int FluidWorkers::allCores() {
+    unsigned const n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+void FluidWorkers::_take(uint32_t run) {
+    uint64_t ticket = mTicket.load(std::memory_order_acquire);
+    for (;;) {
+        uint64_t const index = ticket & kIndexMask;
+        uint64_t const count = (ticket >> kIndexBits) & kIndexMask;
+        if (runOf(ticket) != (run & 0xFFFFFF) || index >= count) {
+            return;
+        }
+        if (!mTicket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel)) {
+            continue;
+        }
+        // The run cannot end before this task is done: its job stays as it was set.
+        mCall(mContext, static_cast<int>(index));
+        if (mFinished.fetch_add(1, std::memory_order_acq_rel) + 1 == static_cast<int>(count)) {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (mWaiting) {
+                mDone.notify_one();
+            }
+        }
+        ticket = mTicket.load(std::memory_order_acquire);
+    }
+}
+
+void FluidWorkers::_run(int count, void (*call)(void*, int), void* context) {
+    if (mWorkers.empty() || count <= 1 || count > static_cast<int>(kIndexMask)) {
+        for (int i = 0; i < count; ++i) {
+            call(context, i);
+        }
+        return;
+    }
+    uint32_t const run = (++mRun) & 0xFFFFFF;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mCall = call;
+        mContext = context;
+        mFinished.store(0, std::memory_order_relaxed);
+        mTicket.store((uint64_t(run) << 40) | (uint64_t(count) << kIndexBits), std::memory_order_release);
+    }
+    mWake.notify_all();
+    _take(run);
+    for (int spin = 0; spin < kSpins && mFinished.load(std::memory_order_acquire) < count; ++spin) {
+        pause();
+    }
+    if (mFinished.load(std::memory_order_acquire) < count) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mWaiting = true;
+        mDone.wait(lock, [&] { return mFinished.load(std::memory_order_acquire) >= count; });
+        mWaiting = false;
+    }
+}
+
+void FluidWorkers::_work() {
+    uint32_t seen = 0;
+    for (;;) {
+        // A short look for the next run, then sleep until it comes.
+        for (int spin = 0; spin < kSpins && runOf(mTicket.load(std::memory_order_acquire)) == seen; ++spin) {
+            pause();
+        }
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mWake.wait(lock, [&] { return mStop || runOf(mTicket.load(std::memory_order_acquire)) != seen; });
+            if (mStop) {
+                return;
+            }
+            seen = runOf(mTicket.load(std::memory_order_acquire));
+        }
+        _take(seen);
+    }
+}
+
+} // namespace Tumbel

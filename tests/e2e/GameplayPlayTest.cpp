@@ -1,0 +1,289 @@
+// A new player's first level, for real: the game in a fresh copy of the content folder, on a
+// private X server, played with the pointer as a person would: the main menu's play button
+// once the menu shows, the tutorial's forward button once the tutorial shows, and, once
+// the gameplay screen reports lemons_01 ready and the level shows, the level's recorded
+// solution (its cells turned into screen pixels by the gameplay screen's own framing and
+// conversion). Each step waits for what the player would wait for (a log line or the
+// picture), so a slow machine only takes longer; the stage times are printed. The win run
+// ends on the exit key once the level is won; the loss run plays a fixture level (made
+// into the copy as lemons_01) whose water the pointer leads out of the level, so it is
+// lost and replayed. Each run checks its screenshots, the player's database and the log,
+// and prints the game's peak memory.
+#include "Vostrel/core/DatabaseManager.h"
+#include "tests/e2e/GameProcess.h"
+#include "tests/e2e/LoadingScreenShots.h"
+#include "tests/e2e/ScreenPlayer.h"
+#include "tests/support/RunTool.h"
+#include "tests/support/SolutionPointer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+double const kDeadlineSeconds = 240.0;
+// How long each stage may take on a slow machine.
+double const kStageSeconds = 60.0;
+char const* const kReady = "level [lemons_01.png] ready";
+
+// The main menu's play button and the tutorial's forward button.
+int const kPlayX = 910, kPlayY = 470;
+int const kForwardX = 1168, kForwardY = 600;
+
+// The star heads of SN_Game.xml (x 62, 142 and 222 at y 54) after the screen pulled them
+// towards the middle by the layout's spacing scale (0.75).
+int const kHeadX[3] = {207, 267, 327};
+int const kHeadY = 54;
+
+std::string sourceDir() {
+    char const* dir = std::getenv("TUMBEL_SOURCE_DIR");
+    return dir ? dir : ".";
+}
+
+LevelMake::LevelSource readLevel(std::string const& path) {
+    LevelMake::LevelSource level;
+    std::string error;
+    EXPECT_TRUE(LevelMake::readLevelFile(path, level, error)) << error;
+    return level;
+}
+
+// A screen point of the level: cell (x, y) of the level source, through the screen's framing.
+Vostrel::Vector2 cellOnScreen(LevelMake::LevelSource const& level, int x, int y) {
+    LevelMake::LevelSource tap = level;
+    tap.solution.clear();
+    LevelMake::SolutionStep step;
+    step.kind = LevelMake::SolutionStep::Tap;
+    step.cells.push_back(LevelMake::Cell{x, y});
+    tap.solution.push_back(step);
+    return TestSupport::SolutionPointer::events(tap).front().position;
+}
+
+int channel(E2E::Image const& shot, int x, int y, int c) {
+    return shot.at(x, y)[c];
+}
+
+bool brownDirt(E2E::Image const& shot, Vostrel::Vector2 const& p) {
+    int const x = int(p.x), y = int(p.y);
+    return channel(shot, x, y, 0) > channel(shot, x, y, 2) + 25 &&
+           channel(shot, x, y, 1) > channel(shot, x, y, 2);
+}
+
+int colourSpread(E2E::Image const& shot, int x, int y) {
+    uint8_t const* p = shot.at(x, y);
+    return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+}
+
+// The curtains: red cloth down both sides.
+bool curtains(E2E::Image const& shot) {
+    return channel(shot, 60, 360, 0) > channel(shot, 60, 360, 1) + 100 &&
+           channel(shot, 1220, 360, 0) > channel(shot, 1220, 360, 1) + 100;
+}
+
+// Pixels in the two colours of the texture manager's error texture (its checker).
+int errorTexturePixels(E2E::Image const& shot) {
+    int count = 0;
+    for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
+        int const r = shot.rgb[i], g = shot.rgb[i + 1], b = shot.rgb[i + 2];
+        count += r >= 250 && g >= 20 && g <= 31 && (std::abs(b - 85) <= 3 || b >= 250) ? 1 : 0;
+    }
+    return count;
+}
+
+// When the log line first came, in seconds after the start; -1 when it did not.
+double lineTime(E2E::RunResult const& result, std::string const& text) {
+    for (E2E::OutputLine const& line : result.errLines) {
+        if (line.text.find(text) != std::string::npos) {
+            return line.seconds;
+        }
+    }
+    return -1.0;
+}
+
+int countLines(E2E::RunResult const& result, std::string const& text) {
+    int count = 0;
+    for (E2E::OutputLine const& line : result.errLines) {
+        count += line.text.find(text) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+int levelInt(std::string const& database, char const* column, char const* level) {
+    int value = -999;
+    EXPECT_TRUE(Vostrel::DatabaseManager::queryIntFromFile(
+        database, std::string("SELECT ") + column + " FROM LevelInfo WHERE Filename = ?",
+        Vostrel::SqlValues{level}, value));
+    return value;
+}
+
+// Nothing severe, no screen missing its class and no content missing along the way.
+void expectCleanLog(E2E::RunResult const& result) {
+    std::istringstream err(result.err);
+    for (std::string line; std::getline(err, line);) {
+        EXPECT_FALSE(E2E::severeLine(line)) << line;
+    }
+    for (char const* marker :
+         {"complete fail", "could not be read", "not found", "no screen class", "did not load"}) {
+        EXPECT_EQ(result.err.find(marker), std::string::npos) << marker << "\n" << result.err;
+    }
+}
+
+void printStages(E2E::RunResult const& result, double digSeconds, char const* end) {
+    std::printf("[ stages   ] level ready %.1f s, dug at %.1f s, %s %.1f s; peak RSS %.1f MB\n",
+                lineTime(result, kReady), digSeconds, end, lineTime(result, end),
+                double(result.usage.ru_maxrss) / 1024.0);
+}
+
+// From the main menu through the tutorial into lemons_01, shown and ready for the pointer;
+// the picture of the level before the dig.
+E2E::Image openFirstLevel(E2E::ScreenPlayer& player, E2E::GameProcess& game,
+                          LevelMake::LevelSource const& level) {
+    player.waitToSee(
+        "menu.png", [](E2E::Image const& image) { return E2E::showsMainMenu(image); }, kStageSeconds);
+    player.click(kPlayX, kPlayY);
+    player.waitToSee(
+        "tutorial.png",
+        [](E2E::Image const& image) {
+            // The first picture's dirt, where the menu shows sky.
+            uint8_t const* dirt = image.at(100, 400);
+            return dirt[0] > dirt[2] + 40;
+        },
+        kStageSeconds);
+    player.click(kForwardX, kForwardY);
+    EXPECT_TRUE(game.waitForLogLine(kReady, kStageSeconds)) << "the level never became ready";
+    // Ready under the covering fade: the dirt and the curtains show in full once the fade
+    // has gone (a picture taken halfway shows both darkened).
+    Vostrel::Vector2 const middle = cellOnScreen(level, 50, 40);
+    return player.waitToSee(
+        "level.png", [&](E2E::Image const& image) { return brownDirt(image, middle) && curtains(image); },
+        kStageSeconds);
+}
+
+} // namespace
+
+TEST(GameplayPlayE2E, ANewPlayerDigsTheFirstLevelsSolutionWinsItAndTheResultIsStored) {
+    E2E::XServer server;
+    ASSERT_TRUE(server.start()) << server.error();
+    E2E::ContentCopy content;
+    ASSERT_TRUE(content.ok()) << content.error();
+    LevelMake::LevelSource const level = readLevel(sourceDir() + "/content/levels/lemons_01.level");
+    std::vector<TestSupport::PointerEvent> const dig = TestSupport::SolutionPointer::events(level);
+    ASSERT_FALSE(dig.empty());
+    E2E::GameProcess game(
+        E2E::gameBinary(), {}, content.path(),
+        {{"DISPLAY", server.display()}, {"SDL_AUDIODRIVER", "dummy"}, {"VOSTREL_LOG", "1"}});
+    ASSERT_TRUE(game.start());
+    E2E::ScreenPlayer player(server, content, "gameplay-");
+    E2E::Image const before = openFirstLevel(player, game, level);
+    double const dugAt = game.elapsed();
+    player.xdo(TestSupport::SolutionPointer::xdotoolCommands(dig));
+    bool const won = game.waitForLogLine("won with 3 stars", kStageSeconds);
+    E2E::Image const after = won ? player.shot("won.png") : E2E::Image();
+    player.xdo("key Escape");
+    E2E::RunResult const result = game.finish(kDeadlineSeconds);
+    printStages(result, dugAt, "won with");
+    ASSERT_TRUE(won) << result.err;
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(countLines(result, "won with"), 1);
+    EXPECT_EQ(countLines(result, "lost (reason"), 0);
+    expectCleanLog(result);
+
+    // Before the dig: dirt in the level, the sides behind their curtains, empty heads.
+    ASSERT_TRUE(before.ok());
+    EXPECT_EQ(errorTexturePixels(before), 0);
+    EXPECT_TRUE(brownDirt(before, cellOnScreen(level, 40, 60)));
+    EXPECT_TRUE(curtains(before));
+    for (int x : kHeadX) {
+        EXPECT_LT(colourSpread(before, x, kHeadY), 40) << x; // an empty, grey head
+    }
+
+    // Won: water down the dug channel where the dirt was, the dirt beside it, full heads.
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(errorTexturePixels(after), 0);
+    int water = 0;
+    for (auto const& cell : level.solution.front().cells) {
+        Vostrel::Vector2 const p = cellOnScreen(level, cell.x, cell.y);
+        for (int dy = -6; dy <= 6; dy += 3) {
+            for (int dx = -6; dx <= 6; dx += 3) {
+                water += channel(after, int(p.x) + dx, int(p.y) + dy, 2) >
+                                 channel(after, int(p.x) + dx, int(p.y) + dy, 0) + 30
+                             ? 1
+                             : 0;
+            }
+        }
+    }
+    EXPECT_GE(water, 10);
+    EXPECT_FALSE(brownDirt(after, cellOnScreen(level, 28, 55)));
+    EXPECT_TRUE(brownDirt(after, cellOnScreen(level, 60, 60)));
+    EXPECT_TRUE(curtains(after));
+    for (int x : kHeadX) {
+        EXPECT_GT(colourSpread(after, x, kHeadY), 80) << x; // a full, coloured head
+    }
+
+    // The player's database: the level won once with three stars, the next one open.
+    std::string const database = content.file(".oskaapp_user_data/tobbs.db");
+    EXPECT_EQ(levelInt(database, "Stars", "lemons_01"), 3);
+    EXPECT_EQ(levelInt(database, "TimesFinished", "lemons_01"), 1);
+    EXPECT_EQ(levelInt(database, "TimesPlayed", "lemons_01"), 1);
+    EXPECT_EQ(levelInt(database, "TimesRetried", "lemons_01"), 0);
+    EXPECT_GT(levelInt(database, "BestScore", "lemons_01"), 3000);
+    EXPECT_GT(levelInt(database, "PlayTime", "lemons_01"), 0);
+    EXPECT_EQ(levelInt(database, "Unlocked", "lemons_02"), 1);
+}
+
+TEST(GameplayPlayE2E, ALevelWhoseWaterIsLedOutIsLostAndReplayedAtOnce) {
+    E2E::XServer server;
+    ASSERT_TRUE(server.start()) << server.error();
+    E2E::ContentCopy content;
+    ASSERT_TRUE(content.ok()) << content.error();
+    std::string const fixture = sourceDir() + "/tests/fixtures/levels/lemons_01_drained.level";
+    ASSERT_EQ(TestSupport::runCommand(TestSupport::toolPath("levelmake", "levelmake") + " " + fixture + " " +
+                                      content.file("Tumbel/Levels/lemons_01.png") + " " +
+                                      content.file("Tumbel/Levels/lemons_01.xml") + " >/dev/null"),
+              0);
+    LevelMake::LevelSource const level = readLevel(fixture);
+    std::vector<TestSupport::PointerEvent> const dig = TestSupport::SolutionPointer::events(level);
+    E2E::GameProcess game(
+        E2E::gameBinary(), {}, content.path(),
+        {{"DISPLAY", server.display()}, {"SDL_AUDIODRIVER", "dummy"}, {"VOSTREL_LOG", "1"}});
+    ASSERT_TRUE(game.start());
+    E2E::ScreenPlayer player(server, content, "gameplay-");
+    openFirstLevel(player, game, level);
+    double const dugAt = game.elapsed();
+    player.xdo(TestSupport::SolutionPointer::xdotoolCommands(dig));
+    bool const lost = game.waitForLogLine("lost (reason 1)", kStageSeconds);
+    // The replay loads the level again; the channel shows dirt again once its fade has gone.
+    bool const replayed = lost && game.waitForLogLine(kReady, kStageSeconds, 2);
+    Vostrel::Vector2 const channelCell = cellOnScreen(level, 16, 60);
+    E2E::Image const again =
+        replayed ? player.waitToSee(
+                       "replayed.png", [&](E2E::Image const& image) { return brownDirt(image, channelCell); },
+                       kStageSeconds)
+                 : E2E::Image();
+    player.xdo("key Escape");
+    E2E::RunResult const result = game.finish(kDeadlineSeconds);
+    printStages(result, dugAt, "lost (reason 1)");
+    ASSERT_TRUE(lost) << result.err;
+    ASSERT_TRUE(replayed) << result.err;
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(countLines(result, "won with"), 0);
+    expectCleanLog(result);
+
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(errorTexturePixels(again), 0);
+    EXPECT_TRUE(brownDirt(again, channelCell));
+
+    int const losses = countLines(result, "lost (reason");
+    EXPECT_EQ(losses, 1);
+    std::string const database = content.file(".oskaapp_user_data/tobbs.db");
+    EXPECT_EQ(levelInt(database, "TimesRetried", "lemons_01"), losses);
+    EXPECT_EQ(levelInt(database, "TimesPlayed", "lemons_01"), losses + 1);
+    EXPECT_EQ(levelInt(database, "TimesFinished", "lemons_01"), 0);
+    EXPECT_EQ(levelInt(database, "Unlocked", "lemons_02"), 0);
+}

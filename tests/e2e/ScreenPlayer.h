@@ -1,0 +1,65 @@
+// A person at the game's window on its private X server: the pointer and the keys through
+// xdotool, and pictures of the window taken from the server (a copy of each kept among the
+// test artefacts). Whole-program tests wait with it for what a player would wait for.
+#pragma once
+
+#include "tests/e2e/GameProcess.h"
+#include "tests/e2e/LoadingScreenShots.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/RunTool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+namespace E2E {
+
+class ScreenPlayer {
+public:
+    // Pictures are written into the content copy; their artefact copies get the prefix.
+    ScreenPlayer(XServer const& server, ContentCopy const& content, std::string artefactPrefix)
+        : mServer(server), mContent(content), mPrefix(std::move(artefactPrefix)) {}
+
+    // An xdotool command line ("key Escape", "mousemove 10 20 click 1", ...).
+    void xdo(std::string const& commands) {
+        EXPECT_EQ(TestSupport::runCommand("DISPLAY=" + mServer.display() + " xdotool " + commands +
+                                          " >/dev/null 2>&1"),
+                  0)
+            << commands;
+    }
+    void click(int x, int y) { xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
+
+    // The window as it is now.
+    Image shot(std::string const& name) {
+        std::string const path = mContent.file(name);
+        TestSupport::runCommand("DISPLAY=" + mServer.display() + " import -window root " + path +
+                                " >/dev/null 2>&1");
+        std::error_code ignored;
+        std::filesystem::copy_file(path, TestSupport::artefactDir() + "/" + mPrefix + name,
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+        return readPNG(path);
+    }
+
+    // Takes pictures until one shows what is waited for, at most for the seconds given; the
+    // last one taken.
+    template <class Shows> Image waitToSee(std::string const& name, Shows shows, double seconds) {
+        Clock::time_point const start = Clock::now();
+        Image image;
+        do {
+            image = shot(name);
+            if (image.ok() && shows(image)) {
+                return image;
+            }
+        } while (secondsSince(start) < seconds);
+        return image;
+    }
+
+private:
+    XServer const& mServer;
+    ContentCopy const& mContent;
+    std::string mPrefix;
+};
+
+} // namespace E2E
