@@ -118,6 +118,9 @@ void Screen_Game::_createResultsPortal() {
 }
 
 void Screen_Game::_recordSpeedRun() {
+    if (!_recordsProgress()) {
+        return;
+    }
     std::string list;
     {
         DatabaseIterator it(kKey, ud(UD_EventStringValue), userDataTable(), eq(ud(UD_EventName)),
@@ -272,7 +275,9 @@ void Screen_Game::updateLevelResultsScreen() {
     } else {
         _updateDatabase(true);
     }
-    GameSettings::unlockNextLevel();
+    if (_recordsProgress()) {
+        GameSettings::unlockNextLevel();
+    }
 
     int const overflow = mWorld && mWorld->mGameState ? mWorld->mGameState->getGoalOverflow() : 0;
     std::vector<int> const scores = GameSettings::calculateScores(int(levelTime), mParTime, mStars, overflow);
@@ -297,7 +302,7 @@ void Screen_Game::updateLevelResultsScreen() {
         _sendLevelAnalytics("collectible", mCollectedID);
     }
     _sendLevelAnalytics("success", mStars);
-    if (overflow == 0) {
+    if (overflow == 0 && _recordsProgress()) {
         report("ACH_WATER_WISE", true);
     }
 
@@ -324,6 +329,12 @@ void Screen_Game::updateLevelResultsScreen() {
 void Screen_Game::_updateDatabase(bool finished) {
     mNewBestScore = false;
     if (mLevelPath.empty()) {
+        return;
+    }
+    if (!_recordsProgress()) {
+        mTimesPlayed = 0;
+        mTimesCompleted = 0;
+        mTimesRetried = 0;
         return;
     }
     std::string const condition = eq(li(LI_Filename));
@@ -526,6 +537,11 @@ void Screen_Game::_showChallengeDialog() {
 }
 
 void Screen_Game::_updateDatabaseChallengeInfo() {
+    if (!_recordsProgress()) {
+        mTimesPlayed = 0;
+        mTimesCompleted = 0;
+        return;
+    }
     SqlValues const row{GameSettings::currentLevelChallengeID};
     std::string const condition = eq(ch(CH_ID));
     DatabaseManager::updateEntryViaAddition(kZelkChallengeInfo, ch(CH_TimesPlayed), mTimesPlayed, condition,

@@ -12,8 +12,8 @@
 #include "game/world/GameState.h"
 #include "game/world/WorldStepper.h"
 #include "tests/game/screens/tools/EditorTestSupport.h"
-#include "tests/game/world/SolutionReplay.h"
 #include "tests/game/world/WorldFrameSupport.h"
+#include "tests/support/SolutionScript.h"
 #include "tools/levelmake/LevelSource.h"
 
 #include <cmath>
@@ -130,7 +130,7 @@ int starsOfSolution(std::string const& image, std::string const& levelFile, Leve
     World world(0.8f, 80);
     world.loadLevel(image, levelFile, Vostrel::SharedPtr<Vostrel::Callback>());
     Tumbel::WorldStepper stepper(world);
-    Tumbel::WorldTouchScript player(WorldFrameSupport::solutionScript(source));
+    Tumbel::WorldTouchScript player(TestSupport::solutionScript(source));
     player.play(stepper, 1.0f / 60.0f, 60.0f / TumbelConstants::PhysicsUpdateScaleFactor,
                 [&] { return world.isGameWon() || world.isGameOver(); });
     return world.isGameWon() ? world.mGameState->getNumSecondaryGoalSuccesses(-1) : -1;
