@@ -11,6 +11,7 @@
 // and prints the game's peak memory.
 #include "Vostrel/core/DatabaseManager.h"
 #include "tests/e2e/GameProcess.h"
+#include "tests/e2e/LevelShots.h"
 #include "tests/e2e/LoadingScreenShots.h"
 #include "tests/e2e/ScreenPlayer.h"
 #include "tests/support/RunTool.h"
@@ -62,16 +63,6 @@ Vostrel::Vector2 cellOnScreen(LevelMake::LevelSource const& level, int x, int y)
     return TestSupport::SolutionPointer::events(tap).front().position;
 }
 
-int channel(E2E::Image const& shot, int x, int y, int c) {
-    return shot.at(x, y)[c];
-}
-
-bool brownDirt(E2E::Image const& shot, Vostrel::Vector2 const& p) {
-    int const x = int(p.x), y = int(p.y);
-    return channel(shot, x, y, 0) > channel(shot, x, y, 2) + 25 &&
-           channel(shot, x, y, 1) > channel(shot, x, y, 2);
-}
-
 int colourSpread(E2E::Image const& shot, int x, int y) {
     uint8_t const* p = shot.at(x, y);
     return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
@@ -81,16 +72,6 @@ int colourSpread(E2E::Image const& shot, int x, int y) {
 bool curtains(E2E::Image const& shot) {
     return channel(shot, 60, 360, 0) > channel(shot, 60, 360, 1) + 100 &&
            channel(shot, 1220, 360, 0) > channel(shot, 1220, 360, 1) + 100;
-}
-
-// Pixels in the two colours of the texture manager's error texture (its checker).
-int errorTexturePixels(E2E::Image const& shot) {
-    int count = 0;
-    for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
-        int const r = shot.rgb[i], g = shot.rgb[i + 1], b = shot.rgb[i + 2];
-        count += r >= 250 && g >= 20 && g <= 31 && (std::abs(b - 85) <= 3 || b >= 250) ? 1 : 0;
-    }
-    return count;
 }
 
 // When the log line first came, in seconds after the start; -1 when it did not.
@@ -117,18 +98,6 @@ int levelInt(std::string const& database, char const* column, char const* level)
         database, std::string("SELECT ") + column + " FROM LevelInfo WHERE Filename = ?",
         Vostrel::SqlValues{level}, value));
     return value;
-}
-
-// Nothing severe, no screen missing its class and no content missing along the way.
-void expectCleanLog(E2E::RunResult const& result) {
-    std::istringstream err(result.err);
-    for (std::string line; std::getline(err, line);) {
-        EXPECT_FALSE(E2E::severeLine(line)) << line;
-    }
-    for (char const* marker :
-         {"complete fail", "could not be read", "not found", "no screen class", "did not load"}) {
-        EXPECT_EQ(result.err.find(marker), std::string::npos) << marker << "\n" << result.err;
-    }
 }
 
 void printStages(E2E::RunResult const& result, double digSeconds, char const* end) {

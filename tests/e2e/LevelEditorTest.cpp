@@ -10,6 +10,7 @@
 #include "game/world/TerrainBuffers.h"
 #include "game/world/World.h"
 #include "tests/e2e/GameProcess.h"
+#include "tests/e2e/LevelShots.h"
 #include "tests/e2e/ScreenPlayer.h"
 #include "tests/support/RunTool.h"
 #include "tools/levelmake/LevelSource.h"
@@ -19,6 +20,7 @@
 #include <libxml/tree.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,8 @@ double const kStageSeconds = 60.0;
 char const* const kOpen = "level [/Tumbel/Levels/lemons_01.png] open with";
 char const* const kPlayTestReady = "level [/Tumbel/Levels/lemons_01.png] ready";
 char const* const kSaved = "Screen_Editor - saved [";
+// A level without a group file is normal: its missing group file is not missing content.
+char const* const kGroupFile = "lemons_01.editordata";
 
 // The editor's layout (SN_Editor.xml): the previous-shelf arrow, save and reload on shelf 0,
 // the snap button of shelf 1, the play button.
@@ -109,24 +113,32 @@ Vostrel::Vector2 onScreen(Vostrel::Vector2 const& world) {
                                                  Vostrel::Vector2(kScreenW, kScreenH));
 }
 
-int channel(E2E::Image const& shot, int x, int y, int c) {
-    return shot.at(x, y)[c];
+// The selection's outline: pure green pixels near the point, and their mean (the box's
+// centre; none: far off screen).
+bool greenPixel(E2E::Image const& shot, int x, int y) {
+    return channel(shot, x, y, 1) > 200 && channel(shot, x, y, 0) < 80 && channel(shot, x, y, 2) < 80;
 }
-
-bool brownDirt(E2E::Image const& shot, Vostrel::Vector2 const& p) {
-    int const x = int(p.x), y = int(p.y);
-    return channel(shot, x, y, 0) > channel(shot, x, y, 2) + 25 && channel(shot, x, y, 1) > channel(shot, x, y, 2);
-}
-
-// The selection's outline: pure green pixels on the box around the point.
 int greenBoxPixels(E2E::Image const& shot, Vostrel::Vector2 const& p) {
     int count = 0;
     for (int y = int(p.y) - 60; y <= int(p.y) + 60; ++y) {
         for (int x = int(p.x) - 60; x <= int(p.x) + 60; ++x) {
-            count += channel(shot, x, y, 1) > 200 && channel(shot, x, y, 0) < 80 && channel(shot, x, y, 2) < 80;
+            count += greenPixel(shot, x, y);
         }
     }
     return count;
+}
+Vostrel::Vector2 greenBoxCentre(E2E::Image const& shot, Vostrel::Vector2 const& around) {
+    Vostrel::Vector2 sum(0.0f, 0.0f);
+    int count = 0;
+    for (int y = std::max(0, int(around.y) - 150); y <= std::min(719, int(around.y) + 150); ++y) {
+        for (int x = std::max(0, int(around.x) - 150); x <= std::min(1279, int(around.x) + 150); ++x) {
+            if (greenPixel(shot, x, y)) {
+                sum += Vostrel::Vector2(float(x), float(y));
+                ++count;
+            }
+        }
+    }
+    return count ? sum / float(count) : Vostrel::Vector2(-1000.0f, -1000.0f);
 }
 
 // The mean brightness of a small patch.
@@ -145,32 +157,6 @@ int brightness(E2E::Image const& shot, int cx, int cy) {
 bool showsEditor(E2E::Image const& shot) {
     return channel(shot, 60, 44, 2) >= channel(shot, 60, 44, 0) && channel(shot, 60, 44, 0) < 90 &&
            channel(shot, 640, 360, 0) > channel(shot, 640, 360, 2) + 25;
-}
-
-// Pixels in the two colours of the texture manager's error texture (its checker).
-int errorTexturePixels(E2E::Image const& shot) {
-    int count = 0;
-    for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
-        int const r = shot.rgb[i], g = shot.rgb[i + 1], b = shot.rgb[i + 2];
-        count += r >= 250 && g >= 20 && g <= 31 && (std::abs(b - 85) <= 3 || b >= 250) ? 1 : 0;
-    }
-    return count;
-}
-
-// Nothing severe, no screen missing its class and no content missing. A level without a
-// group file is normal: its missing ".editordata" is not missing content.
-void expectCleanLog(E2E::RunResult const& result) {
-    std::istringstream err(result.err);
-    for (std::string line; std::getline(err, line);) {
-        EXPECT_FALSE(E2E::severeLine(line)) << line;
-        if (line.find(".editordata") != std::string::npos) {
-            continue;
-        }
-        for (char const* marker :
-             {"complete fail", "could not be read", "not found", "no screen class", "did not load"}) {
-            EXPECT_EQ(line.find(marker), std::string::npos) << line;
-        }
-    }
 }
 
 // Every row of a table, as text, in row order.
@@ -235,13 +221,19 @@ TEST(LevelEditorE2E, AStarIsDraggedSavedReloadedAndPlayTestedAndTheEditCarriesIn
     E2E::Image const picked = player.waitToSee(
         "picked.png", [&](E2E::Image const& image) { return greenBoxPixels(image, star) > 100; }, kStageSeconds);
 
+    // The finger is lifted once the box has followed it all the way (a lift in the frame of
+    // the last move would leave the selection where the move before put it).
     std::string drag = "mousemove " + std::to_string(int(star.x)) + " " + std::to_string(int(star.y)) + " mousedown 1";
     for (int step = 1; step <= 6; ++step) {
         drag += " sleep 0.05 mousemove " + std::to_string(int(star.x) + kDragX * step / 6) + " " +
                 std::to_string(int(star.y) + kDragY * step / 6);
     }
-    drag += " sleep 0.1 mouseup 1";
     player.xdo(drag);
+    player.waitToSee(
+        "dragged.png",
+        [&](E2E::Image const& image) { return (greenBoxCentre(image, dragged) - dragged).length() < 3.0f; },
+        kStageSeconds);
+    player.xdo("mouseup 1");
 
     // Shelf 0 slides in (the snap button of shelf 1 leaves), then save and reload.
     int const snapLight = brightness(opened, kSnapX, kShelfY - 12);
@@ -278,7 +270,7 @@ TEST(LevelEditorE2E, AStarIsDraggedSavedReloadedAndPlayTestedAndTheEditCarriesIn
     ASSERT_FALSE(result.timedOut);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0) << result.err;
-    expectCleanLog(result);
+    expectCleanLog(result, kGroupFile);
 
     // The pictures: the level with star1 in its pocket, its green box, star1 where it was
     // dragged after the reload, the gameplay screen, the editor again.
@@ -323,7 +315,7 @@ TEST(LevelEditorE2E, AStarIsDraggedSavedReloadedAndPlayTestedAndTheEditCarriesIn
     player.xdo("key Escape");
     E2E::RunResult const secondResult = again.finish(kDeadlineSeconds);
     EXPECT_EQ(secondResult.status, 0) << secondResult.err;
-    expectCleanLog(secondResult);
+    expectCleanLog(secondResult, kGroupFile);
     ASSERT_TRUE(reopened.ok());
     EXPECT_TRUE(brownDirt(reopened, star));
     EXPECT_FALSE(brownDirt(reopened, dragged));

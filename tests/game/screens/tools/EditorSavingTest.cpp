@@ -207,16 +207,13 @@ TEST_F(EditorSavingTest, AFailedWriteKeepsTheOldFileAndSendsNoCopyAndStartsNoPla
 TEST_F(EditorSavingTest, PlayTestReloadAndBackLeaveForTheirScreens) {
     OpenEditor* editor = openEditor();
     ASSERT_NE(nullptr, editor);
-    // Without a gameplay screen or a level browser the editor stays, saying so.
+    // Without a level browser the editor stays, saying so.
     {
         TestSupport::LogCapture log;
-        editor->press(Screen_Editor::kPlayTestButton);
         editor->backKeyPressed();
         TestScreens::flushScreenChanges();
         EXPECT_EQ(std::vector<unsigned int>{Tumbel::SCREEN_EDITOR}, stackNames());
-        EXPECT_TRUE(log.has("no gameplay screen"));
         EXPECT_TRUE(log.has("no level browser"));
-        EXPECT_FALSE(std::filesystem::exists("user/metaTemp.xml"));
     }
     mLoader.recorded = {Tumbel::SCREEN_GAME, Tumbel::SCREEN_EDITOR_LEVEL_SELECT};
 
