@@ -29,18 +29,5 @@ void _MediaEventCallback(TVKIT_CHANNEL channel, TVKIT_CB_MSG event) {
 }
 
 void resetVolumeIfChanged() {
-    unsigned char const saved = g_AppVolume;
-    if (saved == 0) {
-        return;
-    }
-    unsigned char volume = 0;
-    if (TVKIT_SYSTEM_GetVolume(TVKIT_VOLUME_TYPE_TV, &volume) != 0 || volume == 0) {
-        return;
-    }
-    // A volume other than the raised one was set by the viewer during the video.
-    unsigned char const restore = volume == videoRaisedVolume(saved) ? saved : videoVolumeBeforeRaise(volume);
-    unsigned char result = 0;
-    if (TVKIT_SYSTEM_SetVolume(0, TVKIT_VOLUME_TYPE_TV, 0, restore, &result) == 0) {
-        g_AppVolume = 0;
-    }
+    restoreVideoVolume(false);
 }

@@ -12,11 +12,13 @@
 #include "game/screens/menus/Screen_GraphicsContextRestore.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
+#include "game/screens/menus/Screen_PuppetShow.h"
 #include "game/screens/menus/Screen_Settings.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_SettingsReset.h"
 #include "game/screens/menus/Screen_Tutorial.h"
 #include "game/screens/story/Screen_Dialogue.h"
+#include "game/screens/story/Screen_Video.h"
 #include "game/screens/tools/Screen_Editor.h"
 #include "game/settings/GameSettings.h"
 
@@ -68,7 +70,7 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 526 SCREEN_MENU_OVERLAY
     nullptr, // 527 SCREEN_PERFORMANCE_TEST
     nullptr, // 528 SCREEN_RESULTS_PORTAL
-    nullptr, // 529 SCREEN_PUPPET_SHOW
+    make<Screen_PuppetShow>, // 529 SCREEN_PUPPET_SHOW
     nullptr, // 530 SCREEN_SCROLL_GROUP
     make<Screen_Settings>, // 531 SCREEN_SETTINGS
     make<Screen_SettingsBackground>, // 532 SCREEN_SETTINGS_BACKGROUND
@@ -82,7 +84,7 @@ ScreenMaker const kScreenMakers[] = {
     make<Screen_GameTransition>, // 540 SCREEN_GAME_TRANSITION
     nullptr, // 541 SCREEN_ZELK_DOWNLOAD
     nullptr, // 542 SCREEN_CHALLENGES
-    nullptr, // 543 SCREEN_VIDEO
+    make<Screen_Video>, // 543 SCREEN_VIDEO
     make<Screen_Loading>, // 544 SCREEN_LOADING
     nullptr, // 545 SCREEN_RESUME
     make<Screen_Tutorial>, // 546 SCREEN_TUTORIAL

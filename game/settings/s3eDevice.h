@@ -25,6 +25,15 @@ unsigned char videoRaisedVolume(unsigned char saved);
 // The raise undone for a volume the viewer changed during the video: trunc(v x 10 / 19)
 // (57 -> 30), limited to 1..100.
 unsigned char videoVolumeBeforeRaise(unsigned char current);
+// Raises the television volume for a video and saves the volume it had in g_AppVolume.
+// Nothing happens when the volume cannot be read or reads 0.
+void raiseVideoVolume();
+// Puts back the volume g_AppVolume saved: the saved value when the television still shows
+// the raised one, else the viewer's new volume with the raise undone; g_AppVolume is
+// cleared once the volume was set. Nothing happens when nothing is saved or the volume
+// cannot be read. A volume of 0 (the viewer muted the television) is left as it is; with
+// forgetWhenMuted the saved volume is then forgotten as well.
+void restoreVideoVolume(bool forgetWhenMuted);
 
 bool isVideoPlaying();
 // True when the platform or the remote asked the program to end.

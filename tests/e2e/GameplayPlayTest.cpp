@@ -10,10 +10,7 @@
 // lost and replayed. Each run checks its screenshots, the player's database and the log,
 // and prints the game's peak memory.
 #include "Vostrel/core/DatabaseManager.h"
-#include "tests/e2e/GameProcess.h"
-#include "tests/e2e/LevelShots.h"
-#include "tests/e2e/LoadingScreenShots.h"
-#include "tests/e2e/ScreenPlayer.h"
+#include "tests/e2e/FirstLevel.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/SolutionPointer.h"
 
@@ -27,69 +24,28 @@
 namespace {
 
 double const kDeadlineSeconds = 240.0;
-// How long each stage may take on a slow machine.
-double const kStageSeconds = 60.0;
-char const* const kReady = "level [lemons_01.png] ready";
 
-// The main menu's play button and the tutorial's forward button.
-int const kPlayX = 910, kPlayY = 470;
-int const kForwardX = 1168, kForwardY = 600;
+using E2E::brownDirt;
+using E2E::cellOnScreen;
+using E2E::channel;
+using E2E::countLines;
+using E2E::curtains;
+using E2E::errorTexturePixels;
+using E2E::expectCleanLog;
+using E2E::kStageSeconds;
+using E2E::lineTime;
+using E2E::readLevel;
+using E2E::sourceDir;
+char const* const kReady = E2E::kFirstLevelReady;
 
 // The star heads of SN_Game.xml (x 62, 142 and 222 at y 54) after the screen pulled them
 // towards the middle by the layout's spacing scale (0.75).
 int const kHeadX[3] = {207, 267, 327};
 int const kHeadY = 54;
 
-std::string sourceDir() {
-    char const* dir = std::getenv("TUMBEL_SOURCE_DIR");
-    return dir ? dir : ".";
-}
-
-LevelMake::LevelSource readLevel(std::string const& path) {
-    LevelMake::LevelSource level;
-    std::string error;
-    EXPECT_TRUE(LevelMake::readLevelFile(path, level, error)) << error;
-    return level;
-}
-
-// A screen point of the level: cell (x, y) of the level source, through the screen's framing.
-Vostrel::Vector2 cellOnScreen(LevelMake::LevelSource const& level, int x, int y) {
-    LevelMake::LevelSource tap = level;
-    tap.solution.clear();
-    LevelMake::SolutionStep step;
-    step.kind = LevelMake::SolutionStep::Tap;
-    step.cells.push_back(LevelMake::Cell{x, y});
-    tap.solution.push_back(step);
-    return TestSupport::SolutionPointer::events(tap).front().position;
-}
-
 int colourSpread(E2E::Image const& shot, int x, int y) {
     uint8_t const* p = shot.at(x, y);
     return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
-}
-
-// The curtains: red cloth down both sides.
-bool curtains(E2E::Image const& shot) {
-    return channel(shot, 60, 360, 0) > channel(shot, 60, 360, 1) + 100 &&
-           channel(shot, 1220, 360, 0) > channel(shot, 1220, 360, 1) + 100;
-}
-
-// When the log line first came, in seconds after the start; -1 when it did not.
-double lineTime(E2E::RunResult const& result, std::string const& text) {
-    for (E2E::OutputLine const& line : result.errLines) {
-        if (line.text.find(text) != std::string::npos) {
-            return line.seconds;
-        }
-    }
-    return -1.0;
-}
-
-int countLines(E2E::RunResult const& result, std::string const& text) {
-    int count = 0;
-    for (E2E::OutputLine const& line : result.errLines) {
-        count += line.text.find(text) != std::string::npos ? 1 : 0;
-    }
-    return count;
 }
 
 int levelInt(std::string const& database, char const* column, char const* level) {
@@ -110,25 +66,9 @@ void printStages(E2E::RunResult const& result, double digSeconds, char const* en
 // the picture of the level before the dig.
 E2E::Image openFirstLevel(E2E::ScreenPlayer& player, E2E::GameProcess& game,
                           LevelMake::LevelSource const& level) {
-    player.waitToSee(
-        "menu.png", [](E2E::Image const& image) { return E2E::showsMainMenu(image); }, kStageSeconds);
-    player.click(kPlayX, kPlayY);
-    player.waitToSee(
-        "tutorial.png",
-        [](E2E::Image const& image) {
-            // The first picture's dirt, where the menu shows sky.
-            uint8_t const* dirt = image.at(100, 400);
-            return dirt[0] > dirt[2] + 40;
-        },
-        kStageSeconds);
-    player.click(kForwardX, kForwardY);
+    E2E::playThroughTheTutorial(player);
     EXPECT_TRUE(game.waitForLogLine(kReady, kStageSeconds)) << "the level never became ready";
-    // Ready under the covering fade: the dirt and the curtains show in full once the fade
-    // has gone (a picture taken halfway shows both darkened).
-    Vostrel::Vector2 const middle = cellOnScreen(level, 50, 40);
-    return player.waitToSee(
-        "level.png", [&](E2E::Image const& image) { return brownDirt(image, middle) && curtains(image); },
-        kStageSeconds);
+    return E2E::waitForTheLevel(player, level);
 }
 
 } // namespace

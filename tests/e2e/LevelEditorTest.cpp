@@ -10,7 +10,7 @@
 #include "game/world/TerrainBuffers.h"
 #include "game/world/World.h"
 #include "tests/e2e/GameProcess.h"
-#include "tests/e2e/LevelShots.h"
+#include "tests/e2e/FirstLevel.h"
 #include "tests/e2e/ScreenPlayer.h"
 #include "tests/support/RunTool.h"
 #include "tools/levelmake/LevelSource.h"
@@ -50,11 +50,6 @@ int const kDragX = 96, kDragY = 60;
 float const kScreenW = 1280.0f, kScreenH = 720.0f;
 // The editor's view: 96 high at the screen's aspect, centred on the level.
 Vostrel::Vector2 const kViewSize(96.0f * kScreenW / kScreenH, 96.0f);
-
-std::string sourceDir() {
-    char const* dir = std::getenv("TUMBEL_SOURCE_DIR");
-    return dir ? dir : ".";
-}
 
 std::string readAll(std::string const& path) {
     std::ifstream in(path, std::ios::binary);
@@ -200,9 +195,7 @@ TEST(LevelEditorE2E, AStarIsDraggedSavedReloadedAndPlayTestedAndTheEditCarriesIn
     ASSERT_TRUE(server.start()) << server.error();
     E2E::ContentCopy content;
     ASSERT_TRUE(content.ok()) << content.error();
-    LevelMake::LevelSource level;
-    std::string error;
-    ASSERT_TRUE(LevelMake::readLevelFile(sourceDir() + "/content/levels/lemons_01.level", level, error)) << error;
+    LevelMake::LevelSource const level = E2E::readLevel(E2E::sourceDir() + "/content/levels/lemons_01.level");
     std::string const shipped = readAll(content.file("Tumbel/Levels/lemons_01.xml"));
     std::map<std::string, Vostrel::Vector2> const before = objectPositions(shipped, level);
     ASSERT_TRUE(before.count("star1"));

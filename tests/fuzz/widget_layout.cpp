@@ -9,8 +9,7 @@
 #include "Vostrel/widgets/WidgetHelper.h"
 #include "Vostrel/widgets/WidgetManager.h"
 
-#include "tests/fuzz/HeadlessGL.h"
-#include "tests/support/MemoryFileHandler.h"
+#include "tests/fuzz/FuzzScreen.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,12 +31,7 @@ void answered(void*) { ++gAnswers; }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    FuzzSupport::makeHeadlessContext();
-    Logger::setOutputEnabled(false);
-    ScreenCoord::sScreenSize = Vector2(1280, 720);
-    ScreenCoord::setDesignResolution(Vector2(320, 480));
-    gFiles = new TestSupport::MemoryFileHandler;
-    FileManager::getInstancePtr()->addFileHandler(0, gFiles);
+    gFiles = FuzzSupport::setUpScreenWithMemoryFiles();
     return 0;
 }
 

@@ -322,4 +322,7 @@ INSERT INTO VoiceInfo (ID, Filename, Character, LineType, Location, Animation,
     (4, 'VO_WIN_REPLY_01', 'Jorr', 'LevelWin', NULL, 'TalkJorrLoop', NULL, 1, 0, 0),
     (5, 'VO_WIN_GENERIC_02', 'Jorr', 'LevelWin', NULL, 'TalkJorrLoop', NULL, 0, 1, 0),
     (6, 'VO_FAIL_GENERIC_01', 'Jorr', 'LevelFail', NULL, 'TalkJorrLoop', NULL, 0, 0, 0),
-    (7, 'VO_IDLE_GENERIC_01', 'Jorr', 'IdleBark', NULL, 'TalkJorrLoop', NULL, 0, 0, 0);
+    (7, 'VO_IDLE_GENERIC_01', 'Jorr', 'IdleBark', NULL, 'TalkJorrLoop', NULL, 0, 0, 0),
+    -- Spoken by the home character in the intro puppet show (its actor's greeting); the
+    -- location names no level, so no level event ever chooses it.
+    (8, 'VO_PS_INTRO_01', 'Pardek', 'LevelEvent', 'PUPPET_SHOW_INTRO_01', 'TalkPardekLoop', NULL, 0, 0, 0);

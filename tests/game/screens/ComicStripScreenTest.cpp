@@ -13,6 +13,7 @@
 #include "game/settings/GameSettings.h"
 #include "tests/Vostrel/core/DatabaseTestSupport.h"
 #include "tests/content/ContentTestHelpers.h"
+#include "tests/game/screens/PictureColours.h"
 #include "tests/game/screens/RecordingGameScreens.h"
 #include "tests/game/screens/ScreenContent.h"
 #include "tests/support/GLTestContext.h"
@@ -31,30 +32,7 @@ namespace {
 
 float const kDt = 1.0f / 32.0f;
 
-// The pictures' dominant colours (content/textures/Cutscene-*.png.tex).
-struct Named {
-    char const* name;
-    int r, g, b;
-};
-Named const kPalette[] = {
-    {"blue", 30, 60, 160},    {"red", 195, 55, 40},  {"green", 45, 165, 65},    {"yellow", 225, 200, 45},
-    {"purple", 130, 50, 170}, {"cyan", 0, 180, 200}, {"magenta", 210, 40, 150}, {"orange", 240, 140, 20},
-    {"grey", 200, 200, 200},  {"black", 0, 0, 0},
-};
-
-std::string nearestColour(uint32_t pixel) {
-    int const r = int(pixel & 0xFF), g = int((pixel >> 8) & 0xFF), b = int((pixel >> 16) & 0xFF);
-    std::string best;
-    int bestDistance = 1 << 30;
-    for (Named const& n : kPalette) {
-        int const d = (r - n.r) * (r - n.r) + (g - n.g) * (g - n.g) + (b - n.b) * (b - n.b);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = n.name;
-        }
-    }
-    return best;
-}
+using TestScreens::nearestColour;
 
 class ComicStripScreenTest : public TestSupport::GLTest {
 protected:
@@ -64,48 +42,28 @@ protected:
             return;
         }
         TestScreens::useScreenContent();
-        char const* fixtures = std::getenv("TUMBEL_FIXTURES");
-        DbTest::makeDatabase(mFolder.path() + "/game.db",
-                             DbTest::readFile(std::string(fixtures ? fixtures : "tests/fixtures") +
-                                              "/screens/navigation.sql"));
-        ASSERT_TRUE(DatabaseManager::openDatabase(mFolder.path() + "/game.db"));
+        ASSERT_TRUE(mStack.open(mFolder.path(), {Tumbel::SCREEN_COMIC_STRIP}));
         Tumbel::GameSettings::currentLevelPackName = "LP_ONE";
-        mRecorder.leftToFactory.insert(Tumbel::SCREEN_COMIC_STRIP);
-        ScreenManager::addScreenLoader(mTestLoader, 10);
-        ScreenManager::addScreenLoader(mFactory, 50);
-        ScreenManager::setLayerCount(2);
     }
     void TearDown() override {
         if (!gl) {
             return;
         }
-        flush();
-        ScreenManager::popAllScreens();
-        ScreenManager::commitScreenChanges();
-        ScreenManager::update(0.0f);
-        ScreenManager::removeScreenLoader(mTestLoader);
-        ScreenManager::removeScreenLoader(mFactory);
-        ScreenManager::setLayerCount(1);
+        mStack.close();
         Tumbel::GameSettings::currentLevelPackName.clear();
-        DatabaseManager::closeDatabase();
         FontManager::getInstancePtr()->removeAllFonts();
     }
 
     Screen_ComicStrip* push() {
-        ScreenManager::pushScreen(Tumbel::SCREEN_COMIC_STRIP);
-        ScreenManager::commitScreenChanges();
-        ScreenManager::update(0.0f);
-        return dynamic_cast<Screen_ComicStrip*>(ScreenManager::peekTop());
+        return dynamic_cast<Screen_ComicStrip*>(
+            TestScreens::RecordingStack::push(Tumbel::SCREEN_COMIC_STRIP, {}));
     }
     void flush() { TestScreens::flushScreenChanges(); }
     // The stack takes touches as fractions of the screen.
     static Vector2 fraction(Vector2 const& pixels) { return Vector2(pixels.x / 1280.0f, pixels.y / 720.0f); }
     // A tap of one frame's length, at a pixel position.
     void tap(Vector2 const& at = Vector2(640.0f, 400.0f)) {
-        ScreenManager::touchDown(7, fraction(at));
-        ScreenManager::update(kDt);
-        ScreenManager::touchUp(7, fraction(at));
-        ScreenManager::update(kDt);
+        TestScreens::RecordingStack::tap(fraction(at), kDt);
     }
     // Frames until the strip's panel transition is over.
     void throughTransition(Screen_ComicStrip* screen) {
@@ -129,16 +87,10 @@ protected:
         }
         return colours;
     }
-    size_t made(unsigned int id) const {
-        return size_t(std::count(mRecorder.made.begin(), mRecorder.made.end(), id));
-    }
+    size_t made(unsigned int id) const { return mStack.made(id); }
 
     DbTest::ScratchFolder mFolder;
-    TestScreens::RecordingLoader mRecorder;
-    Tumbel::ScreenLoader mLoader;
-    SharedPtr<Callback> mTestLoader =
-        CreateMemberCallbackPtr(mRecorder, &TestScreens::RecordingLoader::screenFromName);
-    SharedPtr<Callback> mFactory = CreateMemberCallbackPtr(mLoader, &Tumbel::ScreenLoader::screenFromName);
+    TestScreens::RecordingStack mStack;
 };
 
 std::vector<Vector2> const kWholeScreen = {{640, 360}, {300, 560}, {980, 200}};
@@ -155,7 +107,7 @@ TEST_F(ComicStripScreenTest, TapsWalkThroughThePanelsToTheLevelSelectOnce) {
     ComicStrip* strip = screen->getComicStrip();
     ASSERT_EQ(strip->getPanelCount(), 8);
     EXPECT_EQ(strip->getShownCount(), 1);
-    EXPECT_EQ(mRecorder.made, std::vector<unsigned int>{});
+    EXPECT_EQ(mStack.recorder.made, std::vector<unsigned int>{});
     EXPECT_EQ(shot("comic-panel-1", kWholeScreen), all("blue"));
 
     // The first tap starts panel 1's fade; a tap while it runs is skipped, not the end.

@@ -8,11 +8,13 @@
 #include "game/screens/menus/Screen_GraphicsContextRestore.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
+#include "game/screens/menus/Screen_PuppetShow.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_Settings.h"
 #include "game/screens/menus/Screen_SettingsReset.h"
 #include "game/screens/menus/Screen_Tutorial.h"
 #include "game/screens/story/Screen_Dialogue.h"
+#include "game/screens/story/Screen_Video.h"
 #include "game/screens/tools/Screen_Editor.h"
 #include "tests/Vostrel/screens/RecordingScreens.h"
 #include "tests/support/LogCapture.h"
@@ -81,6 +83,9 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         {Tumbel::SCREEN_GAME_TRANSITION,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_GameTransition*>(s) != nullptr; }},
         {Tumbel::SCREEN_LOADING, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Loading*>(s) != nullptr; }},
+        {Tumbel::SCREEN_PUPPET_SHOW,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_PuppetShow*>(s) != nullptr; }},
+        {Tumbel::SCREEN_VIDEO, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Video*>(s) != nullptr; }},
         {Tumbel::SCREEN_GAME,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Game_TumbelStory*>(s) != nullptr; }},
         {Tumbel::SCREEN_DIALOGUE, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Dialogue*>(s) != nullptr; }},

@@ -12,7 +12,8 @@ INSERT OR IGNORE INTO VoiceInfo (ID, Filename, Character, LineType, Location, An
     (4, 'VO_WIN_REPLY_01', 'Jorr', 'LevelWin', NULL, 'TalkJorrLoop', NULL, 1, 0, 0),
     (5, 'VO_WIN_GENERIC_02', 'Jorr', 'LevelWin', NULL, 'TalkJorrLoop', NULL, 0, 1, 0),
     (6, 'VO_FAIL_GENERIC_01', 'Jorr', 'LevelFail', NULL, 'TalkJorrLoop', NULL, 0, 0, 0),
-    (7, 'VO_IDLE_GENERIC_01', 'Jorr', 'IdleBark', NULL, 'TalkJorrLoop', NULL, 0, 0, 0);
+    (7, 'VO_IDLE_GENERIC_01', 'Jorr', 'IdleBark', NULL, 'TalkJorrLoop', NULL, 0, 0, 0),
+    (8, 'VO_PS_INTRO_01', 'Pardek', 'LevelEvent', 'PUPPET_SHOW_INTRO_01', 'TalkPardekLoop', NULL, 0, 0, 0);
 INSERT OR IGNORE INTO CollectibleInfo (ID, Unlocked, HasViewed, BaseName, GroupTitle, RowID) VALUES
     (1, 0, 0, 'col_lemon', 'LP_LEMONS', 1),
     (2, 0, 0, 'col_lime', 'LP_GARDEN', 1);
