@@ -1,5 +1,6 @@
 #include "port/GameStartup.h"
 
+#include "Vostrel/app/VostrelGame.h"
 #include "Vostrel/core/DatabaseManager.h"
 #include "Vostrel/core/DatabaseRecovery.h"
 #include "Vostrel/core/FileHelper.h"
@@ -18,6 +19,7 @@
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/settings/GameSettings.h"
+#include "port/EditorFiles.h"
 #include "port/FrameLoop.h"
 #include "port/KPZMessageForwarder.h"
 #include "port/PortDiagnostics.h"
@@ -48,6 +50,14 @@ namespace Port {
 
 std::string contentFile(std::string const& path) {
     return !path.empty() && path[0] == '/' ? "." + path : path;
+}
+
+std::string userFolder() {
+    std::string folder = Vostrel::VostrelGame::kUserDataFolder;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder;
 }
 
 } // namespace Port
@@ -263,7 +273,11 @@ void initGame() {
 
     // Texts and settings.
     initLocalization();
-    GameSettings::UserStoreBasePath = ".";
+    // Everything the program writes goes to the user folder, never into the content folder.
+    GameSettings::UserStoreBasePath = Port::userFolder();
+    // Level files the editor saved there are read before the shipped ones.
+    Port::installEditorContent(GameSettings::UserStoreBasePath);
+    Port::installEditorStart(Port::editorStart());
     Port::diagnostic("loADING GAME setting.");
     GameSettings::loadSettings();
 

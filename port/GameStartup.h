@@ -18,6 +18,10 @@ constexpr char const* kGraphicsLevelVariable = "TUMBEL_GRAPHICS_LEVEL";
 // A content path ("/Tumbel/...") as a file path below the working folder.
 std::string contentFile(std::string const& path);
 
+// The user folder (VostrelGame::kUserDataFolder below the working folder), without its
+// trailing '/'.
+std::string userFolder();
+
 } // namespace Port
 
 // Creates the game object and brings engine and game to the first screen.

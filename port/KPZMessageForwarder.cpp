@@ -9,6 +9,7 @@
 #include "Vostrel/sound/SoundManager.h"
 #include "game/settings/TumbelGame.h"
 #include "game/settings/s3eDevice.h"
+#include "port/EditorFiles.h"
 #include "port/FrameLoop.h"
 #include "port/GameStartup.h"
 #include "port/PlatformEvents.h"
@@ -138,6 +139,9 @@ bool messageRx_game(Vostrel::Message const& message) {
         return true;
     case Vostrel::MID_ResetProgress:
         resetProgress();
+        return true;
+    case Vostrel::MID_CopyFile:
+        Port::answerCopyFile(message.mProperties);
         return true;
     default:
         return false;

@@ -34,6 +34,8 @@ void installMessageForwarder();
 //   MID_PlayMovie           plays the "MovieURL" video on channel 0 (not consumed)
 //   MID_StopMovie           stops the video and answers MID_NotifyMovieStopped
 //   MID_ResetProgress       replaces the user database by the template's copy
+//   MID_CopyFile            copies an edited level file into the user folder's content
+//                           overlay (port/EditorFiles.h)
 bool messageRx_game(Vostrel::Message const& message);
 
 // Replaces the user database by a copy of the template (a content path) and opens it. The

@@ -5,6 +5,7 @@
 #include "game/settings/GameSettings.h"
 #include "game/settings/s3eDevice.h"
 #include "port/CrashHandler.h"
+#include "port/EditorFiles.h"
 #include "port/FrameLoop.h"
 #include "port/MediaEvents.h"
 #include "port/PlatformEvents.h"
@@ -230,6 +231,9 @@ int runProcess(int argc, char** argv) {
     diagnostic("KPX main");
     StackLimit stack;
     stack.raise();
+
+    // "--editor[=<level image>]": start-up opens the level editor instead of the main menu.
+    editorStart() = parseEditorOption(argc, argv);
 
     // The platform's callbacks queue what they are given for the frame loop (PlatformEvents.h).
     connectPlatformEvents();

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +26,35 @@ bool writeAll(int fd, char const* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// A new, uniquely named temporary file in the destination's folder (so that the final
+// rename stays on one file system and is atomic); -1 when none can be made.
+int openTemporaryBeside(std::string const& destination, std::string& tmp) {
+    static unsigned sCounter = 0;
+    int out = -1;
+    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+        tmp = destination + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++sCounter);
+        out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (out < 0 && errno != EEXIST)
+            break;
+    }
+    return out;
+}
+
+// Syncs and closes the temporary file and, when everything written so far succeeded,
+// renames it over the destination; otherwise (or when that fails) removes it, leaving the
+// destination as it was.
+bool finishTemporary(int out, std::string const& tmp, std::string const& destination, bool ok) {
+    if (ok && ::fsync(out) != 0)
+        ok = false;
+    if (::close(out) != 0)
+        ok = false;
+    if (ok && ::rename(tmp.c_str(), destination.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(tmp.c_str());
+    return ok;
 }
 
 } // namespace
@@ -72,22 +104,12 @@ bool FileHelper::copyFile(std::string const& source, std::string const& destinat
         return false;
     }
 
-    // A unique temporary name in the destination's folder, so the final rename
-    // stays on one file system and is atomic.
-    static unsigned sCounter = 0;
     std::string tmp;
-    int out = -1;
-    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-        tmp = destination + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++sCounter);
-        out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (out < 0 && errno != EEXIST)
-            break;
-    }
+    int out = openTemporaryBeside(destination, tmp);
     if (out < 0) {
         ::close(in);
         return false;
     }
-
     bool ok = true;
     char chunk[64 * 1024];
     for (;;) {
@@ -106,15 +128,25 @@ bool FileHelper::copyFile(std::string const& source, std::string const& destinat
         }
     }
     ::close(in);
-    if (ok && ::fsync(out) != 0)
-        ok = false;
-    if (::close(out) != 0)
-        ok = false;
-    if (ok && ::rename(tmp.c_str(), destination.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(tmp.c_str());
-    return ok;
+    return finishTemporary(out, tmp, destination, ok);
+}
+
+bool FileHelper::writeFileAtomically(std::string const& path, char const* data, size_t size) {
+    if (path.empty() || (!data && size > 0))
+        return false;
+    std::string tmp;
+    int out = openTemporaryBeside(path, tmp);
+    if (out < 0)
+        return false;
+    return finishTemporary(out, tmp, path, writeAll(out, data, size));
+}
+
+bool FileHelper::makeFolders(std::string const& folder) {
+    if (folder.empty())
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return std::filesystem::is_directory(folder, error);
 }
 
 bool FileHelper::readStream(FILE* file, std::vector<char>& out, size_t limit) {

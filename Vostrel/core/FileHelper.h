@@ -23,6 +23,11 @@ public:
     // temporary file beside the destination and renamed over it, so a failure
     // never leaves a truncated destination. False on any failure.
     static bool copyFile(std::string const& source, std::string const& destination);
+    // Writes the bytes the same way: a temporary file beside path, synced, then renamed over
+    // it; on any failure the old file stays and no temporary file is left. False on failure.
+    static bool writeFileAtomically(std::string const& path, char const* data, size_t size);
+    // Makes the folder and every missing folder above it; true when it exists afterwards.
+    static bool makeFolders(std::string const& folder);
     // Appends the rest of an open stream to out, in 64 KiB chunks. False on a read error,
     // or once more than limit bytes have been read (the stream is left open either way).
     static bool readStream(FILE* file, std::vector<char>& out, size_t limit);

@@ -242,6 +242,18 @@ void FileManager::_answerExists(SharedPtr<Callback> const& callback, bool exists
     callback->invoke(&params);
 }
 
+void FileManager::FileHandler::answerRead(SharedPtr<Callback> const& callback, std::string const& name, char* buffer,
+                                          unsigned int length, std::string const& actualPath,
+                                          std::string const& handlerName, PropertyList const& userData) {
+    _answerRead(callback, kResultRead, name, buffer, length, actualPath, handlerName, userData);
+}
+
+void FileManager::FileHandler::answerExists(SharedPtr<Callback> const& callback, std::string const& name,
+                                            std::string const& actualPath, std::string const& handlerName,
+                                            PropertyList const& userData) {
+    _answerExists(callback, true, name, actualPath, handlerName, userData);
+}
+
 void FileManager::_printFileRequests() const {
     Logger::printf("Vostrel", Logger::Severity(2), "_printFileRequests():%d\n",
                    static_cast<int>(mReadCounts.size()));

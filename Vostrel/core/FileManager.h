@@ -65,6 +65,17 @@ public:
         virtual void readFile(std::string const& name, SharedPtr<Callback> callback,
                               PropertyList const& userData) = 0;
         virtual std::string getName() const { return "NONE"; }
+
+    protected:
+        // The answers the manager's own handlers give, for handlers made outside the engine:
+        // after FileManager::_readSuccess, the buffer (new[]) goes to the callback, or is
+        // freed when there is none.
+        static void answerRead(SharedPtr<Callback> const& callback, std::string const& name, char* buffer,
+                               unsigned int length, std::string const& actualPath, std::string const& handlerName,
+                               PropertyList const& userData);
+        static void answerExists(SharedPtr<Callback> const& callback, std::string const& name,
+                                 std::string const& actualPath, std::string const& handlerName,
+                                 PropertyList const& userData);
     };
 
     // Searches folders on disk; the first candidate is the name relative to the

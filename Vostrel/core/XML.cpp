@@ -350,9 +350,21 @@ xmlNodePtr newPropertyList(xmlNodePtr parent, PropertyList const& list, std::str
 }
 
 bool saveDoc(std::string const& path, xmlDocPtr doc) {
-    if (!doc)
+    if (!doc || path.empty())
         return false;
-    return xmlSaveFormatFileEnc(path.c_str(), doc, "UTF-8", 1) >= 0;
+    // Serialised in memory and written whole beside the file, then renamed over it: a
+    // failed write leaves the old file as it was.
+    xmlChar* text = nullptr;
+    int length = 0;
+    xmlDocDumpFormatMemoryEnc(doc, &text, &length, "UTF-8", 1);
+    bool const ok = text && length >= 0 &&
+                    FileHelper::writeFileAtomically(path, reinterpret_cast<char const*>(text), size_t(length));
+    xmlFree(text);
+    if (!ok) {
+        Logger::printf("Vostrel IO", Logger::Severity(4), "XML: '%s' could not be written; the old file is kept\n",
+                       path.c_str());
+    }
+    return ok;
 }
 
 } // namespace XML

@@ -60,7 +60,8 @@ void newString(xmlNodePtr element, std::string const& name, std::string const& t
 void newVector2(xmlNodePtr element, std::string const& name, Vector2 const& value);
 // A child element holding one <Property name value/> per entry, in key order.
 xmlNodePtr newPropertyList(xmlNodePtr parent, PropertyList const& list, std::string const& elementName);
-// Writes the document with indentation; false when it could not be written.
+// Writes the document with indentation, atomically: a temporary file beside path renamed
+// over it. False (logged) when it could not be written; the old file then stays as it was.
 bool saveDoc(std::string const& path, xmlDocPtr doc);
 
 } // namespace XML

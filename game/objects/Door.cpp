@@ -61,6 +61,14 @@ bool Door::removeGenerator(Generator* generator) {
     return false;
 }
 
+void Door::notifyObjectDestroyed(InteractiveObject* object) {
+    mInputs.erase(std::remove_if(mInputs.begin(), mInputs.end(),
+                                 [object](InputData const& input) {
+                                     return static_cast<InteractiveObject*>(input.generator) == object;
+                                 }),
+                  mInputs.end());
+}
+
 bool Door::hasGenerator(Generator* generator) const {
     return std::any_of(mInputs.begin(), mInputs.end(),
                        [generator](InputData const& input) { return input.generator == generator; });

@@ -45,6 +45,8 @@ public:
     void addGenerator(Generator* generator);
     bool removeGenerator(Generator* generator);
     bool hasGenerator(Generator* generator) const;
+    // A generator about to be deleted stops being one of the inputs.
+    void notifyObjectDestroyed(InteractiveObject* object) override;
     std::vector<Generator*> getGenerators() const;
     int getOverflow() const;
     std::set<TumbelConstants::FluidType> getAcceptableFluids() const;

@@ -1,4 +1,5 @@
 #include "game/objects/Generator.h"
+#include "game/objects/Door.h"
 
 #include "Vostrel/core/VectorTools.h"
 #include "Vostrel/core/VostrelMath.h"
@@ -144,6 +145,12 @@ int Generator::nextFluidInQueue() const {
 
 void Generator::removeDoor(Door* door) {
     mDoors.erase(std::remove(mDoors.begin(), mDoors.end(), door), mDoors.end());
+}
+
+void Generator::notifyObjectDestroyed(InteractiveObject* object) {
+    mDoors.erase(std::remove_if(mDoors.begin(), mDoors.end(),
+                                [object](Door* door) { return static_cast<InteractiveObject*>(door) == object; }),
+                 mDoors.end());
 }
 
 void Generator::playRandomMeterAnimation(bool win) {

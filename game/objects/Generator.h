@@ -39,6 +39,8 @@ public:
     std::set<TumbelConstants::FluidType> const& getAcceptableFluids() const { return mAcceptableFluids; }
     void addDoor(Door* door) { mDoors.push_back(door); }
     void removeDoor(Door* door);
+    // A door about to be deleted leaves the door list.
+    void notifyObjectDestroyed(InteractiveObject* object) override;
     void playRandomMeterAnimation(bool win);
 
     bool mBroken = false;

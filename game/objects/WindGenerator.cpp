@@ -342,6 +342,15 @@ void WindGenerator::drawVacuumBand(Vostrel::SpriteBatch*) {}
 
 void WindGenerator::_spawnCloudParticleFromFan(float, Vector2 const&) {}
 
+void WindGenerator::notifyObjectDestroyed(InteractiveObject* object) {
+    if (static_cast<InteractiveObject*>(mLinkedFan) == object) {
+        mLinkedFan = nullptr;
+    }
+    if (static_cast<InteractiveObject*>(mLinkedVacuum) == object) {
+        mLinkedVacuum = nullptr;
+    }
+}
+
 void WindGenerator::_initFinished() {
     mBandTexture = Vostrel::TextureManager::getManager()->getTexture(kBandTexture);
     if (!mBandTexture) {

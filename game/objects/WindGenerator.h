@@ -53,6 +53,8 @@ public:
     void particleHasCollided(FluidSimulation& simulation, FluidParticle& particle, int shapeIndex,
                              bool& remove) override;
     void _initFinished() override;
+    // A linked fan or vacuum about to be deleted is let go.
+    void notifyObjectDestroyed(InteractiveObject* object) override;
 
     // Once per drawn frame, before the wind particles' frame pass.
     void postUpdate(float dt);
@@ -104,6 +106,10 @@ public:
     Vostrel::SharedPtr<Vostrel::Texture> mBandTexture;
     std::vector<Vostrel::Vector2> mBandVertices;
     std::vector<Vostrel::Vector2> mBandTexCoords;
+    // The pair a level editor links: a vacuum's fan and a fan's vacuum (null when unlinked).
+    // Nothing of the wind reads them; the editor writes them into the level file.
+    WindGenerator* mLinkedFan = nullptr;
+    WindGenerator* mLinkedVacuum = nullptr;
 
 private:
     WindSimulation* _windSimulation() const;

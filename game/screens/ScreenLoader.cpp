@@ -26,6 +26,7 @@
 #include "game/screens/story/Screen_Video.h"
 #include "game/screens/story/Screen_WaterDemo.h"
 #include "game/screens/story/Screen_ZelkDownload.h"
+#include "game/screens/tools/Screen_Editor.h"
 #include "game/settings/GameSettings.h"
 
 #include <iterator>
@@ -58,7 +59,7 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 508 SCREEN_LOADING_OVERLAY
     make<Screen_Dialogue>, // 509 SCREEN_DIALOGUE
     make<Screen_ComicStrip>, // 510 SCREEN_COMIC_STRIP
-    nullptr, // 511 SCREEN_EDITOR
+    make<Screen_Editor>, // 511 SCREEN_EDITOR
     nullptr, // 512 SCREEN_EDITOR_LEVEL_SELECT
     nullptr, // 513 SCREEN_EDITOR_OBJECT_EDITOR
     nullptr, // 514 SCREEN_EDITOR_OBJECT_SELECT

@@ -32,6 +32,10 @@ public:
         std::function<void()> registerForSubtitles;
         // Removes every notification shown or queued.
         std::function<void()> clearNotifications;
+        // Asked by the loading screen when it hands over: opens the level editor (or its
+        // level browser) when the program was started for editing and answers true; false
+        // (or empty) opens the main menu.
+        std::function<bool()> openEditorAtStart;
     };
     static Hooks& hooks();
 

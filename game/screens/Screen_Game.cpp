@@ -133,6 +133,10 @@ void Screen_Game::loadPropertyList(Vostrel::PropertyList const& properties) {
         levelFile = properties["MetaFile"].asString();
     }
     mCameFromEditor = properties.keyExists("CameFromEditor");
+    if (mCameFromEditor) {
+        // The pack of an earlier level would name the rows a play-test wrote or unlocked.
+        GameSettings::currentLevelPackName.clear();
+    }
     if (properties.keyExists("JustWatching")) {
         mIsPlaying = properties["JustWatching"].asInt() != 1 ? 1 : 0;
     }
@@ -159,9 +163,11 @@ void Screen_Game::enter() {
 
     if (!mIsSandbox) {
         using namespace GameDatabase;
-        Vostrel::DatabaseManager::updateEntry(
-            userDataTable(), eq(ud(UD_EventValue)), eq(ud(UD_EventName)),
-            Vostrel::SqlValues{GameSettings::currentLevelPackIndex, "SpeedDemon_PreviousLevelPack"});
+        if (_recordsProgress()) {
+            Vostrel::DatabaseManager::updateEntry(
+                userDataTable(), eq(ud(UD_EventValue)), eq(ud(UD_EventName)),
+                Vostrel::SqlValues{GameSettings::currentLevelPackIndex, "SpeedDemon_PreviousLevelPack"});
+        }
         Vostrel::CurveManager* curves = Vostrel::CurveManager::getManager();
         curves->getCurve(mJiggleCurve, kBounceFadeCurve,
                          Vostrel::CreateMemberCallbackPtr(*this, &Screen_Game::_curveLoadCallback));

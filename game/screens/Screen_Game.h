@@ -164,6 +164,12 @@ public:
     // anything else must be a "/Tumbel/" path that does not climb out. False (logged)
     // for any other path: nothing is loaded from it.
     static bool _contentLevelPath(std::string const& levelPath, std::string& out);
+    // The level file a level is read from instead of the one beside its image: a content
+    // path as above, or a file below the user folder (GameSettings::UserStoreBasePath),
+    // where the level editor writes its play-test. False (logged) for any other path.
+    static bool _levelFilePath(std::string const& levelFilePath, std::string& out);
+    // A play-test from the level editor records nothing of the player's progress.
+    bool _recordsProgress() const { return !mCameFromEditor; }
 
     // ---- Camera (Screen_GameCamera.cpp).
     static LevelFraming frameLevel(Vostrel::AABB const& bounds, Vostrel::Vector2 const& homeCameraSize,

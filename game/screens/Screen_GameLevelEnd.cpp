@@ -119,6 +119,9 @@ void Screen_Game::_createResultsPortal() {
 }
 
 void Screen_Game::_recordSpeedRun() {
+    if (!_recordsProgress()) {
+        return;
+    }
     std::string list;
     {
         DatabaseIterator it(kKey, ud(UD_EventStringValue), userDataTable(), eq(ud(UD_EventName)),
@@ -277,7 +280,9 @@ void Screen_Game::updateLevelResultsScreen() {
         } else {
             _updateDatabase(true);
         }
-        GameSettings::unlockNextLevel();
+        if (_recordsProgress()) {
+            GameSettings::unlockNextLevel();
+        }
         transaction.commit();
     }
 
@@ -304,7 +309,7 @@ void Screen_Game::updateLevelResultsScreen() {
         _sendLevelAnalytics("collectible", mCollectedID);
     }
     _sendLevelAnalytics("success", mStars);
-    if (overflow == 0) {
+    if (overflow == 0 && _recordsProgress()) {
         report("ACH_WATER_WISE", true);
     }
 
@@ -331,6 +336,12 @@ void Screen_Game::updateLevelResultsScreen() {
 void Screen_Game::_updateDatabase(bool finished) {
     mNewBestScore = false;
     if (mLevelPath.empty()) {
+        return;
+    }
+    if (!_recordsProgress()) {
+        mTimesPlayed = 0;
+        mTimesCompleted = 0;
+        mTimesRetried = 0;
         return;
     }
     std::string const condition = eq(li(LI_Filename));
@@ -536,6 +547,11 @@ void Screen_Game::_showChallengeDialog() {
 }
 
 void Screen_Game::_updateDatabaseChallengeInfo() {
+    if (!_recordsProgress()) {
+        mTimesPlayed = 0;
+        mTimesCompleted = 0;
+        return;
+    }
     SqlValues const row{GameSettings::currentLevelChallengeID};
     std::string const condition = eq(ch(CH_ID));
     DatabaseManager::updateEntryViaAddition(kZelkChallengeInfo, ch(CH_TimesPlayed), mTimesPlayed, condition,

@@ -64,6 +64,19 @@ bool Screen_Game::_contentLevelPath(std::string const& levelPath, std::string& o
     return false;
 }
 
+bool Screen_Game::_levelFilePath(std::string const& levelFilePath, std::string& out) {
+    std::string const& user = GameSettings::UserStoreBasePath;
+    bool const belowUser = !user.empty() && levelFilePath.size() > user.size() + 1 &&
+                           levelFilePath.compare(0, user.size(), user) == 0 && levelFilePath[user.size()] == '/' &&
+                           levelFilePath.find('\\') == std::string::npos &&
+                           !Vostrel::StringHelper::climbsOut(levelFilePath);
+    if (belowUser) {
+        out = levelFilePath;
+        return true;
+    }
+    return _contentLevelPath(levelFilePath, out);
+}
+
 Action_WaitForWorldLoad::FinishedLoadingQuery Screen_Game::finishedLoadingQuery() const {
     return [this] { return finishedLoading(); };
 }
@@ -123,7 +136,7 @@ void Screen_Game::loadLevel(std::string const& levelPath, std::string const& lev
     std::string image;
     std::string levelFile;
     bool const usable = _contentLevelPath(levelPath, image) &&
-                        (levelFilePath.size() <= 1 || _contentLevelPath(levelFilePath, levelFile));
+                        (levelFilePath.size() <= 1 || _levelFilePath(levelFilePath, levelFile));
     Vostrel::SharedPtr<Vostrel::Callback> loaded =
         Vostrel::CreateMemberCallbackPtr(*this, &Screen_Game::_levelLoadedCallback);
     if (!usable) {

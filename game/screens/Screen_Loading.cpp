@@ -192,6 +192,11 @@ void Screen_Loading::draw(int layer) {
 }
 
 void Screen_Loading::_goEnter() {
+    ScreenSettings::Hooks const& hooks = ScreenSettings::hooks();
+    if (hooks.openEditorAtStart && hooks.openEditorAtStart()) {
+        Logger::printf(kTag, Logger::kInfoSeverity, "Screen_Loading - loading done; opening the level editor\n");
+        return;
+    }
     Logger::printf(kTag, Logger::kInfoSeverity, "Screen_Loading - loading done; opening the main menu\n");
     ScreenSettings::goMainMenu_v2(true);
 }

@@ -9,6 +9,7 @@
 #include "Vostrel/graphics/ParticleEmitter.h"
 #include "Vostrel/graphics/ParticleSet.h"
 #include "game/objects/InteractiveObject.h"
+#include "game/objects/Switch.h"
 #include "game/settings/Action_SetValue.h"
 #include "game/simulation/Cloud.h"
 #include "game/simulation/FluidParticle.h"
@@ -274,6 +275,10 @@ void World::_removeFlaggedObjects(std::vector<InteractiveObject*> const& removed
         for (InteractiveObject* other : mObjects) {
             if (other != object) {
                 other->notifyObjectDestroyed(object);
+                // A driven object forgets the switch that drove it.
+                if (static_cast<InteractiveObject*>(other->mDrivingSwitch) == object) {
+                    other->mDrivingSwitch = nullptr;
+                }
             }
         }
         // Out of mObjects, the kind lists (mStars among them) and the name table, so

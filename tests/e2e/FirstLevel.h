@@ -112,15 +112,29 @@ inline int countLines(RunResult const& result, std::string const& text) {
     return count;
 }
 
-// Nothing severe, no screen missing its class and no content missing along the way.
-inline void expectCleanLog(RunResult const& result) {
+// Pixels in the two colours of the texture manager's error texture (its checker).
+inline int errorTexturePixels(Image const& shot) {
+    int count = 0;
+    for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
+        int const r = shot.rgb[i], g = shot.rgb[i + 1], b = shot.rgb[i + 2];
+        count += r >= 250 && g >= 20 && g <= 31 && (std::abs(b - 85) <= 3 || b >= 250) ? 1 : 0;
+    }
+    return count;
+}
+
+// Nothing severe, no screen missing its class and no content missing along the way. Lines
+// holding `normal` (a file whose absence is normal) are not taken for missing content.
+inline void expectCleanLog(RunResult const& result, std::string const& normal = std::string()) {
     std::istringstream err(result.err);
     for (std::string line; std::getline(err, line);) {
         EXPECT_FALSE(severeLine(line)) << line;
-    }
-    for (char const* marker :
-         {"complete fail", "could not be read", "not found", "no screen class", "did not load"}) {
-        EXPECT_EQ(result.err.find(marker), std::string::npos) << marker << "\n" << result.err;
+        if (!normal.empty() && line.find(normal) != std::string::npos) {
+            continue;
+        }
+        for (char const* marker :
+             {"complete fail", "could not be read", "not found", "no screen class", "did not load"}) {
+            EXPECT_EQ(line.find(marker), std::string::npos) << marker << "\n" << result.err;
+        }
     }
 }
 

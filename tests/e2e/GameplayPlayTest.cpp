@@ -28,6 +28,7 @@ using E2E::cellOnScreen;
 using E2E::channel;
 using E2E::countLines;
 using E2E::curtains;
+using E2E::errorTexturePixels;
 using E2E::expectCleanLog;
 using E2E::kStageSeconds;
 using E2E::lineTime;

@@ -21,6 +21,16 @@ public:
     LogCapture(LogCapture const&) = delete;
     LogCapture& operator=(LogCapture const&) = delete;
 
+    // Whether some message holds the text.
+    bool has(std::string const& text) const {
+        for (std::string const& line : lines) {
+            if (line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // The messages, and the same as "tag:message".
     std::vector<std::string> lines;
     std::vector<std::string> tagged;

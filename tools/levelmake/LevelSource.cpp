@@ -354,6 +354,60 @@ bool readLevelFile(const std::string& path, LevelSource& out, std::string& error
     return parseLevel(text, path, out, error);
 }
 
+bool replaceXmlBlock(const std::string& text, const std::string& fileName, const std::string& xml,
+                     std::string& out, std::string& error) {
+    LevelSource level;
+    if (!parseLevel(text, fileName, level, error)) {
+        return false;
+    }
+    std::string block = xml;
+    if (!block.empty() && block.back() != '\n') {
+        block += '\n';
+    }
+    {
+        std::istringstream lines(block);
+        int number = 0;
+        for (std::string line; std::getline(lines, line);) {
+            ++number;
+            if (trimmed(line) == "end") {
+                error = "the new XML's line " + std::to_string(number) + " reads \"end\", which would close the block";
+                return false;
+            }
+        }
+    }
+    // The lines are walked as the parser walks them: blocks run from their opening line to
+    // their "end"; the xml block's own lines are swapped.
+    std::istringstream in(text);
+    std::string openBlock;
+    bool replaced = false;
+    out.clear();
+    for (std::string line; std::getline(in, line);) {
+        const std::string word = trimmed(line);
+        if (openBlock.empty()) {
+            out += line + "\n";
+            if (word == "map" || word == "xml" || word == "solution") {
+                openBlock = word;
+                if (word == "xml") {
+                    out += block;
+                    replaced = true;
+                }
+            }
+            continue;
+        }
+        if (word == "end") {
+            openBlock.clear();
+            out += line + "\n";
+        } else if (openBlock != "xml") {
+            out += line + "\n";
+        }
+    }
+    if (!replaced) {
+        out += "xml\n" + block + "end\n";
+    }
+    LevelSource check;
+    return parseLevel(out, fileName, check, error);
+}
+
 std::vector<std::string> cleanupWarnings(const LevelSource& level) {
     const int w = level.width, h = level.height;
     auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h; };

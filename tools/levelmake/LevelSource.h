@@ -68,6 +68,13 @@ bool parseLevel(const std::string& text, const std::string& fileName, LevelSourc
 // Reads a level source file (the file name is used in messages).
 bool readLevelFile(const std::string& path, LevelSource& out, std::string& error);
 
+// The source text with the lines of its xml block replaced by xml (every other line, the
+// map, the shapes, the comments and the solution, as it stands; a block is added at the end
+// when there is none). False with a reason when the text does not read as a level source
+// or xml would not stay one block (a line that reads "end" would close it early).
+bool replaceXmlBlock(const std::string& text, const std::string& fileName, const std::string& xml,
+                     std::string& out, std::string& error);
+
 // Cells the terrain clean-up would erase or eat into when the level loads: solid cells
 // on the border or one cell from it without a rock frame, and lone algae or coal cells.
 // One line per kind of fault, naming the first cell and the count.

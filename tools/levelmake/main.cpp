@@ -4,6 +4,12 @@
 //   levelmake <name.level> <out.png> <out.xml>
 //   levelmake --dump <level.png>
 //   levelmake --check [--content DIR] [--trace SECONDS] [--trace-wrong SECONDS] <name.level>...
+//   levelmake --import <name.level> <edited.xml> <out.level>
+//
+// --import brings a level file the level editor saved back into its source: the source
+// with its xml block replaced by the edited file (the map, shapes, comments and solution
+// kept, since the editor never changes the level image), checked as the build checks it,
+// written atomically (out may be the source itself).
 //
 // A fault in the source is reported as file:line and nothing is written. Cells the
 // terrain clean-up would erase when the level loads are warned about, without failing.
@@ -99,6 +105,25 @@ int dump(const std::string& path) {
     return 0;
 }
 
+int import(const std::string& source, const std::string& editedPath, const std::string& outPath) {
+    std::string text, edited, merged, error;
+    if (!ToolFiles::readFile(source, text)) {
+        return fail("cannot read " + source);
+    }
+    if (!ToolFiles::readFile(editedPath, edited)) {
+        return fail("cannot read " + editedPath);
+    }
+    LevelMake::LevelSource level;
+    if (!LevelMake::replaceXmlBlock(text, source, edited, merged, error) ||
+        !LevelMake::parseLevel(merged, source, level, error) || !checkXml(level, editedPath, error)) {
+        return fail(error);
+    }
+    if (!ToolFiles::writeFileAtomically(outPath, merged.data(), merged.size())) {
+        return fail("cannot write " + outPath);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -108,10 +133,14 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--check") {
         return LevelMake::checkCommand(std::vector<std::string>(argv + 2, argv + argc));
     }
+    if (argc == 5 && std::string(argv[1]) == "--import") {
+        return import(argv[2], argv[3], argv[4]);
+    }
     if (argc != 4) {
         std::fprintf(stderr, "usage: levelmake <name.level> <out.png> <out.xml>\n"
                              "       levelmake --dump <level.png>\n"
-                             "       levelmake --check [--content DIR] [--trace SECONDS] [--trace-wrong SECONDS] <name.level>...\n");
+                             "       levelmake --check [--content DIR] [--trace SECONDS] [--trace-wrong SECONDS] <name.level>...\n"
+                             "       levelmake --import <name.level> <edited.xml> <out.level>\n");
         return 2;
     }
     const std::string source = argv[1], pngPath = argv[2], xmlPath = argv[3];

@@ -15,4 +15,7 @@
     <Sprite filename="/Tumbel/Sprites/obj_collectible_rays.xml" pos="0 0" angle="0" gridSize="4 4" isBackground="yes"/>
     <Sprite filename="/Tumbel/Sprites/obj_collectible_lemon.xml" pos="0 0" angle="0" gridSize="3 3" isBackground="yes"/>
   </Sprites>
+  <DefaultProperties>
+    <Property name="Type" value="collectible"/>
+  </DefaultProperties>
 </InteractiveObject>

@@ -5,6 +5,7 @@
     <Sprite filename="/Tumbel/Sprites/obj_door.xml" pos="0 0" angle="0" gridSize="3 4"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="door"/>
     <Property name="DoorFrameIndex" value="0"/>
     <Property name="FluidsCollide" value="0"/>
   </DefaultProperties>

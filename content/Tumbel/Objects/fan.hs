@@ -12,6 +12,7 @@
     </Shape>
   </Shapes>
   <DefaultProperties>
+    <Property name="Type" value="windgenerator"/>
     <Property name="WindGeneratorType" value="fan"/>
     <Property name="WindSpeed" value="0.2"/>
     <Property name="WindDistance" value="80"/>

@@ -15,6 +15,7 @@
     <Sprite filename="/Tumbel/Sprites/obj_gear.xml" pos="3 0" angle="0" gridSize="1.8 1.8" drawLayer="front"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="object"/>
     <Property name="GearIndex" value="1"/>
   </DefaultProperties>
 </InteractiveObject>

@@ -15,6 +15,7 @@
     <Sprite filename="/Tumbel/Sprites/obj_gear.xml" pos="1.4 1.4" angle="0" gridSize="1.5 1.5" drawLayer="front"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="generator"/>
     <Property name="GeneratorSprites" value="0"/>
     <Property name="GearSpriteIndex" value="1"/>
     <Property name="AllowedFluids" value="water"/>

@@ -3,6 +3,7 @@
      path: a thin rail drawn as a repeating texture, that fluids pass through. -->
 <InteractiveObject>
   <DefaultProperties>
+    <Property name="Type" value="pipe"/>
     <Property name="PipeType" value="segmented"/>
     <Property name="PipeWidth" value="0.6"/>
     <Property name="SegmentedSprite_StraightName" value="/Tumbel/Textures/track_rail.png"/>

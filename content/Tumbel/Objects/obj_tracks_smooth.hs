@@ -3,6 +3,7 @@
      control points, next anchor): one textured strip; fluids pass through it. -->
 <InteractiveObject>
   <DefaultProperties>
+    <Property name="Type" value="pipe"/>
     <Property name="PipeType" value="smooth"/>
     <Property name="PipeWidth" value="0.6"/>
     <Property name="Smooth_SegmentsPerCurve" value="16"/>

@@ -5,6 +5,7 @@
      joint (a one-character name draws nothing there). -->
 <InteractiveObject>
   <DefaultProperties>
+    <Property name="Type" value="pipe"/>
     <Property name="PipeType" value="segmented"/>
     <Property name="PipeWidth" value="1.8"/>
     <Property name="SegmentedSprite_StraightName" value="/Tumbel/Textures/pipes_texture.png"/>

@@ -7,6 +7,7 @@
     <Sprite filename="/Tumbel/Sprites/obj_plant_top.xml" pos="0 1.3" angle="0" gridSize="3 3"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="plant"/>
     <Property name="MaxLength" value="24"/>
     <Property name="StartLength" value="1"/>
   </DefaultProperties>

@@ -8,6 +8,7 @@
     <Sprite filename="/Tumbel/Sprites/obj_portal_beam.xml" pos="0 2" angle="0" gridSize="2 6" drawLayer="mid"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="portal"/>
     <Property name="DoorGuideSpriteIndex" value="0"/>
     <Property name="BeamSpriteIndex" value="1"/>
     <Property name="NumberDoors" value="1"/>

@@ -14,6 +14,7 @@
     <Sprite filename="/Tumbel/Sprites/obj_spout.xml" pos="0 0" angle="0" gridSize="4 4"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="spout"/>
     <Property name="SpoutType" value="OpenSpout"/>
     <Property name="FluidType" value="water"/>
     <Property name="ParticlesPerSecond" value="12"/>

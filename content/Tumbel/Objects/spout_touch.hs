@@ -15,6 +15,7 @@
     <Sprite filename="/Tumbel/Sprites/obj_spout_valve.xml" pos="0 1" angle="0" gridSize="2.5 2.5" drawLayer="front"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="spout"/>
     <Property name="SpoutType" value="TouchSpout"/>
     <Property name="FluidType" value="water"/>
     <Property name="ParticlesPerSecond" value="12"/>

@@ -52,6 +52,7 @@
     <Sprite filename="/Tumbel/Sprites/obj_star_eyes.xml" pos="0 0.1" angle="0" gridSize="1.2 0.6"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="star"/>
     <Property name="GnomeType" value="steam"/>
     <Property name="AllowedFluid" value="steam"/>
     <Property name="FillTexture" value="/Tumbel/Textures/tumbel_star_fill_steam.webp"/>

@@ -23,6 +23,7 @@
     <Sprite filename="/Tumbel/Sprites/obj_gear.xml" pos="1.4 -1.4" angle="0" gridSize="1.2 1.2" drawLayer="front"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="switch"/>
     <Property name="SwitchType" value="flip"/>
     <Property name="MainPieceIndex" value="0"/>
     <Property name="GearIndex" value="1"/>

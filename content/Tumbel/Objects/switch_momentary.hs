@@ -24,6 +24,7 @@
     <Sprite filename="/Tumbel/Sprites/obj_gear.xml" pos="1.5 -0.5" angle="0" gridSize="1 1" drawLayer="front"/>
   </Sprites>
   <DefaultProperties>
+    <Property name="Type" value="switch"/>
     <Property name="SwitchType" value="momentary"/>
     <Property name="MainPieceIndex" value="0"/>
     <Property name="GearIndex" value="2"/>

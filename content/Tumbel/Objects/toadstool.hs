@@ -13,4 +13,7 @@
   <Sprites>
     <Sprite filename="/Tumbel/Sprites/obj_toadstool.xml" pos="0 0" angle="0" gridSize="4 4"/>
   </Sprites>
+  <DefaultProperties>
+    <Property name="Type" value="toadstool"/>
+  </DefaultProperties>
 </InteractiveObject>

@@ -11,6 +11,7 @@
     </Shape>
   </Shapes>
   <DefaultProperties>
+    <Property name="Type" value="winddecayzone"/>
     <Property name="WindCollision" value="1"/>
   </DefaultProperties>
 </InteractiveObject>

@@ -1,6 +1,7 @@
 #include "Vostrel/core/XML.h"
 #include "Vostrel/core/FileManager.h"
 #include "Vostrel/core/XMLDocument_Vostrel.h"
+#include "tests/support/FailingWrites.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,36 @@ TEST(XMLTest, PropertyListsRoundTripAsStrings) {
         EXPECT_EQ(read[entry.first].getType(), PT_String);
         EXPECT_EQ(read[entry.first].asString(), entry.second.asString());
     }
+    XML::cleanupDoc(back);
+}
+
+TEST(XMLTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    TestSupport::ScratchFolder scratch("vostrel-xml-save");
+    {
+        std::ofstream old("level.xml");
+        old << "old";
+    }
+    xmlDocPtr doc = nullptr;
+    xmlNodePtr root = XML::newDoc("Objects", doc);
+    XML::newString(root, "padding", std::string(4096, 'x'));
+    // Writes beyond 64 bytes fail; a missing folder fails too.
+    bool saved = true;
+    {
+        TestSupport::FileSizeLimit limit(64);
+        saved = XML::saveDoc("level.xml", doc);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(XML::saveDoc("missing/level.xml", doc));
+    std::ifstream in("level.xml");
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ("old", text);
+    EXPECT_FALSE(TestSupport::leftoverTemporaries("."));
+    // A save that succeeds replaces the file whole.
+    EXPECT_TRUE(XML::saveDoc("level.xml", doc));
+    XML::cleanupDoc(doc);
+    xmlDocPtr back = nullptr;
+    EXPECT_NE(nullptr, XML::loadDoc("level.xml", "Objects", back));
     XML::cleanupDoc(back);
 }
 

@@ -17,6 +17,7 @@
 #include "game/objects/Switch.h"
 #include "game/objects/WindGenerator.h"
 #include "game/objects/Toadstool.h"
+#include "game/world/LevelFile.h"
 #include "tests/content/ContentTestHelpers.h"
 #include "tests/game/objects/ObjectTestSupport.h"
 #include "tests/support/GLTestContext.h"
@@ -223,12 +224,16 @@ TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds)
         {"/Tumbel/Objects/star_steam.hs", Tumbel::IO_TYPE_STARSEED, 6, 0, 2, starNeeds()},
         {"/Tumbel/Objects/fan.hs", Tumbel::IO_TYPE_WINDGENERATOR, 0, 0, 1, {}},
         {"/Tumbel/Objects/vacuum.hs", Tumbel::IO_TYPE_WINDGENERATOR, 0, 0, 1, {}},
+        {"/Tumbel/Objects/path_locking_mid.hs", Tumbel::IO_TYPE_INTERACTIVE_OBJECT, 1, 0, 1, {{false, 0, {"IDLE"}}}},
+        {"/Tumbel/Objects/path_smooth_mid.hs", Tumbel::IO_TYPE_INTERACTIVE_OBJECT, 1, 0, 1, {{false, 0, {"IDLE"}}}},
     };
     for (ContentCase const& c : cases) {
         ObjectTest::Completions done;
         std::unique_ptr<InteractiveObject> object(makeKind(c.kind));
         object->init(c.file, Vostrel::PropertyList(), done.callback());
         ASSERT_EQ(done.results, std::vector<int>{1}) << c.file;
+        // The kind a new object of this description gets (the level editor reads it).
+        EXPECT_EQ(c.kind, Tumbel::LevelFile::objectKindOfType(object->mProperties["Type"].asString())) << c.file;
         EXPECT_EQ(object->mMainSprites.size(), c.mainSprites) << c.file;
         EXPECT_EQ(object->mBackgroundSprites.size(), c.backgroundSprites) << c.file;
         EXPECT_EQ(object->mLocalShapes.size(), c.shapes) << c.file;

@@ -21,6 +21,7 @@
 #include "game/screens/story/Screen_Video.h"
 #include "game/screens/story/Screen_WaterDemo.h"
 #include "game/screens/story/Screen_ZelkDownload.h"
+#include "game/screens/tools/Screen_Editor.h"
 #include "tests/Vostrel/screens/RecordingScreens.h"
 #include "tests/support/LogCapture.h"
 
@@ -109,6 +110,7 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_ZelkDownload*>(s) != nullptr; }},
         {Tumbel::SCREEN_RESULTS_PORTAL,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_ResultsPortal*>(s) != nullptr; }},
+        {Tumbel::SCREEN_EDITOR, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Editor*>(s) != nullptr; }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL
