@@ -84,7 +84,12 @@ ReplayOutcome replayLevel(std::string const& name, std::vector<SolutionStep> con
     ReplayOutcome outcome;
     std::srand(1);
     Tumbel::World world(0.8f, 80);
-    world.loadLevel("/Tumbel/Levels/" + name + ".png", Vostrel::SharedPtr<Vostrel::Callback>());
+    std::string const image = "/Tumbel/Levels/" + name + ".png";
+    if (options.levelFile.empty()) {
+        world.loadLevel(image, Vostrel::SharedPtr<Vostrel::Callback>());
+    } else {
+        world.loadLevel(image, options.levelFile, Vostrel::SharedPtr<Vostrel::Callback>());
+    }
     if (world.levelLoadFailed() || !world.mFluidSim) {
         return outcome;
     }

@@ -37,6 +37,9 @@ struct ReplayOptions {
     int fluidThreads = 0;
     // Called with the world once the play has stopped.
     std::function<void(Tumbel::World&)> atEnd;
+    // Not empty: the level file read instead of the one beside the image (a level the
+    // editor saved).
+    std::string levelFile;
 };
 
 struct ReplayOutcome {

@@ -250,8 +250,10 @@ TEST_F(LevelPacks, EveryObjectKindFluidAndMaterialAppearsAndNoTwoLevelsShareASol
     for (auto const& entry : fs::directory_iterator(fs::path(env("TUMBEL_SOURCE_DIR")) / "content" / "Tumbel" /
                                                     "Objects")) {
         std::string const name = entry.path().stem().string();
-        // The bonus storyline's door stands in its own levels, not in these packs.
-        if (entry.path().extension() == ".hs" && name != "door_zelk") {
+        // The bonus storyline's door stands in its own levels, not in these packs; the track
+        // pieces are what the level editor lays between two objects for an author.
+        bool const notInPacks = name == "door_zelk" || name == "path_smooth_mid" || name == "path_locking_mid";
+        if (entry.path().extension() == ".hs" && !notInPacks) {
             EXPECT_TRUE(objects.count(name)) << "no level has a " << name;
         }
     }

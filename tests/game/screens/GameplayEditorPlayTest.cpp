@@ -103,18 +103,21 @@ TEST_F(GameplayEditorPlayTest, APlayTestReadsTheUserFoldersLevelFileWinsAndRecor
     frames(2);
     playPointer(solution("lemons_01"), 90.0f, [&] { return game->isLevelEnded(); });
     ASSERT_TRUE(game->isLevelEnded());
-    frames(30);
-    EXPECT_EQ(game->wins, 1);
+    // The results come once the results screen's portal has played its payoff.
     auto* title = dynamic_cast<Widget_Label*>(game->mWidgetManager->getWidget(Screen_Game::W_TITLE));
     ASSERT_TRUE(title);
+    for (int i = 0; i < 900 && title->getText().find("LEVEL WON! (") != 0; ++i) {
+        frames(1);
+    }
+    EXPECT_EQ(game->wins, 1);
     EXPECT_EQ(0u, title->getText().find("LEVEL WON! ("));
     EXPECT_EQ(before, progressRows());
 
-    // Back returns to whatever opened the play-test; leaving writes nothing either.
-    int const depth = ScreenManager::getScreenCount();
+    // Back leaves the play-test (with its results screen) for whatever opened it; leaving
+    // writes nothing either.
     game->backKeyPressed();
     flush();
-    EXPECT_EQ(depth - 1, ScreenManager::getScreenCount());
+    EXPECT_FALSE(ScreenManager::getScreenWithName(Tumbel::SCREEN_GAME));
     EXPECT_EQ(before, progressRows());
 }
 

@@ -14,6 +14,7 @@
 #include "tests/game/screens/tools/EditorTestSupport.h"
 #include "tests/game/world/WorldFrameSupport.h"
 #include "tests/support/SolutionScript.h"
+#include "tools/levelmake/LevelReplay.h"
 #include "tools/levelmake/LevelSource.h"
 
 #include <cmath>
@@ -124,16 +125,13 @@ void expectSameLevel(Snapshot const& original, Snapshot const& saved, std::strin
     EXPECT_EQ(original.levelProperties, saved.levelProperties) << name;
 }
 
-// Plays the level's solution on the saved file: won, with how many stars.
-int starsOfSolution(std::string const& image, std::string const& levelFile, LevelMake::LevelSource const& source) {
-    std::srand(1);
-    World world(0.8f, 80);
-    world.loadLevel(image, levelFile, Vostrel::SharedPtr<Vostrel::Callback>());
-    Tumbel::WorldStepper stepper(world);
-    Tumbel::WorldTouchScript player(TestSupport::solutionScript(source));
-    player.play(stepper, 1.0f / 60.0f, 60.0f / TumbelConstants::PhysicsUpdateScaleFactor,
-                [&] { return world.isGameWon() || world.isGameOver(); });
-    return world.isGameWon() ? world.mGameState->getNumSecondaryGoalSuccesses(-1) : -1;
+// Plays the level's solution on the saved file, as the solve test plays it: won, with how
+// many stars (-1 when not won).
+int starsOfSolution(std::string const& name, std::string const& levelFile, LevelMake::LevelSource const& source) {
+    LevelMake::ReplayOptions options;
+    options.levelFile = levelFile;
+    LevelMake::ReplayOutcome const outcome = LevelMake::replayLevel(name, source.solution, options);
+    return outcome.won ? outcome.stars : -1;
 }
 
 class EditorRoundTripTest : public EditorGLTest {};
@@ -200,7 +198,7 @@ TEST_F(EditorRoundTripTest, EveryLevelComesBackUnchangedThroughTheEditorAndTheLe
         std::string error;
         ASSERT_TRUE(LevelMake::readLevelFile(level.source, source, error)) << error;
         if (level.shipped) {
-            EXPECT_EQ(3, starsOfSolution(image, first, source));
+            EXPECT_EQ(3, starsOfSolution(level.name, first, source));
         }
 
         // Imported into the source and built again: the same image, the saved XML, the solution kept.
