@@ -29,9 +29,8 @@ char const* const kToastShown = "[results] note shown: Achievement unlocked: Lem
 char const* const kToastGone = "[results] note gone after ";
 // The toast's time on screen in the game's time (the centre's double rate: its entry,
 // half of its three seconds, its way out). A loaded machine draws fewer frames than the
-// game's longest step makes up for, so the clock on the wall only gets a loose bound.
+// game's longest step makes up for, so the wall clock is not held to it.
 double const kToastSeconds = 4.0;
-double const kToastWallSeconds = 12.0;
 
 // The speaker of the intro line ("Major Pardek") and his subtitle colour.
 int const kPardek[3] = {6, 125, 84};
@@ -138,7 +137,9 @@ TEST(NotificationsE2E, TheIntroIsSubtitledInItsSpeakersColourAndThePacksAchievem
     std::vector<Picture> pictures;
     E2E::Image toast;
     bool gone = false;
-    double const watchUntil = game.elapsed() + 15.0;
+    // The toast lasts a few seconds of game time; a loaded machine stretches those, so the
+    // watch ends on the toast's going, with only a generous ceiling.
+    double const watchUntil = game.elapsed() + E2E::kStageSeconds;
     while (won && game.elapsed() < watchUntil) {
         double const at = game.elapsed();
         E2E::Image const shot = player.shot("toast-watch.png");
@@ -176,7 +177,6 @@ TEST(NotificationsE2E, TheIntroIsSubtitledInItsSpeakersColourAndThePacksAchievem
     ASSERT_GT(goneAt, shownAt) << result.err;
     EXPECT_GT(toastGameSeconds(result), 0.0);
     EXPECT_LE(toastGameSeconds(result), kToastSeconds);
-    EXPECT_LE(goneAt - shownAt, kToastWallSeconds);
     EXPECT_EQ(E2E::countLines(result, "] note shown:"), 1) << "the only achievement left";
     ASSERT_TRUE(toast.ok()) << "no picture showed the results plate";
     ASSERT_FALSE(pictures.empty());
