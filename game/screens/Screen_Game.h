@@ -164,6 +164,9 @@ public:
     // anything else must be a "/Tumbel/" path that does not climb out. False (logged)
     // for any other path: nothing is loaded from it.
     static bool _contentLevelPath(std::string const& levelPath, std::string& out);
+    // The current level's entry of the level list (a level without a name shows it):
+    // without folder and extension; "" when the index is outside the list.
+    static std::string levelListFileName();
 
     // ---- Camera (Screen_GameCamera.cpp).
     static LevelFraming frameLevel(Vostrel::AABB const& bounds, Vostrel::Vector2 const& homeCameraSize,

@@ -3,7 +3,6 @@
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/DatabaseIterator.h"
 #include "Vostrel/core/Logger.h"
-#include "Vostrel/core/StringHelper.h"
 #include "Vostrel/core/TextManager.h"
 #include "Vostrel/screens/ScreenManager.h"
 #include "Vostrel/sound/SoundManager.h"
@@ -142,11 +141,7 @@ std::string Screen_MenuOverlay::titleText() {
     std::string const& key = GameSettings::currentLevelName;
     std::string name = TextManager::getString(key);
     if (key == "NULL" || name == "NULL") {
-        int const index = GameSettings::currentLevelIndex;
-        name = index >= 0 && index < int(GameSettings::mLevelList.size())
-                   ? Vostrel::StringHelper::removePath(
-                         Vostrel::StringHelper::removeExtension(GameSettings::mLevelList[size_t(index)]))
-                   : std::string();
+        name = Screen_Game::levelListFileName();
     }
     std::string shorthand = GameSettings::levelShorthand(false);
     if (!shorthand.empty()) {

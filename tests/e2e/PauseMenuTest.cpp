@@ -38,14 +38,6 @@ bool calendar(E2E::Image const& shot) {
     return shot.ok() && near(shot.at(288, 400), 150, 100, 55, 30) && face[0] > 220 && face[1] > 210 && face[2] > 180;
 }
 
-int levelInt(std::string const& database, char const* column, char const* level) {
-    int value = -999;
-    EXPECT_TRUE(Vostrel::DatabaseManager::queryIntFromFile(
-        database, std::string("SELECT ") + column + " FROM LevelInfo WHERE Filename = ?",
-        Vostrel::SqlValues{level}, value));
-    return value;
-}
-
 } // namespace
 
 TEST(PauseMenuE2E, ALevelPausesResumesRestartsAndLeavesForTheCalendarAndTheMainMenu) {
@@ -131,11 +123,11 @@ TEST(PauseMenuE2E, ALevelPausesResumesRestartsAndLeavesForTheCalendarAndTheMainM
     // Played three times (once restarted), nothing finished, the next level still shut;
     // the switches stay on.
     std::string const database = content.file(".oskaapp_user_data/tobbs.db");
-    EXPECT_EQ(levelInt(database, "TimesPlayed", "lemons_01"), 3);
-    EXPECT_EQ(levelInt(database, "TimesRetried", "lemons_01"), 1);
-    EXPECT_EQ(levelInt(database, "TimesFinished", "lemons_01"), 0);
-    EXPECT_EQ(levelInt(database, "Stars", "lemons_01"), 0);
-    EXPECT_EQ(levelInt(database, "Unlocked", "lemons_02"), 0);
+    EXPECT_EQ(E2E::levelInt(database, "TimesPlayed", "lemons_01"), 3);
+    EXPECT_EQ(E2E::levelInt(database, "TimesRetried", "lemons_01"), 1);
+    EXPECT_EQ(E2E::levelInt(database, "TimesFinished", "lemons_01"), 0);
+    EXPECT_EQ(E2E::levelInt(database, "Stars", "lemons_01"), 0);
+    EXPECT_EQ(E2E::levelInt(database, "Unlocked", "lemons_02"), 0);
     for (char const* name : {"AudioOn", "MusicOn"}) {
         int value = -1;
         EXPECT_TRUE(Vostrel::DatabaseManager::queryIntFromFile(database, "SELECT Value FROM Settings WHERE Name = ?",

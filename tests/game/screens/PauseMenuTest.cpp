@@ -412,10 +412,10 @@ TEST_F(PauseMenuTest, ThePageDrawsOverTheDimmedLevel) {
     OpenGame* game = play("lemons_01");
     ASSERT_TRUE(game);
     frames(10);
-    drawStack("pause-level.png");
+    drawStack("pausemenu-level.png");
     Vostrel::Color const level = pixelAt(150, 400);
     ASSERT_TRUE(pause(game));
-    drawStack("pause-menu.png");
+    drawStack("pausemenu-page.png");
     auto brightness = [](Vostrel::Color const& c) { return c.r + c.g + c.b; };
     // The level beside the panel is dimmed.
     EXPECT_LT(brightness(pixelAt(150, 400)), brightness(level) * 3 / 4 + 1);
