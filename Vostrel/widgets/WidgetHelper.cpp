@@ -923,6 +923,8 @@ void WidgetHelper::_updateWidgetLabel(xmlNodePtr element, Widget_Label* widget, 
             left = right = both;
         widget->setPadding(left, right, top, bottom);
     }
+    // The text was placed when it was set, before the alignment was known.
+    widget->_setTextTopLeft();
     float value = 0.0f;
     if (_readFloat(element, "angleDegrees", value))
         widget->setRotation(value);

@@ -8,6 +8,7 @@
 #include "game/screens/Screen_Game_Sandbox.h"
 #include "game/screens/Screen_Game_TumbelStory.h"
 #include "game/screens/Screen_Loading.h"
+#include "game/screens/Screen_MenuOverlay.h"
 #include "game/screens/Screen_ResultsPortal.h"
 #include "game/screens/menus/Screen_ComicStrip.h"
 #include "game/screens/menus/Screen_FullScreenAlert.h"
@@ -74,7 +75,7 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 523 SCREEN_MAIN_MENU
     make<Screen_MainMenu_v2>, // 524 SCREEN_MAIN_MENU_V2
     make<Screen_MenuBackground>, // 525 SCREEN_MENU_BACKGROUND
-    nullptr, // 526 SCREEN_MENU_OVERLAY
+    make<Screen_MenuOverlay>, // 526 SCREEN_MENU_OVERLAY
     nullptr, // 527 SCREEN_PERFORMANCE_TEST
     make<Screen_ResultsPortal>, // 528 SCREEN_RESULTS_PORTAL
     make<Screen_PuppetShow>, // 529 SCREEN_PUPPET_SHOW
@@ -154,6 +155,14 @@ bool ScreenLoader::canBuild(unsigned int id) {
     bool const made = Vostrel::ScreenManager::canMakeScreen(id);
     sProbing = false;
     return made;
+}
+
+bool ScreenLoader::canOpen(unsigned int id, char const* who, char const* what) {
+    if (canBuild(id)) {
+        return true;
+    }
+    Vostrel::Logger::printf(kTag, 3, "%s - no screen [%u] for %s yet; staying\n", who, id, what);
+    return false;
 }
 
 void ScreenLoader::screenFromName(void* data) {

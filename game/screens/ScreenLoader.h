@@ -28,6 +28,9 @@ public:
     // leaving for a screen whose class may not exist yet, so that they stay instead of
     // leaving an empty stack.
     static bool canBuild(unsigned int id);
+    // canBuild of the id; when the id has no screen yet, one log line: "<who> - no screen
+    // [<id>] for <what> yet; staying".
+    static bool canOpen(unsigned int id, char const* who, char const* what);
 
 private:
     // Set while canBuild asks the stack's loaders, so this factory's refusal is not logged.

@@ -170,6 +170,9 @@ public:
     static bool _levelFilePath(std::string const& levelFilePath, std::string& out);
     // A play-test from the level editor records nothing of the player's progress.
     bool _recordsProgress() const { return !mCameFromEditor; }
+    // The current level's entry of the level list (a level without a name shows it):
+    // without folder and extension; "" when the index is outside the list.
+    static std::string levelListFileName();
 
     // ---- Camera (Screen_GameCamera.cpp).
     static LevelFraming frameLevel(Vostrel::AABB const& bounds, Vostrel::Vector2 const& homeCameraSize,

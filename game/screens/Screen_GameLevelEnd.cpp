@@ -72,11 +72,7 @@ Screen_Game::ResultsScreen* Screen_Game::_resultsScreen() const {
 }
 
 bool Screen_Game::_canOpen(unsigned int id, char const* what) {
-    if (ScreenLoader::canBuild(id)) {
-        return true;
-    }
-    Vostrel::Logger::printf(kTag, 3, "Screen_Game - no screen [%u] for %s yet; staying\n", id, what);
-    return false;
+    return ScreenLoader::canOpen(id, "Screen_Game", what);
 }
 
 std::string Screen_Game::_levelRowName() const {

@@ -182,6 +182,14 @@ void Screen_Game::_loadLevelPart2() {
     }
 }
 
+std::string Screen_Game::levelListFileName() {
+    int const index = GameSettings::currentLevelIndex;
+    return index >= 0 && index < int(GameSettings::mLevelList.size())
+               ? Vostrel::StringHelper::removePath(
+                     Vostrel::StringHelper::removeExtension(GameSettings::mLevelList[size_t(index)]))
+               : std::string();
+}
+
 std::string Screen_Game::_titleKey() {
     if (GameSettings::currentLevelIsChallenge) {
         Vostrel::DatabaseIterator it(kKey, ch(CH_Desc), kZelkChallengeInfo, eq(ch(CH_ID)),
@@ -233,11 +241,7 @@ void Screen_Game::_finalLoadStep() {
         if (GameSettings::currentLevelIsChallenge) {
             title->setTextEdgePaddingPercentSize(0.05f);
         } else if (key == "NULL") {
-            int const index = GameSettings::currentLevelIndex;
-            key = index >= 0 && index < int(GameSettings::mLevelList.size())
-                      ? Vostrel::StringHelper::removePath(
-                            Vostrel::StringHelper::removeExtension(GameSettings::mLevelList[size_t(index)]))
-                      : std::string();
+            key = levelListFileName();
         }
         title->setText(Vostrel::TextManager::getString(key));
         if (auto* shorthand = dynamic_cast<Vostrel::Widget_Label*>(mWidgetManager->getWidget(W_SHORTHAND))) {

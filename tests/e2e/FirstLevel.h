@@ -4,6 +4,7 @@
 // the log's lines and what a clean log holds.
 #pragma once
 
+#include "Vostrel/core/DatabaseManager.h"
 #include "tests/e2e/GameProcess.h"
 #include "tests/e2e/LoadingScreenShots.h"
 #include "tests/e2e/ScreenPlayer.h"
@@ -120,6 +121,15 @@ inline int errorTexturePixels(Image const& shot) {
         count += r >= 250 && g >= 20 && g <= 31 && (std::abs(b - 85) <= 3 || b >= 250) ? 1 : 0;
     }
     return count;
+}
+
+// A column of the level's LevelInfo row in the player's database file; -999 when unread.
+inline int levelInt(std::string const& database, char const* column, char const* level) {
+    int value = -999;
+    EXPECT_TRUE(Vostrel::DatabaseManager::queryIntFromFile(
+        database, std::string("SELECT ") + column + " FROM LevelInfo WHERE Filename = ?",
+        Vostrel::SqlValues{level}, value));
+    return value;
 }
 
 // Nothing severe, no screen missing its class and no content missing along the way. Lines

@@ -31,6 +31,7 @@ using E2E::curtains;
 using E2E::errorTexturePixels;
 using E2E::expectCleanLog;
 using E2E::kStageSeconds;
+using E2E::levelInt;
 using E2E::lineTime;
 using E2E::readLevel;
 using E2E::sourceDir;
@@ -56,14 +57,6 @@ bool resultsPage(E2E::Image const& shot) {
         }
     }
     return true;
-}
-
-int levelInt(std::string const& database, char const* column, char const* level) {
-    int value = -999;
-    EXPECT_TRUE(Vostrel::DatabaseManager::queryIntFromFile(
-        database, std::string("SELECT ") + column + " FROM LevelInfo WHERE Filename = ?",
-        Vostrel::SqlValues{level}, value));
-    return value;
 }
 
 void printStages(E2E::RunResult const& result, double digSeconds, char const* end) {
@@ -202,13 +195,13 @@ TEST(GameplayPlayE2E, ANewPlayerDigsTheFirstLevelsSolutionWinsItAndTheResultIsSt
 
     // The player's database: the level won once with three stars, the next one open.
     std::string const database = content.file(".oskaapp_user_data/tobbs.db");
-    EXPECT_EQ(levelInt(database, "Stars", "lemons_01"), 3);
-    EXPECT_EQ(levelInt(database, "TimesFinished", "lemons_01"), 1);
-    EXPECT_EQ(levelInt(database, "TimesPlayed", "lemons_01"), 1);
-    EXPECT_EQ(levelInt(database, "TimesRetried", "lemons_01"), 0);
-    EXPECT_GT(levelInt(database, "BestScore", "lemons_01"), 3000);
-    EXPECT_GT(levelInt(database, "PlayTime", "lemons_01"), 0);
-    EXPECT_EQ(levelInt(database, "Unlocked", "lemons_02"), 1);
+    EXPECT_EQ(E2E::levelInt(database, "Stars", "lemons_01"), 3);
+    EXPECT_EQ(E2E::levelInt(database, "TimesFinished", "lemons_01"), 1);
+    EXPECT_EQ(E2E::levelInt(database, "TimesPlayed", "lemons_01"), 1);
+    EXPECT_EQ(E2E::levelInt(database, "TimesRetried", "lemons_01"), 0);
+    EXPECT_GT(E2E::levelInt(database, "BestScore", "lemons_01"), 3000);
+    EXPECT_GT(E2E::levelInt(database, "PlayTime", "lemons_01"), 0);
+    EXPECT_EQ(E2E::levelInt(database, "Unlocked", "lemons_02"), 1);
 }
 
 TEST(GameplayPlayE2E, ALevelWhoseWaterIsLedOutIsLostAndReplayedAtOnce) {
@@ -254,10 +247,10 @@ TEST(GameplayPlayE2E, ALevelWhoseWaterIsLedOutIsLostAndReplayedAtOnce) {
     int const losses = countLines(result, "lost (reason");
     EXPECT_EQ(losses, 1);
     std::string const database = content.file(".oskaapp_user_data/tobbs.db");
-    EXPECT_EQ(levelInt(database, "TimesRetried", "lemons_01"), losses);
-    EXPECT_EQ(levelInt(database, "TimesPlayed", "lemons_01"), losses + 1);
-    EXPECT_EQ(levelInt(database, "TimesFinished", "lemons_01"), 0);
-    EXPECT_EQ(levelInt(database, "Unlocked", "lemons_02"), 0);
+    EXPECT_EQ(E2E::levelInt(database, "TimesRetried", "lemons_01"), losses);
+    EXPECT_EQ(E2E::levelInt(database, "TimesPlayed", "lemons_01"), losses + 1);
+    EXPECT_EQ(E2E::levelInt(database, "TimesFinished", "lemons_01"), 0);
+    EXPECT_EQ(E2E::levelInt(database, "Unlocked", "lemons_02"), 0);
 }
 
 // A level of each later pack, played where the first level is reached from the menus (the
@@ -289,8 +282,8 @@ TEST_P(PackLevelE2E, ALaterPacksLevelIsWonWithThreeStarsThroughTheRealGame) {
         EXPECT_GT(colourSpread(run.after, x, kHeadY), 80) << x; // a full, coloured head
     }
     std::string const database = content.file(".oskaapp_user_data/tobbs.db");
-    EXPECT_EQ(levelInt(database, "Stars", "lemons_01"), 3);
-    EXPECT_EQ(levelInt(database, "TimesFinished", "lemons_01"), 1);
+    EXPECT_EQ(E2E::levelInt(database, "Stars", "lemons_01"), 3);
+    EXPECT_EQ(E2E::levelInt(database, "TimesFinished", "lemons_01"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(LaterPacks, PackLevelE2E, ::testing::Values("garden_06", "springs_01"),

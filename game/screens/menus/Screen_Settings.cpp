@@ -290,6 +290,10 @@ bool Screen_Settings::messageRx(Vostrel::Message const& message) {
 
 void Screen_Settings::handleFocus(Widget* widget, Vostrel::FocusEvent event) {
     TQScreen::handleFocus(widget, event);
+    _playToggleFocusSound(widget, event);
+}
+
+void Screen_Settings::_playToggleFocusSound(Widget* widget, Vostrel::FocusEvent event) {
     if (!widget || widget->getType() != Vostrel::WT_TOGGLE || !widget->isEnabled()) {
         return;
     }

@@ -79,6 +79,9 @@ public:
     // Writes the "AudioOn" and "MusicOn" rows from the live volumes (a fresh database
     // learns the player's switches this way).
     static void _storeAudioSwitches();
+    // An enabled toggle sounds as a push button does: group 140 when a finger takes it,
+    // 141 when the finger leaves or lets go.
+    static void _playToggleFocusSound(Vostrel::Widget* widget, Vostrel::FocusEvent event);
     // The left (1000) and right (1001) curtain labels over the page's edges.
     static void _addSideCurtains(Vostrel::WidgetManager* manager);
 

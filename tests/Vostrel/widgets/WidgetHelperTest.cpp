@@ -476,3 +476,19 @@ TEST_F(LayoutTest, SliderIconListSlideWheelAndMovingTextBox) {
     }
     EXPECT_EQ(Color(10, 20, 30, 255), static_cast<Widget_MovingTextBox*>(manager.getWidget(6))->mBGColor);
 }
+
+TEST_F(LayoutTest, ALabelsAlignmentPlacesItsText) {
+    // The text is set before the alignment is read: it still lands against the box's side.
+    put("SN_Aligned.xml",
+        "<Widget type=\"WT_LABEL\" id=\"1\" size=\"0 0 200 50\" textNT=\"Music\" halign=\"right\"/>"
+        "<Widget type=\"WT_LABEL\" id=\"2\" size=\"0 0 200 50\" textNT=\"Music\" halign=\"left\"/>"
+        "<Widget type=\"WT_LABEL\" id=\"3\" size=\"0 0 200 50\" textNT=\"Music\"/>");
+    load("/Tumbel/Data/SN_Aligned.xml");
+    ASSERT_EQ(std::vector<int32_t>{1}, answers.results);
+    float const expected[] = {-100.0f, 100.0f, 0.0f};
+    for (int id = 1; id <= 3; ++id) {
+        auto* label = dynamic_cast<Widget_Label*>(manager.getWidget(id));
+        ASSERT_NE(nullptr, label);
+        EXPECT_FLOAT_EQ(expected[id - 1], label->mTextOffset.x) << id;
+    }
+}

@@ -417,15 +417,17 @@ TEST_F(GameplayScreenTest, ALossInTheFrameOfAWinLosesAndReplaysAtOnce) {
     EXPECT_TRUE(game->mWidgetManager->getWidget(Screen_Game::W_RESTART)->isEnabled());
     EXPECT_EQ(levelInt("TimesRetried", "lemons_01"), 1);
     EXPECT_EQ(levelInt("TimesFinished", "lemons_01"), 0);
-    // No screen of the pause menu exists yet: one line each, nothing pushed.
-    for (unsigned int id : {526u, 527u}) {
+    // A screen not built yet: one line, nothing pushed.
+    {
         TestSupport::LogCapture asked;
-        EXPECT_FALSE(OpenGame::_canOpen(id, "a test"));
-        EXPECT_EQ(asked.lines.size(), 1u) << id;
+        EXPECT_FALSE(OpenGame::_canOpen(Tumbel::SCREEN_PERFORMANCE_TEST, "a test"));
+        EXPECT_EQ(asked.lines.size(), 1u);
     }
+    // Back after the restart opens the pause menu over the level.
     game->backKeyPressed();
     flush();
-    EXPECT_EQ(stackNames(), (std::vector<unsigned int>{Tumbel::SCREEN_GAME, Tumbel::SCREEN_RESULTS_PORTAL}));
+    EXPECT_EQ(stackNames(), (std::vector<unsigned int>{Tumbel::SCREEN_GAME, Tumbel::SCREEN_RESULTS_PORTAL,
+                                                        Tumbel::SCREEN_MENU_OVERLAY}));
 }
 
 TEST_F(GameplayScreenTest, AQuoteInALevelNameWritesItsRowAndAMissingLevelNeitherWinsNorLoses) {
