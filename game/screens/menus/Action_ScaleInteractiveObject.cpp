@@ -1,8 +1,7 @@
 #include "game/screens/menus/Action_ScaleInteractiveObject.h"
 
 #include "game/objects/InteractiveObject.h"
-
-#include <algorithm>
+#include "game/screens/menus/ObjectTween.h"
 
 namespace Tumbel {
 
@@ -22,20 +21,15 @@ void Action_ScaleInteractiveObject::executeSetup(float dt) {
 }
 
 Vostrel::Vector2 Action_ScaleInteractiveObject::_interpolate() const {
-    // Without a duration there is nothing between start and target.
-    if (!(mDuration > 0.0f)) {
-        return mTarget;
-    }
-    float const f = mElapsed / mDuration;
-    return mEased ? mStart.slerp(mTarget, f) : mStart.lerp(mTarget, f);
+    return ObjectTween::between(mStart, mTarget, ObjectTween::fraction(mElapsed, mDuration), mEased);
 }
 
 bool Action_ScaleInteractiveObject::execute(float dt) {
-    mElapsed = std::min(mElapsed + dt, std::max(mDuration, 0.0f));
+    bool const done = ObjectTween::advance(mElapsed, dt, mDuration);
     if (mObject) {
         mObject->setLocalScale2D(_interpolate());
     }
-    return mElapsed >= mDuration;
+    return done;
 }
 
 } // namespace Tumbel

@@ -79,8 +79,12 @@ public:
     // Writes the "AudioOn" and "MusicOn" rows from the live volumes (a fresh database
     // learns the player's switches this way).
     static void _storeAudioSwitches();
-    // The left (1000) and right (1001) curtain labels over the page's edges.
-    static void _addSideCurtains(Vostrel::WidgetManager* manager);
+    // The left (1000) and right (1001) curtain labels over the page's edges, on that
+    // widget layer when it is 0 or more.
+    static void _addSideCurtains(Vostrel::WidgetManager* manager, int layer = -1);
+    // The settings pages' focus sounds of an enabled toggle (the push buttons sound
+    // through TQScreen::handleFocus).
+    static void _playToggleFocusSound(Vostrel::Widget* widget, Vostrel::FocusEvent event);
 
     int getLanguageOnEnter() const { return mLanguageOnEnter; }
 
