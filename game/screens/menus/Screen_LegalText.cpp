@@ -47,6 +47,7 @@ void Screen_LegalText::_buildUI() {
 }
 
 void Screen_LegalText::_finishedLoadingWidgets(void* data) {
+    mCanScroll = false;
     int32_t const* result = static_cast<int32_t const*>(data);
     if (!result || *result != Vostrel::WidgetHelper::kLoadOK) {
         Vostrel::Logger::printf(kTag, 4, "Screen_LegalText - layout [%s] did not load; the text stays still\n",
