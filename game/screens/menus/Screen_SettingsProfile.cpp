@@ -55,6 +55,7 @@ Vostrel::Widget_Toggle* toggle(Vostrel::WidgetManager* manager, int id) {
 const float Screen_SettingsProfile::VISIBLE_TIME = 0.0f;
 const float Screen_SettingsProfile::INVISIBLE_TIME = -1.0f;
 const float Screen_SettingsProfile::FADE_OUT_TIME = 1.0f;
+const float Screen_SettingsProfile::LEFT_TIME = -2.0f;
 char const* const Screen_SettingsProfile::kLayout = "/Tumbel/Data/SN_SettingsProfile.xml";
 
 Screen_SettingsProfile::Screen_SettingsProfile()
@@ -146,6 +147,10 @@ void Screen_SettingsProfile::_updateWidgetsUsingTimer(float dt) {
             }
             float const s = 0.5f + 0.5f * std::sin(std::min(std::max(2.0f * t, 0.0f), 1.0f) * kPi - kPi / 2.0f);
             widget->setLocalScale2D(Vector2::Zero.lerp(Vector2::One, s));
+            if (t <= 0.0f) {
+                // Gone for good: a timer landing on 0 exactly would read as shown again.
+                t = LEFT_TIME;
+            }
         } else if (t == INVISIBLE_TIME) {
             widget->setLocalScale2D(Vector2::Zero);
             widget->setVisible(false);

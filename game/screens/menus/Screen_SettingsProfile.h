@@ -37,6 +37,8 @@ public:
     static const float VISIBLE_TIME;
     static const float INVISIBLE_TIME;
     static const float FADE_OUT_TIME;
+    // A row that has left: it stays shrunk, and no later report shows it again.
+    static const float LEFT_TIME;
 
     static char const* const kLayout;
 
