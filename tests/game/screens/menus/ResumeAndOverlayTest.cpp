@@ -112,11 +112,19 @@ TEST_F(ResumeTest, GoResumeBuildsThePairOverTheSandboxsResumeLevelWhichNeverEnds
     EXPECT_EQ(level()->finalSteps, 1);
     EXPECT_EQ(ScreenManager::getScreenCount(), 0) << "no calendar, no results screen";
     // Both drawn, in both passes (the level in the last one); nothing ends it.
-    drawStack("resume-empty-stack.png");
+    GraphicsGL::bindFramebuffer(0);
+    GraphicsGL::setViewport(0, 0, TestSupport::GLTestContext::kWidth, TestSupport::GLTestContext::kHeight);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     for (int layer : {0, 1}) {
         level()->draw(layer);
         overlay()->draw(layer);
     }
+    glFinish();
+    TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/resume-view.png");
+    // The logo's blue sign over the level.
+    Color const sign = pixelAt(420, 200);
+    EXPECT_GT(sign.b, 180) << int(sign.r) << " " << int(sign.g);
+    EXPECT_LT(sign.r, 90);
     // The HUD and the camera slider are hidden after the final step (the title, which its
     // own animation shows, before every pass).
     for (int id : {100, 101, 102, 105, 106, 110, 120, 200, 210, 211, 212, 230}) {
