@@ -9,17 +9,23 @@
 #include "game/screens/Screen_Game_TumbelStory.h"
 #include "game/screens/Screen_Loading.h"
 #include "game/screens/Screen_MenuOverlay.h"
+#include "game/screens/Screen_LoadingOverlay.h"
 #include "game/screens/Screen_ResultsPortal.h"
 #include "game/screens/menus/Screen_ComicStrip.h"
+#include "game/screens/menus/Screen_Credits.h"
 #include "game/screens/menus/Screen_FullScreenAlert.h"
 #include "game/screens/menus/Screen_GraphicsContextRestore.h"
 #include "game/screens/menus/Screen_LevelSelect_Sandbox.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
 #include "game/screens/menus/Screen_PuppetShow.h"
+#include "game/screens/menus/Screen_Privacy.h"
+#include "game/screens/menus/Screen_Resume.h"
 #include "game/screens/menus/Screen_Settings.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
+#include "game/screens/menus/Screen_SettingsProfile.h"
 #include "game/screens/menus/Screen_SettingsReset.h"
+#include "game/screens/menus/Screen_TermsOfService.h"
 #include "game/screens/menus/Screen_Tutorial.h"
 #include "game/screens/menus/Screen_WorldSelect_v2.h"
 #include "game/screens/story/NotificationSingleton.h"
@@ -54,10 +60,10 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 502 SCREEN_ANIMATION_TEST
     nullptr, // 503
     nullptr, // 504 SCREEN_COLLECTION
-    nullptr, // 505 SCREEN_CREDITS
+    make<Screen_Credits>, // 505 SCREEN_CREDITS
     nullptr, // 506 SCREEN_DEBUG_MENU
     nullptr, // 507 SCREEN_DEBUG_INFO_OVERLAY
-    nullptr, // 508 SCREEN_LOADING_OVERLAY
+    make<Screen_LoadingOverlay>, // 508 SCREEN_LOADING_OVERLAY
     make<Screen_Dialogue>, // 509 SCREEN_DIALOGUE
     make<Screen_ComicStrip>, // 510 SCREEN_COMIC_STRIP
     make<Screen_Editor>, // 511 SCREEN_EDITOR
@@ -82,7 +88,7 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 530 SCREEN_SCROLL_GROUP
     make<Screen_Settings>, // 531 SCREEN_SETTINGS
     make<Screen_SettingsBackground>, // 532 SCREEN_SETTINGS_BACKGROUND
-    nullptr, // 533 SCREEN_SETTINGS_PROFILE
+    make<Screen_SettingsProfile>, // 533 SCREEN_SETTINGS_PROFILE
     make<Screen_SettingsReset>, // 534 SCREEN_SETTINGS_RESET
     nullptr, // 535
     nullptr, // 536
@@ -94,10 +100,10 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 542 SCREEN_CHALLENGES
     make<Screen_Video>, // 543 SCREEN_VIDEO
     make<Screen_Loading>, // 544 SCREEN_LOADING
-    nullptr, // 545 SCREEN_RESUME
+    make<Screen_Resume>, // 545 SCREEN_RESUME
     make<Screen_Tutorial>, // 546 SCREEN_TUTORIAL
-    nullptr, // 547 SCREEN_TERMS_OF_SERVICE
-    nullptr, // 548 SCREEN_PRIVACY
+    make<Screen_TermsOfService>, // 547 SCREEN_TERMS_OF_SERVICE
+    make<Screen_Privacy>, // 548 SCREEN_PRIVACY
 };
 
 static_assert(std::size(kScreenMakers) == SCREEN_PRIVACY - kFirstScreenId + 1, "one row per id 500..548");

@@ -5,6 +5,7 @@
 #include "Vostrel/screens/ScreenManager.h"
 #include "Vostrel/sound/SoundManager.h"
 #include "Vostrel/widgets/Widget_PushButton.h"
+#include "game/screens/ScreenProjection.h"
 
 namespace Tumbel {
 
@@ -58,6 +59,25 @@ void TQScreen::_drawWidgetPass(int layer) {
     mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
     _setPixelProjection();
     mWidgetManager->drawAll(mSpriteBatch);
+    _drawInWidgetBatch();
+    mSpriteBatch.flush();
+}
+
+void TQScreen::_drawWidgetPassWithoutLayerOne(int layer) {
+    if (layer == 0) {
+        return;
+    }
+    setScreenProjection();
+    mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
+    mWidgetManager->drawLayerRange(mSpriteBatch, 0, 0);
+    mSpriteBatch.flush();
+    Vostrel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
+    mWidgetManager->drawLayerRange(mSpriteBatch, 2, 2);
+    mSpriteBatch.flush();
+    Vostrel::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
+    mWidgetManager->drawLayerRange(mSpriteBatch, 3, -1);
     mSpriteBatch.flush();
 }
 

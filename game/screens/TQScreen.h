@@ -38,8 +38,13 @@ public:
     // 0.1, far 1) and the model view moved to depth 0.11, where widget passes draw.
     static void _setPixelProjection();
     // The widget pass of the screens that draw only their widgets: nothing in screen layer
-    // 0; in any other layer the whole widget manager under the pixel projection.
+    // 0; in any other layer the whole widget manager under the pixel projection, then
+    // _drawInWidgetBatch into the same batch.
     void _drawWidgetPass(int layer);
+    // The pass of the screens whose widget layer 1 holds layout guides: nothing in screen
+    // layer 0; otherwise widget layer 0, then layer 2 premultiplied, then layers 3 and up
+    // with straight alpha, each in its own batch. Widget layer 1 is never drawn.
+    void _drawWidgetPassWithoutLayerOne(int layer);
     // The in-and-out animation of the modal screens that pop themselves: nothing while the
     // timer is not above 0; otherwise it runs down by dt and stops at 0, a step landing on
     // 0 included (a closed modal must never stay on the stack taking every touch). At the
@@ -47,6 +52,9 @@ public:
     static bool _runModalTimer(float& timer, float dt, bool closing);
 
 protected:
+    // What a screen draws over its widgets in their batch; nothing here.
+    virtual void _drawInWidgetBatch() {}
+
     Vostrel::SpriteBatch mSpriteBatch;
     bool mIsReloading;
 };

@@ -118,6 +118,8 @@ public:
     void _setGameLogoForLanguage();
     // The logo texture's path for an ISO language code.
     static std::string _logoPathForLanguage(std::string code);
+    // The language code of the logo lettering shown for an ISO language code.
+    static std::string _logoLanguageCode(std::string const& code);
     void _adjustTextureSize();
     void _updateLogoScroll();
     void _updateClouds(float dt);

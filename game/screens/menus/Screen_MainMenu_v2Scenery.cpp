@@ -78,10 +78,13 @@ void Screen_MainMenu_v2::_loadSceneryResources() {
 
 // ---- the logo -------------------------------------------------------------------------------
 
+std::string Screen_MainMenu_v2::_logoLanguageCode(std::string const& code) {
+    // These languages show the English lettering.
+    return code == "es" || code == "ja" || code == "pt" ? "en" : code;
+}
+
 std::string Screen_MainMenu_v2::_logoPathForLanguage(std::string code) {
-    if (code == "es" || code == "ja" || code == "pt") {
-        code = "en";
-    }
+    code = _logoLanguageCode(code);
     bool const png = code == "zh-Hans" || code == "zh-Hant";
     return "/Tumbel/Textures/KPZ_Logo_" + code + (png ? ".png" : ".webp");
 }

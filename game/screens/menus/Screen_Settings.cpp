@@ -14,7 +14,6 @@
 #include "Vostrel/widgets/Widget_Label.h"
 #include "Vostrel/widgets/Widget_PushButton.h"
 #include "Vostrel/widgets/Widget_Toggle.h"
-#include "game/screens/ScreenLoader.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/ScreenTypes.h"
 #include "game/screens/SideCurtains.h"
@@ -122,9 +121,9 @@ void Screen_Settings::_finishedLoadingWidgets(void* data) {
     _addSideCurtains(mWidgetManager);
 }
 
-void Screen_Settings::_addSideCurtains(Vostrel::WidgetManager* manager) {
+void Screen_Settings::_addSideCurtains(Vostrel::WidgetManager* manager, int layer) {
     if (manager) {
-        SideCurtains::add(*manager, 7, -1, false);
+        SideCurtains::add(*manager, 7, layer, false);
     }
 }
 
@@ -210,12 +209,6 @@ void Screen_Settings::handleEvent(int widgetId, Widget::WidgetActionRet const& r
         settingsAction("reset");
         return;
     case WN_Credits:
-        // The credits page is made by a later screen class; until then the page stays.
-        if (!ScreenLoader::canBuild(SCREEN_CREDITS)) {
-            Vostrel::Logger::printf(kTag, 3, "Screen_Settings - screen [%u] cannot be made yet; the page stays\n",
-                                    static_cast<unsigned>(SCREEN_CREDITS));
-            return;
-        }
         ScreenSettings::goCredits(true);
         settingsAction("credits");
         return;

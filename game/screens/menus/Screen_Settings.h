@@ -79,11 +79,12 @@ public:
     // Writes the "AudioOn" and "MusicOn" rows from the live volumes (a fresh database
     // learns the player's switches this way).
     static void _storeAudioSwitches();
-    // An enabled toggle sounds as a push button does: group 140 when a finger takes it,
-    // 141 when the finger leaves or lets go.
+    // The left (1000) and right (1001) curtain labels over the page's edges, on that
+    // widget layer when it is 0 or more.
+    static void _addSideCurtains(Vostrel::WidgetManager* manager, int layer = -1);
+    // The settings pages' focus sounds of an enabled toggle (the push buttons sound
+    // through TQScreen::handleFocus).
     static void _playToggleFocusSound(Vostrel::Widget* widget, Vostrel::FocusEvent event);
-    // The left (1000) and right (1001) curtain labels over the page's edges.
-    static void _addSideCurtains(Vostrel::WidgetManager* manager);
 
     int getLanguageOnEnter() const { return mLanguageOnEnter; }
 

@@ -71,22 +71,7 @@ void Screen_Tutorial::update(float dt, bool) {
 }
 
 void Screen_Tutorial::draw(int layer) {
-    if (layer == 0) {
-        return;
-    }
-    setScreenProjection();
-    mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
-    mWidgetManager->drawLayerRange(mSpriteBatch, 0, 0);
-    mSpriteBatch.flush();
-    // Layer 1 holds the layout's guides and is never drawn.
-    Vostrel::GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
-    mWidgetManager->drawLayerRange(mSpriteBatch, 2, 2);
-    mSpriteBatch.flush();
-    Vostrel::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
-    mWidgetManager->drawLayerRange(mSpriteBatch, 3, -1);
-    mSpriteBatch.flush();
+    _drawWidgetPassWithoutLayerOne(layer);
 }
 
 void Screen_Tutorial::handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet const&, Vostrel::Widget*) {

@@ -271,11 +271,15 @@ TEST(LevelPackRows, ThreeStoryPacksOfTenLevelsEachWithItsSourceAndEverySourceShi
     for (auto const& pack : packs) {
         EXPECT_GE(query("SELECT ID FROM LevelInfo WHERE PackName='" + pack[0] + "'").size(), 10u) << pack[0];
     }
-    // A source without a LevelInfo row is a pack's sandbox, the level the gameplay screen
-    // opens when it is given none ("test") or the main menu's hidden level ("no_service").
+    // A source without a LevelInfo row is a pack's sandbox, the resume view's form of one
+    // ("<sandbox>_resume"), the level the gameplay screen opens when it is given none
+    // ("test") or the main menu's hidden level ("no_service").
     std::set<std::string> shipped = {"test", "no_service"};
     for (auto const& row : query("SELECT Filename FROM LevelInfo UNION SELECT Sandbox_Level FROM LevelPackInfo")) {
         shipped.insert(row[0]);
+    }
+    for (auto const& row : query("SELECT Sandbox_Level FROM LevelPackInfo WHERE Sandbox_Level != ''")) {
+        shipped.insert(row[0] + "_resume");
     }
     for (auto const& entry : fs::directory_iterator(sourceFolder())) {
         std::string const name = entry.path().stem().string();

@@ -7,14 +7,20 @@
 #include "game/screens/Screen_Game_TumbelStory.h"
 #include "game/screens/Screen_Loading.h"
 #include "game/screens/Screen_MenuOverlay.h"
+#include "game/screens/Screen_LoadingOverlay.h"
 #include "game/screens/Screen_ResultsPortal.h"
+#include "game/screens/menus/Screen_Credits.h"
 #include "game/screens/menus/Screen_GraphicsContextRestore.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
+#include "game/screens/menus/Screen_Privacy.h"
 #include "game/screens/menus/Screen_PuppetShow.h"
+#include "game/screens/menus/Screen_Resume.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_Settings.h"
+#include "game/screens/menus/Screen_SettingsProfile.h"
 #include "game/screens/menus/Screen_SettingsReset.h"
+#include "game/screens/menus/Screen_TermsOfService.h"
 #include "game/screens/menus/Screen_Tutorial.h"
 #include "game/screens/menus/Screen_LevelSelect_Sandbox.h"
 #include "game/screens/menus/Screen_WorldSelect_v2.h"
@@ -114,6 +120,15 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         {Tumbel::SCREEN_RESULTS_PORTAL,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_ResultsPortal*>(s) != nullptr; }},
         {Tumbel::SCREEN_EDITOR, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Editor*>(s) != nullptr; }},
+        {Tumbel::SCREEN_CREDITS, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Credits*>(s) != nullptr; }},
+        {Tumbel::SCREEN_LOADING_OVERLAY,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_LoadingOverlay*>(s) != nullptr; }},
+        {Tumbel::SCREEN_SETTINGS_PROFILE,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_SettingsProfile*>(s) != nullptr; }},
+        {Tumbel::SCREEN_RESUME, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Resume*>(s) != nullptr; }},
+        {Tumbel::SCREEN_TERMS_OF_SERVICE,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_TermsOfService*>(s) != nullptr; }},
+        {Tumbel::SCREEN_PRIVACY, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Privacy*>(s) != nullptr; }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL
@@ -160,7 +175,8 @@ TEST_F(ScreenLoaderTest, CanBuildAsksTheTableThenTheOtherLoadersQuietly) {
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_WORLD_SELECT_V2));
     // The test loader makes its own screens; the factory's table names no class for these.
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(TestScreens::SCREEN_A));
-    for (unsigned int id : {499u, 503u, 505u, 506u, 537u, 527u, 549u}) {
+    EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_CREDITS));
+    for (unsigned int id : {499u, 503u, 506u, 537u, 527u, 549u}) {
         EXPECT_FALSE(Tumbel::ScreenLoader::canBuild(id)) << id;
     }
     EXPECT_TRUE(log.lines.empty());
@@ -170,7 +186,7 @@ TEST_F(ScreenLoaderTest, CanBuildAsksTheTableThenTheOtherLoadersQuietly) {
 
 TEST_F(ScreenLoaderTest, ARequestWithoutRecordIsIgnored) {
     mLoader.screenFromName(nullptr);
-    ScreenLoaderRequest request{Tumbel::SCREEN_PRIVACY, reinterpret_cast<GameScreen*>(1)};
+    ScreenLoaderRequest request{Tumbel::SCREEN_DEBUG_MENU, reinterpret_cast<GameScreen*>(1)};
     mLoader.screenFromName(&request);
     EXPECT_EQ(request.screen, nullptr);
 }

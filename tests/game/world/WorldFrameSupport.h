@@ -112,18 +112,20 @@ inline bool writeLevelPNG(std::string const& path, LevelMake::LevelSource const&
 }
 
 // The shipped levels: the names of content/levels/<name>.level in the source tree, sorted;
-// the played levels, or with sandboxes the packs' sandbox levels (named <pack>_sandbox),
-// which run under the calendar with nothing to win.
+// the played levels, or with sandboxes the packs' sandbox levels (named <pack>_sandbox,
+// and <pack>_sandbox_resume for the resume view), which run with nothing to win.
 inline std::vector<std::string> shippedLevelNames(bool sandboxes = false) {
     char const* source = std::getenv("TUMBEL_SOURCE_DIR");
     std::vector<std::string> names;
     std::filesystem::path const folder = std::filesystem::path(source ? source : ".") / "content" / "levels";
     std::error_code error;
-    std::string const sandbox = "_sandbox";
+    // A pack's sandbox, or the resume view's form of one.
+    auto endsWith = [](std::string const& text, std::string const& tail) {
+        return text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
     for (auto const& entry : std::filesystem::directory_iterator(folder, error)) {
         std::string const stem = entry.path().stem().string();
-        bool const isSandbox =
-            stem.size() > sandbox.size() && stem.compare(stem.size() - sandbox.size(), sandbox.size(), sandbox) == 0;
+        bool const isSandbox = endsWith(stem, "_sandbox") || endsWith(stem, "_sandbox_resume");
         if (entry.path().extension() == ".level" && isSandbox == sandboxes) {
             names.push_back(stem);
         }

@@ -274,16 +274,13 @@ TEST_F(SettingsTest, BackTwiceNavigatesOnceAndLeavingWithCloudSyncAsksForASync) 
     Screen_Settings* page = open();
     ASSERT_NE(page, nullptr);
     {
-        // The credits have no screen class yet: one line, and the page stays.
-        TestSupport::LogCapture log;
+        // The credits open over the settings backdrop.
         page->handleEvent(122, Widget::WidgetActionRet(), nullptr);
         flush();
-        EXPECT_EQ(ScreenManager::peekTop(), page);
-        int stays = 0;
-        for (std::string const& line : log.lines) {
-            stays += line.find("[505] cannot be made yet; the page stays") != std::string::npos;
-        }
-        EXPECT_EQ(stays, 1);
+        EXPECT_EQ(stackNames(),
+                  (std::vector<unsigned int>{Tumbel::SCREEN_SETTINGS_BACKGROUND, Tumbel::SCREEN_CREDITS}));
+        page = open();
+        ASSERT_NE(page, nullptr);
     }
     TestSupport::MessageCounter messages;
     int const menusBefore = mCounter.asked[Tumbel::SCREEN_MAIN_MENU_V2];
