@@ -7,10 +7,14 @@
 #include "game/screens/Screen_Game_TumbelStory.h"
 #include "game/screens/Screen_Loading.h"
 #include "game/screens/Screen_ResultsPortal.h"
+#include "game/screens/menus/Screen_Achievements.h"
+#include "game/screens/menus/Screen_Challenges.h"
+#include "game/screens/menus/Screen_Collection.h"
 #include "game/screens/menus/Screen_GraphicsContextRestore.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
 #include "game/screens/menus/Screen_PuppetShow.h"
+#include "game/screens/menus/Screen_ScrollGroup.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_Settings.h"
 #include "game/screens/menus/Screen_SettingsReset.h"
@@ -109,6 +113,20 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_ZelkDownload*>(s) != nullptr; }},
         {Tumbel::SCREEN_RESULTS_PORTAL,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_ResultsPortal*>(s) != nullptr; }},
+        {Tumbel::SCREEN_ACHIEVEMENTS,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Achievements*>(s) != nullptr; }},
+        {Tumbel::SCREEN_COLLECTION,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Collection*>(s) != nullptr; }},
+        {Tumbel::SCREEN_SCROLL_GROUP,
+         [](GameScreen* s) {
+             auto* group = dynamic_cast<Tumbel::Screen_ScrollGroup*>(s);
+             return group && group->isTransitionScreen() && !dynamic_cast<Tumbel::Screen_Challenges*>(s);
+         }},
+        {Tumbel::SCREEN_CHALLENGES,
+         [](GameScreen* s) {
+             auto* list = dynamic_cast<Tumbel::Screen_Challenges*>(s);
+             return list && !list->isTransitionScreen();
+         }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL
