@@ -318,6 +318,13 @@ void Screen_Challenges::_buildScrolledContent() {
     if (Widget* headB = wm.getWidget(W_HEAD_B)) {
         group->addWidget(headB);
     }
+    // The arrows watch the list itself: their content box takes the group's box and
+    // scrolls with it.
+    if (Widget* content = wm.getWidget(W_CONTENT + mCurrentTab)) {
+        content->setLocalPosition2D(group->getLocalPosition2D());
+        content->setBaseSize(group->getBaseSize());
+        group->addWidget(content);
+    }
     auto* scroll = new Vostrel::Widget_ScrollableGroup(W_SCROLL, screen * 0.5f, screen);
     scroll->setGroup(group);
     scroll->setDirectionMask(Vector2(0.0f, 1.0f));
