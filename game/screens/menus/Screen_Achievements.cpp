@@ -208,6 +208,8 @@ void Screen_Achievements::_buildShelves(int count) {
     }
 
     _addButtons(pitch);
+    Vostrel::Logger::printf(kTag, 4, "Screen_Achievements - %d shelves, %d pictures\n", shelves,
+                            int(mButtons.size()));
     scroll->snapTo(Vector2(0.0f, -0.8f));
     for (int id : {int(W_BUTTON_TEMPLATE), W_BUTTON_TEMPLATE + 1, W_BUTTON_TEMPLATE + 2, int(W_PLANK)}) {
         if (Widget* widget = at(id)) {
@@ -295,6 +297,8 @@ void Screen_Achievements::_openDialogue(ButtonInfo const& info) {
         properties["Body"] = Vostrel::TextManager::getString(info.lockedBodyKey);
         properties["LockedImage"] = 1;
     }
+    Vostrel::Logger::printf(kTag, 4, "Screen_Achievements - dialogue of [%s]: [%s]\n", info.titleKey.c_str(),
+                            properties.getValueForKey("Header")->asString().c_str());
     ScreenSettings::goDialogue(properties);
 }
 

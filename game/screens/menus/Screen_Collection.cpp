@@ -166,6 +166,8 @@ void Screen_Collection::_finishedLoadingWidgets(void* params) {
             widget->setVisible(false);
         }
     }
+    Vostrel::Logger::printf(kTag, 4, "Screen_Collection - %d groups, %d buttons\n", int(mGroupTitles.size()),
+                            int(mButtons.size()));
     Vostrel::WidgetHelper::pullTowardsCenter(wm.getWidget(W_BACK));
     Vostrel::WidgetHelper::pullTowardsCenter(wm.getWidget(W_STARS));
     Vostrel::WidgetHelper::setCurtainPositions(0.5f, wm.getWidget(SideCurtains::kLeftId),
@@ -379,6 +381,7 @@ void Screen_Collection::_openDialogue(ButtonInfo const& info) {
             properties["HasHiddenLevel"] = entry.level;
         }
     }
+    Vostrel::Logger::printf(kTag, 4, "Screen_Collection - dialogue of [%s]\n", info.headerKey.c_str());
     ScreenSettings::goDialogue(properties);
     GameSettings::mHiddenLevelPreviousScreen = SCREEN_COLLECTION;
 }
