@@ -9,6 +9,7 @@
 #include "Vostrel/core/DatabaseManager.h"
 #include "tests/e2e/GameProcess.h"
 #include "tests/e2e/LoadingScreenShots.h"
+#include "tests/e2e/ReturningPlayer.h"
 #include "tests/e2e/ScreenPlayer.h"
 
 #include <gtest/gtest.h>
@@ -34,20 +35,6 @@ int const kHiddenX = 842, kHiddenY = 237;
 
 int brightness(uint8_t const* p) { return int(p[0]) + int(p[1]) + int(p[2]); }
 
-// The episode select: its counter's white text right of the card's top, no menu logo.
-bool episodeSelect(E2E::Image const& shot) {
-    if (!shot.ok() || E2E::showsMainMenu(shot)) {
-        return false;
-    }
-    int count = 0;
-    for (int y = 20; y < 70; ++y) {
-        for (int x = 880; x < 1080; ++x) {
-            uint8_t const* p = shot.at(x, y);
-            count += p[0] > 230 && p[1] > 230 && p[2] > 230 ? 1 : 0;
-        }
-    }
-    return count > 30;
-}
 // The cabinet's wood beside the first shelf's pictures.
 bool shelves(E2E::Image const& shot) {
     uint8_t const* post = shot.at(330, 200);
@@ -77,18 +64,12 @@ bool numberedHiddenLevel(E2E::Image const& shot) {
 }
 
 void seed(E2E::ContentCopy const& content) {
-    std::filesystem::create_directories(content.file(".oskaapp_user_data"));
-    std::string const db = content.file(".oskaapp_user_data/tobbs.db");
-    std::filesystem::copy_file(content.file("Tumbel/Data/tobbs.db"), db);
-    ASSERT_TRUE(Vostrel::DatabaseManager::openDatabase(db));
-    for (char const* sql :
-         {"UPDATE LevelInfo SET Stars = 3, Unlocked = 1, TimesFinished = 1 WHERE Filename = 'lemons_01'",
-          "UPDATE LevelInfo SET Unlocked = 1 WHERE Filename = 'lemons_02'",
-          "UPDATE Achievements SET PercentComplete = 100 WHERE ID IN ('ACH_LP_LEMONS', 'ACH_CONFIDENCE')",
-          "UPDATE CollectibleInfo SET Unlocked = 1 WHERE BaseName IN ('col_lemon', 'col_coconut', 'col_shell')"}) {
-        EXPECT_TRUE(Vostrel::DatabaseManager::queryDatabase(sql)) << sql;
-    }
-    Vostrel::DatabaseManager::closeDatabase();
+    E2E::seedPlayerDatabase(
+        content,
+        {"UPDATE LevelInfo SET Stars = 3, Unlocked = 1, TimesFinished = 1 WHERE Filename = 'lemons_01'",
+         "UPDATE LevelInfo SET Unlocked = 1 WHERE Filename = 'lemons_02'",
+         "UPDATE Achievements SET PercentComplete = 100 WHERE ID IN ('ACH_LP_LEMONS', 'ACH_CONFIDENCE')",
+         "UPDATE CollectibleInfo SET Unlocked = 1 WHERE BaseName IN ('col_lemon', 'col_coconut', 'col_shell')"});
 }
 
 } // namespace
@@ -106,7 +87,7 @@ TEST(CollectionAchievementsE2E, TheShelvesShowWhatWasEarnedAndTheGalleryOpensThe
 
     player.waitToSee("menu.png", [](E2E::Image const& s) { return E2E::showsMainMenu(s); }, kStageSeconds);
     player.click(kMenuPlayX, kMenuPlayY);
-    player.waitToSee("episodes.png", episodeSelect, kStageSeconds);
+    player.waitToSee("episodes.png", E2E::showsEpisodeSelect, kStageSeconds);
 
     // The shelves: the earned picture lit, the locked one beside it dark.
     player.click(kAchievementsX, kAchievementsY);
@@ -129,7 +110,7 @@ TEST(CollectionAchievementsE2E, TheShelvesShowWhatWasEarnedAndTheGalleryOpensThe
     player.xdo("key BackSpace");
     player.waitToSee("shelves-again.png", shelves, kStageSeconds);
     player.xdo("key BackSpace");
-    player.waitToSee("episodes-again.png", episodeSelect, kStageSeconds);
+    player.waitToSee("episodes-again.png", E2E::showsEpisodeSelect, kStageSeconds);
 
     // The gallery: the found lemon lit, its complete row's hidden level numbered.
     player.click(kCollectionX, kCollectionY);

@@ -425,14 +425,8 @@ void Screen_ScrollGroup::exit() {
 }
 
 void Screen_ScrollGroup::draw(int layer) {
-    if (layer == 0) {
-        return;
-    }
-    mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
-    _setPixelProjection();
-    mWidgetManager->drawAll(mSpriteBatch);
-    mSpriteBatch.flush();
-    if (mBorrowedWidgets.empty() || !_liveTransitionScreen()) {
+    _drawWidgetPass(layer);
+    if (layer == 0 || mBorrowedWidgets.empty() || !_liveTransitionScreen()) {
         return;
     }
     mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
