@@ -180,6 +180,20 @@ TEST_F(CollectionGalleryTest, BackTwiceInOneFramePopsOnceAndAloneItOpensTheEpiso
     flush();
     EXPECT_EQ(std::vector<unsigned int>{Tumbel::SCREEN_WORLD_SELECT_V2}, stackNames());
 
+    // Over the results screen, the gallery's back switches its updating on again.
+    mRecorder.recorded.insert(Tumbel::SCREEN_RESULTS_PORTAL);
+    ScreenManager::pushScreen(Tumbel::SCREEN_RESULTS_PORTAL);
+    ScreenManager::commitScreenChanges();
+    ScreenManager::update(0.0f);
+    GameScreen* results = ScreenManager::peekTop();
+    results->pause(true);
+    Screen_Collection* over = open(false);
+    ASSERT_TRUE(over);
+    over->backKeyPressed();
+    flush();
+    EXPECT_EQ(results, ScreenManager::peekTop());
+    EXPECT_FALSE(results->isPaused());
+
     Screen_Collection* alone = open();
     ASSERT_TRUE(alone);
     alone->backKeyPressed();
