@@ -11,6 +11,9 @@
 #include "game/screens/Screen_MenuOverlay.h"
 #include "game/screens/Screen_LoadingOverlay.h"
 #include "game/screens/Screen_ResultsPortal.h"
+#include "game/screens/menus/Screen_Achievements.h"
+#include "game/screens/menus/Screen_Challenges.h"
+#include "game/screens/menus/Screen_Collection.h"
 #include "game/screens/menus/Screen_ComicStrip.h"
 #include "game/screens/menus/Screen_Credits.h"
 #include "game/screens/menus/Screen_FullScreenAlert.h"
@@ -21,6 +24,7 @@
 #include "game/screens/menus/Screen_PuppetShow.h"
 #include "game/screens/menus/Screen_Privacy.h"
 #include "game/screens/menus/Screen_Resume.h"
+#include "game/screens/menus/Screen_ScrollGroup.h"
 #include "game/screens/menus/Screen_Settings.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_SettingsProfile.h"
@@ -55,11 +59,11 @@ unsigned int const kFirstScreenId = SCREEN_ACHIEVEMENTS;
 // Indexed by id - 500. A null entry is an id without a class (503 and 536 never get one);
 // each screen class takes its row here when it is written.
 ScreenMaker const kScreenMakers[] = {
-    nullptr, // 500 SCREEN_ACHIEVEMENTS
+    make<Screen_Achievements>, // 500 SCREEN_ACHIEVEMENTS
     nullptr, // 501 SCREEN_ACHIEVEMENTS_TEST
     nullptr, // 502 SCREEN_ANIMATION_TEST
     nullptr, // 503
-    nullptr, // 504 SCREEN_COLLECTION
+    make<Screen_Collection>, // 504 SCREEN_COLLECTION
     make<Screen_Credits>, // 505 SCREEN_CREDITS
     nullptr, // 506 SCREEN_DEBUG_MENU
     nullptr, // 507 SCREEN_DEBUG_INFO_OVERLAY
@@ -85,7 +89,7 @@ ScreenMaker const kScreenMakers[] = {
     nullptr, // 527 SCREEN_PERFORMANCE_TEST
     make<Screen_ResultsPortal>, // 528 SCREEN_RESULTS_PORTAL
     make<Screen_PuppetShow>, // 529 SCREEN_PUPPET_SHOW
-    nullptr, // 530 SCREEN_SCROLL_GROUP
+    make<Screen_ScrollGroup>, // 530 SCREEN_SCROLL_GROUP
     make<Screen_Settings>, // 531 SCREEN_SETTINGS
     make<Screen_SettingsBackground>, // 532 SCREEN_SETTINGS_BACKGROUND
     make<Screen_SettingsProfile>, // 533 SCREEN_SETTINGS_PROFILE
@@ -97,7 +101,7 @@ ScreenMaker const kScreenMakers[] = {
     make<Screen_WaterDemo>, // 539 SCREEN_WATER_DEMO
     make<Screen_GameTransition>, // 540 SCREEN_GAME_TRANSITION
     make<Screen_ZelkDownload>, // 541 SCREEN_ZELK_DOWNLOAD
-    nullptr, // 542 SCREEN_CHALLENGES
+    make<Screen_Challenges>, // 542 SCREEN_CHALLENGES
     make<Screen_Video>, // 543 SCREEN_VIDEO
     make<Screen_Loading>, // 544 SCREEN_LOADING
     make<Screen_Resume>, // 545 SCREEN_RESUME

@@ -104,6 +104,10 @@ public:
     // text stays as it is (logged).
     static void wrapTextInLabel(Vostrel::Widget_Label* label, float factor);
     static void wrapTextInButton(Vostrel::Widget_PushButton* button, float factor);
+    // Sets the text wrapped to the label's width at the scale of that line height, the
+    // ramp running from 320 to 720 pixels; without the font or a usable line height the
+    // text is set unscaled (logged).
+    static void fitTextToWidth(Vostrel::Widget_Label* label, std::string const& text, float factor);
     // Gives the buttons and labels with ids firstId..lastId the smallest text scale among
     // those with text. kind -1 treats both, 1 (push buttons) or 10 (labels) one of them,
     // any other value nothing.

@@ -79,6 +79,21 @@ void ScreenSettings::wrapTextInLabel(Vostrel::Widget_Label* label, float factor)
     label->_setTextTopLeft();
 }
 
+void ScreenSettings::fitTextToWidth(Vostrel::Widget_Label* label, std::string const& text, float factor) {
+    if (!label) {
+        return;
+    }
+    Vostrel::BitmapFont* font = nullptr;
+    float scale = 0.0f;
+    if (!wrapScale(factor, 720.0f, "fitTextToWidth", font, scale)) {
+        label->setText(text);
+        return;
+    }
+    label->setText(font->wrapString(text, scale, label->getBaseSize().x));
+    label->mTextScale = scale;
+    label->_setTextTopLeft();
+}
+
 void ScreenSettings::wrapTextInButton(Vostrel::Widget_PushButton* button, float factor) {
     if (!button) {
         Vostrel::Logger::printf(kTag, 4, "wrapTextInButton - no button\n");

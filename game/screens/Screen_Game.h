@@ -207,6 +207,7 @@ public:
     void setEnabledPauseAndReset(bool enabled);
     bool isGamePreset(GameState::StatePreset preset) const;
     void setIsDrawPause(bool drawPause) { mIsDrawPause = drawPause; }
+    bool isDrawPause() const { return mIsDrawPause; }
     void pause(bool paused) override;
     void regainedTop() override;
     void beingStacked() override;

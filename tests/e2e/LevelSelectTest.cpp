@@ -10,6 +10,7 @@
 #include "Vostrel/core/DatabaseManager.h"
 #include "tests/e2e/GameProcess.h"
 #include "tests/e2e/LoadingScreenShots.h"
+#include "tests/e2e/ReturningPlayer.h"
 #include "tests/e2e/ScreenPlayer.h"
 
 #include <gtest/gtest.h>
@@ -39,22 +40,6 @@ bool near(uint8_t const* c, int r, int g, int b, int tolerance = 30) {
     return std::abs(c[0] - r) <= tolerance && std::abs(c[1] - g) <= tolerance && std::abs(c[2] - b) <= tolerance;
 }
 
-// The counter's text on a card: white letters in a black outline, right of the card's top.
-int counterPixels(E2E::Image const& shot) {
-    int count = 0;
-    for (int y = 20; y < 70; ++y) {
-        for (int x = 880; x < 1080; ++x) {
-            uint8_t const* p = shot.at(x, y);
-            count += p[0] > 230 && p[1] > 230 && p[2] > 230 ? 1 : 0;
-        }
-    }
-    return count;
-}
-
-bool episodeSelect(E2E::Image const& shot) {
-    // The sky around the card and the card's frame, no menu logo.
-    return shot.ok() && !E2E::showsMainMenu(shot) && counterPixels(shot) > 30;
-}
 bool lemonsCard(E2E::Image const& shot) {
     uint8_t const* sun = shot.at(kSunX, kSunY);
     return sun[0] > 220 && sun[1] > 200 && sun[2] < 200;
@@ -95,17 +80,10 @@ int countLines(E2E::RunResult const& result, std::string const& text) {
 }
 
 void seed(E2E::ContentCopy const& content) {
-    std::filesystem::create_directories(content.file(".oskaapp_user_data"));
-    std::string const db = content.file(".oskaapp_user_data/tobbs.db");
-    std::filesystem::copy_file(content.file("Tumbel/Data/tobbs.db"), db);
-    ASSERT_TRUE(Vostrel::DatabaseManager::openDatabase(db));
-    for (char const* sql :
-         {"UPDATE LevelInfo SET Stars = 3, Unlocked = 1, TimesFinished = 1 WHERE Filename = 'lemons_01'",
-          "UPDATE LevelInfo SET Type = 2, StartDate = '2020-01-01 00:00:00' WHERE Filename = 'lemons_03'",
-          "UPDATE LevelInfo SET Type = 2, StartDate = '2099-12-31 00:00:00' WHERE Filename = 'lemons_04'"}) {
-        EXPECT_TRUE(Vostrel::DatabaseManager::queryDatabase(sql)) << sql;
-    }
-    Vostrel::DatabaseManager::closeDatabase();
+    E2E::seedPlayerDatabase(
+        content, {"UPDATE LevelInfo SET Stars = 3, Unlocked = 1, TimesFinished = 1 WHERE Filename = 'lemons_01'",
+                  "UPDATE LevelInfo SET Type = 2, StartDate = '2020-01-01 00:00:00' WHERE Filename = 'lemons_03'",
+                  "UPDATE LevelInfo SET Type = 2, StartDate = '2099-12-31 00:00:00' WHERE Filename = 'lemons_04'"});
 }
 
 } // namespace
@@ -125,12 +103,12 @@ TEST(LevelSelectE2E, APackOpensItsCalendarOverItsSandboxAndADayStartsItsLevel) {
     player.waitToSee("menu.png", [](E2E::Image const& s) { return E2E::showsMainMenu(s); }, kStageSeconds);
     player.click(kMenuPlayX, kMenuPlayY);
     E2E::Image const lemons = player.waitToSee(
-        "episodes-lemons.png", [](E2E::Image const& s) { return episodeSelect(s) && lemonsCard(s); }, kStageSeconds);
+        "episodes-lemons.png", [](E2E::Image const& s) { return E2E::showsEpisodeSelect(s) && lemonsCard(s); }, kStageSeconds);
     EXPECT_TRUE(lemonsCard(lemons));
     // The next page: the garden, its counter saying something else.
     player.click(kNextX, kArrowY);
     E2E::Image const garden = player.waitToSee(
-        "episodes-garden.png", [](E2E::Image const& s) { return episodeSelect(s) && !lemonsCard(s); }, kStageSeconds);
+        "episodes-garden.png", [](E2E::Image const& s) { return E2E::showsEpisodeSelect(s) && !lemonsCard(s); }, kStageSeconds);
     EXPECT_FALSE(lemonsCard(garden));
     int differing = 0;
     for (int y = 20; y < 70; ++y) {
@@ -153,10 +131,10 @@ TEST(LevelSelectE2E, APackOpensItsCalendarOverItsSandboxAndADayStartsItsLevel) {
     // Back, the previous page, play: the lemons' calendar over the running sandbox.
     player.click(kBackX, kBackY);
     player.waitToSee(
-        "episodes-back.png", [](E2E::Image const& s) { return episodeSelect(s) && !lemonsCard(s); }, kStageSeconds);
+        "episodes-back.png", [](E2E::Image const& s) { return E2E::showsEpisodeSelect(s) && !lemonsCard(s); }, kStageSeconds);
     player.click(kPreviousX, kArrowY);
     player.waitToSee(
-        "episodes-lemons-again.png", [](E2E::Image const& s) { return episodeSelect(s) && lemonsCard(s); },
+        "episodes-lemons-again.png", [](E2E::Image const& s) { return E2E::showsEpisodeSelect(s) && lemonsCard(s); },
         kStageSeconds);
     player.click(kPackPlayX, kPackPlayY);
     EXPECT_TRUE(game.waitForLogLine("pack [LP_LEMONS]: 10 days, 1 opening now, 1 wrapped", kStageSeconds));

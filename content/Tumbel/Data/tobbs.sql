@@ -21,7 +21,7 @@ CREATE TABLE Settings (
 );
 
 INSERT INTO Settings (Name, Value) VALUES
-    ('DatabaseVersion', 4),          -- format version of this database
+    ('DatabaseVersion', 5),          -- format version of this database
     ('AudioOn', 1),                  -- sound effects switch
     ('MusicOn', 1),                  -- music switch
     ('VoiceOn', 1),                  -- voice lines switch
@@ -110,6 +110,13 @@ INSERT INTO LevelPackInfo (ID, Storyline, PackName, Unlocked, StarsRequired,
      1, 'Springs', 'SN_LevelSelect_LP_SPRINGS.xml',
      'springs_sandbox', '');
 
+-- Bonus packs (negative IDs, no page of their own): the hidden levels that complete rows
+-- of the collection open, in the order of their CollectionInfo rows, and the levels that
+-- the bonus character's completed challenge panels open, one per panel in ID order.
+INSERT INTO LevelPackInfo (ID, Storyline, PackName, Unlocked, TitleText, IsLevelPack, FB_AlbumName) VALUES
+    (-2, 1000, 'LP_HIDDEN', 1, 'LP_HIDDEN', 0, 'Hidden'),
+    (-1, 1002, 'LP_BONUS_ZELK', 1, 'LP_BONUS_ZELK', 0, 'Challenges');
+
 ------------------------------------------------------------------------------------
 -- Levels. Name is the level's text key and the key of its progress; Filename is the
 -- base name of "/Tumbel/Levels/<Filename>.png" and ".xml", made from content/levels/
@@ -169,6 +176,16 @@ INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime) VALUES
     (28, 'LEVEL_SPRINGS_08', 'springs_08', 'LP_SPRINGS', 0, 45),
     (29, 'LEVEL_SPRINGS_09', 'springs_09', 'LP_SPRINGS', 0, 30),
     (30, 'LEVEL_SPRINGS_10', 'springs_10', 'LP_SPRINGS', 0, 35);
+
+-- Bonus levels (IsBonus 1): the hidden levels of the collection rows, unlocked by the
+-- gallery once their row is complete, and the bonus character's levels, unlocked by the
+-- challenge list once a panel is complete.
+INSERT INTO LevelInfo (ID, Name, Filename, PackName, Unlocked, ParTime, IsBonus) VALUES
+    (31, 'LEVEL_LEMONS_HIDDEN', 'lemons_hidden', 'LP_HIDDEN', 0, 30, 1),
+    (32, 'LEVEL_GARDEN_HIDDEN', 'garden_hidden', 'LP_HIDDEN', 0, 30, 1),
+    (33, 'LEVEL_SPRINGS_HIDDEN', 'springs_hidden', 'LP_HIDDEN', 0, 30, 1),
+    (34, 'LEVEL_ZELK_BONUS_01', 'zelk_bonus_01', 'LP_BONUS_ZELK', 0, 30, 1),
+    (35, 'LEVEL_ZELK_BONUS_02', 'zelk_bonus_02', 'LP_BONUS_ZELK', 0, 30, 1);
 
 ------------------------------------------------------------------------------------
 -- Achievements. ID is the achievement's name and text key; its texts are the keys
@@ -309,6 +326,12 @@ INSERT INTO CollectibleInfo (ID, Unlocked, HasViewed, BaseName, GroupTitle, RowI
     (9, 0, 0, 'col_kettle', 'LP_SPRINGS', 0);    -- springs_09
 -- ---- end of collectibles of the story packs ----
 
+-- Items of the menus' hidden levels, in the second row of the first group; their
+-- dialogues lead on to a hidden level of their own.
+INSERT INTO CollectibleInfo (ID, Unlocked, HasViewed, BaseName, GroupTitle, RowID, HasFrame) VALUES
+    (10, 0, 0, 'col_croissant', 'LP_LEMONS', 1, 1),      -- hot_dog
+    (11, 0, 0, 'col_tumbel_shorts', 'LP_LEMONS', 1, 1);  -- coo_coo
+
 -- Rows of collectible groups; a completed row opens LevelFile.
 CREATE TABLE CollectionInfo (
     ID         INTEGER PRIMARY KEY,
@@ -335,6 +358,15 @@ CREATE TABLE ZelkChallengeInfo (
     TimesCompleted    INTEGER NOT NULL DEFAULT 0,
     Desc              TEXT    NOT NULL DEFAULT ''  -- text key
 );
+
+-- Two panels of three challenges on levels of the story packs.
+INSERT INTO ZelkChallengeInfo (ID, Available, LevelName, LevelRequirements, Desc) VALUES
+    (1, 1, 'lemons_01', '', 'ZELK_CHALLENGE_DESC_1'),
+    (2, 1, 'lemons_02', '', 'ZELK_CHALLENGE_DESC_2'),
+    (3, 1, 'lemons_03', '', 'ZELK_CHALLENGE_DESC_3'),
+    (4, 1, 'garden_01', '', 'ZELK_CHALLENGE_DESC_4'),
+    (5, 1, 'garden_02', '', 'ZELK_CHALLENGE_DESC_5'),
+    (6, 1, 'springs_01', '', 'ZELK_CHALLENGE_DESC_6');
 
 -- Older challenge list with the same columns.
 CREATE TABLE SnorleChallengeInfo (

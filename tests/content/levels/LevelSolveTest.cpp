@@ -273,8 +273,10 @@ TEST(LevelPackRows, ThreeStoryPacksOfTenLevelsEachWithItsSourceAndEverySourceShi
     }
     // A source without a LevelInfo row is a pack's sandbox, the resume view's form of one
     // ("<sandbox>_resume"), the level the gameplay screen opens when it is given none
-    // ("test") or the main menu's hidden level ("no_service").
-    std::set<std::string> shipped = {"test", "no_service"};
+    // ("test"), the main menu's hidden level ("no_service") or a level the collection,
+    // achievement and challenge pages start by its path.
+    std::set<std::string> shipped = {"test",      "no_service",     "coo_coo",     "hot_dog",
+                                     "croissant", "tumbels_shorts", "mining_lazer"};
     for (auto const& row : query("SELECT Filename FROM LevelInfo UNION SELECT Sandbox_Level FROM LevelPackInfo")) {
         shipped.insert(row[0]);
     }

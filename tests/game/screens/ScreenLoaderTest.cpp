@@ -10,12 +10,16 @@
 #include "game/screens/Screen_LoadingOverlay.h"
 #include "game/screens/Screen_ResultsPortal.h"
 #include "game/screens/menus/Screen_Credits.h"
+#include "game/screens/menus/Screen_Achievements.h"
+#include "game/screens/menus/Screen_Challenges.h"
+#include "game/screens/menus/Screen_Collection.h"
 #include "game/screens/menus/Screen_GraphicsContextRestore.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/screens/menus/Screen_MenuBackground.h"
 #include "game/screens/menus/Screen_Privacy.h"
 #include "game/screens/menus/Screen_PuppetShow.h"
 #include "game/screens/menus/Screen_Resume.h"
+#include "game/screens/menus/Screen_ScrollGroup.h"
 #include "game/screens/menus/Screen_SettingsBackground.h"
 #include "game/screens/menus/Screen_Settings.h"
 #include "game/screens/menus/Screen_SettingsProfile.h"
@@ -129,6 +133,20 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         {Tumbel::SCREEN_TERMS_OF_SERVICE,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_TermsOfService*>(s) != nullptr; }},
         {Tumbel::SCREEN_PRIVACY, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Privacy*>(s) != nullptr; }},
+        {Tumbel::SCREEN_ACHIEVEMENTS,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Achievements*>(s) != nullptr; }},
+        {Tumbel::SCREEN_COLLECTION,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Collection*>(s) != nullptr; }},
+        {Tumbel::SCREEN_SCROLL_GROUP,
+         [](GameScreen* s) {
+             auto* group = dynamic_cast<Tumbel::Screen_ScrollGroup*>(s);
+             return group && group->isTransitionScreen() && !dynamic_cast<Tumbel::Screen_Challenges*>(s);
+         }},
+        {Tumbel::SCREEN_CHALLENGES,
+         [](GameScreen* s) {
+             auto* list = dynamic_cast<Tumbel::Screen_Challenges*>(s);
+             return list && !list->isTransitionScreen();
+         }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL

@@ -88,7 +88,8 @@ TEST_F(TemplateDatabaseTest, SettingsRowsAndEmptyTables) {
     EXPECT_EQ(readInt("SELECT COUNT(*) FROM Settings"), settings);
 
     bool unused = false;
-    EXPECT_EQ(GameSettings::getChallengeDescription(1, unused), "ERR");
+    // The template's challenges stop at the second panel.
+    EXPECT_EQ(GameSettings::getChallengeDescription(999, unused), "ERR");
     GameSettings::updateLOTWParameters(TumbelConstants::LOWSTORYLINE_0);
     EXPECT_EQ(GameSettings::mLOTWQuibLevelName, "");
 }
