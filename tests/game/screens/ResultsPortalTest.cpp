@@ -82,6 +82,14 @@ protected:
         }
     }
 
+    // Frames until the gameplay screen's level is loaded and shown, and two more.
+    static void waitLoaded(OpenGame* game) {
+        for (int i = 0; i < 600 && !game->finishedLoading(); ++i) {
+            frames(1);
+        }
+        frames(2);
+    }
+
     std::vector<Tick> ticks;
 };
 
@@ -491,17 +499,11 @@ TEST_F(ResultsPortalTest, TheSolutionFillsTheMeterGrowsThePortalAndRecordsTheLev
     // From the page: the level again, then the next one, the portal on each new world (under
     // the sanitizers this shows nothing holds a world or a screen past its deletion).
     game->replayLevel(false);
-    for (int i = 0; i < 600 && !game->finishedLoading(); ++i) {
-        frames(1);
-    }
-    frames(2);
+    waitLoaded(game);
     EXPECT_TRUE(game->finishedLoading());
     EXPECT_EQ(portal->getWorld(), game->getWorld());
     game->nextLevel(false, false);
-    for (int i = 0; i < 600 && !game->finishedLoading(); ++i) {
-        frames(1);
-    }
-    frames(2);
+    waitLoaded(game);
     EXPECT_TRUE(game->finishedLoading());
     EXPECT_EQ(Tumbel::GameSettings::currentLevelIndex, 1);
     EXPECT_EQ(portal->getWorld(), game->getWorld());
@@ -805,10 +807,7 @@ TEST_F(ResultsPortalTest, AContextLostMidGrowthRunsThePageToItsEndWithANewTextur
 TEST_F(ResultsPortalTest, InPlayATouchReachesTheGameplayScreensFingerCatcherAndTheBackKeyItsPauseHandling) {
     OpenGame* game = play("lemons_01");
     ASSERT_TRUE(game);
-    for (int i = 0; i < 600 && !game->finishedLoading(); ++i) {
-        frames(1);
-    }
-    frames(2);
+    waitLoaded(game);
     auto* screen = dynamic_cast<Screen_ResultsPortal*>(Vostrel::ScreenManager::peekTop());
     ASSERT_TRUE(screen);
     ASSERT_FALSE(screen->consumesInput());
@@ -847,10 +846,7 @@ TEST_F(ResultsPortalTest, WhileTheLevelIsNotShownThePortalIsDrawnOnceInPixelsWha
     windowViewport();
     OpenGame* game = play("lemons_01");
     ASSERT_TRUE(game);
-    for (int i = 0; i < 600 && !game->finishedLoading(); ++i) {
-        frames(1);
-    }
-    frames(2);
+    waitLoaded(game);
     auto* screen = dynamic_cast<Screen_ResultsPortal*>(Vostrel::ScreenManager::peekTop());
     ASSERT_TRUE(screen);
     // The circle high on the screen, its page in the texture.
