@@ -83,9 +83,8 @@ void FloatingPortal::update(float dt) {
 
 void FloatingPortal::draw(Vostrel::SpriteBatch& batch) {
     Vector2 const screen = Vostrel::ScreenCoord::getScreenResolution();
-    Vector2 const design = Vostrel::ScreenCoord::getDesignResolution();
     mPixelPosition = Vector2(mScreenPosition.x * screen.x, mScreenPosition.y * screen.y);
-    float const r = design.y > 0.0f ? mScale * design.x * screen.y / design.y : 0.0f;
+    float const r = _pixelRadius();
     batch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
     Vostrel::SharedPtr<Vostrel::RenderTexture2D> page = mResultsScreen->getRenderTexture();
     // A zoom that is not a positive finite number would sample nowhere: no circle then.
@@ -100,6 +99,12 @@ void FloatingPortal::draw(Vostrel::SpriteBatch& batch) {
     }
     mWaterMeter.draw(batch);
     batch.flush();
+}
+
+float FloatingPortal::_pixelRadius() const {
+    Vector2 const screen = Vostrel::ScreenCoord::getScreenResolution();
+    Vector2 const design = Vostrel::ScreenCoord::getDesignResolution();
+    return design.y > 0.0f ? mScale * design.x * screen.y / design.y : 0.0f;
 }
 
 void FloatingPortal::setWorld(World* world) {
@@ -166,6 +171,9 @@ void FloatingPortal::setPortalToWorld(bool force) {
     mResultsScreen->_onDisableWidgetMgr(nullptr);
     mResultsScreen->setPortalPositionForGame(mScreenPosition);
     mResultsScreen->showPortal(nullptr);
+    Vector2 const screen = Vostrel::ScreenCoord::getScreenResolution();
+    Vostrel::Logger::printf("KPTumbel", 2, "FloatingPortal - in the world at (%.1f, %.1f) px, radius %.1f px\n",
+                            mScreenPosition.x * screen.x, mScreenPosition.y * screen.y, _pixelRadius());
 }
 
 void FloatingPortal::_addMoves(Vostrel::ActionList& list, char const* transition, Vector2 const& centre, float radius,

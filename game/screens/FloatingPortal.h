@@ -74,6 +74,8 @@ private:
     // and widget scale, each over its own time, in the order given by `order`.
     void _addMoves(Vostrel::ActionList& list, char const* transition, Vostrel::Vector2 const& centre, float radius,
                    float zoom, Vostrel::Vector2 const& widgetPosition, char const* order);
+    // The circle's radius in screen pixels.
+    float _pixelRadius() const;
     // "to_delay" of the transition on the track, when above 0.
     void _queueDelay(char const* transition, int track);
 

@@ -410,9 +410,14 @@ void Screen_Game::draw(int layer) {
         if (mReloadTransition) {
             mReloadTransition->draw();
         } else if (ResultsScreen* results = _resultsScreen()) {
-            mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
-            results->drawPortal(mSpriteBatch);
-            mSpriteBatch.flush();
+            // Once, in the widget pass as in play, in pixels: the projection the frame before
+            // left (a transition's, the world camera's) would put it elsewhere.
+            if (layer == 1) {
+                _setPixelProjection();
+                mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
+                results->drawPortal(mSpriteBatch);
+                mSpriteBatch.flush();
+            }
         }
         return;
     }

@@ -9,7 +9,7 @@
 #include "Vostrel/core/DatabaseManager.h"
 #include "tests/e2e/GameProcess.h"
 #include "tests/e2e/LoadingScreenShots.h"
-#include "tests/e2e/ReturningPlayer.h"
+#include "tests/e2e/MenuRoad.h"
 #include "tests/e2e/ScreenPlayer.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ bool numberedHiddenLevel(E2E::Image const& shot) {
 }
 
 void seed(E2E::ContentCopy const& content) {
-    E2E::seedPlayerDatabase(
+    E2E::seedPlayer(
         content,
         {"UPDATE LevelInfo SET Stars = 3, Unlocked = 1, TimesFinished = 1 WHERE Filename = 'lemons_01'",
          "UPDATE LevelInfo SET Unlocked = 1 WHERE Filename = 'lemons_02'",
@@ -87,7 +87,7 @@ TEST(CollectionAchievementsE2E, TheShelvesShowWhatWasEarnedAndTheGalleryOpensThe
 
     player.waitToSee("menu.png", [](E2E::Image const& s) { return E2E::showsMainMenu(s); }, kStageSeconds);
     player.click(kMenuPlayX, kMenuPlayY);
-    player.waitToSee("episodes.png", E2E::showsEpisodeSelect, kStageSeconds);
+    player.waitToSee("episodes.png", E2E::episodeSelect, kStageSeconds);
 
     // The shelves: the earned picture lit, the locked one beside it dark.
     player.click(kAchievementsX, kAchievementsY);
@@ -110,7 +110,7 @@ TEST(CollectionAchievementsE2E, TheShelvesShowWhatWasEarnedAndTheGalleryOpensThe
     player.xdo("key BackSpace");
     player.waitToSee("shelves-again.png", shelves, kStageSeconds);
     player.xdo("key BackSpace");
-    player.waitToSee("episodes-again.png", E2E::showsEpisodeSelect, kStageSeconds);
+    player.waitToSee("episodes-again.png", E2E::episodeSelect, kStageSeconds);
 
     // The gallery: the found lemon lit, its complete row's hidden level numbered.
     player.click(kCollectionX, kCollectionY);

@@ -1,18 +1,21 @@
 // A new player's road to the first level, shared by the whole-program tests that take it:
 // the main menu's play button once the menu shows, the tutorial's forward button once the
 // tutorial shows; where the level's cells stand on the screen and whether its dirt shows;
-// the log's lines and what a clean log holds.
+// the log's lines and what a clean log holds; the results page, the error texture's pixels,
+// a level's database row, and a level source made into the copy as the first level.
 #pragma once
 
 #include "Vostrel/core/DatabaseManager.h"
 #include "tests/e2e/GameProcess.h"
 #include "tests/e2e/LoadingScreenShots.h"
 #include "tests/e2e/ScreenPlayer.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/SolutionPointer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -146,6 +149,52 @@ inline void expectCleanLog(RunResult const& result, std::string const& normal = 
             EXPECT_EQ(line.find(marker), std::string::npos) << marker << "\n" << result.err;
         }
     }
+}
+
+// The results page's backdrop: sky above, grass below, across the middle of the screen.
+inline bool resultsPage(Image const& shot) {
+    for (int x : {40, 640, 1240}) {
+        uint8_t const* sky = shot.at(x, 80);
+        uint8_t const* grass = shot.at(x, 660);
+        if (!(sky[2] > sky[0] + 40 && sky[2] > 200) || !(grass[1] > grass[0] + 40 && grass[1] > grass[2] + 40)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Pixels in the two colours of the texture manager's error texture (its checker).
+inline int errorTexturePixels(Image const& shot) {
+    int count = 0;
+    for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
+        int const r = shot.rgb[i], g = shot.rgb[i + 1], b = shot.rgb[i + 2];
+        count += r >= 250 && g >= 20 && g <= 31 && (std::abs(b - 85) <= 3 || b >= 250) ? 1 : 0;
+    }
+    return count;
+}
+
+inline int levelInt(std::string const& database, char const* column, char const* level) {
+    int value = -999;
+    EXPECT_TRUE(Vostrel::DatabaseManager::queryIntFromFile(
+        database, std::string("SELECT ") + column + " FROM LevelInfo WHERE Filename = ?",
+        Vostrel::SqlValues{level}, value));
+    return value;
+}
+
+// From the main menu through the tutorial into lemons_01, shown and ready for the pointer;
+// the picture of the level before the dig (see waitForTheLevel for brownMiddle).
+inline Image openFirstLevel(ScreenPlayer& player, GameProcess& game, LevelMake::LevelSource const& level,
+                          bool brownMiddle = true) {
+    playThroughTheTutorial(player);
+    EXPECT_TRUE(game.waitForLogLine(kFirstLevelReady, kStageSeconds)) << "the level never became ready";
+    return waitForTheLevel(player, level, brownMiddle);
+}
+
+// Makes the level source into the copy's lemons_01 (picture and XML) with the level maker.
+inline bool makeIntoFirstLevel(ContentCopy const& content, std::string const& source) {
+    return TestSupport::runCommand(TestSupport::toolPath("levelmake", "levelmake") + " " + source + " " +
+                                   content.file("Tumbel/Levels/lemons_01.png") + " " +
+                                   content.file("Tumbel/Levels/lemons_01.xml") + " >/dev/null") == 0;
 }
 
 } // namespace E2E

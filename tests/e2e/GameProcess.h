@@ -290,6 +290,9 @@ public:
         return waitFor(mResult.errLines, text, seconds, count);
     }
 
+    // The standard-error lines collected so far.
+    std::vector<OutputLine> const& logLines() const { return mResult.errLines; }
+
     // Seconds since the start.
     double elapsed() const { return secondsSince(mStart); }
 

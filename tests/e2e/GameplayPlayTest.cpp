@@ -7,10 +7,12 @@
 // picture), so a slow machine only takes longer; the stage times are printed. The win run
 // ends on the exit key once the level is won; the loss run plays a fixture level (made
 // into the copy as lemons_01) whose water the pointer leads out of the level, so it is
-// lost and replayed; the pack runs play a level of each later pack the same way. Each run
+// lost and replayed; the pack runs reach a level of each pack from the episode select and
+// the pack's calendar, as a returning player does, and play it the same way. Each run
 // checks its screenshots, the player's database and the log, and prints the game's peak memory.
 #include "Vostrel/core/DatabaseManager.h"
 #include "tests/e2e/FirstLevel.h"
+#include "tests/e2e/MenuRoad.h"
 #include "tests/support/RunTool.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -31,10 +34,14 @@ using E2E::curtains;
 using E2E::errorTexturePixels;
 using E2E::expectCleanLog;
 using E2E::kStageSeconds;
-using E2E::levelInt;
 using E2E::lineTime;
 using E2E::readLevel;
 using E2E::sourceDir;
+using E2E::errorTexturePixels;
+using E2E::levelInt;
+using E2E::makeIntoFirstLevel;
+using E2E::openFirstLevel;
+using E2E::resultsPage;
 char const* const kReady = E2E::kFirstLevelReady;
 
 // The star heads of SN_Game.xml (x 62, 142 and 222 at y 54) after the screen pulled them
@@ -47,38 +54,10 @@ int colourSpread(E2E::Image const& shot, int x, int y) {
     return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
 }
 
-// The results page's backdrop: sky above, grass below, across the middle of the screen.
-bool resultsPage(E2E::Image const& shot) {
-    for (int x : {40, 640, 1240}) {
-        uint8_t const* sky = shot.at(x, 80);
-        uint8_t const* grass = shot.at(x, 660);
-        if (!(sky[2] > sky[0] + 40 && sky[2] > 200) || !(grass[1] > grass[0] + 40 && grass[1] > grass[2] + 40)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void printStages(E2E::RunResult const& result, double digSeconds, char const* end) {
     std::printf("[ stages   ] level ready %.1f s, dug at %.1f s, %s %.1f s; peak RSS %.1f MB\n",
                 lineTime(result, kReady), digSeconds, end, lineTime(result, end),
                 double(result.usage.ru_maxrss) / 1024.0);
-}
-
-// From the main menu through the tutorial into lemons_01, shown and ready for the pointer;
-// the picture of the level before the dig (see waitForTheLevel for brownMiddle).
-E2E::Image openFirstLevel(E2E::ScreenPlayer& player, E2E::GameProcess& game, LevelMake::LevelSource const& level,
-                          bool brownMiddle = true) {
-    E2E::playThroughTheTutorial(player);
-    EXPECT_TRUE(game.waitForLogLine(kReady, kStageSeconds)) << "the level never became ready";
-    return E2E::waitForTheLevel(player, level, brownMiddle);
-}
-
-// Makes the level source into the copy's lemons_01 (picture and XML) with the level maker.
-bool makeIntoFirstLevel(E2E::ContentCopy const& content, std::string const& source) {
-    return TestSupport::runCommand(TestSupport::toolPath("levelmake", "levelmake") + " " + source + " " +
-                                   content.file("Tumbel/Levels/lemons_01.png") + " " +
-                                   content.file("Tumbel/Levels/lemons_01.xml") + " >/dev/null") == 0;
 }
 
 // One run of the game that plays the level's solution in lemons_01 and waits for the win.
@@ -93,8 +72,11 @@ struct WinRun {
     E2E::RunResult result;
 };
 
+// The road to the level: the first level through the tutorial, unless another is given.
+using Road = std::function<E2E::Image(E2E::ScreenPlayer&, E2E::GameProcess&)>;
+
 WinRun playToWin(E2E::XServer const& server, E2E::ContentCopy const& content, LevelMake::LevelSource const& level,
-                 std::string const& artefactPrefix, bool brownMiddle = true) {
+                 std::string const& artefactPrefix, Road road = Road()) {
     WinRun run;
     std::vector<TestSupport::PointerEvent> const dig = TestSupport::SolutionPointer::events(level);
     EXPECT_FALSE(dig.empty());
@@ -106,10 +88,13 @@ WinRun playToWin(E2E::XServer const& server, E2E::ContentCopy const& content, Le
         return run;
     }
     E2E::ScreenPlayer player(server, content, artefactPrefix);
-    run.before = openFirstLevel(player, game, level, brownMiddle);
+    run.before = road ? road(player, game) : openFirstLevel(player, game, level);
     double const dugAt = game.elapsed();
     player.xdo(TestSupport::SolutionPointer::xdotoolCommands(dig));
     run.won = game.waitForLogLine("won with 3 stars", kStageSeconds);
+    if (!run.won) {
+        player.shot("not-won.png"); // for the artefacts
+    }
     if (run.won) {
         run.after = player.shot("won.png");
         run.pageInFront = game.waitForLogLine("the results page is in front", kStageSeconds);
@@ -253,26 +238,50 @@ TEST(GameplayPlayE2E, ALevelWhoseWaterIsLedOutIsLostAndReplayedAtOnce) {
     EXPECT_EQ(E2E::levelInt(database, "Unlocked", "lemons_02"), 0);
 }
 
-// A level of each later pack, played where the first level is reached from the menus (the
-// episode select that opens the later packs is not built yet): its picture and XML made into
-// the copy as lemons_01, its recorded solution played with the pointer. It is won with three
-// stars, draws no error-texture pixel in its theme, and the player's database keeps the stars.
-class PackLevelE2E : public ::testing::TestWithParam<char const*> {};
+// A level of each pack, reached as a returning player reaches it (lemons_01 won): the main
+// menu's play, the pack's page of the episode select, its play, the level's day in the
+// pack's calendar; its recorded solution played with the pointer. It is won with three
+// stars, draws no error-texture pixel in its theme, and the player's database keeps the
+// stars. The pointer keeps wall-clock time: on a machine loaded far beyond its cores the
+// game falls behind it and a level may be won with fewer stars or not at all.
+struct PackLevel {
+    char const* pack;
+    int page;
+    char const* level;
+    int day; // 0 the first
+};
 
-TEST_P(PackLevelE2E, ALaterPacksLevelIsWonWithThreeStarsThroughTheRealGame) {
-    std::string const name = GetParam();
+class PackLevelE2E : public ::testing::TestWithParam<PackLevel> {};
+
+TEST_P(PackLevelE2E, APacksLevelFromTheMenusIsWonWithThreeStarsThroughTheRealGame) {
+    PackLevel const p = GetParam();
+    std::string const name = p.level;
     E2E::XServer server;
     ASSERT_TRUE(server.start()) << server.error();
     E2E::ContentCopy content;
     ASSERT_TRUE(content.ok()) << content.error();
-    std::string const source = sourceDir() + "/content/levels/" + name + ".level";
-    ASSERT_TRUE(makeIntoFirstLevel(content, source));
-    WinRun const run = playToWin(server, content, readLevel(source), "pack-" + name + "-", false);
+    E2E::seedPlayer(content, {"UPDATE LevelInfo SET Stars = 3, Unlocked = 1, TimesFinished = 1 WHERE Filename = "
+                              "'lemons_01'",
+                              "UPDATE LevelInfo SET Unlocked = 1 WHERE Filename = '" + name + "'"});
+    LevelMake::LevelSource const level = readLevel(sourceDir() + "/content/levels/" + name + ".level");
+    Road const fromTheMenus = [&](E2E::ScreenPlayer& player, E2E::GameProcess& game) {
+        E2E::openEpisodePage(player, p.page, kStageSeconds);
+        player.click(E2E::kPackPlayX, E2E::kPackPlayY);
+        EXPECT_TRUE(game.waitForLogLine(std::string("pack [") + p.pack + "]", kStageSeconds));
+        player.waitToSee(
+            "calendar.png", [&](E2E::Image const& s) { return E2E::openDay(s, p.day); }, kStageSeconds);
+        player.click(E2E::dayX(p.day), E2E::dayY(p.day));
+        EXPECT_TRUE(game.waitForLogLine("level [" + name + ".png] ready", kStageSeconds));
+        return E2E::waitForTheLevel(player, level, false);
+    };
+    WinRun const run = playToWin(server, content, level, "pack-" + name + "-", fromTheMenus);
     E2E::RunResult const& result = run.result;
     ASSERT_TRUE(run.won) << result.err;
+    EXPECT_TRUE(run.pageInFront) << result.err;
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(countLines(result, "lost (reason"), 0);
+    EXPECT_EQ(countLines(result, "Screen_WorldSelect_v2 - pages:"), 1);
     expectCleanLog(result);
     ASSERT_TRUE(run.before.ok());
     EXPECT_EQ(errorTexturePixels(run.before), 0);
@@ -282,9 +291,13 @@ TEST_P(PackLevelE2E, ALaterPacksLevelIsWonWithThreeStarsThroughTheRealGame) {
         EXPECT_GT(colourSpread(run.after, x, kHeadY), 80) << x; // a full, coloured head
     }
     std::string const database = content.file(".oskaapp_user_data/tobbs.db");
-    EXPECT_EQ(E2E::levelInt(database, "Stars", "lemons_01"), 3);
-    EXPECT_EQ(E2E::levelInt(database, "TimesFinished", "lemons_01"), 1);
+    EXPECT_EQ(levelInt(database, "Stars", p.level), 3);
+    EXPECT_EQ(levelInt(database, "TimesFinished", p.level), 1);
+    EXPECT_EQ(levelInt(database, "TimesPlayed", p.level), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(LaterPacks, PackLevelE2E, ::testing::Values("garden_06", "springs_01"),
-                         [](::testing::TestParamInfo<char const*> const& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Packs, PackLevelE2E,
+                         ::testing::Values(PackLevel{"LP_LEMONS", 0, "lemons_02", 1},
+                                           PackLevel{"LP_GARDEN", 1, "garden_06", 5},
+                                           PackLevel{"LP_SPRINGS", 2, "springs_01", 0}),
+                         [](::testing::TestParamInfo<PackLevel> const& info) { return std::string(info.param.level); });

@@ -8,15 +8,11 @@
 // gift; a tap on day 4 shows when it opens, and once the alert is closed day 1 starts
 // lemons_01. Each step waits for what the player would wait for (a picture or a log line).
 #include "Vostrel/core/DatabaseManager.h"
-#include "tests/e2e/GameProcess.h"
-#include "tests/e2e/LoadingScreenShots.h"
-#include "tests/e2e/ReturningPlayer.h"
-#include "tests/e2e/ScreenPlayer.h"
+#include "tests/e2e/MenuRoad.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -24,36 +20,12 @@ namespace {
 double const kDeadlineSeconds = 240.0;
 double const kStageSeconds = 60.0;
 
-// The main menu's play button; the episode select's arrows, play button and the point of
-// its card where the first pack's picture has its sun; the calendar's back button and days
-// (once the screen has pulled them towards the middle).
-int const kMenuPlayX = 910, kMenuPlayY = 470;
-int const kNextX = 1220, kPreviousX = 60, kArrowY = 320;
-int const kPackPlayX = 640, kPackPlayY = 652;
-int const kSunX = 980, kSunY = 170;
-int const kBackX = 262, kBackY = 62;
-int const kDayX[5] = {360, 500, 640, 780, 920};
-int const kDayY = 330;
+using namespace E2E;
 int const kAlertCloseX = 640, kAlertCloseY = 610;
 
-bool near(uint8_t const* c, int r, int g, int b, int tolerance = 30) {
-    return std::abs(c[0] - r) <= tolerance && std::abs(c[1] - g) <= tolerance && std::abs(c[2] - b) <= tolerance;
-}
-
-bool lemonsCard(E2E::Image const& shot) {
-    uint8_t const* sun = shot.at(kSunX, kSunY);
-    return sun[0] > 220 && sun[1] > 200 && sun[2] < 200;
-}
 // The calendar board's frame: brown for the lemons, green for the garden.
 bool board(E2E::Image const& shot, int r, int g, int b) {
     return shot.ok() && near(shot.at(288, 400), r, g, b);
-}
-bool openDay(E2E::Image const& shot, int day) {
-    uint8_t const* face = shot.at(kDayX[day] - 40, kDayY - 20);
-    return face[0] > 220 && face[1] > 210 && face[2] > 180;
-}
-bool closedDay(E2E::Image const& shot, int day) {
-    return near(shot.at(kDayX[day] - 40, kDayY - 20), 170, 170, 175, 20);
 }
 bool redGift(E2E::Image const& shot, int day) {
     uint8_t const* box = shot.at(kDayX[day] - 25, kDayY + 35);
@@ -80,10 +52,10 @@ int countLines(E2E::RunResult const& result, std::string const& text) {
 }
 
 void seed(E2E::ContentCopy const& content) {
-    E2E::seedPlayerDatabase(
-        content, {"UPDATE LevelInfo SET Stars = 3, Unlocked = 1, TimesFinished = 1 WHERE Filename = 'lemons_01'",
-                  "UPDATE LevelInfo SET Type = 2, StartDate = '2020-01-01 00:00:00' WHERE Filename = 'lemons_03'",
-                  "UPDATE LevelInfo SET Type = 2, StartDate = '2099-12-31 00:00:00' WHERE Filename = 'lemons_04'"});
+    E2E::seedPlayer(content,
+                    {"UPDATE LevelInfo SET Stars = 3, Unlocked = 1, TimesFinished = 1 WHERE Filename = 'lemons_01'",
+                     "UPDATE LevelInfo SET Type = 2, StartDate = '2020-01-01 00:00:00' WHERE Filename = 'lemons_03'",
+                     "UPDATE LevelInfo SET Type = 2, StartDate = '2099-12-31 00:00:00' WHERE Filename = 'lemons_04'"});
 }
 
 } // namespace
