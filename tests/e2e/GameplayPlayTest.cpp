@@ -37,7 +37,6 @@ using E2E::kStageSeconds;
 using E2E::lineTime;
 using E2E::readLevel;
 using E2E::sourceDir;
-using E2E::errorTexturePixels;
 using E2E::levelInt;
 using E2E::makeIntoFirstLevel;
 using E2E::openFirstLevel;
