@@ -32,6 +32,7 @@
 #include <GLES/gl.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace Tumbel {
 
@@ -255,7 +256,21 @@ void Screen_Game::_finishedLoadingWidgets(void* parameters) {
 }
 
 void Screen_Game::recreateGraphicsContext() {
+    // The rebuild replaces every widget: a running tutorial hand is looked up again by its id
+    // (its place and colour follow from its cycle at the next update).
+    int const hand = mHandWidget ? std::atoi(mHandWidget->getName()) : -1;
+    int const handExtra = mHandExtraWidget ? std::atoi(mHandExtraWidget->getName()) : -1;
+    bool const handVisible = mHandWidget && mHandWidget->isVisible();
+    bool const handExtraVisible = mHandExtraWidget && mHandExtraWidget->isVisible();
     TQScreen::recreateGraphicsContext();
+    mHandWidget = hand >= 0 ? mWidgetManager->getWidget(hand) : nullptr;
+    mHandExtraWidget = handExtra >= 0 ? mWidgetManager->getWidget(handExtra) : nullptr;
+    if (mHandWidget) {
+        mHandWidget->setVisible(handVisible);
+    }
+    if (mHandExtraWidget) {
+        mHandExtraWidget->setVisible(handExtraVisible);
+    }
     SideCurtains::add(*mWidgetManager, 7, 7, GameSettings::currentLevelPackName == "LP_XL" && !mIsSandbox);
     // The screen may have changed its shape: the view keeps its height.
     mHomeCameraSize = cameraSizeForHeight(mGameCamera->getSize().y);
