@@ -171,6 +171,7 @@ void Screen_AnimationTest::_playAnimation(int button) {
         return;
     }
     std::string const name = mActor->playNextAnimation(button == kNext, mode, crossFade);
+    Vostrel::Logger::printf(kTag, 2, "Screen_AnimationTest - playing [%s]\n", name.c_str());
     if (mNameLabel) {
         mNameLabel->setText(name);
     }

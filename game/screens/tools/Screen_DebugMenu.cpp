@@ -157,6 +157,7 @@ void Screen_DebugMenu::_finishedLoadingWidgets(void* data) {
             ToolWidgets::requireToggle(mWidgetManager, id, kTag);
         }
     }
+    Vostrel::Logger::printf(kTag, 2, "Screen_DebugMenu - open%s\n", mShowVersion ? " in version mode" : "");
     Vostrel::PropertyList request;
     request["verbose"] = 1;
     MenuActions::send(Vostrel::MID_RequestBuildInfo, request);
