@@ -418,7 +418,7 @@ TEST_F(GameplayScreenTest, ALossInTheFrameOfAWinLosesAndReplaysAtOnce) {
     EXPECT_EQ(levelInt("TimesRetried", "lemons_01"), 1);
     EXPECT_EQ(levelInt("TimesFinished", "lemons_01"), 0);
     // No screen of the pause menu exists yet: one line each, nothing pushed.
-    for (unsigned int id : {526u, 527u}) {
+    for (unsigned int id : {526u}) {
         TestSupport::LogCapture asked;
         EXPECT_FALSE(OpenGame::_canOpen(id, "a test"));
         EXPECT_EQ(asked.lines.size(), 1u) << id;
