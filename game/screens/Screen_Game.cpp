@@ -256,21 +256,14 @@ void Screen_Game::_finishedLoadingWidgets(void* parameters) {
 }
 
 void Screen_Game::recreateGraphicsContext() {
-    // The rebuild replaces every widget: a running tutorial hand is looked up again by its id
-    // (its place and colour follow from its cycle at the next update).
-    int const hand = mHandWidget ? std::atoi(mHandWidget->getName()) : -1;
-    int const handExtra = mHandExtraWidget ? std::atoi(mHandExtraWidget->getName()) : -1;
-    bool const handVisible = mHandWidget && mHandWidget->isVisible();
-    bool const handExtraVisible = mHandExtraWidget && mHandExtraWidget->isVisible();
+    // The rebuild replaces every widget: a running tutorial hand is looked up again by the id
+    // the loading chose (its place and colour follow from its cycle).
+    bool const hand = mHandWidget != nullptr;
+    bool const handExtra = mHandExtraWidget != nullptr;
     TQScreen::recreateGraphicsContext();
-    mHandWidget = hand >= 0 ? mWidgetManager->getWidget(hand) : nullptr;
-    mHandExtraWidget = handExtra >= 0 ? mWidgetManager->getWidget(handExtra) : nullptr;
-    if (mHandWidget) {
-        mHandWidget->setVisible(handVisible);
-    }
-    if (mHandExtraWidget) {
-        mHandExtraWidget->setVisible(handExtraVisible);
-    }
+    mHandWidget = hand ? mWidgetManager->getWidget(GameSettings::currentLevelIndex == 0 ? W_HAND_1 : W_HAND_2)
+                       : nullptr;
+    mHandExtraWidget = handExtra ? mWidgetManager->getWidget(W_HAND_2_EXTRA) : nullptr;
     SideCurtains::add(*mWidgetManager, 7, 7, GameSettings::currentLevelPackName == "LP_XL" && !mIsSandbox);
     // The screen may have changed its shape: the view keeps its height.
     mHomeCameraSize = cameraSizeForHeight(mGameCamera->getSize().y);

@@ -18,7 +18,8 @@
 
 namespace {
 
-double const kDeadlineSeconds = 240.0;
+// After the exit key, the game has this long to end.
+double const kExitSeconds = 60.0;
 double const kStageSeconds = 60.0;
 
 struct Point {
@@ -175,7 +176,7 @@ TEST(DebugToolsE2E, TheHiddenTapsOpenTheDebugMenuWhoseShortcutsReachTheDatabase)
     // the animation viewer is checked by its screen tests only.
     player.xdo("key Escape");
 
-    E2E::RunResult const result = game.finish(kDeadlineSeconds);
+    E2E::RunResult const result = game.finish(game.elapsed() / E2E::timeFactor() + kExitSeconds);
     ASSERT_FALSE(result.timedOut);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0) << result.err;
