@@ -370,6 +370,12 @@ void ScreenManager::update(float dt) {
         }
     }
 
+    // The developer overlay lies over every screen and steps with the frame, whatever the
+    // stack does.
+    if (mDebugInfoOverlay) {
+        mDebugInfoOverlay->update(dt, true);
+    }
+
     // 7.
     if (mPostUpdateCallback) {
         SharedPtr<Callback> callback = mPostUpdateCallback;
@@ -437,6 +443,10 @@ void ScreenManager::draw(int mode) {
     if ((mode & DrawMode_PostDrawCallback) && mPostDrawCallback) {
         SharedPtr<Callback> callback = mPostDrawCallback;
         callback->invoke(nullptr);
+    }
+    // Over everything, notices included, in one widget pass.
+    if ((mode & DrawMode_PostDrawCallback) && mDebugInfoOverlay) {
+        mDebugInfoOverlay->draw(1);
     }
 }
 
@@ -695,6 +705,9 @@ void ScreenManager::recreateGraphicsContext() {
     }
     for (size_t i = 0; i < mScreenStack.size(); ++i) {
         mScreenStack[i]->recreateGraphicsContext();
+    }
+    if (mDebugInfoOverlay) {
+        mDebugInfoOverlay->recreateGraphicsContext();
     }
 }
 

@@ -153,8 +153,11 @@ public:
     static void requestDestroyLoadingOverlay();
     static void loadingOverlayUpdate(float dt);
     static void loadingOverlayDraw();
+    // The developer overlay: made once by the loaders and entered; updated after the
+    // screens each frame, drawn (layer 1) after the post-draw callback, rebuilt with them.
     static void initDebugInfoOverlay(unsigned int name);
     static void destroyDebugInfoOverlay();
+    static GameScreen* getDebugInfoOverlay() { return mDebugInfoOverlay; }
     static void pushResumeScreen(unsigned int first, unsigned int second, PropertyList const& properties);
     static void popResumeScreen();
     static bool isResumeScreen();

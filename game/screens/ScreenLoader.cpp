@@ -38,6 +38,11 @@
 #include "game/screens/story/Screen_WaterDemo.h"
 #include "game/screens/story/Screen_ZelkDownload.h"
 #include "game/screens/tools/Screen_Editor.h"
+#include "game/screens/tools/Screen_AchievementsTest.h"
+#include "game/screens/tools/Screen_AnimationTest.h"
+#include "game/screens/tools/Screen_DebugInfoOverlay.h"
+#include "game/screens/tools/Screen_DebugMenu.h"
+#include "game/screens/tools/Screen_PerformanceTest.h"
 #include "game/settings/GameSettings.h"
 
 #include <iterator>
@@ -60,13 +65,13 @@ unsigned int const kFirstScreenId = SCREEN_ACHIEVEMENTS;
 // each screen class takes its row here when it is written.
 ScreenMaker const kScreenMakers[] = {
     make<Screen_Achievements>, // 500 SCREEN_ACHIEVEMENTS
-    nullptr, // 501 SCREEN_ACHIEVEMENTS_TEST
-    nullptr, // 502 SCREEN_ANIMATION_TEST
+    make<Screen_AchievementsTest>, // 501 SCREEN_ACHIEVEMENTS_TEST
+    make<Screen_AnimationTest>, // 502 SCREEN_ANIMATION_TEST
     nullptr, // 503
     make<Screen_Collection>, // 504 SCREEN_COLLECTION
     make<Screen_Credits>, // 505 SCREEN_CREDITS
-    nullptr, // 506 SCREEN_DEBUG_MENU
-    nullptr, // 507 SCREEN_DEBUG_INFO_OVERLAY
+    make<Screen_DebugMenu>, // 506 SCREEN_DEBUG_MENU
+    make<Screen_DebugInfoOverlay>, // 507 SCREEN_DEBUG_INFO_OVERLAY
     make<Screen_LoadingOverlay>, // 508 SCREEN_LOADING_OVERLAY
     make<Screen_Dialogue>, // 509 SCREEN_DIALOGUE
     make<Screen_ComicStrip>, // 510 SCREEN_COMIC_STRIP
@@ -86,7 +91,7 @@ ScreenMaker const kScreenMakers[] = {
     make<Screen_MainMenu_v2>, // 524 SCREEN_MAIN_MENU_V2
     make<Screen_MenuBackground>, // 525 SCREEN_MENU_BACKGROUND
     make<Screen_MenuOverlay>, // 526 SCREEN_MENU_OVERLAY
-    nullptr, // 527 SCREEN_PERFORMANCE_TEST
+    make<Screen_PerformanceTest>, // 527 SCREEN_PERFORMANCE_TEST
     make<Screen_ResultsPortal>, // 528 SCREEN_RESULTS_PORTAL
     make<Screen_PuppetShow>, // 529 SCREEN_PUPPET_SHOW
     make<Screen_ScrollGroup>, // 530 SCREEN_SCROLL_GROUP

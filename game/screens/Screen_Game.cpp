@@ -32,6 +32,7 @@
 #include <GLES/gl.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace Tumbel {
 
@@ -261,7 +262,14 @@ void Screen_Game::_finishedLoadingWidgets(void* parameters) {
 }
 
 void Screen_Game::recreateGraphicsContext() {
+    // The rebuild replaces every widget: a running tutorial hand is looked up again by the id
+    // the loading chose (its place and colour follow from its cycle).
+    bool const hand = mHandWidget != nullptr;
+    bool const handExtra = mHandExtraWidget != nullptr;
     TQScreen::recreateGraphicsContext();
+    mHandWidget = hand ? mWidgetManager->getWidget(GameSettings::currentLevelIndex == 0 ? W_HAND_1 : W_HAND_2)
+                       : nullptr;
+    mHandExtraWidget = handExtra ? mWidgetManager->getWidget(W_HAND_2_EXTRA) : nullptr;
     SideCurtains::add(*mWidgetManager, 7, 7, GameSettings::currentLevelPackName == "LP_XL" && !mIsSandbox);
     // The screen may have changed its shape: the view keeps its height.
     mHomeCameraSize = cameraSizeForHeight(mGameCamera->getSize().y);

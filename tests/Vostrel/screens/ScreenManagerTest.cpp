@@ -392,11 +392,13 @@ TEST_F(ScreenManagerTest, LoadingOverlayIsUpdatedAndDestroyedOnRequest) {
     ScreenManager::update(0.1f);
     EXPECT_EQ(Log({"O.exit", "O.deleted"}), takeLog());
 
+    // The developer overlay steps with every frame and draws once over everything (layer 1).
+    ScreenManager::initDebugInfoOverlay(SCREEN_OVERLAY);
     ScreenManager::initDebugInfoOverlay(SCREEN_OVERLAY);
     ScreenManager::update(0.1f);
     ScreenManager::draw(ScreenManager::DrawMode_All);
     ScreenManager::destroyDebugInfoOverlay();
-    EXPECT_EQ(Log({"O.enter", "O.exit", "O.deleted"}), takeLog());
+    EXPECT_EQ(Log({"O.enter", "O.update(top)", "O.draw1", "O.exit", "O.deleted"}), takeLog());
 }
 
 TEST_F(ScreenManagerTest, ResetFingersDropsTheWidgetManagersFingers) {

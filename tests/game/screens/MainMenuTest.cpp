@@ -113,28 +113,31 @@ TEST_F(MainMenuTest, AReturningPlayersPagesLieAtTheirSpacingAndTheSecondStorylin
     EXPECT_EQ(GameSettings::currentStoryline, 1001);
 }
 
-TEST_F(MainMenuTest, WithoutAScreenToGoToTheMenuStaysAndSaysSo) {
+TEST_F(MainMenuTest, TheHiddenDeveloperButtonsAndTheQuitQuestionOpenTheirScreens) {
     giveStar();
     OpenMenu* menu = openMenu(false);
     ASSERT_TRUE(menu);
     Vostrel::ScreenManager::removeScreenLoader(mRecorderLoader);
     TestSupport::LogCapture log;
-    // The debug menu and the animation test have no screen yet (the episode select has).
-    for (int id : {7, 99999}) {
-        menu->handleEvent(id, Widget::WidgetActionRet(), nullptr);
-    }
+    // The debug menu opens over the menu.
+    menu->handleEvent(7, Widget::WidgetActionRet(), nullptr);
     flush();
-    EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_MAIN_MENU_V2});
-    int stays = 0;
+    EXPECT_EQ(stackNames(), (std::vector<unsigned int>{Tumbel::SCREEN_MAIN_MENU_V2, Tumbel::SCREEN_DEBUG_MENU}));
+    Vostrel::ScreenManager::popScreen(false);
+    Vostrel::ScreenManager::commitScreenChanges();
+    flush();
     for (std::string const& line : log.lines) {
-        stays += line.find("cannot be made yet; the menu stays") != std::string::npos;
+        EXPECT_EQ(line.find("cannot be made yet"), std::string::npos) << line;
         EXPECT_EQ(line.find("no screen class"), std::string::npos) << line;
     }
-    EXPECT_EQ(stays, 2);
     // The settings page and the quit question have their screens: the factory makes them.
     menu->backKeyPressed();
     flush();
     EXPECT_EQ(stackNames(), (std::vector<unsigned int>{Tumbel::SCREEN_MAIN_MENU_V2, Tumbel::SCREEN_DIALOGUE}));
+    // The animation viewer replaces every screen.
+    menu->handleEvent(99999, Widget::WidgetActionRet(), nullptr);
+    flush();
+    EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_ANIMATION_TEST});
 }
 
 TEST_F(MainMenuTest, TheSecondPageIsRecordedOnceAndASwipePastTheSnapOffsetIsPulledBack) {

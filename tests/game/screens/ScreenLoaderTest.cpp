@@ -33,6 +33,11 @@
 #include "game/screens/story/Screen_WaterDemo.h"
 #include "game/screens/story/Screen_ZelkDownload.h"
 #include "game/screens/tools/Screen_Editor.h"
+#include "game/screens/tools/Screen_AchievementsTest.h"
+#include "game/screens/tools/Screen_AnimationTest.h"
+#include "game/screens/tools/Screen_DebugInfoOverlay.h"
+#include "game/screens/tools/Screen_DebugMenu.h"
+#include "game/screens/tools/Screen_PerformanceTest.h"
 #include "tests/Vostrel/screens/RecordingScreens.h"
 #include "tests/support/LogCapture.h"
 
@@ -147,6 +152,16 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
              auto* list = dynamic_cast<Tumbel::Screen_Challenges*>(s);
              return list && !list->isTransitionScreen();
          }},
+        {Tumbel::SCREEN_ACHIEVEMENTS_TEST,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_AchievementsTest*>(s) != nullptr; }},
+        {Tumbel::SCREEN_ANIMATION_TEST,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_AnimationTest*>(s) != nullptr; }},
+        {Tumbel::SCREEN_DEBUG_MENU,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_DebugMenu*>(s) != nullptr; }},
+        {Tumbel::SCREEN_DEBUG_INFO_OVERLAY,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_DebugInfoOverlay*>(s) != nullptr; }},
+        {Tumbel::SCREEN_PERFORMANCE_TEST,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_PerformanceTest*>(s) != nullptr; }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL
@@ -171,7 +186,7 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         }
         delete made;
     }
-    for (unsigned int id : {499u, 503u, 520u, 535u, 536u, 549u, 502u}) {
+    for (unsigned int id : {499u, 503u, 520u, 535u, 536u, 549u, 519u}) {
         TestSupport::LogCapture log;
         ScreenManager::pushScreen(id);
         ScreenManager::commitScreenChanges();
@@ -194,7 +209,7 @@ TEST_F(ScreenLoaderTest, CanBuildAsksTheTableThenTheOtherLoadersQuietly) {
     // The test loader makes its own screens; the factory's table names no class for these.
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(TestScreens::SCREEN_A));
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_CREDITS));
-    for (unsigned int id : {499u, 503u, 506u, 537u, 527u, 549u}) {
+    for (unsigned int id : {499u, 503u, 519u, 537u, 549u}) {
         EXPECT_FALSE(Tumbel::ScreenLoader::canBuild(id)) << id;
     }
     EXPECT_TRUE(log.lines.empty());

@@ -12,6 +12,7 @@
 #include "game/screens/menus/Action_ScaleInteractiveObject.h"
 #include "game/screens/menus/Screen_SettingsReset.h"
 #include "game/screens/story/Screen_Dialogue.h"
+#include "game/screens/tools/Screen_DebugMenu.h"
 #include "platform/tvkit/TvkitTesting.h"
 #include "tests/game/screens/MenuTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -133,7 +134,7 @@ TEST_F(SettingsResetTest, TapOrdersByTheTableWithTheirSounds) {
         int tapSounds;   // group 10
         int wrongSounds; // group 11, sound 1
         bool confirmation;
-        bool versionLog;
+        bool debugMenu;
         int mode;
         int count;
     };
@@ -172,11 +173,14 @@ TEST_F(SettingsResetTest, TapOrdersByTheTableWithTheirSounds) {
             EXPECT_EQ(d->getID(), 0);
             EXPECT_EQ(d->getDialogueType(), 2);
         }
-        bool logged = false;
+        // The version order opens the debug menu in its version mode.
+        auto* debugMenu =
+            dynamic_cast<Tumbel::Screen_DebugMenu*>(ScreenManager::getScreenWithName(Tumbel::SCREEN_DEBUG_MENU));
+        EXPECT_EQ(debugMenu != nullptr, row.debugMenu);
+        EXPECT_TRUE(!debugMenu || debugMenu->isShowingVersion());
         for (std::string const& line : log.lines) {
-            logged = logged || line.find("[506] cannot be made yet; the page stays") != std::string::npos;
+            EXPECT_EQ(line.find("cannot be made yet"), std::string::npos) << line;
         }
-        EXPECT_EQ(logged, row.versionLog);
         ScreenManager::popAllScreens();
         ScreenManager::commitScreenChanges();
         ScreenManager::update(0.0f);
