@@ -1,6 +1,7 @@
 #include "Vostrel/graphics/ParticleSet.h"
 
 #include "Vostrel/core/VectorTools.h"
+#include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/Texture.h"
 
@@ -118,10 +119,6 @@ Color ParticleSet::colorOverLife(Particle const& p, Color const& color) {
         return color;
     }
     return (color * p.mColorScale) * (p.mLifetime / p.mFadeOutTime);
-}
-
-namespace {
-constexpr float kDegToRad = 0.017453292f;
 }
 
 void ParticleSet::_drawOne(SpriteBatch& batch, Particle const& p, int index,

@@ -21,8 +21,8 @@ const float WindParticleSet::WIND_PHASE_OFFSET_FACTOR = 0.5f;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kDegToRad = kPi / 180.0f;
+using Vostrel::kPi;
+using Vostrel::kDegToRad;
 // Neighbours within 3.5 units steer a corrected particle; within 2 they push it away.
 constexpr float kFlockRadiusSq = 3.5f * 3.5f;
 constexpr float kSeparationRadiusSq = 2.0f * 2.0f;

@@ -30,7 +30,7 @@ using Vostrel::Vector2;
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+using Vostrel::kDegToRad;
 // How many trail positions a particle inside solid material looks back at.
 constexpr int kTrailLookBack = 4;
 // The white smoke texture of the effect list.
@@ -209,7 +209,7 @@ bool World::_algaeTakesParticle(FluidParticle& p, int type, IndexGrid<MaterialIn
         _addAlgaeDot(grow);
     }
     float const s = Vostrel::randomRange(0.5f, 1.0f);
-    float const spin = static_cast<float>(Vostrel::randomRange(30, 59)) * kDegreesToRadians *
+    float const spin = static_cast<float>(Vostrel::randomRange(30, 59)) * kDegToRad *
                        (std::rand() % 2 == 0 ? 1.0f : -1.0f);
     addEffect(mEffectParticles, pos, pos + randomOffset(0.1f), static_cast<float>(Vostrel::randomRange(0, 359)),
               Vector2(s, s), Vostrel::randomRange(0.9f, 1.1f), spin, kWhiteSmokeTexture, true, Vector2(s, s));
