@@ -36,8 +36,6 @@ namespace {
 
 char const* const kTextureSettings = "/Tumbel/Data/textureSettings.xml";
 char const* const kTweakables = "/Tumbel/Data/tweakables.csv";
-char const* const kStringTable = "/Tumbel/Script/TQ.txt";
-char const* const kSubtitleTable = "/Tumbel/Script/VO.txt";
 char const* const kTextureArchive = "/Tumbel/vostex.bin";
 char const* const kTextureArchivePrefix = "/Tumbel/Textures/";
 
@@ -47,10 +45,6 @@ Tumbel::ScreenLoader* _screenLoader = nullptr;
 } // namespace
 
 namespace Port {
-
-std::string contentFile(std::string const& path) {
-    return !path.empty() && path[0] == '/' ? "." + path : path;
-}
 
 std::string userFolder() {
     std::string folder = Vostrel::VostrelGame::kUserDataFolder;
@@ -88,15 +82,6 @@ void setPlatformConstants() {
     if (char const* threads = std::getenv("TUMBEL_FLUID_THREADS")) {
         GameSettings::FluidThreads = std::max(0, std::atoi(threads));
     }
-}
-
-void loadLocalizationScript() {
-    using Vostrel::TextManager;
-    std::vector<Vostrel::Language> const current{TextManager::mCurrentLanguage};
-    TextManager::clearAllLanguageStrings();
-    TextManager::loadScriptFromTSV(kStringTable, current);
-    TextManager::clearAllSubtitleStrings();
-    TextManager::loadSubtitlesFromTSV(kSubtitleTable, current);
 }
 
 void initLocalization() {

@@ -1,6 +1,8 @@
 // The game's start-up: from nothing to the first screen, once, before the first frame.
 #pragma once
 
+#include "port/ContentFiles.h"
+
 #include <string>
 
 namespace Tumbel {
@@ -9,14 +11,8 @@ class TumbelGame;
 
 namespace Port {
 
-// The template database: a content path, read below the working folder (the content folder).
-constexpr char const* kTemplateDatabase = "/Tumbel/Data/tobbs.db";
-
 // The environment setting that raises the graphics level.
 constexpr char const* kGraphicsLevelVariable = "TUMBEL_GRAPHICS_LEVEL";
-
-// A content path ("/Tumbel/...") as a file path below the working folder.
-std::string contentFile(std::string const& path);
 
 // The user folder (VostrelGame::kUserDataFolder below the working folder), without its
 // trailing '/'.
@@ -32,8 +28,6 @@ void initGame();
 void setPlatformConstants();
 // Language 0, then both text tables.
 void initLocalization();
-// Reloads the string and subtitle tables for the current language only.
-void loadLocalizationScript();
 // Makes sure a usable user database exists, never at the cost of progress SQLite can still
 // read: on the first start its folder is made and the template copied; a sound one is left
 // alone; one held locked by another program makes the session read-only; tables or columns

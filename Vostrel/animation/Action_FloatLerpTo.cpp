@@ -1,5 +1,7 @@
 #include "Vostrel/animation/Action_FloatLerpTo.h"
 
+#include "Vostrel/core/VostrelMath.h"
+
 #include <cmath>
 
 namespace Vostrel {
@@ -7,8 +9,6 @@ namespace Vostrel {
 namespace {
 // Single-precision constants of the easings; the in-out easing's quarter turn is a little
 // short of pi/2 and stays so.
-const float kHalfPi = 1.5707964f;
-const float kPi = 3.1415927f;
 const float kInOutQuarter = 1.570796f;
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PropertyList.h"
 #include "Vostrel/core/StringHelper.h"
+#include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/core/XML.h"
 #include "Vostrel/graphics/Sprite.h"
 #include "Vostrel/graphics/SpriteBatch.h"
@@ -24,7 +25,6 @@ namespace {
 using namespace AnimationFiles;
 
 const char* const kTag = "VostrelAnimation";
-const float kDegreesToRadians = 0.017453292f;
 const int kDebugLayer = 99;
 
 // The optional transform attributes of a bone or sprite element, through the node's setters.
@@ -37,7 +37,7 @@ void applyTransform(Node* node, xmlNodePtr element) {
         node->setLocalScale2D(Property(value).asVector2());
     }
     if (text(element, "localAngleDeg", value)) {
-        node->setLocalAngleZ(Property(value).asFloat() * kDegreesToRadians);
+        node->setLocalAngleZ(Property(value).asFloat() * kDegToRad);
     } else if (text(element, "localAngleRad", value)) {
         node->setLocalAngleZ(Property(value).asFloat());
     }
@@ -132,12 +132,10 @@ void Skeleton::_skeletonHasLoaded(void* data) {
         xmlNodePtr root = loadDocument(params->mBuffer, params->mLength, "Skeleton", doc, path);
         if (root) {
             record.mSkeleton = createFromXmlNode(root);
-            record.mSkeleton->setName(userData.keyExists("name") ? userData["name"].asString() : std::string());
-            record.mSkeleton->setLocalPosition2D(userData.keyExists("pos") ? userData["pos"].asVector2()
-                                                                           : Vector2::Zero);
-            record.mSkeleton->setLocalAngleZ(userData.keyExists("angle") ? userData["angle"].asFloat() : 0.0f);
-            record.mSkeleton->setLocalScale2D(userData.keyExists("scale") ? userData["scale"].asVector2()
-                                                                          : Vector2(1.0f, 1.0f));
+            record.mSkeleton->setName(userData.getString("name"));
+            record.mSkeleton->setLocalPosition2D(userData.getVector2("pos", Vector2::Zero));
+            record.mSkeleton->setLocalAngleZ(userData.getFloat("angle", 0.0f));
+            record.mSkeleton->setLocalScale2D(userData.getVector2("scale", Vector2(1.0f, 1.0f)));
             XML::cleanupDoc(doc);
         }
     }

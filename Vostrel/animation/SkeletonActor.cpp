@@ -258,8 +258,8 @@ void SkeletonActor::_xmlFileLoaded(void* data) {
     PropertyList const& userData = params->mUserData ? *params->mUserData : empty;
     if (AnimationFiles::readBuffer(params, "Actor description")) {
         _readDescription(params->mBuffer, params->mLength,
-                         userData.keyExists(GROUPS_TO_LOAD_KEY) ? userData[GROUPS_TO_LOAD_KEY].asString() : "",
-                         userData.keyExists(SCENES_TO_LOAD_KEY) ? userData[SCENES_TO_LOAD_KEY].asString() : "");
+                         userData.getString(GROUPS_TO_LOAD_KEY),
+                         userData.getString(SCENES_TO_LOAD_KEY));
     }
     AnimationFiles::releaseBuffer(params);
     _finishDescription();
@@ -521,7 +521,7 @@ void takeSound(SharedPtr<SoundEffectInstance> const& instance, PropertyList cons
         return;
     }
     sounds.push_back(instance);
-    const float volume = userData.keyExists("vol") ? userData["vol"].asFloat() : 1.0f;
+    const float volume = userData.getFloat("vol", 1.0f);
     if (userData.keyExists("pitch") && userData["pitch"].asFloat() != 1.0f) {
         instance->setPitch(userData["pitch"].asFloat());
     }

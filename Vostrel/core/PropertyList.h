@@ -27,6 +27,28 @@ public:
     // The key must exist (callers test keyExists first); an absent key is logged
     // and reads as an empty string property.
     Property const& operator[](std::string const& key) const;
+    // The value under the key, or the fallback when the key is absent (nothing logged).
+    std::string getString(std::string const& key, std::string const& fallback = std::string()) const {
+        Property const* p = getValueForKey(key);
+        return p ? p->asString() : fallback;
+    }
+    int getInt(std::string const& key, int fallback) const {
+        Property const* p = getValueForKey(key);
+        return p ? p->asInt() : fallback;
+    }
+    float getFloat(std::string const& key, float fallback) const {
+        Property const* p = getValueForKey(key);
+        return p ? p->asFloat() : fallback;
+    }
+    bool getBool(std::string const& key, bool fallback) const {
+        Property const* p = getValueForKey(key);
+        return p ? p->asBool() : fallback;
+    }
+    Vector2 getVector2(std::string const& key, Vector2 const& fallback) const {
+        Property const* p = getValueForKey(key);
+        return p ? p->asVector2() : fallback;
+    }
+
     // Inserts an empty string property when the key is absent.
     Property& operator[](std::string const& key) { return mProperties[key]; }
 

@@ -1,5 +1,7 @@
 #include "Vostrel/core/Vector2.h"
 
+#include "Vostrel/core/VostrelMath.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,7 +9,6 @@
 namespace Vostrel {
 
 namespace {
-const float kPi = 3.14159265358979323846f;
 
 int32_t floatBits(float f) {
     int32_t i;

@@ -5,6 +5,13 @@
 
 namespace Vostrel {
 
+// The angles every file turns with, in single precision.
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr float kHalfPi = 1.57079632679489661923f;
+constexpr float kDegToRad = kPi / 180.0f;
+constexpr float kRadToDeg = 180.0f / kPi;
+
 inline float clampf(float v, float lo, float hi) {
     if (v <= lo) {
         return lo;
@@ -62,8 +69,6 @@ inline float getInterpVal(float v, float lo, float hi) {
 // The angle brought into (-pi, pi] by whole turns. A value that is not finite gives 0, and
 // one many turns away is first reduced with fmod, so a broken curve cannot stall the loops.
 inline float normalizeAngle_PI(float angle) {
-    const float kPi = 3.1415927f;
-    const float kTwoPi = 6.2831855f;
     if (!std::isfinite(angle)) {
         return 0.0f;
     }

@@ -4,8 +4,6 @@
 
 #include "Vostrel/core/Vector2.h"
 
-#include <vector>
-
 namespace Vostrel {
 
 class BaseParticle {
@@ -34,21 +32,5 @@ public:
     // Free for the owner; nothing in the engine reads it.
     bool mUserFlag = true;
 };
-
-// The slot bookkeeping of the particle pools: the freed slot goes to the front of the
-// free list (the back of the vector), so it is reused first, and when it was the highest
-// used slot the highest index walks down past free slots, stopping at slot 0. The
-// caller has cleared the slot's live flag.
-template <class P>
-void releaseParticleSlot(std::vector<P> const& slots, std::vector<int>& freeIndices, int& highestIndex, int index) {
-    freeIndices.push_back(index);
-    if (index == highestIndex && index != 0) {
-        int h = index - 1;
-        while (h > 0 && !slots[static_cast<size_t>(h)].mAlive) {
-            --h;
-        }
-        highestIndex = h;
-    }
-}
 
 } // namespace Vostrel

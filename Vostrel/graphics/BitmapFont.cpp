@@ -5,6 +5,7 @@
 #include "Vostrel/core/PropertyList.h"
 #include "Vostrel/core/StringHelper.h"
 #include "Vostrel/core/UTF8Helper.h"
+#include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/core/XML.h"
 #include "Vostrel/graphics/Texture.h"
 
@@ -19,7 +20,6 @@ namespace Vostrel {
 namespace {
 
 char const* const kTag = "Vostrel";
-constexpr float kDegToRad = 0.017453292f;
 // More pages than any real font has; a larger count in a file is treated as damage.
 constexpr int kMaxPages = 256;
 

@@ -17,9 +17,6 @@ namespace Vostrel {
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
-constexpr float kTwoPi = 6.2831855f;
-
 inline float drawRange(float lo, float hi) {
     return lo + randomRange(0.0f, hi - lo);
 }

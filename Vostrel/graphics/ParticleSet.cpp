@@ -1,6 +1,7 @@
 #include "Vostrel/graphics/ParticleSet.h"
 
 #include "Vostrel/core/VectorTools.h"
+#include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/Texture.h"
 
@@ -13,35 +14,23 @@ ParticleSet::ParticleSet(unsigned capacity) {
 }
 
 void ParticleSet::initParticles(unsigned n) {
-    mParticles.assign(n, Particle());
-    mFreeIndices.clear();
-    mFreeIndices.reserve(n);
-    for (unsigned i = n; i > 0; --i) {
-        mFreeIndices.push_back(static_cast<int>(i - 1));
-    }
+    resetSlots(n, -1);
     mCapacity = n;
-    mHighestIndex = -1;
-    mLiveCount = 0;
 }
 
 bool ParticleSet::addParticle(float mass, Vector2 const& position, Vector2 const& previousPosition,
                               float angle, Vector2 const& size, Vector2 const& velocity, Vector2 const& force,
                               float lifetime, float spin, int textureIndex, int& index) {
-    if (mParticles.empty() || mFreeIndices.empty()) {
+    int const i = takeSlot();
+    if (i < 0) {
         index = -1;
         return false;
     }
-    int i = mFreeIndices.back();
-    mFreeIndices.pop_back();
     Particle& p = mParticles[static_cast<size_t>(i)];
     p.start(mass, position, previousPosition, angle, size, velocity, force, lifetime, spin, textureIndex);
     p.mGravityAffected = true;
     p.mUserFlag = true;
     p.mFadeOutTime = 0.5f;
-    ++mLiveCount;
-    if (i > mHighestIndex) {
-        mHighestIndex = i;
-    }
     index = i;
     return true;
 }
@@ -53,13 +42,7 @@ bool ParticleSet::addParticle(float mass, Vector2 const& position, float angle, 
 }
 
 void ParticleSet::removeParticle(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= mParticles.size() ||
-        !mParticles[static_cast<size_t>(index)].mAlive) {
-        return;
-    }
-    mParticles[static_cast<size_t>(index)].mAlive = false;
-    --mLiveCount;
-    releaseParticleSlot(mParticles, mFreeIndices, mHighestIndex, index);
+    releaseSlot(index);
 }
 
 void ParticleSet::updateParticles(float dt) {
@@ -136,10 +119,6 @@ Color ParticleSet::colorOverLife(Particle const& p, Color const& color) {
         return color;
     }
     return (color * p.mColorScale) * (p.mLifetime / p.mFadeOutTime);
-}
-
-namespace {
-constexpr float kDegToRad = 0.017453292f;
 }
 
 void ParticleSet::_drawOne(SpriteBatch& batch, Particle const& p, int index,

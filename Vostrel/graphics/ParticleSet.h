@@ -7,6 +7,7 @@
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/core/Vector2.h"
 #include "Vostrel/graphics/Particle.h"
+#include "Vostrel/graphics/SlotPool.h"
 #include "Vostrel/graphics/VerletIntegrator.h"
 
 #include <vector>
@@ -16,7 +17,7 @@ namespace Vostrel {
 class SpriteBatch;
 class Texture;
 
-class ParticleSet {
+class ParticleSet : public SlotPool<Particle> {
 public:
     // What the update callback receives after every update.
     struct UpdateCallbackParameters {
@@ -71,13 +72,6 @@ public:
 
     unsigned getCapacity() const { return mCapacity; }
 
-    std::vector<Particle> mParticles;
-    // Free slots, the next one to take at the back: adding and removing particles
-    // never allocates.
-    std::vector<int> mFreeIndices;
-    // Highest slot used since the last lowering; -1 when nothing was ever added.
-    int mHighestIndex = -1;
-    int mLiveCount = 0;
     unsigned mCapacity = 0;
     // Multiplies every particle's spin at every update.
     float mSpinDamping = 1.0f;

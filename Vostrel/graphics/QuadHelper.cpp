@@ -1,6 +1,7 @@
 #include "Vostrel/graphics/QuadHelper.h"
 
 #include "Vostrel/core/VectorTools.h"
+#include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/graphics/GraphicsGL.h"
 
 #include <GLES/gl.h>
@@ -18,8 +19,6 @@ static_assert(sizeof(Vector2) == 8, "the quad arrays use a stride of 8 bytes");
 static_assert(sizeof(Color) == 4, "the colour array uses a stride of 4 bytes");
 
 namespace {
-
-constexpr float kDegToRad = 0.017453292f;
 
 void setColor(Color const& color) {
     for (Color& c : mColors) {

@@ -5,6 +5,7 @@
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/StringHelper.h"
 #include "Vostrel/core/VectorTools.h"
+#include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/core/XML.h"
 #include "Vostrel/graphics/Texture.h"
 #include "Vostrel/graphics/TextureManager.h"
@@ -16,7 +17,6 @@
 namespace Vostrel {
 
 namespace {
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kQuarterTurn = 1.5707964f;
 } // namespace
 

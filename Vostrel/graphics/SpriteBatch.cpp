@@ -2,6 +2,7 @@
 
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/ScreenCoord.h"
+#include "Vostrel/core/VostrelMath.h"
 
 #include <GLES/gl.h>
 
@@ -21,7 +22,6 @@ inline bool logWanted(Logger::Severity severity) {
 }
 
 constexpr float kHalfSqrt2 = 0.70710677f;
-constexpr float kPi = 3.14159265f;
 
 } // namespace
 

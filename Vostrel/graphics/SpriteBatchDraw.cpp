@@ -4,6 +4,7 @@
 
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/VectorTools.h"
+#include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/graphics/BitmapFont.h"
 #include "Vostrel/graphics/Texture.h"
 
@@ -13,7 +14,6 @@ namespace Vostrel {
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 const Vector2 kUp(0.0f, -1.0f);
 
 inline unsigned glNameOf(SharedPtr<Texture> const& texture) {

@@ -24,11 +24,6 @@ namespace {
 
 char const* const kTag = "Vostrel";
 
-int intValue(PropertyList const& list, char const* key, int fallback) {
-    Property const* p = list.getValueForKey(key);
-    return p ? p->asInt() : fallback;
-}
-
 unsigned maxTextureSize() {
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
@@ -86,7 +81,7 @@ void Texture2D::initFromFileName(PropertyList const& userData) {
         mFileName, CreateMemberCallbackPtr(*this, &Texture2D::_fileLoaded), userData, mPlatformPolicy);
     if (!mReadAnswered) {
         Logger::printf(kTag, 4, "no file handler answered for texture (%s)\n", mFileName.c_str());
-        _fail(mFileName, intValue(userData, INIT_TEX_KEY, 1) == 1);
+        _fail(mFileName, userData.getInt(INIT_TEX_KEY, 1) == 1);
     }
 }
 
@@ -112,8 +107,8 @@ void Texture2D::_fileLoaded(void* data) {
     unsigned const length = read->mLength;
     std::string const path = read->mPath;
     PropertyList const userData = read->mUserData ? *read->mUserData : PropertyList();
-    bool const initTex = intValue(userData, INIT_TEX_KEY, 1) == 1;
-    bool keep = intValue(userData, KEEP_BUFFER_KEY, 0) == 1;
+    bool const initTex = userData.getInt(INIT_TEX_KEY, 1) == 1;
+    bool keep = userData.getInt(KEEP_BUFFER_KEY, 0) == 1;
 
     if (!file) {
         PlatformManager* platform = PlatformManager::getInstancePtr();

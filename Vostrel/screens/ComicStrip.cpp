@@ -19,16 +19,6 @@ namespace {
 
 char const* const kTag = "Vostrel";
 
-float floatOr(PropertyList const& properties, char const* key, float fallback) {
-    Property const* value = properties.getValueForKey(key);
-    return value ? value->asFloat() : fallback;
-}
-
-int intOr(PropertyList const& properties, char const* key, int fallback) {
-    Property const* value = properties.getValueForKey(key);
-    return value ? value->asInt() : fallback;
-}
-
 } // namespace
 
 ComicStrip::ComicStrip()
@@ -66,13 +56,13 @@ void ComicStrip::addPanel(SharedPtr<Texture> texture, PropertyList const& proper
     mStartRects.push_back(startRect ? startRect->asRect() : fullScreen);
     Property const* endRect = properties.getValueForKey("EndRect");
     mEndRects.push_back(endRect ? endRect->asRect() : fullScreen);
-    mPrePauses.push_back(floatOr(properties, "PrePause", 0.0f));
-    mPostPauses.push_back(floatOr(properties, "PostPause", 0.0f));
-    mDurations.push_back(floatOr(properties, "Duration", 5.0f));
-    mTransitions.push_back(intOr(properties, "Transition", -1));
-    mTransitionLengths.push_back(floatOr(properties, "TransitionLength", 1.0f));
-    mCameraShakes.push_back(intOr(properties, "CameraShake", 0));
-    mCameraShakeDelays.push_back(floatOr(properties, "CameraShakeDelay", 0.0f));
+    mPrePauses.push_back(properties.getFloat("PrePause", 0.0f));
+    mPostPauses.push_back(properties.getFloat("PostPause", 0.0f));
+    mDurations.push_back(properties.getFloat("Duration", 5.0f));
+    mTransitions.push_back(properties.getInt("Transition", -1));
+    mTransitionLengths.push_back(properties.getFloat("TransitionLength", 1.0f));
+    mCameraShakes.push_back(properties.getInt("CameraShake", 0));
+    mCameraShakeDelays.push_back(properties.getFloat("CameraShakeDelay", 0.0f));
 
     int sounds = 0;
     for (;;) {

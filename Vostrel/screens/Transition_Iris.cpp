@@ -3,6 +3,7 @@
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/core/VectorTools.h"
+#include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/Texture.h"
@@ -16,7 +17,6 @@ namespace Vostrel {
 
 namespace {
 
-float const kPi = 3.14159265f;
 // More blades than this add nothing to the picture.
 int const kMaxBlades = 1024;
 

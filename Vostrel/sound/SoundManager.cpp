@@ -14,21 +14,6 @@ namespace {
 
 char const* const kTag = "Vostrel-Sound";
 
-int intValue(PropertyList const& list, char const* key, int fallback) {
-    Property const* p = list.getValueForKey(key);
-    return p ? p->asInt() : fallback;
-}
-
-float floatValue(PropertyList const& list, char const* key, float fallback) {
-    Property const* p = list.getValueForKey(key);
-    return p ? p->asFloat() : fallback;
-}
-
-std::string stringValue(PropertyList const& list, char const* key) {
-    Property const* p = list.getValueForKey(key);
-    return p ? p->asString() : std::string();
-}
-
 float clampVolume(float volume) {
     if (!(volume > 0.0f)) {
         return 0.0f;
@@ -143,7 +128,7 @@ void SoundManager::_initConfigFileRead(void* data) {
     if (!params) {
         return;
     }
-    std::string path = params->mUserData ? stringValue(*params->mUserData, "filename") : std::string();
+    std::string path = params->mUserData ? params->mUserData->getString("filename") : std::string();
     if (path.empty()) {
         path = params->mPath;
     }
@@ -276,7 +261,7 @@ void SoundManager::_loadSoundFileExists(void* data) {
         return;
     }
     PropertyList const& userData = *params->mUserData;
-    unsigned int group = static_cast<unsigned int>(intValue(userData, "group", 0));
+    unsigned int group = static_cast<unsigned int>(userData.getInt("group", 0));
     if (userData.keyExists("is_stream")) {
         MusicGroup& music = mMusicGroups[group];
         if (params->mExists) {
@@ -284,24 +269,24 @@ void SoundManager::_loadSoundFileExists(void* data) {
         } else {
             // Nothing was resolved: the name as listed (the file manager answers with the
             // last platform variant it tried).
-            std::string listed = stringValue(userData, "filename");
+            std::string listed = userData.getString("filename");
             music.mMissingTracks.push_back(listed.empty() ? params->mActualPath : listed);
         }
         return;
     }
     SoundInfo info;
-    info.mFilename = userData.keyExists("filename") ? stringValue(userData, "filename") : params->mPath;
-    info.mBaseVolume = floatValue(userData, "base_vol", 1.0f);
-    info.mLoop = intValue(userData, "loop", 0) == 1;
-    info.mMusic = intValue(userData, "is_music", 0) == 1;
-    info.mVoice = intValue(userData, "is_vo", 0) == 1;
+    info.mFilename = userData.getString("filename", params->mPath);
+    info.mBaseVolume = userData.getFloat("base_vol", 1.0f);
+    info.mLoop = userData.getInt("loop", 0) == 1;
+    info.mMusic = userData.getInt("is_music", 0) == 1;
+    info.mVoice = userData.getInt("is_vo", 0) == 1;
     SoundGroup& entry = mSoundGroups[group];
     if (!params->mExists) {
         entry.mMissingSounds.push_back(info);
         return;
     }
     entry.mSounds.push_back(info);
-    if (intValue(userData, "load_now", 0) == 1) {
+    if (userData.getInt("load_now", 0) == 1) {
         _loadSound(static_cast<int>(group), static_cast<int>(entry.mSounds.size()) - 1, SharedPtr<Callback>(),
                    PropertyList());
     }
@@ -412,12 +397,12 @@ void SoundManager::_loadSoundFileRead(void* data) {
         buffer = nullptr;
     }
     PropertyList userData = params->mUserData ? *params->mUserData : PropertyList();
-    int group = intValue(userData, "group", -1);
-    int index = intValue(userData, "id", -1);
-    bool loop = intValue(userData, "loop", 0) == 1;
-    std::string filename = stringValue(userData, "filename");
+    int group = userData.getInt("group", -1);
+    int index = userData.getInt("id", -1);
+    bool loop = userData.getInt("loop", 0) == 1;
+    std::string filename = userData.getString("filename");
 
-    if (!read && intValue(userData, "is_loc_test", 0) == 1) {
+    if (!read && userData.getInt("is_loc_test", 0) == 1) {
         // No localised version: the plain file.
         userData.removeValueForKey("is_loc_test");
         FileManager::getInstancePtr()->readFile(
@@ -491,8 +476,8 @@ void playOneShot(SharedPtr<SoundEffectInstance> const& instance, PropertyList co
         Logger::printf(kTag, 2, "one-shot play of a looping sound skipped: nothing would keep it\n");
         return;
     }
-    float volume = floatValue(userData, "vol", 1.0f);
-    float pitch = floatValue(userData, "pitch", 1.0f);
+    float volume = userData.getFloat("vol", 1.0f);
+    float pitch = userData.getFloat("pitch", 1.0f);
     instance->play(volume);
     if (pitch != 1.0f) {
         instance->setPitch(pitch);
@@ -560,9 +545,9 @@ void SoundManager::_loadSoundFileDirectRead(void* data) {
     params->mBuffer = nullptr;
     bool read = params->mResult == FileManager::kResultRead && buffer;
     PropertyList userData = params->mUserData ? *params->mUserData : PropertyList();
-    bool isVoice = intValue(userData, "is_vo", 0) == 1;
-    std::string filename = stringValue(userData, "filename");
-    std::string readPath = stringValue(userData, "read_path");
+    bool isVoice = userData.getInt("is_vo", 0) == 1;
+    std::string filename = userData.getString("filename");
+    std::string readPath = userData.getString("read_path");
 
     SharedPtr<SoundResource> resource;
     std::string subtitleKey;
@@ -593,7 +578,7 @@ void SoundManager::_loadSoundFileDirectRead(void* data) {
         }
     } else {
         delete[] buffer;
-        if (intValue(userData, "is_loc_test", 0) == 1) {
+        if (userData.getInt("is_loc_test", 0) == 1) {
             userData.removeValueForKey("is_loc_test");
             userData.setValueForKey("read_path", Property(filename));
             FileManager::getInstancePtr()->readFile(

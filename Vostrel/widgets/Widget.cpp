@@ -4,6 +4,7 @@
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/StringHelper.h"
 #include "Vostrel/core/VectorTools.h"
+#include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/graphics/FontManager.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/Texture.h"
@@ -13,9 +14,6 @@
 namespace Vostrel {
 
 namespace {
-
-float const kDegToRad = 0.017453292f;
-float const kRadToDeg = 57.295776f;
 
 } // namespace
 

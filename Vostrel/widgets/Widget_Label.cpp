@@ -279,7 +279,7 @@ bool Widget_Label::update(float dt, WidgetActionRet& record) {
 
 void Widget_Label::setProperties(PropertyList const& properties) {
     Widget::setProperties(properties);
-    float const all = properties.keyExists("TextPaddingPercent") ? properties["TextPaddingPercent"].asFloat() : -1.0f;
+    float const all = properties.getFloat("TextPaddingPercent", -1.0f);
     auto read = [&](char const* key) {
         Property const* p = properties.getValueForKey(key);
         return p ? p->asFloat() : all;

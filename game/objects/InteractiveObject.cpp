@@ -366,6 +366,21 @@ void InteractiveObject::_applyPumpIndices(PropertyList const& properties) {
     }
 }
 
+int InteractiveObject::readTemperatureMode(PropertyList const& properties, int current) {
+    Vostrel::Property const* value = properties.getValueForKey("FluidTemperature");
+    if (!value) {
+        return current;
+    }
+    static char const* const kModes[] = {"normal", "hot", "cold", "any"};
+    std::string const mode = Vostrel::StringHelper::toLower(value->asString());
+    for (int m = 0; m < 4; ++m) {
+        if (mode == kModes[m]) {
+            return m;
+        }
+    }
+    return current;
+}
+
 void InteractiveObject::setProperties(PropertyList const& properties) {
     for (auto const& entry : properties) {
         mProperties.setValueForKey(entry.first, entry.second);

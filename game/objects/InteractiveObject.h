@@ -20,6 +20,7 @@
 #include "Vostrel/core/PropertyList.h"
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/core/Vector2.h"
+#include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/graphics/Node.h"
 
 #include <libxml/tree.h>
@@ -110,7 +111,7 @@ public:
     using Polygon = std::vector<Vostrel::Vector2>;
 
     // Degrees to radians, as content angles are read.
-    static constexpr float kDegToRad = 0.017453292f;
+    static constexpr float kDegToRad = Vostrel::kDegToRad;
 
     // Limits of the description reader.
     static constexpr unsigned kMaxFileBytes = 1024u * 1024u;
@@ -145,6 +146,9 @@ public:
 
     // Virtual operations, in slot order.
     virtual void setProperties(Vostrel::PropertyList const& properties);
+    // The "FluidTemperature" property of spouts and star seeds, in any letter case:
+    // "normal" 0, "hot" 1, "cold" 2, "any" 3; current for another text or no key.
+    static int readTemperatureMode(Vostrel::PropertyList const& properties, int current);
     virtual void preUpdate(float dt);
     virtual void update(float dt);
     virtual void drawBackground(Vostrel::SpriteBatch* batch, int layer, bool debug = false,

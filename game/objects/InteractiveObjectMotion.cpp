@@ -20,7 +20,7 @@ using Vostrel::Vector2;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using Vostrel::kPi;
 constexpr int kSettleSoundGroup = 112;
 // The rate of a command that takes no time: it ends within the step.
 constexpr float kInstantRate = 1.0e9f;

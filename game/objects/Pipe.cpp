@@ -3,6 +3,7 @@
 #include "Vostrel/core/Color.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/Rect.h"
+#include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/graphics/Sprite.h"
 #include "Vostrel/graphics/SpriteAnimation.h"
 #include "Vostrel/graphics/SpriteBatch.h"
@@ -25,8 +26,8 @@ using Vostrel::Vector2;
 namespace {
 
 constexpr char const* kTag = "Pipe";
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
+using Vostrel::kPi;
+using Vostrel::kTwoPi;
 constexpr float kExplodeInterval = 0.1f;
 constexpr float kExplodePower = 1000.0f;
 // Chords summed per curve when measuring a smooth path.

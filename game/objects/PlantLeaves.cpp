@@ -24,7 +24,7 @@ using Vostrel::Vector2;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
+using Vostrel::kTwoPi;
 constexpr float kLeafScale = 0.14f;
 constexpr float kFlowerPopScale = 0.165f;
 constexpr float kSwayLimit = 0.72f;

@@ -126,18 +126,7 @@ void Spout::setProperties(PropertyList const& properties) {
     if (properties.keyExists("NoCutHole")) {
         mCutHole = properties["NoCutHole"].asInt() == 0;
     }
-    if (properties.keyExists("FluidTemperature")) {
-        std::string const mode = Vostrel::StringHelper::toLower(properties["FluidTemperature"].asString());
-        if (mode == "hot") {
-            mTemperatureMode = TM_HOT;
-        } else if (mode == "cold") {
-            mTemperatureMode = TM_COLD;
-        } else if (mode == "normal") {
-            mTemperatureMode = TM_NORMAL;
-        } else if (mode == "any") {
-            mTemperatureMode = TM_ANY;
-        }
-    }
+    mTemperatureMode = static_cast<TemperatureMode>(readTemperatureMode(properties, mTemperatureMode));
     if (properties.keyExists("FluidType")) {
         mFluidType = TumbelConstants::stringToFluidType(properties["FluidType"].asString());
         float temperature = 0.0f;
@@ -146,7 +135,7 @@ void Spout::setProperties(PropertyList const& properties) {
         } else if (mTemperatureMode == TM_COLD) {
             temperature = -TumbelConstants::TEMP_THRESHOLD;
         }
-        int const number = properties.keyExists("NumberParticles") ? properties["NumberParticles"].asInt() : -1;
+        int const number = properties.getInt("NumberParticles", -1);
         if (number >= 1) {
             addParticles(mFluidType, std::min(number, MAX_QUEUED_PER_REQUEST), temperature);
         } else if (number == -1) {

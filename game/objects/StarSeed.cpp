@@ -105,18 +105,7 @@ void StarSeed::setProperties(PropertyList const& properties) {
     if (has("AllowedFluid")) {
         mAcceptedFluid = TumbelConstants::stringToFluidType(text("AllowedFluid"));
     }
-    if (has("FluidTemperature")) {
-        std::string const t = lowered(text("FluidTemperature"));
-        if (t == "hot") {
-            mTemperatureMode = TEMP_HOT;
-        } else if (t == "cold") {
-            mTemperatureMode = TEMP_COLD;
-        } else if (t == "normal") {
-            mTemperatureMode = TEMP_NORMAL;
-        } else if (t == "any") {
-            mTemperatureMode = TEMP_ANY;
-        }
-    }
+    mTemperatureMode = static_cast<TemperatureMode>(readTemperatureMode(properties, mTemperatureMode));
     if (has("IgnoreFluid")) {
         mIgnoredFluid = TumbelConstants::stringToFluidType(text("IgnoreFluid"));
     }

@@ -4,6 +4,7 @@
 // The fill needs the second unit, so those quads go straight to GL through the state
 // cache, after the batch was flushed so that the order stays.
 #include "Vostrel/core/VectorTools.h"
+#include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/graphics/PositionTwoTextureColorVert.h"
 #include "Vostrel/graphics/Sprite.h"
@@ -25,7 +26,7 @@ using Vostrel::Vector2;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using Vostrel::kPi;
 constexpr int kQuadVertices = 6;
 
 // The current frame of a sprite as a six-vertex strip (empty triangles at both ends):

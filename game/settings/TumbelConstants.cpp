@@ -51,177 +51,89 @@ namespace {
 // No fluid removes orphan particles: every limit is far beyond reach.
 constexpr float kOrphanOff = 9999999.0f;
 
-FluidDescription steam() {
-    FluidDescription d;
-    d.type = FLUID_STEAM;
-    d.color = Color(200, 214, 221);
-    d.secondColor = Color(170, 187, 197);
-    d.thirdColor = Color(0, 0, 0);
-    d.outlineGrowth = 0.5f;
-    d.colorDensityMin = 0.2f;
-    d.colorDensityMax = 0.8f;
-    d.sizeAtLowDensity = 3.0f;
-    d.sizeAtHighDensity = 4.5f;
-    d.interactionRadius = 2.5f;
-    d.interactionRadiusSq = 6.25f;
-    d.gravityScale = -0.65f;
-    d.particleMass = 0.25f;
-    d.stiffness = 1.0f;
-    d.nearStiffness = 100.0f;
-    d.restDensity = 1.0f;
-    d.viscosity = 0.4f;
-    d.orphanMaxDensity = d.orphanMaxSpeedSq = d.orphanTime = kOrphanOff;
-    d.mistFloats = true;
-    d.effectInterval = 4;
-    return d;
+// The five fluid descriptions as one table: a row per field, a column per fluid in
+// FluidType order (steam, cloud water, water, acid water, cloud). Fields not listed stay
+// zero.
+constexpr int kFluids = NUM_FLUID_TYPES;
+template <class T>
+struct FluidRow {
+    T FluidDescription::*field;
+    T value[kFluids];
+};
+
+const FluidRow<Color> kColorRows[] = {
+    {&FluidDescription::color,
+     {Color(200, 214, 221), Color(1, 122, 144), Color(0, 225, 217), Color(241, 47, 47), Color(255, 255, 255)}},
+    {&FluidDescription::secondColor,
+     {Color(170, 187, 197), Color(0, 0, 0), Color(178, 255, 249), Color(247, 182, 211), Color(0, 0, 0)}},
+    {&FluidDescription::thirdColor,
+     {Color(0, 0, 0), Color(1, 122, 144), Color(0, 0, 0), Color(0, 0, 0), Color(1, 122, 144)}},
+};
+
+const FluidRow<float> kFloatRows[] = {
+    {&FluidDescription::outlineGrowth, {0.5f, 0.7f, 0.5f, 0.5f, 0.7f}},
+    {&FluidDescription::colorDensityMin, {0.2f, 0.5f, 0.5f, 0.5f, 0.9f}},
+    {&FluidDescription::colorDensityMax, {0.8f, 999999.0f, 3.0f, 3.0f, 3.0f}},
+    {&FluidDescription::sizeAtLowDensity, {3.0f, 0.1f, 0.2f, 0.2f, 3.0f}},
+    {&FluidDescription::sizeAtHighDensity, {4.5f, 7.0f, 6.0f, 6.0f, 4.5f}},
+    {&FluidDescription::interactionRadius, {2.5f, 3.1622777f, 2.5f, 2.5f, 2.5f}},
+    {&FluidDescription::interactionRadiusSq, {6.25f, 10.0f, 6.25f, 6.25f, 6.25f}},
+    {&FluidDescription::gravityScale, {-0.65f, 0.5f, 1.0f, 1.0f, 0.0f}},
+    {&FluidDescription::particleMass, {0.25f, 1.0f, 1.0f, 1.0f, 1.0f}},
+    {&FluidDescription::stiffness, {1.0f, 30.0f, 3.0f, 3.0f, 325.0f}},
+    {&FluidDescription::nearStiffness, {100.0f, 1000.0f, 1000.0f, 1000.0f, 550.0f}},
+    {&FluidDescription::restDensity, {1.0f, 4.2f, 16.0f, 16.0f, 2.5f}},
+    {&FluidDescription::viscosity, {0.4f, 0.2f, 0.2f, 0.2f, 0.7f}},
+    {&FluidDescription::orphanMaxDensity, {kOrphanOff, kOrphanOff, kOrphanOff, kOrphanOff, kOrphanOff}},
+    {&FluidDescription::orphanMaxSpeedSq, {kOrphanOff, kOrphanOff, kOrphanOff, kOrphanOff, kOrphanOff}},
+    {&FluidDescription::orphanTime, {kOrphanOff, kOrphanOff, kOrphanOff, kOrphanOff, kOrphanOff}},
+    {&FluidDescription::splashMinSpeedSq, {0.0f, 36.0f, 36.0f, 36.0f, 0.0f}},
+    {&FluidDescription::splashChance, {0.0f, 0.1f, 0.1f, 0.1f, 0.0f}},
+    {&FluidDescription::mistSpeedMin, {0.0f, 0.6f, 0.6f, 1.0f, 0.0f}},
+    {&FluidDescription::mistSpeedMax, {0.0f, 2.0f, 2.0f, 1.5f, 0.0f}},
+    {&FluidDescription::mistChance, {0.0f, 0.04f, 0.04f, 0.1f, 0.0f}},
+    {&FluidDescription::mistRiseSpeed, {0.0f, 8.0f, 8.0f, 8.0f, 0.0f}},
+    {&FluidDescription::mistSwayAmplitude, {0.0f, 6.0f, 6.0f, 6.5f, 0.0f}},
+    {&FluidDescription::effectSpeedMin, {0.0f, 2.0f, 0.0f, 1.0f, 3.0f}},
+    {&FluidDescription::effectSpeedMax, {0.0f, 3.0f, 0.0f, 2.0f, 4.0f}},
+};
+
+const FluidRow<int> kIntRows[] = {
+    {&FluidDescription::simFlag1, {0, 0, 0, 1, 0}},
+    {&FluidDescription::splashTextureMax, {0, 2, 2, 1, 0}},
+    {&FluidDescription::mistTextureMin, {0, 1, 1, 0, 0}},
+    {&FluidDescription::mistTextureMax, {0, 2, 2, 1, 0}},
+    {&FluidDescription::effectInterval, {4, 15, 4, 4, 30}},
+    {&FluidDescription::effectTextureMin, {0, 3, 0, 2, 3}},
+    {&FluidDescription::effectTextureMax, {0, 4, 0, 3, 4}},
+};
+
+const FluidRow<bool> kBoolRows[] = {
+    {&FluidDescription::splashEnabled, {false, false, true, false, false}},
+    {&FluidDescription::simFlag2, {false, false, false, true, false}},
+    {&FluidDescription::mistFloats, {true, false, true, true, true}},
+};
+
+template <class T, size_t N>
+void fill(FluidDescription& d, int fluid, FluidRow<T> const (&rows)[N]) {
+    for (FluidRow<T> const& row : rows) {
+        d.*row.field = row.value[fluid];
+    }
 }
 
-FluidDescription cloudWater() {
+FluidDescription describe(int fluid) {
     FluidDescription d;
-    d.type = FLUID_CLOUDWATER;
-    d.color = Color(1, 122, 144);
-    d.secondColor = Color(0, 0, 0);
-    d.thirdColor = Color(1, 122, 144);
-    d.outlineGrowth = 0.7f;
-    d.colorDensityMin = 0.5f;
-    d.colorDensityMax = 999999.0f;
-    d.sizeAtLowDensity = 0.1f;
-    d.sizeAtHighDensity = 7.0f;
-    d.interactionRadius = 3.1622777f;
-    d.interactionRadiusSq = 10.0f;
-    d.gravityScale = 0.5f;
-    d.particleMass = 1.0f;
-    d.stiffness = 30.0f;
-    d.nearStiffness = 1000.0f;
-    d.restDensity = 4.2f;
-    d.viscosity = 0.2f;
-    d.orphanMaxDensity = d.orphanMaxSpeedSq = d.orphanTime = kOrphanOff;
-    d.splashMinSpeedSq = 36.0f;
-    d.splashChance = 0.1f;
-    d.splashTextureMax = 2;
-    d.mistSpeedMin = 0.6f;
-    d.mistSpeedMax = 2.0f;
-    d.mistChance = 0.04f;
-    d.mistRiseSpeed = 8.0f;
-    d.mistSwayAmplitude = 6.0f;
-    d.mistTextureMin = 1;
-    d.mistTextureMax = 2;
-    d.effectInterval = 15;
-    d.effectTextureMin = 3;
-    d.effectTextureMax = 4;
-    d.effectSpeedMin = 2.0f;
-    d.effectSpeedMax = 3.0f;
-    return d;
-}
-
-FluidDescription water() {
-    FluidDescription d;
-    d.type = FLUID_WATER;
-    d.color = Color(0, 225, 217);
-    d.secondColor = Color(178, 255, 249);
-    d.thirdColor = Color(0, 0, 0);
-    d.outlineGrowth = 0.5f;
-    d.colorDensityMin = 0.5f;
-    d.colorDensityMax = 3.0f;
-    d.sizeAtLowDensity = 0.2f;
-    d.sizeAtHighDensity = 6.0f;
-    d.interactionRadius = 2.5f;
-    d.interactionRadiusSq = 6.25f;
-    d.gravityScale = 1.0f;
-    d.particleMass = 1.0f;
-    d.stiffness = 3.0f;
-    d.nearStiffness = 1000.0f;
-    d.restDensity = 16.0f;
-    d.viscosity = 0.2f;
-    d.orphanMaxDensity = d.orphanMaxSpeedSq = d.orphanTime = kOrphanOff;
-    d.splashEnabled = true;
-    d.splashMinSpeedSq = 36.0f;
-    d.splashChance = 0.1f;
-    d.splashTextureMax = 2;
-    d.mistSpeedMin = 0.6f;
-    d.mistSpeedMax = 2.0f;
-    d.mistChance = 0.04f;
-    d.mistFloats = true;
-    d.mistRiseSpeed = 8.0f;
-    d.mistSwayAmplitude = 6.0f;
-    d.mistTextureMin = 1;
-    d.mistTextureMax = 2;
-    d.effectInterval = 4;
-    return d;
-}
-
-FluidDescription acidWater() {
-    FluidDescription d;
-    d.type = FLUID_ACIDWATER;
-    d.color = Color(241, 47, 47);
-    d.secondColor = Color(247, 182, 211);
-    d.thirdColor = Color(0, 0, 0);
-    d.outlineGrowth = 0.5f;
-    d.colorDensityMin = 0.5f;
-    d.colorDensityMax = 3.0f;
-    d.sizeAtLowDensity = 0.2f;
-    d.sizeAtHighDensity = 6.0f;
-    d.interactionRadius = 2.5f;
-    d.interactionRadiusSq = 6.25f;
-    d.gravityScale = 1.0f;
-    d.particleMass = 1.0f;
-    d.stiffness = 3.0f;
-    d.nearStiffness = 1000.0f;
-    d.restDensity = 16.0f;
-    d.viscosity = 0.2f;
-    d.simFlag1 = 1;
-    d.orphanMaxDensity = d.orphanMaxSpeedSq = d.orphanTime = kOrphanOff;
-    d.splashMinSpeedSq = 36.0f;
-    d.splashChance = 0.1f;
-    d.splashTextureMax = 1;
-    d.simFlag2 = true;
-    d.mistSpeedMin = 1.0f;
-    d.mistSpeedMax = 1.5f;
-    d.mistChance = 0.1f;
-    d.mistFloats = true;
-    d.mistRiseSpeed = 8.0f;
-    d.mistSwayAmplitude = 6.5f;
-    d.mistTextureMax = 1;
-    d.effectInterval = 4;
-    d.effectTextureMin = 2;
-    d.effectTextureMax = 3;
-    d.effectSpeedMin = 1.0f;
-    d.effectSpeedMax = 2.0f;
-    return d;
-}
-
-FluidDescription cloud() {
-    FluidDescription d;
-    d.type = FLUID_CLOUD;
-    d.color = Color(255, 255, 255);
-    d.secondColor = Color(0, 0, 0);
-    d.thirdColor = Color(1, 122, 144);
-    d.outlineGrowth = 0.7f;
-    d.colorDensityMin = 0.9f;
-    d.colorDensityMax = 3.0f;
-    d.sizeAtLowDensity = 3.0f;
-    d.sizeAtHighDensity = 4.5f;
-    d.interactionRadius = 2.5f;
-    d.interactionRadiusSq = 6.25f;
-    d.gravityScale = 0.0f;
-    d.particleMass = 1.0f;
-    d.stiffness = 325.0f;
-    d.nearStiffness = 550.0f;
-    d.restDensity = 2.5f;
-    d.viscosity = 0.7f;
-    d.orphanMaxDensity = d.orphanMaxSpeedSq = d.orphanTime = kOrphanOff;
-    d.mistFloats = true;
-    d.effectInterval = 30;
-    d.effectTextureMin = 3;
-    d.effectTextureMax = 4;
-    d.effectSpeedMin = 3.0f;
-    d.effectSpeedMax = 4.0f;
+    d.type = fluid;
+    fill(d, fluid, kColorRows);
+    fill(d, fluid, kFloatRows);
+    fill(d, fluid, kIntRows);
+    fill(d, fluid, kBoolRows);
     return d;
 }
 
 } // namespace
 
-FluidDescription FluidDescriptions[NUM_FLUID_TYPES] = {steam(), cloudWater(), water(), acidWater(), cloud()};
+FluidDescription FluidDescriptions[NUM_FLUID_TYPES] = {describe(0), describe(1), describe(2), describe(3), describe(4)};
 
 FluidType stringToFluidType(std::string const& text) {
     const std::string name = Vostrel::StringHelper::toLower(text);

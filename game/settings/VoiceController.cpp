@@ -303,10 +303,9 @@ void VoiceController::_lineLoaded(void* data) {
         _startLine();
     }
 
-    mNextLine = userData.keyExists(kNextLineKey) ? userData[kNextLineKey].asString() : std::string();
+    mNextLine = userData.getString(kNextLineKey);
     if (!mNextLine.empty()) {
-        float delay = userData.keyExists(kNextLineDelayKey) ? userData[kNextLineDelayKey].asFloat()
-                                                            : kDefaultNextLineDelay;
+        float delay = userData.getFloat(kNextLineDelayKey, kDefaultNextLineDelay);
         mNextLineTimer = mVoice->getDuration() + delay;
     }
 }

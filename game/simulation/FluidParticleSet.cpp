@@ -9,15 +9,9 @@
 namespace Tumbel {
 
 void FluidParticleSet::initParticles(unsigned n) {
-    mParticles.assign(n, FluidParticle());
-    mFreeIndices.clear();
-    mFreeIndices.reserve(n);
-    for (unsigned i = n; i > 0; --i) {
-        mFreeIndices.push_back(static_cast<int>(i - 1));
-    }
+    // The highest index reads 0 before any particle is added.
+    resetSlots(n, 0);
     mCapacity = static_cast<int>(n);
-    mHighestIndex = 0;
-    mNumLiveParticles = 0;
 }
 
 FluidParticle* FluidParticleSet::addParticle(TumbelConstants::FluidType kind, float mass,
@@ -29,12 +23,11 @@ FluidParticle* FluidParticleSet::addParticle(TumbelConstants::FluidType kind, fl
                                              Vostrel::Vector2 const& position,
                                              Vostrel::Vector2 const& previousPosition, Vostrel::Vector2 const& size,
                                              Vostrel::Vector2 const& velocity, Vostrel::Vector2 const& force) {
-    if (mFreeIndices.empty()) {
+    int const index = takeSlot();
+    if (index < 0) {
         Vostrel::Logger::printf("Vostrel", 2, "No more free particles!!!\n");
         return nullptr;
     }
-    int index = mFreeIndices.back();
-    mFreeIndices.pop_back();
 
     // A reused slot starts clean: flags, cloud link, radii and bounce state of the
     // particle that held it before must not leak into the new one.
@@ -54,11 +47,6 @@ FluidParticle* FluidParticleSet::addParticle(TumbelConstants::FluidType kind, fl
         t = position;
     }
     p.mAlive = true;
-
-    ++mNumLiveParticles;
-    if (index > mHighestIndex) {
-        mHighestIndex = index;
-    }
     return &p;
 }
 
@@ -67,14 +55,11 @@ bool FluidParticleSet::removeParticle(FluidParticle& p) {
     if (index < 0 || index >= mCapacity || &mParticles[static_cast<size_t>(index)] != &p || !p.mAlive) {
         return false;
     }
-    p.mAlive = false;
-    --mNumLiveParticles;
-    Vostrel::releaseParticleSlot(mParticles, mFreeIndices, mHighestIndex, index);
-    return true;
+    return releaseSlot(index);
 }
 
 void FluidParticleSet::updateParticles(float dt) {
-    if (mNumLiveParticles > 0) {
+    if (mLiveCount > 0) {
         for (int i = 0; i <= mHighestIndex; ++i) {
             FluidParticle& p = mParticles[static_cast<size_t>(i)];
             if (!p.mAlive || p.mMarkedForDeletion) {

@@ -8,6 +8,7 @@
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/graphics/BitmapFont.h"
+#include "Vostrel/graphics/SlotPool.h"
 #include "Vostrel/graphics/VerletIntegrator.h"
 #include "game/settings/TumbelConstants.h"
 #include "game/simulation/FluidParticle.h"
@@ -16,7 +17,7 @@
 
 namespace Tumbel {
 
-class FluidParticleSet {
+class FluidParticleSet : public Vostrel::SlotPool<FluidParticle> {
 public:
     FluidParticleSet() {}
 
@@ -73,15 +74,9 @@ public:
 
     FluidParticle* getParticle(int index) { return &mParticles[static_cast<size_t>(index)]; }
     int getHighestIndex() const { return mHighestIndex; }
-    int getNumLiveParticles() const { return mNumLiveParticles; }
+    int getNumLiveParticles() const { return mLiveCount; }
     int getCapacity() const { return mCapacity; }
 
-    std::vector<FluidParticle> mParticles;
-    // Free slot indices; the back of the vector is the front of the list.
-    std::vector<int> mFreeIndices;
-    // The highest slot index in use (0 when none has been used).
-    int mHighestIndex = 0;
-    int mNumLiveParticles = 0;
     int mCapacity = 0;
     Vostrel::VerletIntegrator mIntegrator;
     // Invoked with a pointer to the set after each updateParticles; null by default.

@@ -360,7 +360,7 @@ void FluidSimulation::_rebucket() {
     int liveCount = 0;
     for (int k = 0; k < kKinds; ++k) {
         FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
-        if (set.mNumLiveParticles == 0) {
+        if (set.mLiveCount == 0) {
             continue;
         }
         int const firstId = k * mParticlesPerFluid;
@@ -940,7 +940,7 @@ void FluidSimulation::_storePackedResults() {
     bool const orphans = [&] {
         for (int k = 0; k < kKinds; ++k) {
             if (mFluids[static_cast<size_t>(k)].mDescription.orphanMaxDensity <= 999.0f &&
-                mFluids[static_cast<size_t>(k)].mParticleSet.mNumLiveParticles > 0) {
+                mFluids[static_cast<size_t>(k)].mParticleSet.mLiveCount > 0) {
                 return true;
             }
         }
@@ -988,7 +988,7 @@ void FluidSimulation::_update_orphans(float dt) {
         Fluid& fluid = mFluids[static_cast<size_t>(k)];
         FluidParticleSet& set = fluid.mParticleSet;
         TumbelConstants::FluidDescription const& d = fluid.mDescription;
-        if (set.mNumLiveParticles == 0 || d.orphanMaxDensity > 999.0f) {
+        if (set.mLiveCount == 0 || d.orphanMaxDensity > 999.0f) {
             continue;
         }
         for (int i = 0; i <= set.mHighestIndex; ++i) {
@@ -1105,7 +1105,7 @@ void FluidSimulation::_integrate(float dt) {
     // packed: they are stepped in their records.
     for (int k = 0; k < kKinds; ++k) {
         FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
-        if (set.mNumLiveParticles == 0) {
+        if (set.mLiveCount == 0) {
             continue;
         }
         for (int i = 0; i <= set.mHighestIndex; ++i) {
@@ -1184,7 +1184,7 @@ void FluidSimulation::_writeBack() {
     // The records hold the step's results now: the pools' update callbacks may read them.
     for (int k = 0; k < kKinds; ++k) {
         FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
-        if (set.mNumLiveParticles > 0 && set.mUpdateCallback) {
+        if (set.mLiveCount > 0 && set.mUpdateCallback) {
             Vostrel::SharedPtr<Vostrel::Callback> callback = set.mUpdateCallback;
             callback->invoke(&set);
         }

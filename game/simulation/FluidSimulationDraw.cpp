@@ -109,7 +109,7 @@ void FluidSimulation::recreateGraphicsContext() {
 void FluidSimulation::_updateDrawBufferSubData(int kind, float extra, bool outline, bool teardrops) {
     FluidParticleSet const& set = mFluids[static_cast<size_t>(kind)].mParticleSet;
     int& count = mVertexCounts[kind];
-    if (set.mNumLiveParticles == 0) {
+    if (set.mLiveCount == 0) {
         count = 0;
         return;
     }

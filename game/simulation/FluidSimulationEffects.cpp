@@ -201,7 +201,7 @@ void FluidSimulation::_removeAttachedEffect(FluidParticle& p) {
 void FluidSimulation::updatePerFrame(float dt) {
     for (int k = 0; k < kKinds; ++k) {
         FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
-        if (set.mNumLiveParticles == 0) {
+        if (set.mLiveCount == 0) {
             continue;
         }
         for (int i = 0; i <= set.mHighestIndex; ++i) {

@@ -1,6 +1,7 @@
 #include "game/simulation/RibbonSprite.h"
 
 #include "Vostrel/core/Logger.h"
+#include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/graphics/SpriteAnimation.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/Texture.h"
@@ -12,7 +13,7 @@ namespace Tumbel {
 
 namespace {
 
-constexpr float kHalfPi = 1.5707964f;
+using Vostrel::kHalfPi;
 // The approximate length of a zero vector is not quite 0 (about 8e-20): a ribbon no longer
 // than this, the threshold of the engine's own normalisation, counts as having no length.
 constexpr float kMinLength = 1e-8f;

@@ -21,8 +21,8 @@ const float WindParticleSet::WIND_PHASE_OFFSET_FACTOR = 0.5f;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kDegToRad = kPi / 180.0f;
+using Vostrel::kPi;
+using Vostrel::kDegToRad;
 // Neighbours within 3.5 units steer a corrected particle; within 2 they push it away.
 constexpr float kFlockRadiusSq = 3.5f * 3.5f;
 constexpr float kSeparationRadiusSq = 2.0f * 2.0f;
@@ -62,14 +62,7 @@ WindParticleSet::WindParticleSet(unsigned capacity, SimulationWorld* world)
 WindParticleSet::~WindParticleSet() {}
 
 void WindParticleSet::initParticles(unsigned count) {
-    mParticles.assign(count, WindParticle());
-    mFreeSlots.clear();
-    mUsedSlotNodes.clear();
-    for (unsigned i = 0; i < count; ++i) {
-        mFreeSlots.push_back(static_cast<int>(i));
-    }
-    mHighestIndex = -1;
-    mLiveCount = 0;
+    resetSlots(count, -1);
     mCapacity = count;
     mBucketHead.assign(kBuckets, -1);
     mBucketNext.assign(count, -1);
@@ -137,12 +130,11 @@ void WindParticleSet::_gatherNearby(int index) {
 bool WindParticleSet::addParticle(float mass, Vector2 const& position, Vector2 const& previousPosition, float angle,
                                   Vector2 const& size, Vector2 const& velocity, Vector2 const& force, float lifetime,
                                   float spin, int textureIndex, int& outIndex, float maxDistance) {
-    if (mFreeSlots.empty()) {
+    int const i = takeSlot();
+    if (i < 0) {
         outIndex = -1;
         return false;
     }
-    int const i = mFreeSlots.front();
-    mUsedSlotNodes.splice(mUsedSlotNodes.begin(), mFreeSlots, mFreeSlots.begin());
 
     WindParticle& p = mParticles[static_cast<size_t>(i)];
     p.start(mass, position, previousPosition, angle, size, velocity, force, lifetime, spin, textureIndex);
@@ -166,33 +158,17 @@ bool WindParticleSet::addParticle(float mass, Vector2 const& position, Vector2 c
     p.mCurlAngle = 0.0f;
     p.mCurlDirection =
         Vostrel::randomRange(0.0f, 0.999f) < 0.5f ? WindParticle::CURL_ANTICLOCKWISE : WindParticle::CURL_CLOCKWISE;
-
-    ++mLiveCount;
-    mHighestIndex = std::max(mHighestIndex, i);
     outIndex = i;
     return true;
 }
 
 void WindParticleSet::removeParticle(int index) {
+    // The neighbour grid lets go of the slot first; a free or unknown slot is left alone.
     if (index < 0 || index >= static_cast<int>(mParticles.size()) || !mParticles[static_cast<size_t>(index)].mAlive) {
         return;
     }
-    mParticles[static_cast<size_t>(index)].mAlive = false;
-    --mLiveCount;
     _gridRemove(index);
-    if (mUsedSlotNodes.empty()) {
-        mFreeSlots.push_front(index);
-    } else {
-        mFreeSlots.splice(mFreeSlots.begin(), mUsedSlotNodes, mUsedSlotNodes.begin());
-        mFreeSlots.front() = index;
-    }
-    if (index != 0 && index == mHighestIndex) {
-        int h = index - 1;
-        while (h > 0 && !mParticles[static_cast<size_t>(h)].mAlive) {
-            --h;
-        }
-        mHighestIndex = h;
-    }
+    releaseSlot(index);
 }
 
 void WindParticleSet::updateParticles(float dt) {

@@ -7,6 +7,7 @@
 #include "Vostrel/core/Color.h"
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/core/Vector2.h"
+#include "Vostrel/graphics/SlotPool.h"
 #include "Vostrel/graphics/VerletIntegrator.h"
 #include "game/simulation/WindParticle.h"
 
@@ -23,7 +24,7 @@ namespace Tumbel {
 
 class SimulationWorld;
 
-class WindParticleSet {
+class WindParticleSet : private Vostrel::SlotPool<WindParticle> {
 public:
     static const float WIND_SIN_WAVELENGTH_BASE; // 0.05
     static const float WIND_SIN_AMPLITUDE_BASE;  // 0.1
@@ -67,7 +68,8 @@ public:
     int getHighestIndex() const { return mHighestIndex; }
     int getLiveCount() const { return mLiveCount; }
     unsigned getCapacity() const { return mCapacity; }
-    std::list<int> const& getFreeSlots() const { return mFreeSlots; }
+    // The free slots, the next one to take first.
+    std::list<int> getFreeSlots() const { return std::list<int>(mFreeIndices.rbegin(), mFreeIndices.rend()); }
     void setUpdateCallback(Vostrel::SharedPtr<Vostrel::Callback> callback) { mUpdateCallback = callback; }
 
 private:
@@ -90,13 +92,6 @@ private:
     void _drawTrailStrips(Vostrel::SpriteBatch* batch, Vostrel::SharedPtr<Vostrel::Texture> const& texture,
                           Vostrel::Color const& color, int layer, Vostrel::Vector2 const* fadePoint);
 
-    std::vector<WindParticle> mParticles;
-    std::list<int> mFreeSlots;
-    // The list nodes of the slots in use, kept so that taking and returning a slot
-    // moves a node between the two lists instead of allocating one.
-    std::list<int> mUsedSlotNodes;
-    int mHighestIndex = -1;
-    int mLiveCount = 0;
     unsigned mCapacity = 0;
     float mSpinDamping = 1.0f;
     Vostrel::VerletIntegrator mIntegrator;

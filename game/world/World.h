@@ -440,6 +440,15 @@ public:
     void _applyRainSoundFade();
     // The objects flagged for removal after the object update, last first.
     void _removeFlaggedObjects(std::vector<InteractiveObject*> const& removed);
+    // The passes of update, in its order.
+    void _rearmTimelineTracks(float step);
+    void _advanceAllowanceTimers(float step);
+    void _keepAcidLoopPlaying();
+    void _stepFluid(float step);
+    void _updateClouds();
+    void _updateObjects(float step);
+    void _updateParticleEffects(float step);
+    void _updateLevelDecorations(float step);
 
     std::map<int, TouchOwner> mTouchOwners;
     std::vector<TouchEvent> mTouchQueue;
@@ -765,6 +774,10 @@ public:
     void _walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell min, GridCell max, int material, F f,
                     EdgeTypeFlag edgeType, std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
                     std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, int flags, int span);
+    void _reserveStripStorage(GridCell const& min, GridCell const& max);
+    template <class F>
+    void _recordStripCells(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell min, GridCell max, int material,
+                           F f, EdgeTypeFlag edgeType, int flags, int columns, int rows);
     void _addSmoothingTriangle(Vostrel::SharedPtr<Vostrel::Texture> const& texture,
                                std::vector<Vostrel::PositionTwoTextureColorVert>& verts, Vostrel::Vector2 const& ref,
                                Vostrel::Vector2 const& a, Vostrel::Vector2 const& b, Vostrel::Vector2 const& c,
@@ -1033,6 +1046,19 @@ public:
     void _resolveParticleCollisions();
     // Hands particles inside level objects to the objects; ends with the delete list.
     void _resolveObjectCollisions();
+    // The passes of the two collision rounds.
+    void _removeCloudsOutsideFluidBounds();
+    bool _particleLeavesLevel(FluidParticle& p, int type);
+    void _collideParticleWithTerrain(FluidParticle& p, int type);
+    bool _algaeTakesParticle(FluidParticle& p, int type, IndexGrid<MaterialInfo>* grid, GridCell const& cell,
+                             MaterialInfo& info);
+    bool _leaveFilledCell(FluidParticle& p, int type, IndexGrid<MaterialInfo>* grid, MaterialInfo const& info,
+                          MaterialInfo const*& segment);
+    void _applySurfaceTemperature(FluidParticle& p, int type, MaterialInfo const& info, MaterialInfo const* segment);
+    void _gatherParticlesInside(Vostrel::AABB const& box, std::vector<FluidParticle*>& inside);
+    void _collideParticleWithStarSeed(StarSeed& star, FluidParticle& p);
+    void _collideParticleWithObject(InteractiveObject& object, FluidParticle& p);
+    void _spawnAcidOnObject(InteractiveObject& object, Vostrel::Vector2 const& position);
     // One particle against the segment A-B: pushed out to 0.1 in front of it, its velocity
     // reflected with the perpendicular part damped. A zero-length segment is skipped.
     static void _resolveParticleAgainstSegment(FluidParticle& particle, Vostrel::Vector2 const& a,

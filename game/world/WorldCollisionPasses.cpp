@@ -30,7 +30,7 @@ using Vostrel::Vector2;
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+using Vostrel::kDegToRad;
 // How many trail positions a particle inside solid material looks back at.
 constexpr int kTrailLookBack = 4;
 // The white smoke texture of the effect list.
@@ -75,22 +75,13 @@ void World::_resolveParticleAgainstSegment(FluidParticle& particle, Vector2 cons
     particle.mPrevPosition = position - v;
 }
 
+// Fluid particles against the level: clouds that drifted out go, then every live
+// particle either leaves the level or meets the terrain.
 void World::_resolveParticleCollisions() {
     if (!mFluidSim || !mGrid || !mMaterialGrid) {
         return;
     }
-    // 1. Clouds that drifted wholly out of the fluid bounds go.
-    for (int i = 0; i < mCloudTracker.getCloudCount(); ++i) {
-        Cloud& cloud = mCloudTracker.getCloud(i);
-        if (!mFluidBounds.contains(cloud.mBox.mMax) && !mFluidBounds.contains(cloud.mBox.mMin)) {
-            mFluidSim->killFluidPool(&cloud);
-        }
-    }
-
-    Vector2 const worldMin = mWorldBounds.mMin;
-    Vector2 const worldMax = mWorldBounds.mMax;
-    float const topLimit = mTopLeftIsRock ? mFluidBounds.mMax.y : mCeilingY;
-
+    _removeCloudsOutsideFluidBounds();
     for (int type = 0; type < TumbelConstants::NUM_FLUID_TYPES; ++type) {
         FluidParticleSet* set = mFluidSim->getParticlesForFluid(type);
         if (!set || set->getNumLiveParticles() == 0) {
@@ -102,171 +93,201 @@ void World::_resolveParticleCollisions() {
             if (!p.mAlive) {
                 continue;
             }
-            // 2. Leaving the level.
-            if (type != TumbelConstants::FLUID_CLOUD) {
-                Vector2 const pos = p.mPosition;
-                bool leaving = true;
-                bool sideways = false;
-                Vector2 offset;
-                if (pos.x > worldMax.x) {
-                    offset = Vector2(-3.5f, 1.5f);
-                    sideways = true;
-                } else if (pos.x < worldMin.x) {
-                    offset = Vector2(3.5f, 1.5f);
-                    sideways = true;
-                } else if (pos.y < worldMin.y) {
-                    offset = Vector2(0.0f, 3.5f);
-                } else if (pos.y > worldMax.y) {
-                    if (!(mBonusLevel && pos.y > topLimit)) {
-                        // Kept above the top, and not tested against the terrain there.
-                        continue;
-                    }
-                    offset = Vector2(0.0f, -3.5f);
-                } else {
-                    leaving = false;
-                }
-                if (leaving) {
-                    mFluidSim->removeParticle(p);
-                    // The clock is read before water leaving sideways resets it, so the
-                    // first exit after a quiet second always splashes.
-                    bool const splash = std::rand() % 3 == 0 || mWaterExitClock > 1.0f;
-                    if (type == TumbelConstants::FLUID_WATER && sideways) {
-                        mWaterExitClock = 0.0f;
-                    }
-                    if (splash) {
-                        Vector2 const at = pos + offset + randomOffset(3.0f);
-                        addEffect(mEffectParticles, at, at, 150.0f + Vostrel::randomRange(0.0f, 40.0f),
-                                  Vector2(5.0f, 5.0f), Vostrel::randomRange(0.4f, 0.6f), 0.0f, kExitTexture, false,
-                                  Vector2(5.0f, 5.0f));
-                    }
-                    continue;
-                }
-            }
-
-            // 3. Terrain.
-            IndexGrid<MaterialInfo>* grid = type == TumbelConstants::FLUID_CLOUDWATER ? mCloudGrid : mMaterialGrid;
-            if (!grid) {
+            if (type != TumbelConstants::FLUID_CLOUD && _particleLeavesLevel(p, type)) {
                 continue;
             }
-            GridCell const cell = mGrid->getCellForPos(p.mPosition);
-            MaterialInfo* info = cellInfo(grid, cell);
-            if (!info) {
-                continue;
-            }
-
-            // a. Algae eats everything but steam; water makes it grow.
-            if (info->material == TumbelConstants::MATERIAL_ALGAE) {
-                _flagCellForRedraw(cell);
-                if (type != TumbelConstants::FLUID_STEAM) {
-                    Vector2 const pos = p.mPosition;
-                    mFluidSim->removeParticle(p);
-                    if (type == TumbelConstants::FLUID_WATER) {
-                        ++info->cloudSolid;
-                        if (info->cloudSolid >= TumbelConstants::ALGAE_GROW_COUNT) {
-                            info->cloudSolid = 0;
-                            GridCell const grow = _getClosestGridCell(
-                                grid, cell, TumbelConstants::GRID_NEAREST_SEARCH_MAX_RADIUS, 0);
-                            MaterialInfo* target = cellInfo(grid, grow);
-                            if (target && target->material == TumbelConstants::MATERIAL_EMPTY) {
-                                target->material = TumbelConstants::MATERIAL_ALGAE;
-                                _flagCellForRedraw(grow);
-                                _addAlgaeDot(grow);
-                            }
-                            float const s = Vostrel::randomRange(0.5f, 1.0f);
-                            float const spin = static_cast<float>(Vostrel::randomRange(30, 59)) * kDegreesToRadians *
-                                               (std::rand() % 2 == 0 ? 1.0f : -1.0f);
-                            addEffect(mEffectParticles, pos, pos + randomOffset(0.1f),
-                                      static_cast<float>(Vostrel::randomRange(0, 359)), Vector2(s, s),
-                                      Vostrel::randomRange(0.9f, 1.1f), spin, kWhiteSmokeTexture, true, Vector2(s, s));
-                        }
-                    }
-                    continue;
-                }
-            }
-
-            int const status = info->collisionStatus;
-            if (status != COLLISION_EDGE && status != COLLISION_FILLED) {
-                continue;
-            }
-            // b. Out of the material: the segment of an edge cell, or a way back.
-            MaterialInfo const* segment = nullptr;
-            if (status == COLLISION_FILLED) {
-                bool stopped = false;
-                MaterialInfo const* last = info;
-                for (int k = 0; k < kTrailLookBack && k < FluidParticle::TRAIL_LENGTH; ++k) {
-                    Vector2 const back = p.mTrail[k];
-                    MaterialInfo const* backInfo = cellInfo(grid, mGrid->getCellForPos(back));
-                    if (!backInfo) {
-                        continue;
-                    }
-                    last = backInfo;
-                    if (backInfo->collisionStatus == COLLISION_EDGE) {
-                        segment = backInfo;
-                        break;
-                    }
-                    if (backInfo->collisionStatus == COLLISION_OPEN) {
-                        p.mPosition = back;
-                        p.mPrevPosition = back;
-                        stopped = true;
-                        break;
-                    }
-                }
-                if (!stopped && !segment) {
-                    if (type == TumbelConstants::FLUID_CLOUDWATER) {
-                        mFluidSim->removeParticle(p);
-                        continue;
-                    }
-                    if (last->cellIndex < 0 || last->cellIndex >= grid->count) {
-                        // No edge nearby: back to the oldest trail position, moving the
-                        // other way. The filled cell's segment is stale, so nothing is
-                        // resolved against it this pass.
-                        Vector2 const v = p.mPosition - p.mPrevPosition;
-                        Vector2 const oldest = p.mTrail[std::min(kTrailLookBack, FluidParticle::TRAIL_LENGTH) - 1];
-                        p.mPosition = oldest;
-                        p.mPrevPosition = oldest + v;
-                    } else {
-                        segment = &grid->cells[last->cellIndex];
-                    }
-                }
-            } else {
-                segment = info;
-            }
-            if (segment) {
-                _resolveParticleAgainstSegment(p, segment->edgeStart, segment->edgeEnd);
-            }
-
-            // c. Temperature: water and steam cool on ice and warm on coal when slow.
-            if (type != TumbelConstants::FLUID_WATER && type != TumbelConstants::FLUID_STEAM) {
-                continue;
-            }
-            float const speed = p.mVelocity.length();
-            bool const onIce = info->material == TumbelConstants::MATERIAL_ICE ||
-                               (info->edgeFlags == TumbelConstants::MATERIAL_ICE && status == COLLISION_EDGE);
-            if (onIce) {
-                if (speed < TumbelConstants::VEL_THRESHOLD_COOLING) {
-                    p.mTemperature -= TumbelConstants::TEMP_INCREMENT;
-                    // Only steam counts as touching ice: water freezing is not a loss.
-                    if (type == TumbelConstants::FLUID_STEAM && mGameState) {
-                        mGameState->_notifySteamTouchedIce();
-                    }
-                    if (p.mTemperature <= -TumbelConstants::TEMP_THRESHOLD ||
-                        type == TumbelConstants::FLUID_STEAM) {
-                        p.mTemperature = 0.0f;
-                        changePoolTemperature(p, TEMP_COLDER, TumbelConstants::POOL_H_SCALE_STANDARD, true);
-                    }
-                }
-                continue;
-            }
-            bool const segmentOnCoal = segment && segment->material == TumbelConstants::MATERIAL_COAL;
-            bool const onCoal = segmentOnCoal ||
-                                (info->edgeFlags == TumbelConstants::MATERIAL_COAL && status == COLLISION_EDGE);
-            if (onCoal && speed < TumbelConstants::VEL_THRESHOLD_HEATING) {
-                changePoolTemperature(p, TEMP_WARMER, TumbelConstants::POOL_H_SCALE_STANDARD, true);
-            }
+            _collideParticleWithTerrain(p, type);
         }
     }
 }
 
+void World::_removeCloudsOutsideFluidBounds() {
+    for (int i = 0; i < mCloudTracker.getCloudCount(); ++i) {
+        Cloud& cloud = mCloudTracker.getCloud(i);
+        if (!mFluidBounds.contains(cloud.mBox.mMax) && !mFluidBounds.contains(cloud.mBox.mMin)) {
+            mFluidSim->killFluidPool(&cloud);
+        }
+    }
+}
+
+// True when the particle needs no terrain test: it left the level (removed, sometimes
+// with a splash) or is kept above the top.
+bool World::_particleLeavesLevel(FluidParticle& p, int type) {
+    Vector2 const worldMin = mWorldBounds.mMin;
+    Vector2 const worldMax = mWorldBounds.mMax;
+    Vector2 const pos = p.mPosition;
+    bool sideways = false;
+    Vector2 offset;
+    if (pos.x > worldMax.x) {
+        offset = Vector2(-3.5f, 1.5f);
+        sideways = true;
+    } else if (pos.x < worldMin.x) {
+        offset = Vector2(3.5f, 1.5f);
+        sideways = true;
+    } else if (pos.y < worldMin.y) {
+        offset = Vector2(0.0f, 3.5f);
+    } else if (pos.y > worldMax.y) {
+        float const topLimit = mTopLeftIsRock ? mFluidBounds.mMax.y : mCeilingY;
+        if (!(mBonusLevel && pos.y > topLimit)) {
+            // Kept above the top, and not tested against the terrain there.
+            return true;
+        }
+        offset = Vector2(0.0f, -3.5f);
+    } else {
+        return false;
+    }
+    mFluidSim->removeParticle(p);
+    // The clock is read before water leaving sideways resets it, so the first exit
+    // after a quiet second always splashes.
+    bool const splash = std::rand() % 3 == 0 || mWaterExitClock > 1.0f;
+    if (type == TumbelConstants::FLUID_WATER && sideways) {
+        mWaterExitClock = 0.0f;
+    }
+    if (splash) {
+        Vector2 const at = pos + offset + randomOffset(3.0f);
+        addEffect(mEffectParticles, at, at, 150.0f + Vostrel::randomRange(0.0f, 40.0f), Vector2(5.0f, 5.0f),
+                  Vostrel::randomRange(0.4f, 0.6f), 0.0f, kExitTexture, false, Vector2(5.0f, 5.0f));
+    }
+    return true;
+}
+
+// The terrain under a particle: algae, the way out of solid material, then the
+// surface's temperature.
+void World::_collideParticleWithTerrain(FluidParticle& p, int type) {
+    IndexGrid<MaterialInfo>* grid = type == TumbelConstants::FLUID_CLOUDWATER ? mCloudGrid : mMaterialGrid;
+    if (!grid) {
+        return;
+    }
+    GridCell const cell = mGrid->getCellForPos(p.mPosition);
+    MaterialInfo* info = cellInfo(grid, cell);
+    if (!info) {
+        return;
+    }
+    if (info->material == TumbelConstants::MATERIAL_ALGAE && _algaeTakesParticle(p, type, grid, cell, *info)) {
+        return;
+    }
+    int const status = info->collisionStatus;
+    if (status != COLLISION_EDGE && status != COLLISION_FILLED) {
+        return;
+    }
+    MaterialInfo const* segment = nullptr;
+    if (status == COLLISION_FILLED) {
+        if (!_leaveFilledCell(p, type, grid, *info, segment)) {
+            return;
+        }
+    } else {
+        segment = info;
+    }
+    if (segment) {
+        _resolveParticleAgainstSegment(p, segment->edgeStart, segment->edgeEnd);
+    }
+    _applySurfaceTemperature(p, type, *info, segment);
+}
+
+// Algae eats everything but steam (true: the particle is gone); water makes it grow.
+bool World::_algaeTakesParticle(FluidParticle& p, int type, IndexGrid<MaterialInfo>* grid, GridCell const& cell,
+                                MaterialInfo& info) {
+    _flagCellForRedraw(cell);
+    if (type == TumbelConstants::FLUID_STEAM) {
+        return false;
+    }
+    Vector2 const pos = p.mPosition;
+    mFluidSim->removeParticle(p);
+    if (type != TumbelConstants::FLUID_WATER) {
+        return true;
+    }
+    ++info.cloudSolid;
+    if (info.cloudSolid < TumbelConstants::ALGAE_GROW_COUNT) {
+        return true;
+    }
+    info.cloudSolid = 0;
+    GridCell const grow = _getClosestGridCell(grid, cell, TumbelConstants::GRID_NEAREST_SEARCH_MAX_RADIUS, 0);
+    MaterialInfo* target = cellInfo(grid, grow);
+    if (target && target->material == TumbelConstants::MATERIAL_EMPTY) {
+        target->material = TumbelConstants::MATERIAL_ALGAE;
+        _flagCellForRedraw(grow);
+        _addAlgaeDot(grow);
+    }
+    float const s = Vostrel::randomRange(0.5f, 1.0f);
+    float const spin = static_cast<float>(Vostrel::randomRange(30, 59)) * kDegToRad *
+                       (std::rand() % 2 == 0 ? 1.0f : -1.0f);
+    addEffect(mEffectParticles, pos, pos + randomOffset(0.1f), static_cast<float>(Vostrel::randomRange(0, 359)),
+              Vector2(s, s), Vostrel::randomRange(0.9f, 1.1f), spin, kWhiteSmokeTexture, true, Vector2(s, s));
+    return true;
+}
+
+// A particle inside solid material looks back along its trail for an edge cell (its
+// segment) or an open cell (it goes back there). False when the particle was removed.
+bool World::_leaveFilledCell(FluidParticle& p, int type, IndexGrid<MaterialInfo>* grid, MaterialInfo const& info,
+                             MaterialInfo const*& segment) {
+    MaterialInfo const* last = &info;
+    for (int k = 0; k < kTrailLookBack && k < FluidParticle::TRAIL_LENGTH; ++k) {
+        Vector2 const back = p.mTrail[k];
+        MaterialInfo const* backInfo = cellInfo(grid, mGrid->getCellForPos(back));
+        if (!backInfo) {
+            continue;
+        }
+        last = backInfo;
+        if (backInfo->collisionStatus == COLLISION_EDGE) {
+            segment = backInfo;
+            return true;
+        }
+        if (backInfo->collisionStatus == COLLISION_OPEN) {
+            p.mPosition = back;
+            p.mPrevPosition = back;
+            return true;
+        }
+    }
+    if (type == TumbelConstants::FLUID_CLOUDWATER) {
+        mFluidSim->removeParticle(p);
+        return false;
+    }
+    if (last->cellIndex < 0 || last->cellIndex >= grid->count) {
+        // No edge nearby: back to the oldest trail position, moving the other way. The
+        // filled cell's segment is stale, so nothing is resolved against it this pass.
+        Vector2 const v = p.mPosition - p.mPrevPosition;
+        Vector2 const oldest = p.mTrail[std::min(kTrailLookBack, FluidParticle::TRAIL_LENGTH) - 1];
+        p.mPosition = oldest;
+        p.mPrevPosition = oldest + v;
+    } else {
+        segment = &grid->cells[last->cellIndex];
+    }
+    return true;
+}
+
+// Water and steam cool on ice and warm on coal when slow.
+void World::_applySurfaceTemperature(FluidParticle& p, int type, MaterialInfo const& info,
+                                     MaterialInfo const* segment) {
+    if (type != TumbelConstants::FLUID_WATER && type != TumbelConstants::FLUID_STEAM) {
+        return;
+    }
+    int const status = info.collisionStatus;
+    float const speed = p.mVelocity.length();
+    bool const onIce = info.material == TumbelConstants::MATERIAL_ICE ||
+                       (info.edgeFlags == TumbelConstants::MATERIAL_ICE && status == COLLISION_EDGE);
+    if (onIce) {
+        if (speed < TumbelConstants::VEL_THRESHOLD_COOLING) {
+            p.mTemperature -= TumbelConstants::TEMP_INCREMENT;
+            // Only steam counts as touching ice: water freezing is not a loss.
+            if (type == TumbelConstants::FLUID_STEAM && mGameState) {
+                mGameState->_notifySteamTouchedIce();
+            }
+            if (p.mTemperature <= -TumbelConstants::TEMP_THRESHOLD || type == TumbelConstants::FLUID_STEAM) {
+                p.mTemperature = 0.0f;
+                changePoolTemperature(p, TEMP_COLDER, TumbelConstants::POOL_H_SCALE_STANDARD, true);
+            }
+        }
+        return;
+    }
+    bool const segmentOnCoal = segment && segment->material == TumbelConstants::MATERIAL_COAL;
+    bool const onCoal =
+        segmentOnCoal || (info.edgeFlags == TumbelConstants::MATERIAL_COAL && status == COLLISION_EDGE);
+    if (onCoal && speed < TumbelConstants::VEL_THRESHOLD_HEATING) {
+        changePoolTemperature(p, TEMP_WARMER, TumbelConstants::POOL_H_SCALE_STANDARD, true);
+    }
+}
+
+// Fluid particles against the level objects; what they consumed is deleted after.
 void World::_resolveObjectCollisions() {
     if (mFluidSim) {
         std::vector<FluidParticle*> inside;
@@ -277,118 +298,132 @@ void World::_resolveObjectCollisions() {
                 object->mType == IO_TYPE_PORTAL) {
                 continue;
             }
-            Vostrel::AABB const box = object->mAABB;
-            GridCell low;
-            GridCell high;
-            mFluidSim->getBoundaryFluidCellsForAABB(box, low, high);
-            // Copied first: an object may convert particles, which changes the cell lists.
-            inside.clear();
-            for (int y = low.y; y <= high.y; ++y) {
-                for (int x = low.x; x <= high.x; ++x) {
-                    for (FluidParticle* p : mFluidSim->getParticleListForFluidCell(GridCell(x, y))) {
-                        if (p && box.contains(p->mPosition)) {
-                            inside.push_back(p);
-                        }
-                    }
-                }
-            }
+            _gatherParticlesInside(object->mAABB, inside);
             for (FluidParticle* p : inside) {
                 if (!p->mAlive) {
                     continue;
                 }
-                Vector2 const position = p->mPosition;
-                int const type = p->mFluidType;
                 if (object->mType == IO_TYPE_STARSEED) {
-                    auto* star = static_cast<StarSeed*>(object);
-                    if (!object->shapeContains(position, 1)) {
-                        continue;
-                    }
-                    star->particleHasCollidedWithOuterRadius(*mFluidSim, *p, 1);
-                    if (!object->shapeContains(position, 0)) {
-                        continue;
-                    }
-                    bool consumed = false;
-                    star->particleHasCollided(*p, consumed);
-                    if (!consumed) {
-                        continue;
-                    }
-                    // The star's two fluid kinds: the one it takes and the one it lets pass.
-                    int const first = star->mAcceptedFluid;
-                    int const second = star->mIgnoredFluid;
-                    bool const wrongFluid = type != first && type != second;
-                    bool const wateryCloudOnAcidStar = type == TumbelConstants::FLUID_CLOUD && p->mCloud &&
-                                                       p->mCloud->hasWater() &&
-                                                       first == TumbelConstants::FLUID_ACIDWATER;
-                    if ((wrongFluid || wateryCloudOnAcidStar) && mAcidSmokeParticles && mTopParticles) {
-                        for (int k = 0; k < TumbelConstants::ACID_STARKILL_PARTICLES; ++k) {
-                            Vector2 const point = position + randomOffset(3.0f);
-                            spawnAcidSmoke(*mAcidSmokeParticles, point, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
-                            if (k % 2 == 0) {
-                                spawnAcidCrackle(*mTopParticles, point, Vector2(3.0f, 3.0f));
-                            }
-                        }
-                    }
-                    addParticleToDeleteList(p);
-                    continue;
+                    _collideParticleWithStarSeed(*static_cast<StarSeed*>(object), *p);
+                } else {
+                    _collideParticleWithObject(*object, *p);
                 }
-
-                int shape = -1;
-                if (!object->contains(position, shape)) {
-                    continue;
-                }
-                bool consumed = false;
-                object->particleHasCollided(*mFluidSim, *p, shape, consumed);
-                if (object->mType == IO_TYPE_TOADSTOOL) {
-                    Toadstool* toadstool = static_cast<Toadstool*>(object);
-                    if (toadstool->mConverted) {
-                        if (mTopParticles) {
-                            spawnAcidContamination(*mTopParticles, position, Vector2(3.5f, 3.5f));
-                        }
-                        toadstool->mConverted = false;
-                    }
-                }
-                if (!consumed) {
-                    continue;
-                }
-                if (type == TumbelConstants::FLUID_ACIDWATER && mTopParticles && mAcidSmokeParticles) {
-                    if (object->mType == IO_TYPE_PLANT) {
-                        spawnAcidCrackle(*mTopParticles, position, Vector2(3.0f, 3.0f));
-                        spawnAcidSmoke(*mAcidSmokeParticles, position, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
-                    } else if (object->mType == IO_TYPE_SWITCH) {
-                        std::set<InteractiveObject*> const& connected =
-                            static_cast<Switch*>(object)->getConnectedObjects();
-                        for (int k = 0; k < TumbelConstants::ACID_SWITCHKILL_PARTICLES; ++k) {
-                            Vector2 const offset = randomOffset(3.0f);
-                            spawnAcidSmoke(*mAcidSmokeParticles, position + offset, 3.0f, 4.0f, Vector2(3.0f, 3.0f),
-                                           false);
-                            for (InteractiveObject* other : connected) {
-                                Vector2 const at = other->getWorldPosition2D() + offset;
-                                spawnAcidSmoke(*mAcidSmokeParticles, at, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
-                                if (k % 2 == 0) {
-                                    spawnAcidCrackle(*mTopParticles, at, Vector2(3.0f, 3.0f));
-                                }
-                            }
-                            if (k % 2 == 0) {
-                                spawnAcidCrackle(*mTopParticles, position + offset, Vector2(3.0f, 3.0f));
-                            }
-                        }
-                        World::playOneShot(102);
-                        World::playOneShot(50);
-                    }
-                } else if (type == TumbelConstants::FLUID_WATER && mTopParticles) {
-                    if (object->mType == IO_TYPE_PLANT) {
-                        _spawnWaterSpray(*mTopParticles, position);
-                    } else if (object->mType == IO_TYPE_SWITCH) {
-                        for (int k = 0; k < TumbelConstants::WATER_SWITCH_PARTICLES; ++k) {
-                            _spawnWaterSpray(*mTopParticles, position + randomOffset(3.0f));
-                        }
-                    }
-                }
-                addParticleToDeleteList(p);
             }
         }
     }
     deleteAllParticlesInDeleteList();
+}
+
+// Copied first: an object may convert particles, which changes the cell lists.
+void World::_gatherParticlesInside(Vostrel::AABB const& box, std::vector<FluidParticle*>& inside) {
+    GridCell low;
+    GridCell high;
+    mFluidSim->getBoundaryFluidCellsForAABB(box, low, high);
+    inside.clear();
+    for (int y = low.y; y <= high.y; ++y) {
+        for (int x = low.x; x <= high.x; ++x) {
+            for (FluidParticle* p : mFluidSim->getParticleListForFluidCell(GridCell(x, y))) {
+                if (p && box.contains(p->mPosition)) {
+                    inside.push_back(p);
+                }
+            }
+        }
+    }
+}
+
+void World::_collideParticleWithStarSeed(StarSeed& star, FluidParticle& p) {
+    Vector2 const position = p.mPosition;
+    int const type = p.mFluidType;
+    if (!star.shapeContains(position, 1)) {
+        return;
+    }
+    star.particleHasCollidedWithOuterRadius(*mFluidSim, p, 1);
+    if (!star.shapeContains(position, 0)) {
+        return;
+    }
+    bool consumed = false;
+    star.particleHasCollided(p, consumed);
+    if (!consumed) {
+        return;
+    }
+    // The star's two fluid kinds: the one it takes and the one it lets pass.
+    int const first = star.mAcceptedFluid;
+    int const second = star.mIgnoredFluid;
+    bool const wrongFluid = type != first && type != second;
+    bool const wateryCloudOnAcidStar = type == TumbelConstants::FLUID_CLOUD && p.mCloud && p.mCloud->hasWater() &&
+                                       first == TumbelConstants::FLUID_ACIDWATER;
+    if ((wrongFluid || wateryCloudOnAcidStar) && mAcidSmokeParticles && mTopParticles) {
+        for (int k = 0; k < TumbelConstants::ACID_STARKILL_PARTICLES; ++k) {
+            Vector2 const point = position + randomOffset(3.0f);
+            spawnAcidSmoke(*mAcidSmokeParticles, point, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
+            if (k % 2 == 0) {
+                spawnAcidCrackle(*mTopParticles, point, Vector2(3.0f, 3.0f));
+            }
+        }
+    }
+    addParticleToDeleteList(&p);
+}
+
+void World::_collideParticleWithObject(InteractiveObject& object, FluidParticle& p) {
+    Vector2 const position = p.mPosition;
+    int const type = p.mFluidType;
+    int shape = -1;
+    if (!object.contains(position, shape)) {
+        return;
+    }
+    bool consumed = false;
+    object.particleHasCollided(*mFluidSim, p, shape, consumed);
+    if (object.mType == IO_TYPE_TOADSTOOL) {
+        Toadstool& toadstool = static_cast<Toadstool&>(object);
+        if (toadstool.mConverted) {
+            if (mTopParticles) {
+                spawnAcidContamination(*mTopParticles, position, Vector2(3.5f, 3.5f));
+            }
+            toadstool.mConverted = false;
+        }
+    }
+    if (!consumed) {
+        return;
+    }
+    if (type == TumbelConstants::FLUID_ACIDWATER && mTopParticles && mAcidSmokeParticles) {
+        _spawnAcidOnObject(object, position);
+    } else if (type == TumbelConstants::FLUID_WATER && mTopParticles) {
+        if (object.mType == IO_TYPE_PLANT) {
+            _spawnWaterSpray(*mTopParticles, position);
+        } else if (object.mType == IO_TYPE_SWITCH) {
+            for (int k = 0; k < TumbelConstants::WATER_SWITCH_PARTICLES; ++k) {
+                _spawnWaterSpray(*mTopParticles, position + randomOffset(3.0f));
+            }
+        }
+    }
+    addParticleToDeleteList(&p);
+}
+
+// Acid taken in by a plant or a switch smokes and crackles (a switch also at every
+// object it is connected to).
+void World::_spawnAcidOnObject(InteractiveObject& object, Vector2 const& position) {
+    if (object.mType == IO_TYPE_PLANT) {
+        spawnAcidCrackle(*mTopParticles, position, Vector2(3.0f, 3.0f));
+        spawnAcidSmoke(*mAcidSmokeParticles, position, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
+    } else if (object.mType == IO_TYPE_SWITCH) {
+        std::set<InteractiveObject*> const& connected = static_cast<Switch&>(object).getConnectedObjects();
+        for (int k = 0; k < TumbelConstants::ACID_SWITCHKILL_PARTICLES; ++k) {
+            Vector2 const offset = randomOffset(3.0f);
+            spawnAcidSmoke(*mAcidSmokeParticles, position + offset, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
+            for (InteractiveObject* other : connected) {
+                Vector2 const at = other->getWorldPosition2D() + offset;
+                spawnAcidSmoke(*mAcidSmokeParticles, at, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
+                if (k % 2 == 0) {
+                    spawnAcidCrackle(*mTopParticles, at, Vector2(3.0f, 3.0f));
+                }
+            }
+            if (k % 2 == 0) {
+                spawnAcidCrackle(*mTopParticles, position + offset, Vector2(3.0f, 3.0f));
+            }
+        }
+        World::playOneShot(102);
+        World::playOneShot(50);
+    }
 }
 
 } // namespace Tumbel

@@ -25,8 +25,8 @@ using Vostrel::randomRange;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kDegToRad = kPi / 180.0f;
+using Vostrel::kPi;
+using Vostrel::kDegToRad;
 
 // Effect texture indices.
 constexpr int kTexWaterSprayFirst = 48;

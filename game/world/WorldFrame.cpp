@@ -108,10 +108,45 @@ void World::preUpdate(float dt) {
     }
 }
 
+// One physics step of the level, in order.
 void World::update(float step) {
     if (!mMaterialGrid || !mFluidSim) {
         return;
     }
+    _rearmTimelineTracks(step);
+    _advanceAllowanceTimers(step);
+    mCloudTracker.update(step);
+    _keepAcidLoopPlaying();
+    _stepFluid(step);
+    _updateClouds();
+    _updateObjects(step);
+    _updateParticleEffects(step);
+    _updateLevelDecorations(step);
+    mLevelClock += step;
+    if (mGameState) {
+        mGameState->update(step);
+    }
+}
+
+// The whole fluid step: the simulation's own passes (search, densities, pair forces,
+// collisions between kinds, integration), the cloud grid, the wind, two rounds of
+// particle constraints each followed by the terrain collisions, then the objects.
+void World::_stepFluid(float step) {
+    mFluidSim->update(step);
+    updateCloudGrid();
+    if (mWindSim) {
+        mWindSim->update(step);
+    }
+    for (int round = 0; round < 2; ++round) {
+        mFluidSim->applyParticleConstraints();
+        _resolveParticleCollisions();
+    }
+    _resolveObjectCollisions();
+}
+
+// The timeline's tracks of ambient smoke (5), sparks (6) and the soup achievement's
+// re-arm (4) are filled again whenever they run empty.
+void World::_rearmTimelineTracks(float step) {
     mTimeline.execute(step);
     if (mTimeline.getActionUnitsForTrack(5) == 0) {
         mTimeline.addActionToTrack(5, new Vostrel::Action_TimedCallback(
@@ -130,7 +165,10 @@ void World::update(float step) {
         rearm->addAction(new Action_SetValue<bool>(&mMushroomSoupAllowed, true));
         mTimeline.addActionToTrack(4, rearm);
     }
+}
 
+// The acid sound and the gust may play again once their delay has run out.
+void World::_advanceAllowanceTimers(float step) {
     if (!mAcidSoundAllowed) {
         mAcidSoundTimer -= step;
         if (mAcidSoundTimer <= 0.0f) {
@@ -145,39 +183,33 @@ void World::update(float step) {
             mGustAllowed = true;
         }
     }
+}
 
-    mCloudTracker.update(step);
-
-    // The acid loop keeps playing only while reactions ask for it at least every 0.5 s.
-    if (mAcidLoopSound) {
-        if (mLoopSoundRequested) {
-            Vostrel::SoundEffectInstance::EffectState const state = mAcidLoopSound->getState();
-            if (state == Vostrel::SoundEffectInstance::ES_Stopped) {
-                mAcidLoopSound->play(1.0f);
-            } else if (state == Vostrel::SoundEffectInstance::ES_Paused) {
-                mAcidLoopSound->resume();
-            }
-            mSoundTimeline.clearTrack(1);
-            mSoundTimeline.addActionToTrack(1, new Vostrel::Action_Delay(LOOPING_SOUND_BUFFER));
-            mLoopSoundRequested = false;
-        } else if (mAcidLoopSound->getState() == Vostrel::SoundEffectInstance::ES_Playing &&
-                   mSoundTimeline.getActionUnitsForTrack(1) == 0) {
-            mAcidLoopSound->pause();
+// The acid loop keeps playing only while reactions ask for it at least every 0.5 s.
+void World::_keepAcidLoopPlaying() {
+    if (!mAcidLoopSound) {
+        return;
+    }
+    if (mLoopSoundRequested) {
+        Vostrel::SoundEffectInstance::EffectState const state = mAcidLoopSound->getState();
+        if (state == Vostrel::SoundEffectInstance::ES_Stopped) {
+            mAcidLoopSound->play(1.0f);
+        } else if (state == Vostrel::SoundEffectInstance::ES_Paused) {
+            mAcidLoopSound->resume();
         }
+        mSoundTimeline.clearTrack(1);
+        mSoundTimeline.addActionToTrack(1, new Vostrel::Action_Delay(LOOPING_SOUND_BUFFER));
+        mLoopSoundRequested = false;
+    } else if (mAcidLoopSound->getState() == Vostrel::SoundEffectInstance::ES_Playing &&
+               mSoundTimeline.getActionUnitsForTrack(1) == 0) {
+        mAcidLoopSound->pause();
     }
+}
 
-    mFluidSim->update(step);
-    updateCloudGrid();
-    if (mWindSim) {
-        mWindSim->update(step);
-    }
-
-    for (int pass = 0; pass < 2; ++pass) {
-        mFluidSim->applyParticleConstraints();
-        _resolveParticleCollisions();
-    }
-    _resolveObjectCollisions();
-
+// Burning clouds lose their water, the wind pushes clouds and cloud water; finished
+// finger breezes are deleted (one per step) and type-3 spouts make their
+// cloud-repulsion fields.
+void World::_updateClouds() {
     for (int c = 0; c < mCloudTracker.getCloudCount(); ++c) {
         Cloud& cloud = mCloudTracker.getCloud(c);
         if (!cloud.isBurning()) {
@@ -191,11 +223,11 @@ void World::update(float step) {
     }
     _removeBurntCloudWater();
     _applyWindForcesToCloudWater();
-    // Finished finger breezes are deleted here (one per step); type-3 spouts make their
-    // cloud-repulsion fields.
     _deleteFinishedBreeze();
     _createCloudRepulsionFields();
+}
 
+void World::_updateObjects(float step) {
     std::vector<InteractiveObject*> removed;
     for (size_t i = 0; i < mObjects.size(); ++i) {
         InteractiveObject* object = mObjects[i];
@@ -205,7 +237,9 @@ void World::update(float step) {
         }
     }
     _removeFlaggedObjects(removed);
+}
 
+void World::_updateParticleEffects(float step) {
     updateSet(mDigParticles, step, true);
     for (MagnetInfo const& magnet : mMagnets) {
         _updateCloudWaterMagnet(step, magnet.position, magnet.radius);
@@ -223,7 +257,9 @@ void World::update(float step) {
     if (mAmbientEmitter) {
         mAmbientEmitter->update(step);
     }
+}
 
+void World::_updateLevelDecorations(float step) {
     mWaterExitClock += step;
     _updateAlgaeDots(step);
     _updateCoalDots(step);
@@ -231,11 +267,6 @@ void World::update(float step) {
     _updateRunningSwitchEffects();
     _updateSwitchPulses(step);
     _updateSpoutSounds(step);
-
-    mLevelClock += step;
-    if (mGameState) {
-        mGameState->update(step);
-    }
 }
 
 void World::postUpdate(float dt) {

@@ -24,7 +24,7 @@ using Vostrel::Vector2;
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+using Vostrel::kDegToRad;
 
 } // namespace
 
@@ -32,7 +32,7 @@ void World::_addAlgaeDot(GridCell const& cell) {
     int const textures = mAlgaeTextures.empty() ? NUM_ALGAE_TEXTURES : static_cast<int>(mAlgaeTextures.size());
     AlgaeDot dot;
     dot.textureIndex = std::rand() % textures;
-    dot.angle = static_cast<float>(std::rand() % 360) * kDegreesToRadians;
+    dot.angle = static_cast<float>(std::rand() % 360) * kDegToRad;
     float const s = static_cast<float>(std::rand() % 100) / 100.0f * 1.3f + 1.8f;
     int const r = std::rand() % 25;
     dot.position = mGrid ? mGrid->getCellPos(cell) : Vector2::Zero;
@@ -48,7 +48,7 @@ void World::_addCoalDot(GridCell const& cell) {
     int const textures = mCoalTextures.empty() ? NUM_COAL_TEXTURES : static_cast<int>(mCoalTextures.size());
     CoalDot dot;
     dot.textureIndex = std::rand() % textures;
-    dot.angle = static_cast<float>(std::rand() % 360) * kDegreesToRadians;
+    dot.angle = static_cast<float>(std::rand() % 360) * kDegToRad;
     float const s = static_cast<float>(std::rand() % 100) / 100.0f * 1.3f + 1.8f;
     dot.glowTimer = Vostrel::randomRange(0.0f, 0.4f);
     dot.position = mGrid ? mGrid->getCellPos(cell) : Vector2::Zero;
@@ -168,7 +168,7 @@ void World::_spawnDigParticle(Vector2 const& centre) {
     float const angle = static_cast<float>(std::rand() % 360);
     float const d = Vostrel::randomRange(2.0f, 2.5f);
     float const life = Vostrel::randomRange(0.25f, 1.0f);
-    float spin = static_cast<float>(Vostrel::randomRange(30, 59)) * kDegreesToRadians;
+    float spin = static_cast<float>(Vostrel::randomRange(30, 59)) * kDegToRad;
     spin = std::rand() % 2 == 0 ? spin : -spin;
     int const texture = std::rand() % 13;
     mEffectParticles->addParticle(0.5f, centre, previous, angle, Vector2(d, d), Vector2::Zero, Vector2::Zero, life,
@@ -187,7 +187,7 @@ void World::_spawnRockChip(Vector2 const& centre, Vector2 const& from) {
     float const angle = static_cast<float>(std::rand() % 360);
     float const d = Vostrel::randomRange(3.0f, 3.5f);
     float const life = Vostrel::randomRange(0.25f, 1.0f);
-    float spin = static_cast<float>(Vostrel::randomRange(30, 59)) * kDegreesToRadians;
+    float spin = static_cast<float>(Vostrel::randomRange(30, 59)) * kDegToRad;
     spin = std::rand() % 2 == 0 ? spin : -spin;
     int const texture = 13 + std::rand() % 10;
     mEffectParticles->addParticle(0.5f, centre, previous, angle, Vector2(d, d), Vector2::Zero, Vector2::Zero, life,

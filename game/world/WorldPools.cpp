@@ -29,7 +29,7 @@ using PoolEffects::unitOf;
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+using Vostrel::kDegToRad;
 
 float particleMassOf(int fluid) {
     if (fluid < 0 || fluid >= TumbelConstants::NUM_FLUID_TYPES) {
@@ -252,7 +252,7 @@ void World::_addParticlesOverPool(FluidParticle& particle, std::vector<FluidPart
         case POOL_PARTICLE_TURNED_LEFT:
         case POOL_PARTICLE_TURNED_RIGHT:
             if (unitOf(q->mPosition - centre, unit)) {
-                float const turn = (movement == POOL_PARTICLE_TURNED_LEFT ? 120.0f : -120.0f) * kDegreesToRadians;
+                float const turn = (movement == POOL_PARTICLE_TURNED_LEFT ? 120.0f : -120.0f) * kDegToRad;
                 v = Vostrel::VectorTools::rotateVector(unit, turn) * -speed;
             }
             break;

@@ -124,6 +124,253 @@ void World::_processSmoothingStripsForCloudGrid(IndexGrid<MaterialInfo>* grid, G
                span, [&](MaterialInfo const& info) { return info.material == material && info.collisionEdge != 0; });
 }
 
+namespace {
+
+// The walked strip as its passes see it: cell i (taken around a closed strip), the
+// cell's outline point on either side, the material of a grid cell.
+struct StripView {
+    World& w;
+    IndexGrid<World::MaterialInfo>* grid;
+    unsigned base;
+    int count;
+    bool closed;
+    int columns;
+    int rows;
+    Vector2 half;
+
+    World::EdgeStripCell& at(int i) const {
+        int k = i % count;
+        if (k < 0) {
+            k += count;
+        }
+        return *w._getEdgeStripCell(base, static_cast<unsigned>(k));
+    }
+    Vector2 point(World::EdgeStripCell const& s, World::MovementDirection d) const {
+        return w._getEdgeStripCellPosition(&s, half, d);
+    }
+    bool inGrid(GridCell const& c) const { return c.x >= 0 && c.x < columns && c.y >= 0 && c.y < rows; }
+    int materialAt(GridCell const& c) const {
+        return inGrid(c) ? static_cast<int>(grid->cells[c.y * grid->width + c.x].material) : 0;
+    }
+    int spanOf(int m) const { return m >= 0 && m < 7 ? w.mSmoothingSpan[m] : 0; }
+    // Passes 1 and 2 visit every pair of neighbouring strip cells once: an open strip's
+    // count - 1 pairs, a closed strip's count (its last cell paired with its first).
+    int pairs() const { return closed ? count : count - 1; }
+};
+
+// What the drawing passes lay down: the material's texture, colour and shadow, relative
+// to the world's top-left corner.
+struct StripLook {
+    Vostrel::SharedPtr<Vostrel::Texture> texture;
+    unsigned colour;
+    Vector2 ref;
+    Vector2 shadow;
+    MaterialType material;
+};
+
+// Pass 1: corners. A cell whose successor turns off its walk direction is a smoothing
+// corner; a sharp corner keeps its second point. The first cell of a closed strip
+// follows its last, whose edge type it sees as the one before it.
+void markStripCorners(StripView const& v) {
+    World& w = v.w;
+    int q = v.closed ? v.at(v.count - 1).edgeType : -1;
+    for (int i = 0; i < v.pairs(); ++i) {
+        World::EdgeStripCell& s = v.at(i);
+        World::EdgeStripCell const& t = v.at(i + 1);
+        World::Direction const d = w.mEdgeWalkInfo[s.edgeType & 15].nextDirection[0];
+        bool const smoothing = (d == World::DIRECTION_UP && t.cell.x < s.cell.x) ||
+                               (d == World::DIRECTION_RIGHT && t.cell.y < s.cell.y) ||
+                               (d == World::DIRECTION_DOWN && t.cell.x > s.cell.x) ||
+                               (d == World::DIRECTION_LEFT && t.cell.y > s.cell.y);
+        if (smoothing) {
+            s.cornerType = 1;
+        } else if (isSharpCorner(q, s.edgeType, t.edgeType)) {
+            s.cornerType = 0;
+            s.secondPoint = v.point(s, 0);
+            s.hasSecondPoint = true;
+        }
+        q = s.edgeType;
+    }
+}
+
+// How far the run of a smoothing corner reaches forward (c0) and back (c1), capped by the
+// smoothing span K.
+void smoothingRun(StripView const& v, int si, int K, World::EdgeWalkInfo const& info, int& c0, int& c1) {
+    c0 = 0;
+    int const R0 = info.runEdgeType[0];
+    for (int k = si + 1, steps = 0; c0 <= 2 * K && steps < v.count; ++k, ++steps) {
+        if (!v.closed && k >= v.count) {
+            break;
+        }
+        World::EdgeStripCell const& r = v.at(k);
+        if (r.edgeType == R0) {
+            if (r.cornerType == 1) {
+                c0 = (c0 + 1) / 2;
+                break;
+            }
+            c0 += 1;
+        } else {
+            c0 += 1;
+            break;
+        }
+    }
+    c1 = 0;
+    int const R1 = info.runEdgeType[1];
+    for (int k = si - 1, steps = 0; c1 <= 2 * K && steps < v.count; --k, ++steps) {
+        if (!v.closed && k < 0) {
+            break;
+        }
+        int const rk = ((k % v.count) + v.count) % v.count;
+        World::EdgeStripCell const& r = v.at(rk);
+        if (r.edgeType == R1) {
+            c1 += 1;
+            continue;
+        }
+        if (rk == si) {
+            break;
+        }
+        if (r.cornerType != 1) {
+            c1 += 1;
+            break;
+        }
+        if (v.at(rk + 1).edgeType == R1) {
+            c1 = (c1 + 1) / 2 - 1;
+            break;
+        }
+    }
+    c0 = std::min(c0, K);
+    c1 = std::min(c1, K - 1);
+}
+
+// Pass 2: smoothing triangles over every smoothing corner; the cells at the ends of the
+// run get the outline points the triangles meet.
+void addSmoothingTriangles(StripView const& v, int span, bool draw, StripLook const& look,
+                           std::vector<PositionTwoTextureColorVert>& fill) {
+    World& w = v.w;
+    for (int i = 0; i < v.pairs(); ++i) {
+        int const si = i % v.count;
+        World::EdgeStripCell& s = v.at(si);
+        if (s.cornerType != 1) {
+            continue;
+        }
+        World::EdgeStripCell& t = v.at(si + 1);
+        int const K = span != -1 ? span : std::min(v.spanOf(v.materialAt(t.cell)), v.spanOf(v.materialAt(s.cell)));
+        World::EdgeWalkInfo const& info = w.mEdgeWalkInfo[s.edgeType & 15];
+        int c0 = 0;
+        int c1 = 0;
+        smoothingRun(v, si, K, info, c0, c1);
+
+        Vector2 const mid = (w.mGrid->getCellPos(s.cell) + w.mGrid->getCellPos(t.cell)) * 0.5f;
+        if (c0 >= 2 && c1 >= 1) {
+            GridCell const o = World::_move(s.cell, s.edgeType);
+            Vector2 const k =
+                w.mGrid->getCellPos(o) + Vector2(v.half.x * info.cornerOffset[0].x, v.half.y * info.cornerOffset[0].y);
+            s.secondPoint = k;
+            s.hasSecondPoint = true;
+            s.pointCell = o;
+            World::EdgeStripCell& sa = v.at(si - c1);
+            World::EdgeStripCell& se = v.at(si + c0);
+            Vector2 const a = v.point(sa, 0);
+            sa.secondPoint = a;
+            sa.hasSecondPoint = true;
+            Vector2 const e = v.point(se, 1);
+            se.firstPoint = e;
+            se.hasFirstPoint = true;
+            if (draw) {
+                w._addSmoothingTriangle(look.texture, fill, look.ref, a, k, mid, look.colour, look.shadow,
+                                        look.material);
+                w._addSmoothingTriangle(look.texture, fill, look.ref, k, e, mid, look.colour, look.shadow,
+                                        look.material);
+            }
+        } else {
+            World::EdgeStripCell* sa;
+            World::EdgeStripCell* se;
+            if (c0 >= 2) {
+                se = &v.at(si + c0);
+                sa = &s;
+            } else if (c1 >= 1) {
+                sa = &v.at(si - c1);
+                se = &t;
+            } else {
+                sa = &s;
+                se = &t;
+            }
+            Vector2 const e = v.point(*se, 1);
+            se->firstPoint = e;
+            se->hasFirstPoint = true;
+            Vector2 const a = v.point(*sa, 0);
+            sa->secondPoint = a;
+            sa->hasSecondPoint = true;
+            if (draw) {
+                w._addSmoothingTriangle(look.texture, fill, look.ref, a, e, mid, look.colour, look.shadow,
+                                        look.material);
+            }
+        }
+    }
+}
+
+// Pass 3: the outline points in strip order (a closed strip runs on L cells past its
+// start), and with collide the collision segments between them.
+void collectOutlinePoints(StripView const& v, int L, bool collide) {
+    World& w = v.w;
+    w.mNumOutlinePoints = 0;
+    int const np3 = v.closed ? v.count + L : v.count;
+    World::EdgeStripCell const* earlier = nullptr;
+    GridCell earlierPointCell;
+    GridCell earlierCell;
+    size_t const pointCapacity = w.mOutlinePoints.size();
+    auto append = [&](World::EdgeStripCell const& s, Vector2 const& p, bool dedupe) {
+        if (dedupe && w.mNumOutlinePoints > 0 &&
+            (w.mOutlinePoints[static_cast<size_t>(w.mNumOutlinePoints - 1)] - p).squaredLength() <= 0.01f) {
+            return;
+        }
+        if (static_cast<size_t>(w.mNumOutlinePoints) >= pointCapacity) {
+            return;
+        }
+        w.mOutlinePoints[static_cast<size_t>(w.mNumOutlinePoints++)] = p;
+        if (collide && earlier && w.mNumOutlinePoints >= 2) {
+            Vector2 const p0 = w.mOutlinePoints[static_cast<size_t>(w.mNumOutlinePoints - 2)];
+            Vector2 const p1 = w.mOutlinePoints[static_cast<size_t>(w.mNumOutlinePoints - 1)];
+            Vector2 const d = p1 - p0;
+            if (d.squaredLength() > 0.01f) {
+                Vector2 const u = unitOr(d, Vector2(1.0f, 0.0f));
+                Vector2 const perpendicular(-u.y, u.x);
+                unsigned char const m = static_cast<unsigned char>(v.materialAt(earlierCell));
+                int const ax = std::max(std::min(earlierPointCell.x, s.pointCell.x), 0);
+                int const bx = std::min(std::max(earlierPointCell.x, s.pointCell.x), v.columns - 1);
+                int const ay = std::max(std::min(earlierPointCell.y, s.pointCell.y), 0);
+                int const by = std::min(std::max(earlierPointCell.y, s.pointCell.y), v.rows - 1);
+                for (int y = ay; y <= by; ++y) {
+                    for (int x = ax; x <= bx; ++x) {
+                        w._considerOutlineForCollision(v.grid, GridCell(x, y), p0, p1, perpendicular, m);
+                    }
+                }
+            }
+        }
+        earlier = &s;
+        earlierPointCell = s.pointCell;
+        earlierCell = s.cell;
+    };
+    for (int i = 0; i < np3; ++i) {
+        World::EdgeStripCell const& s = v.at(i);
+        if (s.hasFirstPoint) {
+            append(s, s.firstPoint, true);
+        } else if (i == 0) {
+            append(s, v.point(s, 0), false);
+        } else if (i == np3 - 1) {
+            append(s, v.point(s, 1), false);
+        }
+        if (s.hasSecondPoint) {
+            append(s, s.secondPoint, true);
+        }
+    }
+}
+
+} // namespace
+
+// One strip along a material's boundary from start, within [min, max]: the walk records
+// its cells, then the passes over them. flags: 1 smoothing triangles, 2 the outline
+// ribbon, 4 collision segments.
 template <class F>
 void World::_walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell min, GridCell max, int material, F f,
                        EdgeTypeFlag edgeType, std::vector<PositionTwoTextureColorVert>& fill,
@@ -133,12 +380,43 @@ void World::_walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell m
     }
     int const columns = std::min(grid->width, mVisitedCells->width);
     int const rows = std::min(grid->height, mVisitedCells->height);
-    auto inGrid = [&](GridCell const& c) { return c.x >= 0 && c.x < columns && c.y >= 0 && c.y < rows; };
-    if (!inGrid(start)) {
+    if (!(start.x >= 0 && start.x < columns && start.y >= 0 && start.y < rows)) {
         return;
     }
+    _reserveStripStorage(min, max);
+    int const L = span == -1 ? (material >= 0 && material < 7 ? mSmoothingSpan[material] : 0) : span;
+    _recordStripCells(grid, start, min, max, material, f, edgeType, flags, columns, rows);
+    if (mEdgeStripCount == 0) {
+        return;
+    }
+    int const t4 = std::min(std::max(material, 0), 3);
+    StripLook look;
+    if (material >= 1 && material <= 3 && static_cast<size_t>(material - 1) < mMaterialTextures.size()) {
+        look.texture = mMaterialTextures[static_cast<size_t>(material - 1)];
+    }
+    look.colour = Vostrel::packColor(mMaterialColor[t4]);
+    look.ref = Vector2(mWorldBounds.mMin.x, mWorldBounds.mMax.y);
+    look.shadow = mShadowOffset[t4];
+    look.material = static_cast<MaterialType>(material);
+    StripView const view{*this,
+                         grid,
+                         mEdgeStripBase,
+                         mEdgeStripCount,
+                         mEdgeStripClosed,
+                         columns,
+                         rows,
+                         Vector2(std::fabs(mGrid->cellSize.x) * 0.5f, std::fabs(mGrid->cellSize.y) * 0.5f)};
 
-    // The ring and the point array hold a whole walk of this range: grown here, once.
+    markStripCorners(view);
+    addSmoothingTriangles(view, span, (flags & 1) != 0, look, fill);
+    collectOutlinePoints(view, L, (flags & 4) != 0);
+    if (flags & 2) {
+        _addOutlineRibbon(edge, material, look.ref);
+    }
+}
+
+// The ring and the point array hold a whole walk of this range: grown here, once.
+void World::_reserveStripStorage(GridCell const& min, GridCell const& max) {
     int const needed = stripCellsFor(min, max);
     int const spanMax = 8;
     if (needed > mEdgeStripCapacity) {
@@ -149,13 +427,19 @@ void World::_walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell m
     if (mOutlinePoints.size() < pointsNeeded) {
         mOutlinePoints.assign(pointsNeeded, Vector2());
     }
-    int const capacity = mEdgeStripCapacity;
+}
 
+// The walk: forward from start until the strip closes or ends, then (when open)
+// backward from start's other side. Forward cells fill the ring from its front, backward
+// ones from its back, so the strip reads in order from mEdgeStripBase.
+template <class F>
+void World::_recordStripCells(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell min, GridCell max,
+                              int material, F f, EdgeTypeFlag edgeType, int flags, int columns, int rows) {
+    int const capacity = mEdgeStripCapacity;
+    auto inGrid = [&](GridCell const& c) { return c.x >= 0 && c.x < columns && c.y >= 0 && c.y < rows; };
     auto info = [&](GridCell const& c) -> MaterialInfo& { return grid->cells[c.y * grid->width + c.x]; };
     auto visited = [&](GridCell const& c) -> int& { return mVisitedCells->cells[c.y * mVisitedCells->width + c.x]; };
-    auto spanOf = [&](int m) { return m >= 0 && m < 7 ? mSmoothingSpan[m] : 0; };
 
-    int const L = span == -1 ? spanOf(material) : span;
     int forward = 0;
     int back = capacity; // the last backward slot written
     bool closed = false;
@@ -170,7 +454,7 @@ void World::_walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell m
         return true;
     };
 
-    // One phase of the walk; false when it closed the strip.
+    // One phase of the walk; sets closed when it came back to start.
     auto phase = [&](MovementDirection p, GridCell cell) {
         Direction direction = DIRECTION_UP;
         bool turned = false;
@@ -237,218 +521,9 @@ void World::_walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell m
         // A backward phase never closes a strip; the forward phase would have.
         closed = false;
     }
-
-    int const count = forward + (capacity - back);
     mEdgeStripBase = static_cast<unsigned>(back);
-    mEdgeStripCount = count;
+    mEdgeStripCount = forward + (capacity - back);
     mEdgeStripClosed = closed;
-    if (count == 0) {
-        return;
-    }
-    unsigned const base = static_cast<unsigned>(back);
-    auto S = [&](int i) -> EdgeStripCell& {
-        int k = i % count;
-        if (k < 0) {
-            k += count;
-        }
-        return *_getEdgeStripCell(base, static_cast<unsigned>(k));
-    };
-
-    Vostrel::SharedPtr<Vostrel::Texture> texture;
-    if (material >= 1 && material <= 3 && static_cast<size_t>(material - 1) < mMaterialTextures.size()) {
-        texture = mMaterialTextures[static_cast<size_t>(material - 1)];
-    }
-    int const t4 = std::min(std::max(material, 0), 3);
-    unsigned const colour = Vostrel::packColor(mMaterialColor[t4]);
-    Vector2 const ref(mWorldBounds.mMin.x, mWorldBounds.mMax.y);
-    Vector2 const half(std::fabs(mGrid->cellSize.x) * 0.5f, std::fabs(mGrid->cellSize.y) * 0.5f);
-    auto P = [&](EdgeStripCell const& s, MovementDirection d) { return _getEdgeStripCellPosition(&s, half, d); };
-    MaterialType const M = static_cast<MaterialType>(material);
-
-    // Passes 1 and 2 visit every pair of neighbouring strip cells once: an open strip's
-    // count - 1 pairs, a closed strip's count (its last cell paired with its first). The
-    // first cell of a closed strip follows its last, whose edge type it sees as the one
-    // before it.
-    int const n = closed ? count : count - 1;
-
-    // Pass 1: corners.
-    int q = closed ? S(count - 1).edgeType : -1;
-    for (int i = 0; i < n; ++i) {
-        EdgeStripCell& s = S(i);
-        EdgeStripCell const& t = S(i + 1);
-        Direction const d = mEdgeWalkInfo[s.edgeType & 15].nextDirection[0];
-        bool const smoothing = (d == DIRECTION_UP && t.cell.x < s.cell.x) ||
-                               (d == DIRECTION_RIGHT && t.cell.y < s.cell.y) ||
-                               (d == DIRECTION_DOWN && t.cell.x > s.cell.x) ||
-                               (d == DIRECTION_LEFT && t.cell.y > s.cell.y);
-        if (smoothing) {
-            s.cornerType = 1;
-        } else if (isSharpCorner(q, s.edgeType, t.edgeType)) {
-            s.cornerType = 0;
-            s.secondPoint = P(s, 0);
-            s.hasSecondPoint = true;
-        }
-        q = s.edgeType;
-    }
-
-    // Pass 2: smoothing triangles.
-    auto materialAt = [&](GridCell const& c) { return inGrid(c) ? static_cast<int>(info(c).material) : 0; };
-    for (int i = 0; i < n; ++i) {
-        int const si = i % count;
-        EdgeStripCell& s = S(si);
-        if (s.cornerType != 1) {
-            continue;
-        }
-        EdgeStripCell& t = S(si + 1);
-        int const K = span != -1 ? span : std::min(spanOf(materialAt(t.cell)), spanOf(materialAt(s.cell)));
-        EdgeWalkInfo const& w = mEdgeWalkInfo[s.edgeType & 15];
-
-        int c0 = 0;
-        int const R0 = w.runEdgeType[0];
-        for (int k = si + 1, steps = 0; c0 <= 2 * K && steps < count; ++k, ++steps) {
-            if (!closed && k >= count) {
-                break;
-            }
-            EdgeStripCell const& r = S(k);
-            if (r.edgeType == R0) {
-                if (r.cornerType == 1) {
-                    c0 = (c0 + 1) / 2;
-                    break;
-                }
-                c0 += 1;
-            } else {
-                c0 += 1;
-                break;
-            }
-        }
-        int c1 = 0;
-        int const R1 = w.runEdgeType[1];
-        for (int k = si - 1, steps = 0; c1 <= 2 * K && steps < count; --k, ++steps) {
-            if (!closed && k < 0) {
-                break;
-            }
-            int const rk = ((k % count) + count) % count;
-            EdgeStripCell const& r = S(rk);
-            if (r.edgeType == R1) {
-                c1 += 1;
-                continue;
-            }
-            if (rk == si) {
-                break;
-            }
-            if (r.cornerType != 1) {
-                c1 += 1;
-                break;
-            }
-            if (S(rk + 1).edgeType == R1) {
-                c1 = (c1 + 1) / 2 - 1;
-                break;
-            }
-        }
-        c0 = std::min(c0, K);
-        c1 = std::min(c1, K - 1);
-
-        Vector2 const mid = (mGrid->getCellPos(s.cell) + mGrid->getCellPos(t.cell)) * 0.5f;
-        if (c0 >= 2 && c1 >= 1) {
-            GridCell const o = _move(s.cell, s.edgeType);
-            Vector2 const k = mGrid->getCellPos(o) + Vector2(half.x * w.cornerOffset[0].x, half.y * w.cornerOffset[0].y);
-            s.secondPoint = k;
-            s.hasSecondPoint = true;
-            s.pointCell = o;
-            EdgeStripCell& sa = S(si - c1);
-            EdgeStripCell& se = S(si + c0);
-            Vector2 const a = P(sa, 0);
-            sa.secondPoint = a;
-            sa.hasSecondPoint = true;
-            Vector2 const e = P(se, 1);
-            se.firstPoint = e;
-            se.hasFirstPoint = true;
-            if (flags & 1) {
-                _addSmoothingTriangle(texture, fill, ref, a, k, mid, colour, mShadowOffset[t4], M);
-                _addSmoothingTriangle(texture, fill, ref, k, e, mid, colour, mShadowOffset[t4], M);
-            }
-        } else {
-            EdgeStripCell* sa;
-            EdgeStripCell* se;
-            if (c0 >= 2) {
-                se = &S(si + c0);
-                sa = &s;
-            } else if (c1 >= 1) {
-                sa = &S(si - c1);
-                se = &t;
-            } else {
-                sa = &s;
-                se = &t;
-            }
-            Vector2 const e = P(*se, 1);
-            se->firstPoint = e;
-            se->hasFirstPoint = true;
-            Vector2 const a = P(*sa, 0);
-            sa->secondPoint = a;
-            sa->hasSecondPoint = true;
-            if (flags & 1) {
-                _addSmoothingTriangle(texture, fill, ref, a, e, mid, colour, mShadowOffset[t4], M);
-            }
-        }
-    }
-
-    // Pass 3: outline points, and the collision segments between them.
-    mNumOutlinePoints = 0;
-    int const np3 = closed ? count + L : count;
-    EdgeStripCell const* earlier = nullptr;
-    GridCell earlierPointCell;
-    GridCell earlierCell;
-    size_t const pointCapacity = mOutlinePoints.size();
-    auto append = [&](EdgeStripCell const& s, Vector2 const& p, bool dedupe) {
-        if (dedupe && mNumOutlinePoints > 0 &&
-            (mOutlinePoints[static_cast<size_t>(mNumOutlinePoints - 1)] - p).squaredLength() <= 0.01f) {
-            return;
-        }
-        if (static_cast<size_t>(mNumOutlinePoints) >= pointCapacity) {
-            return;
-        }
-        mOutlinePoints[static_cast<size_t>(mNumOutlinePoints++)] = p;
-        if ((flags & 4) && earlier && mNumOutlinePoints >= 2) {
-            Vector2 const p0 = mOutlinePoints[static_cast<size_t>(mNumOutlinePoints - 2)];
-            Vector2 const p1 = mOutlinePoints[static_cast<size_t>(mNumOutlinePoints - 1)];
-            Vector2 const d = p1 - p0;
-            if (d.squaredLength() > 0.01f) {
-                Vector2 const u = unitOr(d, Vector2(1.0f, 0.0f));
-                Vector2 const perpendicular(-u.y, u.x);
-                unsigned char const m = static_cast<unsigned char>(materialAt(earlierCell));
-                int const ax = std::max(std::min(earlierPointCell.x, s.pointCell.x), 0);
-                int const bx = std::min(std::max(earlierPointCell.x, s.pointCell.x), columns - 1);
-                int const ay = std::max(std::min(earlierPointCell.y, s.pointCell.y), 0);
-                int const by = std::min(std::max(earlierPointCell.y, s.pointCell.y), rows - 1);
-                for (int y = ay; y <= by; ++y) {
-                    for (int x = ax; x <= bx; ++x) {
-                        _considerOutlineForCollision(grid, GridCell(x, y), p0, p1, perpendicular, m);
-                    }
-                }
-            }
-        }
-        earlier = &s;
-        earlierPointCell = s.pointCell;
-        earlierCell = s.cell;
-    };
-    for (int i = 0; i < np3; ++i) {
-        EdgeStripCell const& s = S(i);
-        if (s.hasFirstPoint) {
-            append(s, s.firstPoint, true);
-        } else if (i == 0) {
-            append(s, P(s, 0), false);
-        } else if (i == np3 - 1) {
-            append(s, P(s, 1), false);
-        }
-        if (s.hasSecondPoint) {
-            append(s, s.secondPoint, true);
-        }
-    }
-
-    // Pass 4: the outline ribbon.
-    if (flags & 2) {
-        _addOutlineRibbon(edge, material, ref);
-    }
 }
 
 void World::_addOutlineRibbon(std::vector<PositionTwoTextureColorVert>& edge, int material, Vector2 const& ref) {
@@ -507,5 +582,11 @@ template void World::_processSmoothingStrips<ConsiderSameAll>(IndexGrid<Material
 template void World::_processSmoothingStripsForCloudGrid<ConsiderSameAll>(
     IndexGrid<MaterialInfo>*, GridCell, GridCell, int, ConsiderSameAll, EdgeTypeFlag,
     std::vector<PositionTwoTextureColorVert>&, std::vector<PositionTwoTextureColorVert>&, int, int);
+
+// The strip walk itself, for tests and tools that walk one strip.
+template void World::_walkStrip<ConsiderSameDefault>(IndexGrid<MaterialInfo>*, GridCell, GridCell, GridCell, int,
+                                                     ConsiderSameDefault, EdgeTypeFlag,
+                                                     std::vector<PositionTwoTextureColorVert>&,
+                                                     std::vector<PositionTwoTextureColorVert>&, int, int);
 
 } // namespace Tumbel

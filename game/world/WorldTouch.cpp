@@ -34,7 +34,7 @@ using Vostrel::Vector2;
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+using Vostrel::kDegToRad;
 // Drops of a tap land in three columns this far apart (0.85 x TOUCH_RADIUS).
 constexpr float kRainColumnSpacing = 2.55f;
 constexpr float kNoObjectDistance = 9999.9f;
@@ -46,7 +46,7 @@ bool isCloudKind(FluidParticle const* p) {
 
 // A random whole number of degrees from lo to hi, in radians, with a random sign.
 float randomSpin(int lo, int hi) {
-    float const spin = static_cast<float>(Vostrel::randomRange(lo, hi)) * kDegreesToRadians;
+    float const spin = static_cast<float>(Vostrel::randomRange(lo, hi)) * kDegToRad;
     return std::rand() % 2 == 0 ? spin : -spin;
 }
 

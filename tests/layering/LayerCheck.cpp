@@ -1,4 +1,5 @@
-// Reads every #include "..." under Vostrel/, game/, port/ and platform/ and fails, naming
+// Reads every #include "..." under Vostrel/, game/, port/ and platform/, and every
+// #include <...> of a file of those folders, and fails, naming
 // the file and line, when a folder includes from a layer above it or from a folder its row
 // does not list. Run by CTest with the source root as its argument.
 #include <algorithm>
@@ -85,7 +86,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     fs::path const root(argv[1]);
-    std::regex const includeLine(R"(^\s*#\s*include\s*"([^"]+)\")");
+    // Quoted includes, and angle-bracket ones that name a project folder (system headers
+    // such as <GLES/gl.h> are not ours to check).
+    std::regex const includeLine(
+        R"re(^\s*#\s*include\s*(?:"([^"]+)"|<((?:Vostrel|game|port|platform)/[^>]+)>))re");
     int files = 0;
     int faults = 0;
     for (char const* top : {"Vostrel", "game", "port", "platform"}) {
@@ -110,15 +114,17 @@ int main(int argc, char** argv) {
                 std::smatch match;
                 if (!std::regex_search(line, match, includeLine))
                     continue;
-                std::string const included = match[1].str();
+                bool const angled = match[2].matched;
+                std::string const included = angled ? match[2].str() : match[1].str();
                 // A bare name is a file of the same folder.
                 if (included.find('/') == std::string::npos)
                     continue;
                 bool ok = std::any_of(row->allowed.begin(), row->allowed.end(),
                                       [&](char const* prefix) { return startsWith(included, prefix); });
                 if (!ok) {
-                    std::printf("%s:%d: includes \"%s\", which the layer of %s may not include\n",
-                                relative.c_str(), number, included.c_str(), row->folder);
+                    std::printf("%s:%d: includes %c%s%c, which the layer of %s may not include\n",
+                                relative.c_str(), number, angled ? '<' : '"', included.c_str(), angled ? '>' : '"',
+                                row->folder);
                     ++faults;
                 }
             }

@@ -1,6 +1,4 @@
-// The music fade and the sound-effect fade.
 #include "game/objects/Action_FadeMusic.h"
-#include "game/objects/Action_FadeSoundEffect.h"
 
 #include "Vostrel/sound/SoundManager.h"
 
@@ -30,21 +28,6 @@ bool Action_FadeMusic::execute(float dt) {
     }
     if (mPauseAtEnd != 0.0f) {
         manager->pauseMusic();
-    }
-    return true;
-}
-
-Action_FadeSoundEffect::Action_FadeSoundEffect(Vostrel::SharedPtr<Vostrel::SoundEffectInstance> sound,
-                                               float endVolume, float duration, bool pauseAtEnd)
-    : Vostrel::Action_FloatLerpTo(&mVolume, endVolume, duration), mSound(std::move(sound)), mVolume(0.0f),
-      mPauseAtEnd(pauseAtEnd) {}
-
-bool Action_FadeSoundEffect::execute(float dt) {
-    if (!Vostrel::Action_FloatLerpTo::execute(dt)) {
-        return false;
-    }
-    if (mPauseAtEnd && mSound) {
-        mSound->pause();
     }
     return true;
 }

@@ -1,6 +1,4 @@
-// The waits on the movie player and on the level load.
 #include "game/objects/Action_WaitForMovieToComplete.h"
-#include "game/objects/Action_WaitForWorldLoad.h"
 
 #include "Vostrel/core/Message.h"
 #include "Vostrel/core/MessageIds.h"
@@ -23,13 +21,6 @@ bool Action_WaitForMovieToComplete::messageRx(Vostrel::Message const& message) {
     }
     mMovieDone = true;
     return true;
-}
-
-Action_WaitForWorldLoad::Action_WaitForWorldLoad(FinishedLoadingQuery finishedLoading)
-    : mFinishedLoading(std::move(finishedLoading)) {}
-
-bool Action_WaitForWorldLoad::execute(float) {
-    return mFinishedLoading && mFinishedLoading();
 }
 
 } // namespace Tumbel
