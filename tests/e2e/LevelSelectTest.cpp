@@ -75,12 +75,12 @@ TEST(LevelSelectE2E, APackOpensItsCalendarOverItsSandboxAndADayStartsItsLevel) {
     player.waitToSee("menu.png", [](E2E::Image const& s) { return E2E::showsMainMenu(s); }, kStageSeconds);
     player.click(kMenuPlayX, kMenuPlayY);
     E2E::Image const lemons = player.waitToSee(
-        "episodes-lemons.png", [](E2E::Image const& s) { return E2E::showsEpisodeSelect(s) && lemonsCard(s); }, kStageSeconds);
+        "episodes-lemons.png", [](E2E::Image const& s) { return E2E::episodeSelect(s) && lemonsCard(s); }, kStageSeconds);
     EXPECT_TRUE(lemonsCard(lemons));
     // The next page: the garden, its counter saying something else.
     player.click(kNextX, kArrowY);
     E2E::Image const garden = player.waitToSee(
-        "episodes-garden.png", [](E2E::Image const& s) { return E2E::showsEpisodeSelect(s) && !lemonsCard(s); }, kStageSeconds);
+        "episodes-garden.png", [](E2E::Image const& s) { return E2E::episodeSelect(s) && !lemonsCard(s); }, kStageSeconds);
     EXPECT_FALSE(lemonsCard(garden));
     int differing = 0;
     for (int y = 20; y < 70; ++y) {
@@ -103,10 +103,10 @@ TEST(LevelSelectE2E, APackOpensItsCalendarOverItsSandboxAndADayStartsItsLevel) {
     // Back, the previous page, play: the lemons' calendar over the running sandbox.
     player.click(kBackX, kBackY);
     player.waitToSee(
-        "episodes-back.png", [](E2E::Image const& s) { return E2E::showsEpisodeSelect(s) && !lemonsCard(s); }, kStageSeconds);
+        "episodes-back.png", [](E2E::Image const& s) { return E2E::episodeSelect(s) && !lemonsCard(s); }, kStageSeconds);
     player.click(kPreviousX, kArrowY);
     player.waitToSee(
-        "episodes-lemons-again.png", [](E2E::Image const& s) { return E2E::showsEpisodeSelect(s) && lemonsCard(s); },
+        "episodes-lemons-again.png", [](E2E::Image const& s) { return E2E::episodeSelect(s) && lemonsCard(s); },
         kStageSeconds);
     player.click(kPackPlayX, kPackPlayY);
     EXPECT_TRUE(game.waitForLogLine("pack [LP_LEMONS]: 10 days, 1 opening now, 1 wrapped", kStageSeconds));
