@@ -185,6 +185,7 @@ void Screen_ResultsPortal::_onFinishedLoadingWidgets(void* result) {
             background->setTexture(0, GameSettings::currentLevelBackgroundTexture);
         }
     }
+    bool const pageShown = mScoreUIShown;
     _resetUI();
     createRenderableTextures();
     if (mIsBonus) {
@@ -194,7 +195,8 @@ void Screen_ResultsPortal::_onFinishedLoadingWidgets(void* result) {
     } else if (!GameSettings::currentLevelIsLOTW) {
         if (IsReloading()) {
             // Only a page that was shown comes back; in play the page stays hidden.
-            if (mScoreUIShown) {
+            if (pageShown) {
+                mScoreUIShown = true;
                 _restorePage();
             }
         } else {

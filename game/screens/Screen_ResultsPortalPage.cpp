@@ -130,7 +130,10 @@ void Screen_ResultsPortal::updateUI(PropertyList const& results) {
 }
 
 void Screen_ResultsPortal::_updateWidgetsWithLoadedProperties(PropertyList const& results) {
-    mResultsMusicArmed = false;
+    // A short gag can bring the reveal before the results: it is run again with them, and
+    // the music armed by the gag stays armed.
+    bool const revealAsked = mScoreUIShown && !mIsBonus;
+    mResultsMusicArmed = revealAsked && mResultsMusicArmed;
     mScoreUIShown = false;
     int stars = int(mStars);
     readInt(results, "Stars", stars);
@@ -294,6 +297,9 @@ void Screen_ResultsPortal::_updateWidgetsWithLoadedProperties(PropertyList const
     shown["LevelID"] = GameSettings::currentLevelIndex + 1;
     _broadcast(Vostrel::MID_LevelResultsShown, shown);
     _publishLevelResultsToFacebook();
+    if (revealAsked) {
+        _showScoreUI(nullptr);
+    }
 }
 
 void Screen_ResultsPortal::_resetUI() {
@@ -307,6 +313,8 @@ void Screen_ResultsPortal::_resetUI() {
 
 void Screen_ResultsPortal::_setupScoreUI() {
     mNextStarIndex = 0;
+    // Hidden rows again: the next level's page reveals itself anew.
+    mScoreUIShown = false;
     setWidgetVisible(W_SKIP_AREA, true);
     for (int id : {int(W_TIME_LABEL), int(W_STARS_LABEL), int(W_OVERFLOW_LABEL), int(W_TOTAL_LABEL)}) {
         if (Widget_Label* label = _label(id)) {

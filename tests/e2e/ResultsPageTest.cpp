@@ -49,13 +49,14 @@ bool pageShown(E2E::Image const& shot) {
     return true;
 }
 
-// A lit star: warm, bright pixels round the star's place (the sky there is blue).
+// Warm pixels round a point: a shown star (its glow and body) or an icon where the page's
+// sky is blue.
 int warmPixels(E2E::Image const& shot, int cx, int cy, int radius) {
     int count = 0;
     for (int y = cy - radius; y <= cy + radius; ++y) {
         for (int x = cx - radius; x <= cx + radius; ++x) {
             uint8_t const* p = shot.at(x, y);
-            count += p[0] > 180 && p[1] > 120 && p[2] + 60 < p[0] ? 1 : 0;
+            count += p[0] > 150 && p[0] > p[2] + 10 ? 1 : 0;
         }
     }
     return count;

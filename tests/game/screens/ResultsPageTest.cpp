@@ -3,6 +3,7 @@
 // music, the buttons and the back key with the real gameplay screen under the page, and
 // the sharing conversations with a test receiver playing the platform's side.
 #include "Vostrel/animation/CurveManager.h"
+#include "Vostrel/core/AchievementManager.h"
 #include "Vostrel/core/BroadcastManager.h"
 #include "Vostrel/core/DatabaseIterator.h"
 #include "Vostrel/core/Message.h"
@@ -315,6 +316,32 @@ TEST_F(ResultsPageTest, TheRevealPlaysStarsRowsAndTotalOnTimeAndTheLaterMusicCal
     }
 }
 
+TEST_F(ResultsPageTest, AGagShorterThanTheGrowthRevealsThePageOnceItsResultsArrive) {
+    GameSettings::musicOn = true;
+    auto screen = page();
+    // The gag's sequence: the music armed, the reveal asked for, both before the results.
+    screen->_playLevelResultsMusic(nullptr);
+    screen->_showScoreUI(nullptr);
+    step(*screen, 0.5f);
+    played.clear();
+    clock = 0.0f;
+    PropertyList results;
+    results["Stars"] = 3;
+    results["ScoreTime"] = 500;
+    results["ScoreTotal"] = 4500;
+    screen->updateUI(results);
+    step(*screen, 1.5f);
+    for (int id : {182, 150, 183, 151, 184, 152, 153}) {
+        EXPECT_TRUE(visible(*screen, id)) << id;
+    }
+    EXPECT_EQ(label(*screen, 150)->getText(), "500");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(screen->getStarObject(i)->mColor.a, 255) << i;
+    }
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.back().group, 21); // the music was armed: the total's own sound
+}
+
 TEST_F(ResultsPageTest, AllRowsAtTheirMaximumShowTheBurstAndTheRowsBobOnTheCurve) {
     GameSettings::currentStoryline = 1001;
     auto screen = page();
@@ -566,6 +593,7 @@ TEST_F(ResultsPageTest, ResultsArePublishedOnlyWhenAllowedCollectibleFirstAndOne
         EXPECT_EQ(sent.count(Vostrel::MID_LevelResultsShown), 1);
     }
     GameSettings::setAllowFacebookPublishing(1);
+    Vostrel::AchievementManager::getInstancePtr()->clearCompletedAchievementsToPublishToFacebook();
     MenuTest::SentMessages sent;
     auto screen = page();
     screen->updateUI(results);
