@@ -525,6 +525,12 @@ void Screen_ResultsPortal::_onProgressToFailedReplayLevel(void*) {
         return;
     }
     game->replayLevel(false);
+    _queueWaitForWorldLoad();
+    mTimeline.addActionToTrack(TRACK_PROGRESS,
+                               new Vostrel::Action_Callback(call(*this, &Screen_ResultsPortal::_onPlayable), nullptr));
+}
+
+void Screen_ResultsPortal::_queueWaitForWorldLoad() {
     // The gameplay screen is looked up again at each step: the wait never holds it.
     mTimeline.addActionToTrack(TRACK_PROGRESS, new Action_WaitForWorldLoad([] {
                                    Screen_Game* live = _game();
@@ -532,8 +538,6 @@ void Screen_ResultsPortal::_onProgressToFailedReplayLevel(void*) {
                                }));
     mTimeline.addActionToTrack(TRACK_PROGRESS,
                                new Vostrel::Action_Callback(call(*this, &Screen_ResultsPortal::_onProgressToGame), nullptr));
-    mTimeline.addActionToTrack(TRACK_PROGRESS,
-                               new Vostrel::Action_Callback(call(*this, &Screen_ResultsPortal::_onPlayable), nullptr));
 }
 
 void Screen_ResultsPortal::_onProgressToGame(void*) {

@@ -138,6 +138,8 @@ public:
 
     // ---- The replay after a lost level.
     void _onProgressToFailedReplayLevel(void*);
+    // Track 3: wait until the gameplay screen's new world has loaded, then _onProgressToGame.
+    void _queueWaitForWorldLoad();
     void _onProgressToGame(void*);
     void _onPlayable(void*);
 

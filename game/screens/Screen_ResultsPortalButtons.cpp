@@ -11,7 +11,6 @@
 #include "Vostrel/screens/ScreenManager.h"
 #include "Vostrel/sound/SoundManager.h"
 #include "Vostrel/widgets/Widget_Animation.h"
-#include "game/objects/Action_WaitForWorldLoad.h"
 #include "game/screens/PortalSettings.h"
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/ScreenSettings.h"
@@ -151,17 +150,11 @@ void Screen_ResultsPortal::_onProgressToReplayLevel(void*) {
     game->setEnabledPauseAndReset(false);
     PropertyList replay;
     replay["Replay"] = true;
-    // The gameplay screen is looked up again at each step: the wait never holds it.
-    mTimeline.addActionToTrack(TRACK_PROGRESS, new Action_WaitForWorldLoad([] {
-                                   Screen_Game* live = _game();
-                                   return live && live->finishedLoading();
-                               }));
-    mTimeline.addActionToTrack(TRACK_PROGRESS,
-                               new Vostrel::Action_Callback(call(*this, &Screen_ResultsPortal::_onProgressToGame), nullptr));
-    mTimeline.addActionToTrack(TRACK_PROGRESS,
-                               new Vostrel::Action_Callback(
-                                   Vostrel::CreateMemberCallbackPtr(*mPortal, &FloatingPortal::transitionPortalToIntro),
-                                   &replay));
+    _queueWaitForWorldLoad();
+    mTimeline.addActionToTrack(TRACK_PROGRESS, new Vostrel::Action_Callback(
+                                                   Vostrel::CreateMemberCallbackPtr(
+                                                       *mPortal, &FloatingPortal::transitionPortalToIntro),
+                                                   &replay));
 }
 
 void Screen_ResultsPortal::_onProgressToNextLevel(void*) {
@@ -173,16 +166,11 @@ void Screen_ResultsPortal::_onProgressToNextLevel(void*) {
     // At a pack's last level the gameplay screen has left for the pack's end: the wait
     // below then never ends, and this screen goes with the stack.
     game->setEnabledPauseAndReset(false);
-    mTimeline.addActionToTrack(TRACK_PROGRESS, new Action_WaitForWorldLoad([] {
-                                   Screen_Game* live = _game();
-                                   return live && live->finishedLoading();
-                               }));
-    mTimeline.addActionToTrack(TRACK_PROGRESS,
-                               new Vostrel::Action_Callback(call(*this, &Screen_ResultsPortal::_onProgressToGame), nullptr));
-    mTimeline.addActionToTrack(TRACK_PROGRESS,
-                               new Vostrel::Action_Callback(
-                                   Vostrel::CreateMemberCallbackPtr(*mPortal, &FloatingPortal::transitionPortalToIntro),
-                                   nullptr));
+    _queueWaitForWorldLoad();
+    mTimeline.addActionToTrack(TRACK_PROGRESS, new Vostrel::Action_Callback(
+                                                   Vostrel::CreateMemberCallbackPtr(
+                                                       *mPortal, &FloatingPortal::transitionPortalToIntro),
+                                                   nullptr));
 }
 
 // ---- The character --------------------------------------------------------------------------
