@@ -459,7 +459,12 @@ void SoundManager::playSoundSpecific(int group, int index, float volume) {
     newSoundSpecific(group, index, CreateCallbackPtr(&SoundManager::_oneShotCallback), userData);
 }
 
+std::function<void(int group)> SoundManager::groupPlayObserver;
+
 int SoundManager::playSoundFromGroup(int group, float volume, float pitch) {
+    if (groupPlayObserver) {
+        groupPlayObserver(group);
+    }
     return newSoundFromGroup(group, CreateCallbackPtr(&SoundManager::_oneShotCallback),
                              oneShotData(volume, pitch));
 }

@@ -8,6 +8,7 @@
 #include "Vostrel/sound/SoundEffectInstance.h"
 #include "Vostrel/sound/SoundResource.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -112,6 +113,9 @@ public:
     void playSoundSpecific(int group, int index, float volume, float pitch);
     void playSoundSpecific(int group, int index, float volume);
     int playSoundFromGroup(int group, float volume, float pitch);
+    // Sees every playSoundFromGroup before it plays (tests follow timed sequences by it);
+    // empty: nothing.
+    static std::function<void(int group)> groupPlayObserver;
     void preloadSoundGroup(int group);
 
     // Sound files by path (voice lines). The callback receives a

@@ -357,12 +357,20 @@ void FloatingPortal::transitionPortalToFullscreen() {
     mq->addAction(q);
 
     auto* r = new Vostrel::ActionSequence();
+    r->addAction(new Vostrel::Action_Callback(
+        call(*mResultsScreen, &Screen_ResultsPortal::_onSendGagStartAnalytics), nullptr));
     if (Vostrel::Widget_Animation* character = mResultsScreen->getPortalAnimation()) {
         r->addAction(new Action_PlayAnimationOnWidgetAndWaitForCompletion(*character, _animation("resultsGag"),
                                                                          Vostrel::APM_ONCE, 0));
     }
+    r->addAction(new Vostrel::Action_Callback(
+        call(*mResultsScreen, &Screen_ResultsPortal::_onSendGagEndAnalytics), nullptr));
     r->addAction(new Vostrel::Action_Callback(call(*mResultsScreen, &Screen_ResultsPortal::enableRewindButton),
                                               nullptr));
+    r->addAction(new Vostrel::Action_Callback(
+        call(*mResultsScreen, &Screen_ResultsPortal::_playLevelResultsMusic), nullptr));
+    r->addAction(
+        new Vostrel::Action_Callback(call(*mResultsScreen, &Screen_ResultsPortal::_showScoreUI), nullptr));
     if (Vostrel::Widget_Animation* character = mResultsScreen->getPortalAnimation()) {
         r->addAction(
             new Action_PlayAnimationOnWidget(*character, _animation("resultsIdle"), Vostrel::APM_ONCE, 0, false));

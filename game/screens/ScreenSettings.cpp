@@ -229,6 +229,10 @@ void ScreenSettings::goLevelSelect(bool popFirst) {
     goGameSandbox(PropertyList());
 }
 
+ScreenTypes ScreenSettings::levelSelectScreen() {
+    return _sandboxLevelOfCurrentPack().empty() ? SCREEN_WORLD_SELECT_V2 : SCREEN_GAME_SANDBOX;
+}
+
 void ScreenSettings::_levelStartCommit() {
     bool menuBackground = isLive(SCREEN_MENU_BACKGROUND);
     if (GameSettings::challenge2game || (!menuBackground && !isLive(SCREEN_SETTINGS_BACKGROUND))) {

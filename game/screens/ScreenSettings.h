@@ -64,6 +64,9 @@ public:
     static void goChapterSelect_v2(Vostrel::PropertyList properties);
     static void goChapterSelect(bool, Vostrel::PropertyList properties);
     static void goLevelSelect(bool popFirst);
+    // The screen goLevelSelect(true) pushes: the sandbox gameplay screen when the current
+    // pack has a sandbox level, else the episode select.
+    static ScreenTypes levelSelectScreen();
     static void goGameSandbox(Vostrel::PropertyList properties);
     static void goGame(Vostrel::PropertyList properties);
     static void goGameMenu(Vostrel::PropertyList properties);

@@ -18,6 +18,7 @@
 #include "Vostrel/widgets/WidgetHelper.h"
 #include "Vostrel/widgets/Widget_Animation.h"
 #include "game/objects/Action_WaitForWorldLoad.h"
+#include "game/objects/StarSeed.h"
 #include "game/screens/PortalSettings.h"
 #include "game/screens/ScreenTypes.h"
 #include "game/screens/SideCurtains.h"
@@ -50,10 +51,28 @@ char const* const Screen_ResultsPortal::kLotwLayoutPath = "/Tumbel/Data/SN_Resul
 char const* const Screen_ResultsPortal::kHiddenLevelLayoutPath = "/Tumbel/Data/SN_ResultsPortal_HiddenLevel.xml";
 char const* const Screen_ResultsPortal::kBounceCurve = "/Tumbel/Curves/zero_to_one_with_bounce.xml";
 char const* const Screen_ResultsPortal::kBobCurve = "/Tumbel/Curves/test_curve_1.xml";
+char const* const Screen_ResultsPortal::kStarObject = "/Tumbel/Objects/star.hs";
+char const* const Screen_ResultsPortal::kBrampStarObject = "/Tumbel/Objects/bramp_star.hs";
+float const Screen_ResultsPortal::NOTIFICATION_DURATION = 3.5f;
+float const Screen_ResultsPortal::NOTIFICATION_PAUSE = 0.25f;
+
+namespace {
+// Phase offsets of the four score rows on the bob curve, and how far they bob.
+float const ROW_PHASES[4] = {0.1f, 0.3f, 0.5f, 0.7f};
+float const kRowBob = 15.0f;
+Vostrel::Color const BONUS_CLOCK_COLOR(255, 150, 0, 255);
+} // namespace
 
 Screen_ResultsPortal::Screen_ResultsPortal()
-    : TQScreen(SCREEN_RESULTS_PORTAL), Vostrel::MessageReceiver(Vostrel::MC_Game), mIsActive(true), mIsBonus(false),
-      mShowPortalContent(false), mPayoffState(-1), mPayoffFresh(false), mPortalAnimation(nullptr), mBobPhase(0.0f), mBurstTime(0.0f) {
+    : TQScreen(SCREEN_RESULTS_PORTAL), Vostrel::MessageReceiver(Vostrel::MC_Game), mIsActive(true), mBonusTime(-1),
+      mNextStarIndex(0), mScoreStars(0), mScoreTime(0), mScoreOverflow(0), mScoreTotal(0), mShownScoreTime(0),
+      mOverflowDropCount(0), mIsHighScore(false), mAllRowsMaxed(false), mTimeUsed(-1), mTimeRequired(-1),
+      mIsBonus(false), mTimeRequirementIcon(nullptr), mTimeRequirementLabel(nullptr), mNotificationIndex(0),
+      mNotificationTimer(0.0f), mNotificationColor(0, 0, 0, 255), mKeepLastNotification(false),
+      mFacebookLoggedOut(true), mFacebookActionIndex(0), mFacebookLoginRequested(false), mShowPortalContent(false),
+      mPayoffState(-1), mPayoffFresh(false), mStars(0.0f), mStarObjects{nullptr, nullptr, nullptr},
+      mPortalAnimation(nullptr), mResultsMusicArmed(false), mScoreUIShown(false), mBobPhase(0.0f),
+      mBurstTime(0.0f) {
     mPortal = Vostrel::SharedPtr<FloatingPortal>(new FloatingPortal(this));
     mTimeline.reserve(TRACK_COUNT);
 }
@@ -62,6 +81,7 @@ Screen_ResultsPortal::~Screen_ResultsPortal() {
     Vostrel::ValueTweaker::removeMappingsForOwner(this);
     // The queued moves hold the character widget and the portal's numbers: they go first.
     mTimeline.clearActions();
+    _clearStarObjects();
     if (mPortalAnimation) {
         mPortalAnimation->clearAnimationQueue();
         mPortalAnimation->getActor().clearAllProps(true);
@@ -99,8 +119,7 @@ void Screen_ResultsPortal::enter() {
     mBobPhase = float(std::rand() % 10001) * 0.0001f;
     _buildUI();
     _playMusic();
-    Vostrel::Message const message(Vostrel::MC_Game, Vostrel::MID_RequestFacebookLoginState);
-    Vostrel::BroadcastManager::getInstancePtr()->messageTx(message);
+    _broadcast(Vostrel::MID_RequestFacebookLoginState);
 }
 
 void Screen_ResultsPortal::_curveLoadCallback(void* parameters) {
@@ -166,12 +185,23 @@ void Screen_ResultsPortal::_onFinishedLoadingWidgets(void* result) {
             background->setTexture(0, GameSettings::currentLevelBackgroundTexture);
         }
     }
+    bool const pageShown = mScoreUIShown;
+    _resetUI();
     createRenderableTextures();
     if (mIsBonus) {
+        updateUI(mProperties);
         setWidgetVisible(W_REWIND, false);
         setWidgetVisible(W_CHARACTER_TAP, false);
-    } else if (!GameSettings::currentLevelIsLOTW && !IsReloading()) {
-        _createCharacter();
+    } else if (!GameSettings::currentLevelIsLOTW) {
+        if (IsReloading()) {
+            // Only a page that was shown comes back; in play the page stays hidden.
+            if (pageShown) {
+                mScoreUIShown = true;
+                _restorePage();
+            }
+        } else {
+            _createCharacter();
+        }
     }
     _addCurtains();
 }
@@ -228,6 +258,33 @@ void Screen_ResultsPortal::update(float dt, bool) {
         mPortalAnimation->setSkeletonScale(Vector2(s, -s));
     }
     mWidgetManager->update(dt);
+    Vector2 const design = Vostrel::ScreenCoord::getDesignResolution();
+    float const k = Vostrel::ScreenCoord::getScreenResolution().y / design.y;
+    for (int i = 0; i < 3; ++i) {
+        StarSeed* star = mStarObjects[i];
+        if (!star) {
+            continue;
+        }
+        Widget* place = mWidgetManager->getWidget(W_STAR_PLACE_0 + i);
+        Vector2 const size = mStarSpriteSizes[i];
+        // A star whose sprite could not be measured keeps its scale.
+        if (place && size.x > 0.0f && size.y > 0.0f) {
+            Vector2 const p = place->getLocalScale2D();
+            star->setScale(Vector2(p.x * design.x * 0.25f / size.x * k,
+                                   p.y * design.y * 0.25f / size.y * (design.x / design.y) * k));
+        }
+        star->update(dt);
+    }
+    if (mBobCurve) {
+        for (size_t r = 0; r < 4 && 2 * r + 1 < mRows.size(); ++r) {
+            float const v = mBobCurve->evaluate(mBobPhase + ROW_PHASES[r]);
+            for (size_t w = 2 * r; w <= 2 * r + 1; ++w) {
+                if (mRows[w].first) {
+                    mRows[w].first->setLocalPosition2D(mRows[w].second + Vector2(0.0f, v * kRowBob));
+                }
+            }
+        }
+    }
     if (!mCollectibleID.empty()) {
         setWidgetVisible(W_COLLECTIBLE_ICON, true);
         setWidgetVisible(W_COLLECTION, true);
@@ -237,6 +294,7 @@ void Screen_ResultsPortal::update(float dt, bool) {
     if (Widget* burst = mWidgetManager->getWidget(W_BURST)) {
         burst->setRotation(mBurstTime * 10.0f);
     }
+    _updateNotifications(dt);
 }
 
 void Screen_ResultsPortal::draw(int pass) {
@@ -257,6 +315,11 @@ void Screen_ResultsPortal::draw(int pass) {
     }
     mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
     mWidgetManager->drawAll(mSpriteBatch);
+    for (StarSeed* star : mStarObjects) {
+        if (star) {
+            star->draw(&mSpriteBatch, 2, false, 0.2f);
+        }
+    }
     mSpriteBatch.flush();
 }
 
@@ -288,6 +351,21 @@ void Screen_ResultsPortal::_drawScreenToTexture() {
     mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
     mWidgetManager->drawLayerRange(mSpriteBatch, characterLayer, 1000);
     mSpriteBatch.flush();
+    mSpriteBatch.start(Vostrel::SpriteBatch::BM_OPTIMAL_BY_LAYER);
+    for (StarSeed* star : mStarObjects) {
+        if (star) {
+            star->draw(&mSpriteBatch, 2, false, 0.2f);
+        }
+    }
+    Widget* clock = mWidgetManager->getWidget(W_TIME_ICON);
+    if (clock && clock->isVisible() && clock->getTexture(0)) {
+        // The time bonus sweeps round the clock icon.
+        float const sweep = float(mShownScoreTime) / float(TumbelConstants::MAX_SCORE_TIME_BONUS);
+        mSpriteBatch.drawSweptCircle(clock->getTexture(0), clock->getLocalPosition2D(), clock->getSize().y * 0.5f,
+                                     Vostrel::Rect(0.0f, 0.0f, 1.0f, 1.0f), BONUS_CLOCK_COLOR, 16,
+                                     std::min(1.0f, std::max(0.0f, sweep)));
+    }
+    mSpriteBatch.flush();
     if (mRenderTexture) {
         mRenderTexture->unbind();
     }
@@ -303,14 +381,16 @@ void Screen_ResultsPortal::recreateGraphicsContext() {
         mTimeline.execute(0.1f);
     }
     mTimeline.clearActions();
+    mRows.clear();
     TQScreen::recreateGraphicsContext();
-    if (Widget* icon = mWidgetManager->getWidget(W_COLLECTIBLE_ICON)) {
-        if (!mCollectibleID.empty()) {
-            if (Widget* holder =
-                    mWidgetManager->getWidget(W_COLLECTIBLE_PICTURE_0 + GameSettings::getCollectibleTextureIndex(mCollectibleID))) {
-                icon->setTexture(0, holder->getTexture(0));
-            }
+    for (int i = mNextStarIndex; i < 3; ++i) {
+        Widget* place = mWidgetManager->getWidget(W_STAR_PLACE_0 + i);
+        if (mStarObjects[i] && place) {
+            mStarObjects[i]->setPosition(place->getLocalPosition2D());
         }
+    }
+    if (!mCollectibleID.empty()) {
+        gotCollectibleAfterLevelComplete(mCollectibleID);
     }
 }
 
@@ -335,20 +415,6 @@ void Screen_ResultsPortal::handleFocus(Widget* widget, Vostrel::FocusEvent event
         return;
     }
     TQScreen::handleFocus(widget, event);
-}
-
-void Screen_ResultsPortal::backKeyPressed() {
-    Screen_Game* game = _game();
-    if (!game || !game->getWorld() || mIsBonus) {
-        // Leaving from the page comes with its buttons.
-        return;
-    }
-    GameState* state = game->getWorld()->mGameState;
-    bool const over = state && state->isGameOver();
-    bool const won = state && state->isGameWon();
-    if (!over && !won) {
-        game->backKeyPressed();
-    }
 }
 
 // ---- Hooks -------------------------------------------------------------------------------
@@ -437,9 +503,14 @@ void Screen_ResultsPortal::unloadLevel(void*) {
 void Screen_ResultsPortal::gotCollectibleAfterLevelComplete(std::string const& id) {
     mCollectibleID = id;
     Widget* icon = mWidgetManager->getWidget(W_COLLECTIBLE_ICON);
-    Widget* holder = mWidgetManager->getWidget(W_COLLECTIBLE_PICTURE_0 + GameSettings::getCollectibleTextureIndex(id));
+    int const index = GameSettings::getCollectibleTextureIndex(id);
+    // An unknown id (-1) would name the icon itself: it keeps its texture.
+    Widget* holder = index >= 0 ? mWidgetManager->getWidget(W_COLLECTIBLE_PICTURE_0 + index) : nullptr;
     if (icon && holder) {
         icon->setTexture(0, holder->getTexture(0));
+    } else if (icon) {
+        Vostrel::Logger::printf(kTag, 3, "Screen_ResultsPortal - no picture for collectible [%s]; the icon stays\n",
+                                id.c_str());
     }
 }
 
@@ -454,6 +525,12 @@ void Screen_ResultsPortal::_onProgressToFailedReplayLevel(void*) {
         return;
     }
     game->replayLevel(false);
+    _queueWaitForWorldLoad();
+    mTimeline.addActionToTrack(TRACK_PROGRESS,
+                               new Vostrel::Action_Callback(call(*this, &Screen_ResultsPortal::_onPlayable), nullptr));
+}
+
+void Screen_ResultsPortal::_queueWaitForWorldLoad() {
     // The gameplay screen is looked up again at each step: the wait never holds it.
     mTimeline.addActionToTrack(TRACK_PROGRESS, new Action_WaitForWorldLoad([] {
                                    Screen_Game* live = _game();
@@ -461,8 +538,6 @@ void Screen_ResultsPortal::_onProgressToFailedReplayLevel(void*) {
                                }));
     mTimeline.addActionToTrack(TRACK_PROGRESS,
                                new Vostrel::Action_Callback(call(*this, &Screen_ResultsPortal::_onProgressToGame), nullptr));
-    mTimeline.addActionToTrack(TRACK_PROGRESS,
-                               new Vostrel::Action_Callback(call(*this, &Screen_ResultsPortal::_onPlayable), nullptr));
 }
 
 void Screen_ResultsPortal::_onProgressToGame(void*) {

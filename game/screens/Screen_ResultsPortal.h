@@ -11,20 +11,28 @@
 #include "Vostrel/core/MessageReceiver.h"
 #include "Vostrel/core/PropertyList.h"
 #include "Vostrel/core/SharedPtr.h"
+#include "Vostrel/core/Color.h"
 #include "Vostrel/core/Vector2.h"
 #include "Vostrel/graphics/RenderTexture2D.h"
+#include "Vostrel/widgets/Widget.h"
 #include "game/screens/FloatingPortal.h"
 #include "game/screens/Screen_Game.h"
 #include "game/screens/TQScreen.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Vostrel {
+class ActionConcurrent;
 class Curve;
 class Widget_Animation;
+class Widget_Label;
 } // namespace Vostrel
 
 namespace Tumbel {
+
+class StarSeed;
 
 class Screen_ResultsPortal : public TQScreen, public Vostrel::MessageReceiver, public Screen_Game::ResultsScreen {
 public:
@@ -33,18 +41,35 @@ public:
         W_SKIP_AREA = 1,
         W_BACKGROUND = 10,
         W_CHARACTER_PLACE = 90,
+        W_TITLE_ANCHOR = 100,
+        W_STAR_PLACE_0 = 120, // 120, 121, 122
         W_TIME_LABEL = 150,
         W_STARS_LABEL = 151,
         W_OVERFLOW_LABEL = 152,
+        W_TOTAL_LABEL = 153,
+        W_EXTRA_LABEL = 154,
+        W_NOTIFICATION = 170,
+        W_SHARE = 175,
+        W_TITLE = 180,
+        W_SUBTITLE = 181,
         W_TIME_ICON = 182,
         W_STARS_ICON = 183,
         W_OVERFLOW_ICON = 184,
+        W_ACID_ICON = 185,
         W_BURST = 186,
+        W_REPLAY = 200,
+        W_LEVELS = 201,
         W_COLLECTION = 202,
+        W_NEXT = 203,
+        W_HOME = 204,
+        W_MAIN_MENU = 206,
         W_COLLECTIBLE_ICON = 310,
         W_COLLECTIBLE_PICTURE_0 = 311, // 311 + the collectible's texture index
         W_REWIND = 1500,
         W_CHARACTER_TAP = 1501,
+        W_TIME_USED = 1001,
+        W_TIME_MARK_0 = 1002, // 1002, 1003, 1004: the next star's time for 0, 1 and 2 stars
+        W_TIME_NEEDED = 1005,
         W_CHARACTER = 1006,
         W_CURTAIN_LEFT = 2000,
         W_CURTAIN_RIGHT = 2001,
@@ -59,6 +84,12 @@ public:
     static char const* const kHiddenLevelLayoutPath;
     static char const* const kBounceCurve;
     static char const* const kBobCurve;
+    static char const* const kStarObject;
+    static char const* const kBrampStarObject;
+    static float const NOTIFICATION_DURATION;
+    static float const NOTIFICATION_PAUSE;
+    // The dialogue id of the publish prompt.
+    static int const kPublishPromptId = 19;
 
     Screen_ResultsPortal();
     ~Screen_ResultsPortal() override;
@@ -81,6 +112,8 @@ public:
     bool consumesInput() override;
     bool shouldLoadAsync() override { return false; }
     void handleFocus(Vostrel::Widget* widget, Vostrel::FocusEvent event) override;
+    bool messageRx(Vostrel::Message const& message) override;
+    void handleEvent(int id, Vostrel::Widget::WidgetActionRet const& record, Vostrel::Widget* widget) override;
 
     // The layout for the page kind and the level flags.
     static std::string layoutPath(bool bonus, bool levelOfTheWeek, bool secret);
@@ -105,6 +138,8 @@ public:
 
     // ---- The replay after a lost level.
     void _onProgressToFailedReplayLevel(void*);
+    // Track 3: wait until the gameplay screen's new world has loaded, then _onProgressToGame.
+    void _queueWaitForWorldLoad();
     void _onProgressToGame(void*);
     void _onPlayable(void*);
 
@@ -116,6 +151,46 @@ public:
     void addFluidToMeter(bool accepted) override;
     void gameEnded(int endState) override;
     void drawPortal(Vostrel::SpriteBatch& batch) override;
+    void updateUI(Vostrel::PropertyList const& results) override;
+
+    // ---- Page content (own source file).
+    void _updateWidgetsWithLoadedProperties(Vostrel::PropertyList const& results);
+    void _resetUI();
+    void _setupScoreUI();
+    static std::string _getTime(int seconds);
+    void _updateNotifications(float dt);
+    void _onStarObjectLoaded(void*) {}
+    // The finished page without animation (after a lost graphics context).
+    void _restorePage();
+
+    // ---- The reveal (own source file).
+    void _showScoreUI(void*);
+    void _onShowNextStar(void*);
+    void _setStarColor(void* list);
+    void _startScoreBonus();
+    void _onShowTimeRequirementLabel(void*);
+    void _onShowFinalScore(void*);
+    void _playLevelResultsMusic(void*);
+
+    // ---- Buttons and navigation (own source file).
+    void _replayPressed();
+    void _nextPressed();
+    void _levelsPressed();
+    void _homePressed();
+    void _mainMenuPressed();
+    void _collectionPressed();
+    void _rewindPressed();
+    void _animationPressed();
+    void _onProgressToReplayLevel(void*);
+    void _onProgressToNextLevel(void*);
+    void _onSendGagStartAnalytics(void*);
+    void _onSendGagEndAnalytics(void*);
+
+    // ---- Sharing (own source file).
+    void _doFacebookLogin();
+    void _publishLevelResultsToFacebook();
+    void _doFacebookActions();
+    void _publishNextFacebookAction();
 
     // ---- Read by the portal and tests.
     Vostrel::Widget_Animation* getPortalAnimation() const { return mPortalAnimation; }
@@ -124,8 +199,13 @@ public:
     bool showsPortalContent() const { return mShowPortalContent; }
     std::string const& getLoadedLayout() const { return mLoadedLayout; }
     void setWidgetVisible(int id, bool visible);
+    StarSeed* getStarObject(int index) const { return index >= 0 && index < 3 ? mStarObjects[index] : nullptr; }
+    float getStars() const { return mStars; }
+    bool isActive() const { return mIsActive; }
+    void setActive(bool active) { mIsActive = active; }
+    std::vector<Vostrel::PropertyList> const& getFacebookActions() const { return mFacebookActions; }
 
-private:
+protected:
     void _curveLoadCallback(void* parameters);
     void _playMusic();
     void _drawScreenToTexture();
@@ -133,11 +213,54 @@ private:
     void _addCurtains();
     // The live gameplay screen, looked up at each use.
     static Screen_Game* _game();
+    // Deletes the three star objects.
+    void _clearStarObjects();
+    // A missed star: star object i loses its first sprite (the glow).
+    void _hideFirstStarSprite(int index);
+    // The eight row widgets with their layout positions, for the bob.
+    void _collectRows();
+    // Label id's text and colour; missing or not a label: nothing.
+    void _setLabel(int id, std::string const& text, Vostrel::Color const& color);
+    Vostrel::Widget_Label* _label(int id) const;
+    int _overflowIconId() const;
+    bool _timeRowMaxed() const;
+    bool _overflowRowMaxed() const;
+    // The page's buttons and title: shown with a level's results, hidden again for play.
+    void _showPageButtons(bool visible);
+    // A pop-in of the widget (skipped for a missing one).
+    void _addPopIn(Vostrel::ActionConcurrent& group, Vostrel::Widget* widget);
+    // Whether the screen a go-function would push can be built; logs once when not.
+    static bool _canLeaveFor(unsigned int id, char const* what);
+    void _sendGagAnalytics(char const* action);
+    void _broadcast(int id, Vostrel::PropertyList const& payload = Vostrel::PropertyList());
 
     bool mIsActive;
+    int mBonusTime;
+    int mNextStarIndex;
+    int mScoreStars;
+    int mScoreTime;
+    int mScoreOverflow;
+    int mScoreTotal;
+    int mShownScoreTime;
+    int mOverflowDropCount;
+    bool mIsHighScore;
+    bool mAllRowsMaxed;
+    int mTimeUsed;
+    int mTimeRequired;
     bool mIsBonus;
+    Vostrel::Widget* mTimeRequirementIcon;
+    Vostrel::Widget_Label* mTimeRequirementLabel;
     std::string mCollectibleID;
     Vostrel::PropertyList mProperties;
+    unsigned mNotificationIndex;
+    float mNotificationTimer;
+    Vostrel::Color mNotificationColor;
+    bool mKeepLastNotification;
+    std::vector<std::string> mNotifications;
+    bool mFacebookLoggedOut;
+    std::vector<Vostrel::PropertyList> mFacebookActions;
+    unsigned mFacebookActionIndex;
+    bool mFacebookLoginRequested;
     bool mShowPortalContent;
     // The end state whose payoff runs for this level (-1: none; the next level in play
     // clears it) and whether it began since this screen's last update.
@@ -145,10 +268,17 @@ private:
     bool mPayoffFresh;
     Vostrel::SharedPtr<Vostrel::RenderTexture2D> mRenderTexture;
     Vostrel::SharedPtr<FloatingPortal> mPortal;
+    float mStars;
+    StarSeed* mStarObjects[3];
+    // Entry i: world size of star object i's first sprite (zero: none recorded).
+    Vostrel::Vector2 mStarSpriteSizes[3];
     Vostrel::Widget_Animation* mPortalAnimation;
+    bool mResultsMusicArmed;
+    bool mScoreUIShown;
     Vostrel::SharedPtr<Vostrel::Curve> mBounceCurve;
     Vostrel::SharedPtr<Vostrel::Curve> mBobCurve;
     float mBobPhase;
+    std::vector<std::pair<Vostrel::Widget*, Vostrel::Vector2>> mRows;
     float mBurstTime;
     std::string mLoadedLayout;
 };

@@ -151,9 +151,9 @@ inline void expectCleanLog(RunResult const& result, std::string const& normal = 
     }
 }
 
-// The results page's backdrop: sky above, grass below, across the middle of the screen.
+// The results page's backdrop: sky above, grass below, across the screen (beside the title and the buttons in the middle).
 inline bool resultsPage(Image const& shot) {
-    for (int x : {40, 640, 1240}) {
+    for (int x : {40, 300, 1240}) {
         uint8_t const* sky = shot.at(x, 80);
         uint8_t const* grass = shot.at(x, 660);
         if (!(sky[2] > sky[0] + 40 && sky[2] > 200) || !(grass[1] > grass[0] + 40 && grass[1] > grass[2] + 40)) {

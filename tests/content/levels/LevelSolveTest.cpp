@@ -251,8 +251,10 @@ TEST_F(LevelPacks, EveryObjectKindFluidAndMaterialAppearsAndNoTwoLevelsShareASol
                                                     "Objects")) {
         std::string const name = entry.path().stem().string();
         // The bonus storyline's door stands in its own levels, not in these packs; the track
-        // pieces are what the level editor lays between two objects for an author.
-        bool const notInPacks = name == "door_zelk" || name == "path_smooth_mid" || name == "path_locking_mid";
+        // pieces are what the level editor lays between two objects for an author; the second
+        // storyline's results star stands on the results page only.
+        bool const notInPacks = name == "door_zelk" || name == "path_smooth_mid" || name == "path_locking_mid" ||
+                                name == "bramp_star";
         if (entry.path().extension() == ".hs" && !notInPacks) {
             EXPECT_TRUE(objects.count(name)) << "no level has a " << name;
         }
