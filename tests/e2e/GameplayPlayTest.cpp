@@ -58,16 +58,6 @@ bool resultsPage(E2E::Image const& shot) {
     return true;
 }
 
-// Pixels in the two colours of the texture manager's error texture (its checker).
-int errorTexturePixels(E2E::Image const& shot) {
-    int count = 0;
-    for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
-        int const r = shot.rgb[i], g = shot.rgb[i + 1], b = shot.rgb[i + 2];
-        count += r >= 250 && g >= 20 && g <= 31 && (std::abs(b - 85) <= 3 || b >= 250) ? 1 : 0;
-    }
-    return count;
-}
-
 int levelInt(std::string const& database, char const* column, char const* level) {
     int value = -999;
     EXPECT_TRUE(Vostrel::DatabaseManager::queryIntFromFile(

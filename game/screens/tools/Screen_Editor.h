@@ -170,6 +170,10 @@ public:
     void addObject(std::string const& descriptionPath);
     void _gotDefaultPropertiesNewObject(void* parameters);
     void overridePointListForObject(InteractiveObject* object, std::vector<Vostrel::Vector2> const& points);
+    // The view of the shape editor in path mode, which edits over this level.
+    void followView(Vostrel::Vector2 const& cameraPos, Vostrel::Vector2 const& cameraSize);
+    Vostrel::Vector2 const& getCameraPos() const { return mCameraPos; }
+    Vostrel::Vector2 const& getCameraSize() const { return mCameraSize; }
 
 protected:
     // ---- view and gestures (Screen_Editor.cpp)

@@ -22,6 +22,9 @@
 #include "game/screens/story/Screen_WaterDemo.h"
 #include "game/screens/story/Screen_ZelkDownload.h"
 #include "game/screens/tools/Screen_Editor.h"
+#include "game/screens/tools/Screen_EditorLevelSelect.h"
+#include "game/screens/tools/Screen_EditorObjectEditor.h"
+#include "game/screens/tools/Screen_EditorObjectSelect.h"
 #include "tests/Vostrel/screens/RecordingScreens.h"
 #include "tests/support/LogCapture.h"
 
@@ -111,6 +114,12 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         {Tumbel::SCREEN_RESULTS_PORTAL,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_ResultsPortal*>(s) != nullptr; }},
         {Tumbel::SCREEN_EDITOR, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Editor*>(s) != nullptr; }},
+        {Tumbel::SCREEN_EDITOR_LEVEL_SELECT,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_EditorLevelSelect*>(s) != nullptr; }},
+        {Tumbel::SCREEN_EDITOR_OBJECT_EDITOR,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_EditorObjectEditor*>(s) != nullptr; }},
+        {Tumbel::SCREEN_EDITOR_OBJECT_SELECT,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_EditorObjectSelect*>(s) != nullptr; }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL
