@@ -48,12 +48,6 @@ Vector2 toScreen(float x, float y) {
     return ScreenCoord::toScreen(ScreenCoord(x, y));
 }
 
-// The text after the last "/" (the whole entry without one).
-std::string lastComponent(std::string const& entry) {
-    size_t const slash = entry.rfind('/');
-    return slash == std::string::npos ? entry : entry.substr(slash + 1);
-}
-
 } // namespace
 
 Screen_EditorLevelSelect::Screen_EditorLevelSelect()
@@ -159,20 +153,7 @@ void Screen_EditorLevelSelect::_takeListing(PropertyList const& listing) {
     GameSettings::mLevelList.clear();
     mSubFolders.clear();
     std::vector<std::string> fileNames;
-    int count = 0;
-    if (Property const* n = listing.getValueForKey("count")) {
-        count = n->asInt();
-    }
-    for (int i = 0; i < count; ++i) {
-        Property const* entry = listing.getValueForKey(std::to_string(i));
-        if (!entry) {
-            break; // the count is read only as far as its keys go
-        }
-        std::string const name = lastComponent(entry->asString());
-        if (!Screen_Editor::isPlainFolderName(name)) {
-            Logger::printf(kTag, 3, "Screen_EditorLevelSelect - listing entry [%s] skipped\n", name.c_str());
-            continue;
-        }
+    for (std::string const& name : Screen_Editor::listingNames(listing)) {
         if (name.find('.') == std::string::npos) {
             bool const inChain = std::find(mFolders.begin(), mFolders.end(), name) != mFolders.end();
             if (!inChain && name != "Levels") {

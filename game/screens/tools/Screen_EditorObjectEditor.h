@@ -3,6 +3,8 @@
 // time, written back as the description file into the user folder and copied into the
 // content overlay. Path mode ("PathMode" 1): the path of an object placed in the level
 // editor, handed back to the level editor when the screen is left.
+// Screen_EditorObjectEditor.cpp: life cycle, buttons, saving, leaving, drawing;
+// Screen_EditorObjectEditorInput.cpp: snapping, gestures and the wheel.
 #pragma once
 
 #include "Vostrel/core/Color.h"
@@ -122,6 +124,8 @@ private:
     void _enable(int id, bool enabled);
     void _show(int id, bool visible);
     void _setTexture(int id, char const* texture);
+    // One wheel step: up 1, down -1.
+    void _wheel(float direction);
     void _turnSelection(float angle);
     void _scaleSelection(float scale);
     void _drawOutline(std::vector<Vostrel::Vector2> const& points, Vostrel::Color const& color, float width,

@@ -36,11 +36,6 @@ char const* const kLayout = "/Tumbel/Data/SN_EditorObjectSelect.xml";
 char const* const kStar = "/Tumbel/Objects/star_platinum.hs";
 char const* const kTube = "/Tumbel/Objects/tube_new.hs";
 
-std::string lastComponent(std::string const& entry) {
-    size_t const slash = entry.rfind('/');
-    return slash == std::string::npos ? entry : entry.substr(slash + 1);
-}
-
 } // namespace
 
 Screen_EditorObjectSelect::Screen_EditorObjectSelect()
@@ -139,19 +134,9 @@ void Screen_EditorObjectSelect::_build(PropertyList const& listing) {
     float x = left;
     float R = rowTop;
     float Y = rowTop;
-    int count = 0;
-    if (Property const* n = listing.getValueForKey("count")) {
-        count = n->asInt();
-    }
-    for (int i = 0; i < count; ++i) {
-        Property const* entry = listing.getValueForKey(std::to_string(i));
-        if (!entry) {
-            break; // the count is read only as far as its keys go
-        }
-        std::string const name = lastComponent(entry->asString());
-        if (!Screen_Editor::isPlainFolderName(name) || mObjects.count("/Tumbel/Objects/" + name)) {
-            Logger::printf("KPY", 3, "Screen_EditorObjectSelect - listing entry [%s] skipped\n", name.c_str());
-            continue;
+    for (std::string const& name : Screen_Editor::listingNames(listing)) {
+        if (mObjects.count("/Tumbel/Objects/" + name)) {
+            continue; // listed twice
         }
         std::string const path = "/Tumbel/Objects/" + name;
         InteractiveObject* object = _makeObject(path);

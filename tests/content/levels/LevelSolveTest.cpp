@@ -250,8 +250,9 @@ TEST_F(LevelPacks, EveryObjectKindFluidAndMaterialAppearsAndNoTwoLevelsShareASol
     for (auto const& entry : fs::directory_iterator(fs::path(env("TUMBEL_SOURCE_DIR")) / "content" / "Tumbel" /
                                                     "Objects")) {
         std::string const name = entry.path().stem().string();
-        // The bonus storyline's door stands in its own levels, not in these packs.
-        if (entry.path().extension() == ".hs" && name != "door_zelk") {
+        // The bonus storyline's door stands in its own levels, not in these packs; tube_new
+        // is the pipe as the editor's object palette offers it (levels name pipe.hs).
+        if (entry.path().extension() == ".hs" && name != "door_zelk" && name != "tube_new") {
             EXPECT_TRUE(objects.count(name)) << "no level has a " << name;
         }
     }

@@ -8,7 +8,6 @@
 #include "Vostrel/widgets/Widget_Toggle.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/tools/Screen_EditorLevelSelect.h"
-#include "port/EditorFiles.h"
 
 using namespace EditorTest;
 using Tumbel::Screen_EditorLevelSelect;
@@ -16,21 +15,6 @@ using Vostrel::Property;
 using Vostrel::PropertyList;
 
 namespace {
-
-// Answers the listing requests as the port does and keeps the folders asked for.
-class ListingService : public Vostrel::MessageReceiver {
-public:
-    ListingService() : Vostrel::MessageReceiver(Vostrel::MC_Game) {}
-    bool messageRx(Vostrel::Message const& message) override {
-        if (message.mID != Vostrel::MID_RequestDirectoryListing) {
-            return false;
-        }
-        asked.push_back(message.mProperties["dir"].asString());
-        Port::answerDirectoryListing(message.mProperties);
-        return true;
-    }
-    std::vector<std::string> asked;
-};
 
 std::vector<unsigned int> stackNames() {
     std::vector<unsigned int> out;

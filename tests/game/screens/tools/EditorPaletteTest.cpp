@@ -4,25 +4,12 @@
 
 #include "Vostrel/widgets/Widget_Canvas.h"
 #include "game/screens/tools/Screen_EditorObjectSelect.h"
-#include "port/EditorFiles.h"
 
 using namespace EditorTest;
 using Tumbel::Screen_EditorObjectSelect;
 using Vostrel::Vector2;
 
 namespace {
-
-class ListingService : public Vostrel::MessageReceiver {
-public:
-    ListingService() : Vostrel::MessageReceiver(Vostrel::MC_Game) {}
-    bool messageRx(Vostrel::Message const& message) override {
-        if (message.mID != Vostrel::MID_RequestDirectoryListing) {
-            return false;
-        }
-        Port::answerDirectoryListing(message.mProperties);
-        return true;
-    }
-};
 
 std::string box(float w, float h, std::string const& extra = std::string()) {
     auto f = [](float v) { return std::to_string(v); };
