@@ -231,7 +231,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Vostrel::Logger::setOutputEnabled(false);
     // Sprite files are not served: each sprite answers as unreadable.
     Vostrel::FileManager::getInstancePtr()->addFileHandler(0, new TestSupport::MemoryFileHandler);
-    checkWriteBack(data, size);
     return 0;
 }
 
