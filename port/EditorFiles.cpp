@@ -1,6 +1,9 @@
 #include "port/EditorFiles.h"
 
+#include "Vostrel/core/BroadcastManager.h"
 #include "Vostrel/core/FileHelper.h"
+#include "Vostrel/core/Message.h"
+#include "Vostrel/core/MessageIds.h"
 #include "Vostrel/core/PropertyList.h"
 #include "Vostrel/core/StringHelper.h"
 #include "Vostrel/screens/ScreenManager.h"
@@ -14,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <set>
 #include <sys/stat.h>
 #include <vector>
 
@@ -246,6 +251,136 @@ void installEditorStart(EditorStart const& start) {
         Vostrel::ScreenManager::commitScreenChanges();
         return true;
     };
+}
+
+// ---- folder listings
+
+namespace {
+
+bool isPlainComponent(std::string const& part) {
+    return !part.empty() && part != "." && part != ".." && part.find('\\') == std::string::npos &&
+           !hasNul(part);
+}
+
+bool isPlainWord(std::string const& word) {
+    if (word.empty()) {
+        return false;
+    }
+    for (char c : word) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool endsWith(std::string const& text, std::string const& end) {
+    return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Adds the folder's subfolders and its files of the extension (when it resolves inside
+// root) to the two sets.
+void collect(std::string const& folder, std::string const& root, std::string const& suffix,
+             std::set<std::string>& folders, std::set<std::string>& files) {
+    std::string const rootPath = resolved(root);
+    std::string const path = resolved(folder);
+    if (rootPath.empty() || path.empty() || (path != rootPath && !isBelow(path, rootPath))) {
+        return;
+    }
+    DIR* dir = opendir(path.c_str());
+    if (!dir) {
+        return;
+    }
+    while (dirent* entry = readdir(dir)) {
+        std::string const name = entry->d_name;
+        if (name.empty() || name[0] == '.') {
+            continue;
+        }
+        struct stat status;
+        if (stat((path + "/" + name).c_str(), &status) != 0) {
+            continue;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            // A dotted folder name would read as a file to the browser; a link leading out
+            // of the root is no folder of it.
+            std::string const inside = resolved(path + "/" + name);
+            if (name.find('.') == std::string::npos && isBelow(inside, rootPath)) {
+                folders.insert(name);
+            }
+        } else if (S_ISREG(status.st_mode) && endsWith(name, suffix)) {
+            files.insert(name);
+        }
+    }
+    closedir(dir);
+}
+
+} // namespace
+
+bool listEditorFolder(std::string const& dir, std::string const& extension, std::string const& contentFolder,
+                      std::string const& userFolder, std::vector<std::string>& entries) {
+    entries.clear();
+    static std::string const kRoot = "/Content";
+    if (dir.compare(0, kRoot.size(), kRoot) != 0 || (dir.size() > kRoot.size() && dir[kRoot.size()] != '/')) {
+        diagnostic("folder listing refused: \"%s\" is not below /Content", dir.c_str());
+        return false;
+    }
+    if (!isPlainWord(extension)) {
+        diagnostic("folder listing refused: \"%s\" is no plain extension", extension.c_str());
+        return false;
+    }
+    std::string relative;
+    size_t start = kRoot.size() + 1;
+    while (start < dir.size() + 1 && dir.size() > kRoot.size()) {
+        size_t const slash = dir.find('/', start);
+        std::string const part = dir.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!isPlainComponent(part)) {
+            diagnostic("folder listing refused: \"%s\" is no plain folder path", dir.c_str());
+            return false;
+        }
+        relative += "/" + part;
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    std::set<std::string> folders;
+    std::set<std::string> files;
+    std::string const suffix = "." + extension;
+    collect(contentFolder + relative, contentFolder, suffix, folders, files);
+    if (!userFolder.empty()) {
+        std::string const overlay = Vostrel::StringHelper::addPathComponent(userFolder, kEditorContentFolder);
+        collect(overlay + relative, overlay, suffix, folders, files);
+    }
+    for (std::set<std::string> const* part : {&folders, &files}) {
+        for (std::string const& name : *part) {
+            if (entries.size() == kMaxListingEntries) {
+                return true;
+            }
+            entries.push_back(name);
+        }
+    }
+    return true;
+}
+
+void answerDirectoryListing(Vostrel::PropertyList const& payload) {
+    Vostrel::Property const* dir = payload.getValueForKey("dir");
+    Vostrel::Property const* extension = payload.getValueForKey("extension");
+    if (!dir || !extension) {
+        diagnostic("folder listing refused: no \"dir\" or \"extension\"");
+        return;
+    }
+    std::vector<std::string> entries;
+    if (!listEditorFolder(dir->asString(), extension->asString(), Tumbel::GameSettings::ContentBasePath,
+                          Tumbel::GameSettings::UserStoreBasePath, entries)) {
+        return;
+    }
+    Vostrel::PropertyList answer;
+    answer.setValueForKey("count", Vostrel::Property(static_cast<int>(entries.size())));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        answer.setValueForKey(std::to_string(i), Vostrel::Property(entries[i]));
+    }
+    Vostrel::BroadcastManager::getInstancePtr()->messageTx(
+        Vostrel::Message(Vostrel::MC_Game, Vostrel::MID_NotifyDirectoryListing, answer));
 }
 
 } // namespace Port

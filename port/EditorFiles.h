@@ -13,6 +13,7 @@
 #include "Vostrel/core/FileManager.h"
 
 #include <string>
+#include <vector>
 
 namespace Vostrel {
 class PropertyList;
@@ -75,5 +76,25 @@ EditorStart& editorStart();
 // Sets ScreenSettings::hooks().openEditorAtStart for the requested start (nothing when
 // none was requested).
 void installEditorStart(EditorStart const& start);
+
+} // namespace Port
+
+namespace Port {
+
+// At most this many entries answer one folder listing.
+constexpr size_t kMaxListingEntries = 1001;
+
+// The folder listing the editor's browser and palette ask for: "dir" is "/Content" or a
+// folder below it of plain components, mapped onto contentFolder (and read-only); the
+// answer holds the subfolders (names without "."; hidden and dotted ones skipped), then the
+// files ending in "." + extension, each part sorted byte-wise, at most kMaxListingEntries.
+// A file of the same name in userFolder's content overlay stands for the shipped one, so
+// each name is listed once. False (with a diagnostic) when the request is refused.
+bool listEditorFolder(std::string const& dir, std::string const& extension, std::string const& contentFolder,
+                      std::string const& userFolder, std::vector<std::string>& entries);
+
+// The MID_RequestDirectoryListing answer: MID_NotifyDirectoryListing broadcast within the
+// call with "count" and the entries under "0", "1", ...; a refused request is not answered.
+void answerDirectoryListing(Vostrel::PropertyList const& payload);
 
 } // namespace Port

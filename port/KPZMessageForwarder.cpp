@@ -143,6 +143,9 @@ bool messageRx_game(Vostrel::Message const& message) {
     case Vostrel::MID_CopyFile:
         Port::answerCopyFile(message.mProperties);
         return true;
+    case Vostrel::MID_RequestDirectoryListing:
+        Port::answerDirectoryListing(message.mProperties);
+        return true;
     default:
         return false;
     }

@@ -36,6 +36,7 @@ void installMessageForwarder();
 //   MID_ResetProgress       replaces the user database by the template's copy
 //   MID_CopyFile            copies an edited level file into the user folder's content
 //                           overlay (port/EditorFiles.h)
+//   MID_RequestDirectoryListing  answers a content folder's listing (port/EditorFiles.h)
 bool messageRx_game(Vostrel::Message const& message);
 
 // Replaces the user database by a copy of the template (a content path) and opens it. The

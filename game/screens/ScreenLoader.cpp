@@ -43,6 +43,9 @@
 #include "game/screens/tools/Screen_DebugInfoOverlay.h"
 #include "game/screens/tools/Screen_DebugMenu.h"
 #include "game/screens/tools/Screen_PerformanceTest.h"
+#include "game/screens/tools/Screen_EditorLevelSelect.h"
+#include "game/screens/tools/Screen_EditorObjectEditor.h"
+#include "game/screens/tools/Screen_EditorObjectSelect.h"
 #include "game/settings/GameSettings.h"
 
 #include <iterator>
@@ -76,9 +79,9 @@ ScreenMaker const kScreenMakers[] = {
     make<Screen_Dialogue>, // 509 SCREEN_DIALOGUE
     make<Screen_ComicStrip>, // 510 SCREEN_COMIC_STRIP
     make<Screen_Editor>, // 511 SCREEN_EDITOR
-    nullptr, // 512 SCREEN_EDITOR_LEVEL_SELECT
-    nullptr, // 513 SCREEN_EDITOR_OBJECT_EDITOR
-    nullptr, // 514 SCREEN_EDITOR_OBJECT_SELECT
+    make<Screen_EditorLevelSelect>, // 512 SCREEN_EDITOR_LEVEL_SELECT
+    make<Screen_EditorObjectEditor>, // 513 SCREEN_EDITOR_OBJECT_EDITOR
+    make<Screen_EditorObjectSelect>, // 514 SCREEN_EDITOR_OBJECT_SELECT
     make<Screen_FullScreenAlert>, // 515 SCREEN_FULL_SCREEN_ALERT
     make<Screen_Game_TumbelStory>, // 516 SCREEN_GAME
     make<Screen_Game_Sandbox>, // 517 SCREEN_GAME_SANDBOX

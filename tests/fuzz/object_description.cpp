@@ -4,6 +4,7 @@
 // load must answer its callback exactly once and nothing may crash or read a NaN. Plants
 // and wind decay zones also meet fluid and wind.
 #include "Vostrel/core/Logger.h"
+#include "Vostrel/core/XML.h"
 #include "game/objects/Collectible.h"
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Pipe.h"
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 using Tumbel::InteractiveObject;
@@ -160,6 +162,69 @@ void touchStar(InteractiveObject& object, int kind) {
     star->update(1.0f / 60.0f);
 }
 
+// A description that loads is written back (shapes, recorded sprite attributes, default
+// properties) and read again: the same sprite attributes and properties, shapes equal to
+// the printed precision, and a second round the same values exactly.
+std::unique_ptr<InteractiveObject> readBack(InteractiveObject const& object, std::string& written) {
+    xmlDocPtr doc = object.writeDescription(object.mProperties);
+    if (!doc) {
+        std::abort();
+    }
+    xmlChar* text = nullptr;
+    int length = 0;
+    xmlDocDumpMemory(doc, &text, &length);
+    written.assign(reinterpret_cast<char const*>(text), static_cast<size_t>(length));
+    xmlFree(text);
+    Vostrel::XML::cleanupDoc(doc);
+    std::unique_ptr<InteractiveObject> again(new InteractiveObject(Vector2(0, 0), 0.0f, Vector2(1, 1), -1, true, false));
+    gAnswers = 0;
+    again->initFromBuffer(written.data(), static_cast<unsigned>(written.size()), Vostrel::PropertyList(),
+                          Vostrel::CreateCallbackPtr(&answered));
+    if (gAnswers != 1 || gResult != 1) {
+        std::abort();
+    }
+    return again;
+}
+
+bool near(float a, float b) {
+    return std::fabs(a - b) <= 1e-6f + 1e-6f * std::fabs(a);
+}
+
+void checkWriteBack(uint8_t const* data, size_t size) {
+    InteractiveObject object(Vector2(0, 0), 0.0f, Vector2(1, 1), -1, true, false);
+    object.initFromBuffer(reinterpret_cast<char const*>(data), static_cast<unsigned>(size), Vostrel::PropertyList(),
+                          Vostrel::CreateCallbackPtr(&answered));
+    if (gResult != 1) {
+        return;
+    }
+    std::string first;
+    std::string second;
+    std::unique_ptr<InteractiveObject> once = readBack(object, first);
+    std::unique_ptr<InteractiveObject> twice = readBack(*once, second);
+    if (once->mSpriteAttributes != object.mSpriteAttributes || once->mLocalShapes.size() != object.mLocalShapes.size() ||
+        twice->mLocalShapes != once->mLocalShapes || first != second) {
+        std::abort();
+    }
+    for (size_t s = 0; s < object.mLocalShapes.size(); ++s) {
+        if (once->mLocalShapes[s].size() != object.mLocalShapes[s].size()) {
+            std::abort();
+        }
+        for (size_t i = 0; i < object.mLocalShapes[s].size(); ++i) {
+            Vector2 const a = object.mLocalShapes[s][i];
+            Vector2 const b = once->mLocalShapes[s][i];
+            if (!near(a.x, b.x) || !near(a.y, b.y)) {
+                std::abort();
+            }
+        }
+    }
+    for (auto const& entry : object.mProperties) {
+        if (!once->mProperties.keyExists(entry.first) ||
+            once->mProperties[entry.first].asString() != entry.second.asString()) {
+            std::abort();
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -209,5 +274,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
             }
         }
     }
+    checkWriteBack(data, size);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "Vostrel/core/FileManager.h"
 #include "Vostrel/core/Message.h"
 #include "Vostrel/core/MessageIds.h"
+#include "Vostrel/core/MessageReceiver.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/settings/GameSettings.h"
 #include "port/EditorFiles.h"
@@ -152,6 +153,81 @@ TEST_F(EditorFilesTest, TheOverlayAnswersLevelAndObjectFilesBeforeTheContentFold
     files->removeFileHandler(&overlay);
 }
 
+// The listing the level browser and the object palette ask for: read-only, confined to the
+// content folder, overlay copies listed once.
+class ListingReceiver : public Vostrel::MessageReceiver {
+public:
+    ListingReceiver() : Vostrel::MessageReceiver(Vostrel::MC_Game) {}
+    bool messageRx(Vostrel::Message const& message) override {
+        if (message.mID == Vostrel::MID_NotifyDirectoryListing) {
+            answers.push_back(message.mProperties);
+        }
+        return false;
+    }
+    std::vector<Vostrel::PropertyList> answers;
+};
+
+TEST_F(EditorFilesTest, ListingsNameFoldersThenFilesOfTheExtensionInsideTheContentFolderOnly) {
+    namespace fs = std::filesystem;
+    for (char const* file : {"content/Tumbel/Levels/b.png", "content/Tumbel/Levels/a.b.png", "content/Tumbel/Levels/B.png",
+                             "content/Tumbel/Levels/notes.txt", "content/Tumbel/Levels/.hidden.png",
+                             "content/Tumbel/Levels/Zed/x.png", "content/Tumbel/Levels/alpha/y.png",
+                             "content/Tumbel/Levels/.git/z.png", "content/Tumbel/Levels/v1.2/w.png",
+                             "user/Content/Tumbel/Levels/b.png", "user/Content/Tumbel/Levels/c.png",
+                             "outside/secret.png"}) {
+        TestSupport::writeFile(file, "x");
+    }
+    fs::create_directory_symlink(fs::absolute("outside"), "content/Tumbel/Levels/out");
+    struct Case {
+        std::string dir;
+        std::string extension;
+        bool answered;
+        std::vector<std::string> entries;
+    };
+    Case const cases[] = {
+        {"/Content/Tumbel/Levels", "png", true, {"Zed", "alpha", "B.png", "a.b.png", "b.png", "c.png"}},
+        {"/Content/Tumbel/Levels/alpha", "png", true, {"y.png"}},
+        {"/Content/Tumbel/Levels", "txt", true, {"Zed", "alpha", "notes.txt"}},
+        {"/Content/Tumbel/Levels/missing", "png", true, {}},
+        {"/Content/Tumbel/Levels/out", "png", true, {}},
+        {"/Content/Tumbel/Levels/..", "png", false, {}},
+        {"/Content/../etc", "png", false, {}},
+        {"/Contents/Tumbel", "png", false, {}},
+        {"/etc", "png", false, {}},
+        {"/Content/Tumbel/Levels", "p/ng", false, {}},
+        {"/Content/Tumbel/Levels", "", false, {}},
+    };
+    Tumbel::GameSettings::ContentBasePath = "content";
+    ListingReceiver receiver;
+    for (Case const& c : cases) {
+        receiver.answers.clear();
+        Vostrel::PropertyList request;
+        request.setValueForKey("dir", Vostrel::Property(c.dir));
+        request.setValueForKey("extension", Vostrel::Property(c.extension));
+        Vostrel::Message const message(Vostrel::MC_Game, Vostrel::MID_RequestDirectoryListing, request);
+        EXPECT_TRUE(messageRx_game(message)) << c.dir;
+        ASSERT_EQ(c.answered ? 1u : 0u, receiver.answers.size()) << c.dir;
+        if (!c.answered) {
+            continue;
+        }
+        Vostrel::PropertyList const& answer = receiver.answers[0];
+        ASSERT_EQ(static_cast<int>(c.entries.size()), answer["count"].asInt()) << c.dir;
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            EXPECT_EQ(c.entries[i], answer[std::to_string(i)].asString()) << c.dir << " " << i;
+        }
+    }
+    // At most 1001 entries.
+    for (int i = 0; i < 1010; ++i) {
+        TestSupport::writeFile("content/Tumbel/Objects/o" + std::to_string(1000 + i) + ".hs", "x");
+    }
+    std::vector<std::string> entries;
+    ASSERT_TRUE(Port::listEditorFolder("/Content/Tumbel/Objects", "hs", "content", "user", entries));
+    ASSERT_EQ(Port::kMaxListingEntries, entries.size());
+    EXPECT_EQ("o1000.hs", entries.front());
+    EXPECT_EQ("o2000.hs", entries.back());
+    Tumbel::GameSettings::ContentBasePath = ".";
+}
+
 TEST(EditorStartTest, TheEditorOptionNamesALevelOrTheBrowser) {
     struct Case {
         std::vector<char const*> arguments;
@@ -172,12 +248,9 @@ TEST(EditorStartTest, TheEditorOptionNamesALevelOrTheBrowser) {
         EXPECT_EQ(c.requested, start.requested) << c.arguments.back();
         EXPECT_EQ(c.level, start.level) << c.arguments.back();
     }
-    // Without a level browser, "--editor" alone opens the main menu; a level outside the
-    // content folder is refused the same way.
-    Port::installEditorStart({true, ""});
-    ASSERT_TRUE(Tumbel::ScreenSettings::hooks().openEditorAtStart);
-    EXPECT_FALSE(Tumbel::ScreenSettings::hooks().openEditorAtStart());
+    // A level outside the content folder is refused: the main menu opens.
     Port::installEditorStart({true, "/etc/passwd"});
+    ASSERT_TRUE(Tumbel::ScreenSettings::hooks().openEditorAtStart);
     EXPECT_FALSE(Tumbel::ScreenSettings::hooks().openEditorAtStart());
     Tumbel::ScreenSettings::hooks().openEditorAtStart = nullptr;
 }

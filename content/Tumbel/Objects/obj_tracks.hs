@@ -13,5 +13,6 @@
     <Property name="SegmentedSprite_CornerScaleFactor" value="1.6"/>
     <Property name="GenerateCollision" value="0"/>
     <Property name="FluidsCollide" value="0"/>
+    <Property name="IgnoreInEditorObjectSelect" value="1"/>
   </DefaultProperties>
 </InteractiveObject>

@@ -10,5 +10,6 @@
     <Property name="Smooth_Texture" value="/Tumbel/Textures/track_smooth.png"/>
     <Property name="GenerateCollision" value="0"/>
     <Property name="FluidsCollide" value="0"/>
+    <Property name="IgnoreInEditorObjectSelect" value="1"/>
   </DefaultProperties>
 </InteractiveObject>

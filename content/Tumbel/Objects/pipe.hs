@@ -12,5 +12,6 @@
     <Property name="SegmentedCorners" value="180:-, 135:/Tumbel/Textures/pipe_elbow_45, 90:/Tumbel/Textures/pipe_elbow_90"/>
     <Property name="SegmentedSprite_CornerScaleFactor" value="1.4"/>
     <Property name="GenerateCollision" value="1"/>
+    <Property name="IgnoreInEditorObjectSelect" value="1"/>
   </DefaultProperties>
 </InteractiveObject>

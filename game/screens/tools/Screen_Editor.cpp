@@ -105,6 +105,26 @@ bool Screen_Editor::isPlainFolderName(std::string const& name) {
            name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
+std::vector<std::string> Screen_Editor::listingNames(PropertyList const& listing) {
+    std::vector<std::string> names;
+    Vostrel::Property const* count = listing.getValueForKey("count");
+    for (int i = 0; count && i < count->asInt(); ++i) {
+        Vostrel::Property const* entry = listing.getValueForKey(std::to_string(i));
+        if (!entry) {
+            break;
+        }
+        std::string const text = entry->asString();
+        size_t const slash = text.rfind('/');
+        std::string const name = slash == std::string::npos ? text : text.substr(slash + 1);
+        if (isPlainFolderName(name)) {
+            names.push_back(name);
+        } else {
+            Logger::printf(kTag, 3, "Screen_Editor - listing entry [%s] is no plain name; skipped\n", text.c_str());
+        }
+    }
+    return names;
+}
+
 // ---- entering
 
 void Screen_Editor::loadPropertyList(PropertyList const& properties) {

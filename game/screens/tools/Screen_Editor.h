@@ -148,6 +148,10 @@ public:
     static bool isPlainLevelPath(std::string const& path);
     // A folder name of the level browser's chain: one plain path component.
     static bool isPlainFolderName(std::string const& name);
+    // The names of a folder listing's entries (the text after the last "/" of each), in
+    // order, read only as far as its keys go; an entry that is no plain name is skipped,
+    // logged.
+    static std::vector<std::string> listingNames(Vostrel::PropertyList const& listing);
 
     // ---- records, selection, links, groups (Screen_EditorRecords.cpp)
     InteractiveObject* getObjectByName(std::string const& name) const;
@@ -170,6 +174,10 @@ public:
     void addObject(std::string const& descriptionPath);
     void _gotDefaultPropertiesNewObject(void* parameters);
     void overridePointListForObject(InteractiveObject* object, std::vector<Vostrel::Vector2> const& points);
+    // The view of the shape editor in path mode, which edits over this level.
+    void followView(Vostrel::Vector2 const& cameraPos, Vostrel::Vector2 const& cameraSize);
+    Vostrel::Vector2 const& getCameraPos() const { return mCameraPos; }
+    Vostrel::Vector2 const& getCameraSize() const { return mCameraSize; }
 
 protected:
     // ---- view and gestures (Screen_Editor.cpp)

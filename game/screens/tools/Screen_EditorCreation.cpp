@@ -10,6 +10,7 @@
 #include "game/objects/InteractiveObject.h"
 #include "game/objects/Pipe.h"
 #include "game/screens/ScreenLoader.h"
+#include "game/screens/tools/Screen_EditorObjectSelect.h"
 #include "game/world/LevelFile.h"
 #include "game/world/World.h"
 
@@ -167,6 +168,11 @@ void Screen_Editor::_gotDefaultPropertiesNewObject(void* parameters) {
                 ? std::vector<Vector2>{p, p + Vector2(3.0f, 0.0f), p + Vector2(5.0f, 3.0f), p + Vector2(5.0f, 5.0f)}
                 : std::vector<Vector2>{p + Vector2(-1.5f, 0.0f), p + Vector2(1.5f, 0.0f)};
         PropertyList const list = _pathModeProperties(object, points);
+        // The palette leaves through this hand-over, not through its own pop.
+        if (auto* palette = dynamic_cast<Screen_EditorObjectSelect*>(
+                Vostrel::ScreenManager::getScreenWithName(SCREEN_EDITOR_OBJECT_SELECT))) {
+            palette->mCloseAfterPick = false;
+        }
         Vostrel::ScreenManager::popScreen(false);
         Vostrel::ScreenManager::pushScreen(SCREEN_EDITOR_OBJECT_EDITOR, list);
         Vostrel::ScreenManager::commitScreenChanges();
@@ -367,6 +373,13 @@ void Screen_Editor::overridePointListForObject(InteractiveObject* object, std::v
         record->pathIsCurve = true;
         pipe->updateCollisionByPath(points);
         pipe->updateVisualsByPath(points);
+    }
+}
+
+void Screen_Editor::followView(Vector2 const& cameraPos, Vector2 const& cameraSize) {
+    if (finite(cameraPos) && finite(cameraSize) && cameraSize.x > 0.0f && cameraSize.y > 0.0f) {
+        mCameraPos = cameraPos;
+        mCameraSize = cameraSize;
     }
 }
 

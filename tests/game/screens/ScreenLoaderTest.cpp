@@ -38,6 +38,9 @@
 #include "game/screens/tools/Screen_DebugInfoOverlay.h"
 #include "game/screens/tools/Screen_DebugMenu.h"
 #include "game/screens/tools/Screen_PerformanceTest.h"
+#include "game/screens/tools/Screen_EditorLevelSelect.h"
+#include "game/screens/tools/Screen_EditorObjectEditor.h"
+#include "game/screens/tools/Screen_EditorObjectSelect.h"
 #include "tests/Vostrel/screens/RecordingScreens.h"
 #include "tests/support/LogCapture.h"
 
@@ -162,6 +165,12 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_DebugInfoOverlay*>(s) != nullptr; }},
         {Tumbel::SCREEN_PERFORMANCE_TEST,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_PerformanceTest*>(s) != nullptr; }},
+        {Tumbel::SCREEN_EDITOR_LEVEL_SELECT,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_EditorLevelSelect*>(s) != nullptr; }},
+        {Tumbel::SCREEN_EDITOR_OBJECT_EDITOR,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_EditorObjectEditor*>(s) != nullptr; }},
+        {Tumbel::SCREEN_EDITOR_OBJECT_SELECT,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_EditorObjectSelect*>(s) != nullptr; }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL

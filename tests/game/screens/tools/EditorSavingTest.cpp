@@ -207,14 +207,6 @@ TEST_F(EditorSavingTest, AFailedWriteKeepsTheOldFileAndSendsNoCopyAndStartsNoPla
 TEST_F(EditorSavingTest, PlayTestReloadAndBackLeaveForTheirScreens) {
     OpenEditor* editor = openEditor();
     ASSERT_NE(nullptr, editor);
-    // Without a level browser the editor stays, saying so.
-    {
-        TestSupport::LogCapture log;
-        editor->backKeyPressed();
-        TestScreens::flushScreenChanges();
-        EXPECT_EQ(std::vector<unsigned int>{Tumbel::SCREEN_EDITOR}, stackNames());
-        EXPECT_TRUE(log.has("no level browser"));
-    }
     mLoader.recorded = {Tumbel::SCREEN_GAME, Tumbel::SCREEN_EDITOR_LEVEL_SELECT};
 
     // The play-test writes the level beside the user folder and plays that file.

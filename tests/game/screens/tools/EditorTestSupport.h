@@ -9,6 +9,7 @@
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/FileManager.h"
 #include "Vostrel/core/Message.h"
+#include "Vostrel/core/MessageIds.h"
 #include "Vostrel/core/MessageReceiver.h"
 #include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/graphics/GLExtensions.h"
@@ -19,6 +20,7 @@
 #include "game/screens/tools/Screen_Editor.h"
 #include "game/settings/GameSettings.h"
 #include "game/world/World.h"
+#include "port/EditorFiles.h"
 #include "tests/game/screens/RecordingGameScreens.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/RunTool.h"
@@ -133,6 +135,21 @@ public:
         return false;
     }
     std::vector<std::pair<std::string, std::string>> sent;
+};
+
+// Answers folder listing requests through the port's service and keeps the folders asked for.
+class ListingService : public Vostrel::MessageReceiver {
+public:
+    ListingService() : Vostrel::MessageReceiver(Vostrel::MC_Game) {}
+    bool messageRx(Vostrel::Message const& message) override {
+        if (message.mID != Vostrel::MID_RequestDirectoryListing) {
+            return false;
+        }
+        asked.push_back(message.mProperties["dir"].asString());
+        Port::answerDirectoryListing(message.mProperties);
+        return true;
+    }
+    std::vector<std::string> asked;
 };
 
 class EditorGLTest : public TestSupport::GLTest {
