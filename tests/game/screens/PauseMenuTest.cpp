@@ -214,7 +214,7 @@ TEST_F(PauseMenuTest, TheTitleIsTheShorthandAndTheNameSpacedTheFrenchWay) {
 }
 
 TEST_F(PauseMenuTest, AChallengeDescribesItselfAndTheBonusPackClosesTheSkipButtonsGap) {
-    sql("INSERT INTO ZelkChallengeInfo (ID, LevelName, Desc, Available) VALUES (5, 'lemons_01', 'LEVELS', 1);");
+    sql("INSERT INTO ZelkChallengeInfo (ID, LevelName, Desc, Available) VALUES (999, 'lemons_01', 'LEVELS', 1);");
     struct Case {
         bool challenge;
         int challengeId;
@@ -225,7 +225,7 @@ TEST_F(PauseMenuTest, AChallengeDescribesItselfAndTheBonusPackClosesTheSkipButto
     };
     Case const cases[] = {
         // Moved down by the description's height (100).
-        {true, 5, Screen_MenuOverlay::kLayoutChallenges, "Challenges", "Levels", {435.0f, 520.0f, 605.0f}},
+        {true, 999, Screen_MenuOverlay::kLayoutChallenges, "Challenges", "Levels", {435.0f, 520.0f, 605.0f}},
         // Each halfway to the next button.
         {false, -1, Screen_MenuOverlay::kLayoutBonus, "Challenges", "Main menu", {377.5f, 462.5f, 547.5f}},
     };
@@ -256,43 +256,38 @@ TEST_F(PauseMenuTest, AChallengeDescribesItselfAndTheBonusPackClosesTheSkipButto
     }
 }
 
-TEST_F(PauseMenuTest, ButtonsWhoseScreensAreNotBuiltLogOnceAndTheMenuStays) {
-    SoundManager* sound = SoundManager::getInstancePtr();
+TEST_F(PauseMenuTest, TheChallengeListTheAchievementsAndTheCollectionOpenFromTheirButtons) {
     struct Case {
         int button;
         bool challenge;
         int hiddenLevelFrom;
-        char const* what;
+        unsigned int opened;
     };
     Case const cases[] = {
-        {Screen_MenuOverlay::W_LEVEL_SELECT, true, -1, "the challenge list"},
-        {Screen_MenuOverlay::W_MAIN_MENU, false, Tumbel::SCREEN_ACHIEVEMENTS, "the achievements"},
-        {Screen_MenuOverlay::W_COLLECTION, false, -1, "the collection"},
+        {Screen_MenuOverlay::W_LEVEL_SELECT, true, -1, Tumbel::SCREEN_SCROLL_GROUP},
+        {Screen_MenuOverlay::W_MAIN_MENU, false, Tumbel::SCREEN_ACHIEVEMENTS, Tumbel::SCREEN_ACHIEVEMENTS},
+        {Screen_MenuOverlay::W_COLLECTION, false, -1, Tumbel::SCREEN_COLLECTION},
     };
+    mRecorder.recorded.insert({Tumbel::SCREEN_SCROLL_GROUP, Tumbel::SCREEN_CHALLENGES, Tumbel::SCREEN_ACHIEVEMENTS,
+                               Tumbel::SCREEN_COLLECTION});
     for (Case const& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.opened);
         popAll();
         GameSettings::currentLevelIsChallenge = c.challenge;
-        GameSettings::currentLevelChallengeID = c.challenge ? 5 : -1;
+        GameSettings::currentLevelChallengeID = c.challenge ? 999 : -1;
         GameSettings::mHiddenLevelPreviousScreen = c.hiddenLevelFrom;
-        GameSettings::game2collectible = false;
         Screen_MenuOverlay* menu = openAlone();
         ASSERT_TRUE(menu);
-        playMusic();
-        sound->setMusicPaused(false);
-        TestSupport::LogCapture log;
         press(menu, c.button);
         flush();
-        EXPECT_EQ(ScreenManager::peekTop(), menu);
-        EXPECT_EQ(ScreenManager::getScreenCount(), 1);
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_NE(log.lines[0].find(c.what), std::string::npos) << log.lines[0];
-        EXPECT_TRUE(sound->isMusicPlaying());
-        EXPECT_FALSE(GameSettings::game2collectible);
+        ASSERT_TRUE(recordedTop());
+        EXPECT_EQ(recordedTop()->getName(), c.opened);
     }
 }
 
 TEST_F(PauseMenuTest, SkipGoesToTheCalendarThePacksEndOrTheNextLevelOnce) {
+    // No shipped challenge on the next level: it would become the current challenge.
+    sql("DELETE FROM ZelkChallengeInfo;");
     enum Way { Locked, LastLevel, Next };
     for (Way way : {Locked, LastLevel, Next}) {
         SCOPED_TRACE(way);

@@ -376,7 +376,7 @@ TEST_F(ResultsPageTest, AllRowsAtTheirMaximumShowTheBurstAndTheRowsBobOnTheCurve
 
 // ---- Buttons ---------------------------------------------------------------------------------
 
-TEST_F(ResultsPageTest, LeavingButtonsGoWhereTheyLeadAndAnUnbuiltTargetLeavesThePageUsable) {
+TEST_F(ResultsPageTest, LeavingButtonsGoWhereTheyLeadTheCollectionToo) {
     mRecorder.recorded.insert(Tumbel::SCREEN_GAME_SANDBOX);
     mRecorder.recorded.insert(Tumbel::SCREEN_COLLECTION);
     struct Case {
@@ -397,23 +397,15 @@ TEST_F(ResultsPageTest, LeavingButtonsGoWhereTheyLeadAndAnUnbuiltTargetLeavesThe
         Vostrel::ScreenManager::popAllScreens();
         flush();
     }
-    // Without the recorder the collection has no screen: one line, the page stays.
+    // Without the recorder the factory's own collection screen opens over the page.
     mRecorder.recorded.erase(Tumbel::SCREEN_COLLECTION);
     auto screen = page();
     screen->_onEnableWidgetMgr(nullptr);
-    TestSupport::LogCapture log;
-    std::vector<unsigned int> const before = stackNames();
     Vostrel::Widget::WidgetActionRet record;
     screen->handleEvent(202, record, nullptr);
     flush();
-    EXPECT_EQ(stackNames(), before);
-    EXPECT_TRUE(screen->isActive());
-    EXPECT_TRUE(screen->consumesInput());
-    int lines = 0;
-    for (std::string const& line : log.lines) {
-        lines += line.find("no screen [504]") != std::string::npos;
-    }
-    EXPECT_EQ(lines, 1);
+    ASSERT_FALSE(stackNames().empty());
+    EXPECT_EQ(stackNames().back(), unsigned(Tumbel::SCREEN_COLLECTION));
 }
 
 TEST_F(ResultsPageTest, TheSkipAreaCompletesOnlyAStoryPageOnItsOwnEvent) {

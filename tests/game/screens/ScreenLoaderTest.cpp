@@ -228,7 +228,7 @@ TEST_F(ScreenLoaderTest, CanBuildAsksTheTableThenTheOtherLoadersQuietly) {
 
 TEST_F(ScreenLoaderTest, ARequestWithoutRecordIsIgnored) {
     mLoader.screenFromName(nullptr);
-    ScreenLoaderRequest request{Tumbel::SCREEN_DEBUG_MENU, reinterpret_cast<GameScreen*>(1)};
+    ScreenLoaderRequest request{Tumbel::SCREEN_HUB, reinterpret_cast<GameScreen*>(1)};
     mLoader.screenFromName(&request);
     EXPECT_EQ(request.screen, nullptr);
 }
