@@ -22,9 +22,10 @@ double const kDeadlineSeconds = 120.0;
 char const* const kOpen = "level [/Tumbel/Levels/garden_02.png] open with";
 char const* const kSaved = "Screen_Editor - saved [";
 
-// The browser's second row (garden_02), the editor's shelf arrow, palette and save
-// buttons, and the spout's place in the palette (the first of its second row).
-int const kRowX = 640, kSecondRowY = 199;
+// The browser's rows (55 pixels apart, sorted by name: coo_coo, croissant, garden_01,
+// garden_02, ...), the editor's shelf arrow, palette and save buttons, and the spout's
+// place in the palette (the first of its second row).
+int const kRowX = 640, kSecondRowY = 199, kGarden02RowY = 144 + 3 * 55;
 int const kPreviousShelfX = 48, kShelfY = 668, kPaletteX = 200, kSaveX = 904;
 int const kSpoutX = 104, kSpoutY = 515;
 
@@ -77,7 +78,7 @@ TEST(EditorBrowserE2E, TheBrowserOpensALevelWhoseNewSpoutFromThePaletteIsSaved) 
     E2E::Image const rows = player.waitToSee(
         "rows.png", [](E2E::Image const& image) { return levelRow(image, 144) && levelRow(image, kSecondRowY); },
         kStageSeconds);
-    player.click(kRowX, kSecondRowY);
+    player.click(kRowX, kGarden02RowY);
     bool const opened = game.waitForLogLine(kOpen, kStageSeconds);
 
     // The iris has opened on the level (sky behind it), then shelf 0 slides in.
