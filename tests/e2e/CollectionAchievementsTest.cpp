@@ -35,14 +35,15 @@ int const kHiddenX = 842, kHiddenY = 237;
 
 int brightness(uint8_t const* p) { return int(p[0]) + int(p[1]) + int(p[2]); }
 
-// The cabinet's wood beside the first shelf's pictures.
-bool shelves(E2E::Image const& shot) {
-    uint8_t const* post = shot.at(330, 200);
-    return shot.ok() && post[0] > post[2] + 40 && post[1] > post[2];
-}
-// The dialogue's dim over the shelves darkens the cabinet's wood.
+// The cabinet's wood, plain, on the left post beside the first shelf and below the
+// dialogue's panel: a dialogue still fading out leaves the upper one pale and the lower
+// one dim, so the shelves count as shown only once both are back to their own colour.
+bool wood(uint8_t const* p) { return p[0] > 80 && p[0] < 160 && p[0] > p[2] + 50 && p[1] > p[2] + 20; }
+bool shelves(E2E::Image const& shot) { return shot.ok() && wood(shot.at(330, 200)) && wood(shot.at(330, 650)); }
+// The dialogue in front: its cream panel over the shelves, the dim over the wood below it.
 bool dimmed(E2E::Image const& shot) {
-    return shot.ok() && brightness(shot.at(330, 200)) < 200 && !shelves(shot);
+    uint8_t const* panel = shot.at(640, 420);
+    return shot.ok() && brightness(shot.at(330, 650)) < 120 && panel[0] > 230 && panel[1] > 215 && panel[2] > 180;
 }
 // The gallery's blue top board and the lemon's yellow.
 bool gallery(E2E::Image const& shot) {
@@ -104,13 +105,13 @@ TEST(CollectionAchievementsE2E, TheShelvesShowWhatWasEarnedAndTheGalleryOpensThe
     // The earned picture opens its dialogue under its title.
     player.click(kLeftPictureX, kPictureY);
     EXPECT_TRUE(game.waitForLogLine("dialogue of [ACH_LP_LEMONS]: [Lemon Squeezer]", kStageSeconds));
-    player.waitToSee("dialogue.png", dimmed, kStageSeconds);
+    EXPECT_TRUE(dimmed(player.waitToSee("dialogue.png", dimmed, kStageSeconds)));
 
     // Back closes the dialogue, back again leaves for the episode select.
     player.xdo("key BackSpace");
-    player.waitToSee("shelves-again.png", shelves, kStageSeconds);
+    EXPECT_TRUE(shelves(player.waitToSee("shelves-again.png", shelves, kStageSeconds)));
     player.xdo("key BackSpace");
-    player.waitToSee("episodes-again.png", E2E::episodeSelect, kStageSeconds);
+    EXPECT_TRUE(E2E::episodeSelect(player.waitToSee("episodes-again.png", E2E::episodeSelect, kStageSeconds)));
 
     // The gallery: the found lemon lit, its complete row's hidden level numbered.
     player.click(kCollectionX, kCollectionY);
