@@ -99,13 +99,14 @@ int changed(E2E::Image const& a, E2E::Image const& b, int x0, int y0, int x1, in
     return n;
 }
 // Pictures until two in a row agree over the middle of the screen: a page that slid or
-// faded in has come to rest.
+// faded in has come to rest. The pages keep small things moving (the reset page's stars
+// turn, the menu's character breathes), so up to one sample in twenty may differ.
 E2E::Image waitStill(E2E::ScreenPlayer& player, std::string const& name, double seconds) {
     E2E::Image last = player.shot(name);
     E2E::Clock::time_point const start = E2E::Clock::now();
     while (E2E::secondsSince(start) < seconds * E2E::timeFactor()) {
         E2E::Image next = player.shot(name);
-        if (last.ok() && next.ok() && changed(last, next, 200, 120, 1080, 600) < 8) {
+        if (last.ok() && next.ok() && changed(last, next, 200, 120, 1080, 600) * 20 < (880 / 4) * (480 / 4)) {
             return next;
         }
         last = next;
@@ -144,7 +145,10 @@ TEST(DebugToolsE2E, TheHiddenTapsOpenTheDebugMenuWhoseShortcutsReachTheDatabase)
         click(p);
     }
     bool const opened = game.waitForLogLine("Screen_DebugMenu - open in version mode", kStageSeconds);
-    E2E::Image const version = player.waitToSee("version-mode.png", debugPanel, kStageSeconds);
+    // The panel can be drawn a frame before its build-information labels are filled.
+    E2E::Image const version = player.waitToSee(
+        "version-mode.png", [](E2E::Image const& s) { return debugPanel(s) && buildInfoInk(s) > 200; },
+        kStageSeconds);
     EXPECT_TRUE(menu && settings && reset && opened);
     EXPECT_TRUE(debugPanel(version));
     EXPECT_GT(buildInfoInk(version), 200) << "the build information large in version mode";
