@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -21,13 +22,32 @@ double const kStageSeconds = 60.0;
 double const kDeadlineSeconds = 120.0;
 char const* const kOpen = "level [/Tumbel/Levels/garden_02.png] open with";
 char const* const kSaved = "Screen_Editor - saved [";
+char const* const kSpoutCell = "Screen_EditorObjectSelect - [/Tumbel/Objects/spout.hs] on screen at ";
 
 // The browser's rows (55 pixels apart, sorted by name: coo_coo, croissant, garden_01,
-// garden_02, ...), the editor's shelf arrow, palette and save buttons, and the spout's
-// place in the palette (the first of its second row).
+// garden_02, ...) and the editor's shelf arrow, palette and save buttons.
 int const kRowX = 640, kSecondRowY = 199, kGarden02RowY = 144 + 3 * 55;
 int const kPreviousShelfX = 48, kShelfY = 668, kPaletteX = 200, kSaveX = 904;
-int const kSpoutX = 104, kSpoutY = 515;
+
+struct Point {
+    int x = -1, y = -1;
+};
+
+// The centre of an object's cell as the palette logs it when it lays the objects out
+// (the grid moves whenever a description is added).
+Point cellCentre(E2E::GameProcess const& game, std::string const& prefix) {
+    Point centre;
+    for (E2E::OutputLine const& line : game.logLines()) {
+        size_t const at = line.text.find(prefix);
+        long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (at != std::string::npos &&
+            std::sscanf(line.text.c_str() + at + prefix.size(), "%ld %ld to %ld %ld", &x0, &y0, &x1, &y1) == 4) {
+            centre.x = static_cast<int>((x0 + x1) / 2);
+            centre.y = static_cast<int>((y0 + y1) / 2);
+        }
+    }
+    return centre;
+}
 
 std::string readAll(std::string const& path) {
     std::ifstream in(path, std::ios::binary);
@@ -97,10 +117,14 @@ TEST(EditorBrowserE2E, TheBrowserOpensALevelWhoseNewSpoutFromThePaletteIsSaved) 
     player.waitToSee("shelf0.png", [&](E2E::Image const&) { return std::chrono::steady_clock::now() > slid; },
                      kStageSeconds);
     player.click(kPaletteX, kShelfY);
+    bool const laidOut = game.waitForLogLine(kSpoutCell, kStageSeconds);
+    Point const spout = cellCentre(game, kSpoutCell);
+    bool const spoutOnScreen = spout.x > 0 && spout.x < 1280 && spout.y > 0 && spout.y < 720;
     E2E::Image const palette = player.waitToSee(
-        "palette.png", [](E2E::Image const& image) { return redBoxNear(image, kSpoutX, kSpoutY); }, kStageSeconds);
-    player.click(kSpoutX, kSpoutY);
-    player.waitToSee("placed.png", [](E2E::Image const& image) { return !redBoxNear(image, kSpoutX, kSpoutY); },
+        "palette.png", [&](E2E::Image const& image) { return redBoxNear(image, spout.x, spout.y); },
+        kStageSeconds);
+    player.click(spout.x, spout.y);
+    player.waitToSee("placed.png", [&](E2E::Image const& image) { return !redBoxNear(image, spout.x, spout.y); },
                      kStageSeconds);
     player.click(kSaveX, kShelfY);
     bool const saved = game.waitForLogLine(kSaved, kStageSeconds);
@@ -108,6 +132,8 @@ TEST(EditorBrowserE2E, TheBrowserOpensALevelWhoseNewSpoutFromThePaletteIsSaved) 
     E2E::RunResult const result = game.finish(kDeadlineSeconds);
 
     ASSERT_TRUE(opened) << result.err;
+    ASSERT_TRUE(laidOut) << result.err;
+    ASSERT_TRUE(spoutOnScreen) << spout.x << " " << spout.y;
     ASSERT_TRUE(saved) << result.err;
     ASSERT_FALSE(result.timedOut);
     EXPECT_TRUE(result.exited);
@@ -116,7 +142,7 @@ TEST(EditorBrowserE2E, TheBrowserOpensALevelWhoseNewSpoutFromThePaletteIsSaved) 
     ASSERT_TRUE(rows.ok());
     ASSERT_TRUE(palette.ok());
     EXPECT_TRUE(levelRow(rows, kSecondRowY));
-    EXPECT_TRUE(redBoxNear(palette, kSpoutX, kSpoutY));
+    EXPECT_TRUE(redBoxNear(palette, spout.x, spout.y));
     EXPECT_EQ(errorTexturePixels(rows), 0);
     EXPECT_EQ(errorTexturePixels(palette), 0);
 

@@ -157,6 +157,13 @@ void Screen_EditorObjectSelect::_build(PropertyList const& listing) {
         Vector2 const target(x + size.x / 2.0f, Y + size.y / 2.0f);
         object->setPosition(object->getWorldPosition2D() + (target - centre));
         x = x + size.x + P;
+        // Where a tap picks it before any scrolling (authors and whole-program tests use it).
+        Vector2 const topLeft = _worldToScreen(target + Vector2(-size.x, size.y) * 0.5f);
+        Vector2 const bottomRight = _worldToScreen(target + Vector2(size.x, -size.y) * 0.5f);
+        Logger::printf("KPY", Logger::kInfoSeverity,
+                       "Screen_EditorObjectSelect - [%s] on screen at %ld %ld to %ld %ld\n", path.c_str(),
+                       std::lround(topLeft.x), std::lround(topLeft.y), std::lround(bottomRight.x),
+                       std::lround(bottomRight.y));
     }
 }
 
