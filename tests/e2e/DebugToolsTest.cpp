@@ -50,7 +50,8 @@ bool debugPanel(E2E::Image const& shot) {
     for (int y = 4; y < 44; y += 8) {
         for (int x = 300; x < 720; x += 12) {
             uint8_t const* p = shot.at(x, y);
-            slate += p[2] > p[0] + 10 && p[0] < 110 && p[1] < 130;
+            // Blue-grey; the pages' teal top band, under the panel, is far greener.
+            slate += p[2] > p[0] + 10 && p[0] < 110 && p[1] < p[0] + 30;
             ++all;
         }
     }
@@ -161,6 +162,7 @@ TEST(DebugToolsE2E, TheHiddenTapsOpenTheDebugMenuWhoseShortcutsReachTheDatabase)
     E2E::Image const overlay = player.waitToSee(
         "overlay.png", [](E2E::Image const& s) { return s.ok() && !debugPanel(s) && frameRateInk(s) > 20; },
         kStageSeconds);
+    EXPECT_FALSE(debugPanel(overlay)) << "the panel closes on apply";
     EXPECT_GT(frameRateInk(overlay), 20);
 
     // Back to the menu, then as a returning player to the episode select.
