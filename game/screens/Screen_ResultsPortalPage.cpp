@@ -320,9 +320,7 @@ void Screen_ResultsPortal::_setupScoreUI() {
         if (Widget_Label* label = _label(id)) {
             label->setVisible(false);
             label->mTextColor = SCORE_COLOR;
-            // Left off: with the always-fit-height fitting on these labels a run with the
-            // pack's achievement toast over the page stalled the frame's swap.
-            label->mAlwaysFitHeight = false;
+            label->mAlwaysFitHeight = true;
         }
     }
     for (int id : {int(W_TIME_ICON), int(W_STARS_ICON), int(W_OVERFLOW_ICON), int(W_ACID_ICON), int(W_BURST)}) {

@@ -3,7 +3,8 @@
 // reset page and its hidden taps (the second, third and third star) open the debug menu
 // in version mode; its "unlock all levels", "three stars" and overlay switches, applied,
 // change the player's database and show the frame-rate overlay over the rebuilt page. Back
-// on the main menu the player is a returning one: play opens the episode select, and the
+// on the main menu the player is a returning one: play opens the episode select, whose
+// hidden button opens the animation viewer; next twice, back to the main menu, and the
 // exit key ends the game cleanly. Each step waits for a picture or a log line, as a
 // player would wait for what they see.
 #include "Vostrel/core/DatabaseManager.h"
@@ -26,13 +27,17 @@ struct Point {
     int x, y;
 };
 // The menu's settings and play buttons; the settings page's reset button; the reset page's
-// second and third stars (pulled towards the centre); the episode select's hidden button
-// (its layout places it from the middle of the screen).
+// second and third stars (pulled towards the centre).
 Point const kMenuSettings{1210, 70};
 Point const kMenuPlay{910, 470};
 Point const kResetButton{410, 545};
 Point const kSecondStar{640, 400};
 Point const kThirdStar{840, 400};
+// The episode select's hidden button while its first page shows (lower right corner); the
+// viewer's next button.
+Point const kHiddenButton{1260, 700};
+Point const kViewerNext{1100, 360};
+char const* const kPlaying = "Screen_AnimationTest - playing [";
 // The debug menu at rest: the switches' column, apply.
 int const kToggleX = 150;
 int toggleY(int id) {
@@ -86,6 +91,10 @@ bool orange(E2E::Image const& shot, Point p) {
 // The settings page at rest: its language, reset and tutorial buttons in their places.
 bool settingsPage(E2E::Image const& shot) {
     return shot.ok() && orange(shot, {640, 445}) && orange(shot, {410, 560}) && orange(shot, {870, 560});
+}
+// The animation viewer: its orange previous, next and pause buttons in their places.
+bool viewerPage(E2E::Image const& shot) {
+    return shot.ok() && orange(shot, {180, 345}) && orange(shot, {1100, 345}) && orange(shot, {1100, 545});
 }
 // How many sampled pixels of the region differ between two pictures.
 int changed(E2E::Image const& a, E2E::Image const& b, int x0, int y0, int x1, int y1) {
@@ -178,8 +187,26 @@ TEST(DebugToolsE2E, TheHiddenTapsOpenTheDebugMenuWhoseShortcutsReachTheDatabase)
     bool const episodes = game.waitForLogLine("Screen_WorldSelect_v2 - pages:", kStageSeconds);
     waitStill(player, "episodes.png", kStageSeconds);
     EXPECT_TRUE(settingsAgain && menuAgain && episodes);
-    // The episode select's hidden button (99999) takes no tap in the running game yet, so
-    // the animation viewer is checked by its screen tests only.
+
+    // The hidden button opens the animation viewer; next twice changes the pose; back
+    // leads to the main menu.
+    click(kHiddenButton);
+    bool const viewer = game.waitForLogLine(kPlaying, kStageSeconds);
+    E2E::Image const first = player.waitToSee("viewer.png", viewerPage, kStageSeconds);
+    for (size_t shown = 2; shown <= 3; ++shown) {
+        click(kViewerNext);
+        EXPECT_TRUE(game.waitForLogLine(kPlaying, kStageSeconds, shown)) << shown;
+    }
+    E2E::Image const third = player.waitToSee("viewer-third.png", viewerPage, kStageSeconds);
+    EXPECT_TRUE(viewer && viewerPage(first) && viewerPage(third));
+    if (first.ok() && third.ok()) {
+        EXPECT_GT(changed(first, third, 440, 100, 840, 600), 20) << "the actor's pose";
+    }
+    player.xdo("key BackSpace");
+    bool const menuLast =
+        player.waitToSee("menu-last.png", [](E2E::Image const& s) { return E2E::showsMainMenu(s); }, kStageSeconds)
+            .ok();
+    EXPECT_TRUE(menuLast);
     player.xdo("key Escape");
 
     E2E::RunResult const result = game.finish(game.elapsed() / E2E::timeFactor() + kExitSeconds);

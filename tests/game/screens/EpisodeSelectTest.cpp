@@ -219,3 +219,31 @@ TEST_F(EpisodeSelectTest, OneContentUpdateRequestBackLeavesOnceAndAContextLossRe
     // Left from page 1: the next episode select opens there.
     EXPECT_EQ(GameSettings::currentLevelPackViewIndex, 1);
 }
+
+// The hidden developer button lies on the pages' plane, so a tap reaches it where the first
+// page shows it: the screen's lower right corner; on another page that corner is empty.
+TEST_F(EpisodeSelectTest, TheHiddenButtonTakesATapInTheFirstPagesLowerRightCorner) {
+    mRecorder.recorded.insert(Tumbel::SCREEN_ANIMATION_TEST);
+    Vector2 const corner(1260.0f / 1280.0f, 700.0f / 720.0f);
+    auto tap = [](Vector2 at) {
+        ScreenManager::touchDown(0, at);
+        frames(2);
+        ScreenManager::touchUp(0, at);
+        frames(2);
+        TestScreens::flushScreenChanges();
+    };
+    Screen_WorldSelect_v2* screen = open();
+    ASSERT_TRUE(screen);
+    event(screen, 31);
+    frames(12);
+    ASSERT_EQ(screen->getCurrentPage(), 1);
+    tap(corner);
+    EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_WORLD_SELECT_V2});
+
+    event(screen, 30);
+    frames(12);
+    ASSERT_EQ(screen->getCurrentPage(), 0);
+    tap(corner);
+    EXPECT_EQ(stackNames(),
+              (std::vector<unsigned int>{Tumbel::SCREEN_WORLD_SELECT_V2, Tumbel::SCREEN_ANIMATION_TEST}));
+}
