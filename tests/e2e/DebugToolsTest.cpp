@@ -179,9 +179,8 @@ TEST(DebugToolsE2E, TheHiddenTapsOpenTheDebugMenuWhoseShortcutsReachTheDatabase)
     player.xdo("key BackSpace");
     bool const settingsAgain = settingsPage(player.waitToSee("settings-again.png", settingsPage, kStageSeconds));
     player.xdo("key BackSpace");
-    bool const menuAgain =
-        player.waitToSee("menu-again.png", [](E2E::Image const& s) { return E2E::showsMainMenu(s); }, kStageSeconds)
-            .ok();
+    bool const menuAgain = E2E::showsMainMenu(player.waitToSee(
+        "menu-again.png", [](E2E::Image const& s) { return E2E::showsMainMenu(s); }, kStageSeconds));
     waitStill(player, "menu-still.png", kStageSeconds);
     click(kMenuPlay);
     bool const episodes = game.waitForLogLine("Screen_WorldSelect_v2 - pages:", kStageSeconds);
@@ -203,9 +202,8 @@ TEST(DebugToolsE2E, TheHiddenTapsOpenTheDebugMenuWhoseShortcutsReachTheDatabase)
         EXPECT_GT(changed(first, third, 440, 100, 840, 600), 20) << "the actor's pose";
     }
     player.xdo("key BackSpace");
-    bool const menuLast =
-        player.waitToSee("menu-last.png", [](E2E::Image const& s) { return E2E::showsMainMenu(s); }, kStageSeconds)
-            .ok();
+    bool const menuLast = E2E::showsMainMenu(player.waitToSee(
+        "menu-last.png", [](E2E::Image const& s) { return E2E::showsMainMenu(s); }, kStageSeconds));
     EXPECT_TRUE(menuLast);
     player.xdo("key Escape");
 
