@@ -165,7 +165,7 @@ TEST_F(PerformanceTestScreenTest, TooSlowForEveryQualityAsksForALowerResolution)
     ASSERT_EQ(sent.count(MID_SetResolutionPercent), 1);
     EXPECT_EQ(ScreenManager::getScreenAt(0)->getName(), unsigned(Tumbel::SCREEN_GAME)) << "until the commit";
     flush();
-    EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_MAIN_MENU_V2});
+    EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_HUB});
 }
 
 TEST_F(PerformanceTestScreenTest, AStartDelayHitchIsOneOfTheDroppedSteps) {
