@@ -156,6 +156,11 @@ TEST_F(FirstMainMenuTest, TheLoadingViewSlidesIntoTheMenuAndPausesUnderAnotherSc
     }
     drawStack("first_main_menu_loading.png");
     EXPECT_FLOAT_EQ(dynamic_cast<Vostrel::Widget_ProgressBar*>(w(menu, 60))->getValue(), 0.5f);
+    Vostrel::Vector2 const bar = w(menu, 60)->getWorldPosition2D();
+    EXPECT_NEAR(bar.x, 640.0f, 1.0f) << "the loading view is centred";
+    Vostrel::Color const filled = pixelAt(int(bar.x) - 90, int(bar.y) + 10);
+    Vostrel::Color const empty = pixelAt(int(bar.x) + 90, int(bar.y) + 10);
+    EXPECT_GT(filled.b, empty.b + 60) << "half a bar filled";
 
     runStartUp(menu);
     EXPECT_FALSE(menu->mSlideFinished);
@@ -168,6 +173,9 @@ TEST_F(FirstMainMenuTest, TheLoadingViewSlidesIntoTheMenuAndPausesUnderAnotherSc
         ScreenManager::update(ToolsTest::kDt);
     }
     EXPECT_NEAR(settings->getLocalPosition2D().y, raisedY, 0.01f) << "risen after the slide";
+    // The menu keeps the instance of its sound group (so that play, the store and the return
+    // from it can stop and resume it); none is asked for at Christmas (below).
+    EXPECT_TRUE(menu->mMenuSound);
     drawStack("first_main_menu.png");
     // The play button has come in from the right: its face shows where it stands now.
     Vostrel::Vector2 const play = w(menu, 200)->getWorldPosition2D();
