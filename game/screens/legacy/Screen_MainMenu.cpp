@@ -24,6 +24,7 @@
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/ScreenTypes.h"
+#include "game/screens/menus/MenuActions.h"
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 #include "game/settings/GameDatabase.h"
 #include "game/settings/GameSettings.h"
@@ -57,49 +58,6 @@ int const kLastRecordedId = 401;
 float const kSettingsDrop = 1.15f;
 float const kSlideStartFactor = -0.2355f;
 
-enum WidgetIds {
-    W_TITLE = 10,
-    W_TITLE_SECOND = 11,
-    W_ANCHOR = 20,
-    W_PROGRESS = 60,
-    W_LOGO = 100,
-    W_PLAY = 200,
-    W_STORE = 201,
-    W_SETTINGS = 202,
-    W_FACEBOOK = 210,
-    W_TWITTER = 211,
-    W_ANIMATION_VIEWER = 220,
-    W_ACHIEVEMENTS_TEST = 221,
-    W_CHRISTMAS_BUTTON = 310,
-    W_SILENT = 320,
-    W_CHRISTMAS_ART = 500,
-    W_CHRISTMAS_TITLE = 1000,
-};
-
-void send(int id, PropertyList const& payload = PropertyList()) {
-    Vostrel::Message message(Vostrel::MC_Game, id);
-    message.mProperties = payload;
-    Vostrel::BroadcastManager::getInstancePtr()->messageTx(message);
-}
-
-void navigationEvent(char const* button) {
-    PropertyList properties;
-    properties["button_pressed"] = button;
-    properties["from_location"] = "screen_main_menu";
-    GameSettings::sendAnalyticsEvent("navigation_action", properties);
-}
-
-void fadeCommit() {
-    PropertyList list;
-    list[Vostrel::Transition::tk_pauseLength] = TumbelConstants::DEFAULT_TRANSITION_FADE_PAUSE_LENGTH;
-    ScreenManager::commitScreenChanges(1u, TumbelConstants::DEFAULT_TRANSITION_FADE_LENGTH, list);
-}
-
-void stopIfPlaying(Vostrel::SharedPtr<Vostrel::SoundEffectInstance> const& sound) {
-    if (sound && sound->getState() == Vostrel::SoundEffectInstance::ES_Playing) {
-        sound->stop();
-    }
-}
 
 // A settings switch: true, false, or absent (-1).
 int readSwitch(char const* key) {
@@ -124,7 +82,7 @@ Screen_MainMenu::Screen_MainMenu()
       mStorePending(false), mResumeMenuSound(false), mMenuBuilt(false) {}
 
 Screen_MainMenu::~Screen_MainMenu() {
-    stopIfPlaying(mMenuSound);
+    _stopMenuSound();
 }
 
 // ---- life cycle ---------------------------------------------------------------------------
@@ -215,7 +173,7 @@ void Screen_MainMenu::_finishedLoadingWidgets(void* result) {
             mMenuBuilt = true;
             PropertyList verbose;
             verbose["verbose"] = 1;
-            send(Vostrel::MID_RequestVersion, verbose);
+            _broadcast(Vostrel::MID_RequestVersion, verbose);
             Widget* logo = mWidgetManager->getWidget(W_LOGO);
             std::string const iso = TextManager::getISOCodeForCurrentLanguage();
             if (logo && logo->getTexture(0) && iso != TextManager::getISOCodeForLanguage(Vostrel::Language(0))) {
@@ -266,7 +224,7 @@ void Screen_MainMenu::update(float dt, bool isTop) {
     }
     // Banner: only a tablet platform has one.
     if (Vostrel::PlatformManager::getInstancePtr()->mPlatformCode == Vostrel::PlatformManager::kTabletFlag) {
-        send(Vostrel::MID_RequestBannerHeight);
+        _broadcast(Vostrel::MID_RequestBannerHeight);
         if (mBottomBannerHeight != 0) {
             float const lift = -float(mBottomBannerHeight + 50);
             if (Widget* settings = mWidgetManager->getWidget(W_SETTINGS)) {
@@ -289,7 +247,7 @@ void Screen_MainMenu::update(float dt, bool isTop) {
             if (TumbelGame* game = TumbelGame::getInstance()) {
                 game->authenticatePlayerWithPlatform();
             }
-            send(Vostrel::MID_CheckForContentUpdate);
+            _broadcast(Vostrel::MID_CheckForContentUpdate);
             mStartupRequestsSent = true;
         }
         mWidgetManager->update(dt);
@@ -351,7 +309,7 @@ void Screen_MainMenu::update(float dt, bool isTop) {
                 mLoadingDone = true;
                 _goEnter();
                 _scrollWidgets(Vector2(mSlideStartX, 0.0f), Vector2(mSlideEndX, 0.0f), SLIDE_DURATION);
-                send(Vostrel::MID_MainMenuLoaded);
+                _broadcast(Vostrel::MID_MainMenuLoaded);
             }
         }
         if (auto* bar = dynamic_cast<Vostrel::Widget_ProgressBar*>(mWidgetManager->getWidget(W_PROGRESS))) {
@@ -442,9 +400,9 @@ void Screen_MainMenu::_goEnter() {
 
     Vostrel::Language language = TextManager::mCurrentLanguage;
     if (language != Vostrel::Language(0) && GameSettings::languageIsSupported(language)) {
-        send(Vostrel::MID_TestNetworkConnection);
+        _broadcast(Vostrel::MID_TestNetworkConnection);
     } else if (TextManager::mCurrentLanguage == Vostrel::Language(0)) {
-        send(Vostrel::MID_DefaultLanguageInUse);
+        _broadcast(Vostrel::MID_DefaultLanguageInUse);
     }
 }
 
@@ -530,195 +488,15 @@ void Screen_MainMenu::_offsetFBSettingsWidgets(Vector2 const&) {
     }
 }
 
-// ---- leaving ------------------------------------------------------------------------------
-
-void Screen_MainMenu::_prepareTransitionToNextScreen() {
-    Vostrel::SoundManager::getInstancePtr()->mRequestedMusicGroup = 0;
-    ScreenSettings::goHub(true, PropertyList());
-    send(Vostrel::MID_LeavingMainMenu);
+void Screen_MainMenu::_broadcast(int id, PropertyList const& payload) {
+    Vostrel::Message message(Vostrel::MC_Game, id);
+    message.mProperties = payload;
+    Vostrel::BroadcastManager::getInstancePtr()->messageTx(message);
 }
 
-void Screen_MainMenu::_animationEventCallback(void* record) {
-    auto* event = static_cast<AnimationEventRecord*>(record);
-    if (!event) {
-        return;
-    }
-    std::string const& name = event->animationName;
-    bool const leaves = name == "main_jump_in_can" || name == "main_elevator_can" || name == "main_jump_in_can_christmas";
-    if (leaves && (event->eventBits & 16u)) {
-        _prepareTransitionToNextScreen();
-    }
-    if (name == "main_elevator_can" && (event->eventBits & 32u) && event->markerIndex == 14 && mMenuSound) {
+void Screen_MainMenu::_stopMenuSound() {
+    if (mMenuSound && mMenuSound->getState() == Vostrel::SoundEffectInstance::ES_Playing) {
         mMenuSound->stop();
-    }
-}
-
-// ---- input --------------------------------------------------------------------------------
-
-void Screen_MainMenu::handleEvent(int id, Widget::WidgetActionRet const&, Widget*) {
-    switch (id) {
-    case W_PLAY:
-        stopIfPlaying(mMenuSound);
-        _prepareTransitionToNextScreen();
-        return;
-    case W_STORE:
-        navigationEvent("referral_store");
-        mStorePending = true;
-        send(Vostrel::MID_TestNetworkConnection);
-        return;
-    case W_SETTINGS:
-        ScreenSettings::goSettings(true, PropertyList());
-        Vostrel::DatabaseManager::updateEntry(userDataTable(), ud(UD_EventValue) + " = ?", eq(ud(UD_EventName)),
-                                              SqlValues{0, "DateOfNextTELDCheck"});
-        send(Vostrel::MID_CheckForContentUpdate);
-        send(Vostrel::MID_SettingsOpened);
-        return;
-    case W_FACEBOOK:
-    case W_TWITTER: {
-        navigationEvent(id == W_FACEBOOK ? "facebook" : "twitter");
-        PropertyList url;
-        url["URLName"] = id == W_FACEBOOK ? 0 : 1;
-        send(Vostrel::MID_OpenURL, url);
-        return;
-    }
-    case W_ANIMATION_VIEWER: {
-        // Asked first, as every leaving screen does: a missing viewer must not empty the stack.
-        if (!ScreenLoader::canOpen(SCREEN_ANIMATION_TEST, "Screen_MainMenu", "the animation viewer")) {
-            return;
-        }
-        ScreenManager::popAllScreens();
-        PropertyList properties;
-        properties["CameraSize"] = Vector2(64.0f, 96.0f);
-        properties["CameraPos"] = Vector2(0.0f, 0.0f);
-        ScreenManager::pushScreen(SCREEN_ANIMATION_TEST, properties);
-        fadeCommit();
-        return;
-    }
-    case W_ACHIEVEMENTS_TEST:
-        if (!ScreenLoader::canOpen(SCREEN_ACHIEVEMENTS_TEST, "Screen_MainMenu", "the achievements test")) {
-            return;
-        }
-        ScreenManager::pushScreen(SCREEN_ACHIEVEMENTS_TEST, PropertyList());
-        fadeCommit();
-        return;
-    default:
-        return;
-    }
-}
-
-void Screen_MainMenu::handleFocus(Widget* widget, Vostrel::FocusEvent event) {
-    if (!widget) {
-        return;
-    }
-    switch (widget->getWidgetNameAsInt()) {
-    case 300:
-    case 310:
-    case W_SILENT:
-    case 330:
-    case 410:
-        return;
-    default:
-        TQScreen::handleFocus(widget, event);
-    }
-}
-
-void Screen_MainMenu::backKeyPressed() {
-    Vostrel::GameScreen* top = ScreenManager::peekTop();
-    if (!top || top->getName() != SCREEN_MAIN_MENU || !mLoadingDone || ScreenManager::isTransitioning()) {
-        return;
-    }
-    PropertyList properties;
-    properties["ID"] = 7;
-    properties["DialogueType"] = 2;
-    properties["Header"] = TextManager::getString("ARE_YOU_SURE_BASIC");
-    properties["Body"] = TextManager::getString("QUIT_APP");
-    ScreenSettings::goDialogue(properties);
-}
-
-// ---- messages -----------------------------------------------------------------------------
-
-bool Screen_MainMenu::messageRx(Vostrel::Message const& message) {
-    PropertyList const& payload = message.mProperties;
-    switch (message.mID) {
-    case Vostrel::MID_NotifyBuildInfo: {
-        std::string const header = payload.getString("buildInfo");
-        std::string body = payload.getString("version");
-        int const chapters = Vostrel::DatabaseManager::numResults(
-            lp(LP_ID), kLevelPackInfo, lp(LP_ID) + " > 0 AND " + lp(LP_IsLevelPack) + " = 1 AND " + eq(lp(LP_Storyline)),
-            SqlValues{int(TumbelConstants::STORYLINE_TUMBEL)});
-        body += "\n" + std::to_string(chapters) + " Grubel Chapters";
-        int version = -1;
-        {
-            DatabaseIterator it(kKey, st(ST_Value), kSettings, eq(st(ST_Name)), "", SqlValues{"DatabaseVersion"});
-            if (it.next()) {
-                version = it.getIntAtIndex(0);
-            }
-        }
-        body += "\nDB Version: " + std::to_string(version);
-        PropertyList properties;
-        properties["DialogueType"] = 0;
-        properties["Header"] = header;
-        properties["Body"] = body;
-        ScreenSettings::goDialogue(properties);
-        return true;
-    }
-    case Vostrel::MID_AuthenticatePlayerWithPlatform:
-        send(Vostrel::MID_RequestPlatformAuthentication);
-        return true;
-    case Vostrel::MID_NotifyPlatformAuthentication:
-        return true;
-    case Vostrel::MID_NotifyDeviceModel: {
-        std::string const model = payload.getString("modelName");
-        Logger::printf(kTag, 4, "modelName='%s'\n", model.c_str());
-        Widget* settings = mWidgetManager->getWidget(W_SETTINGS);
-        if (model == "Kindle Fire" && mIsFirstLoad && settings) {
-            float const d = 0.25f * settings->getSize().y;
-            for (int id : {int(W_SETTINGS), int(W_FACEBOOK), int(W_TWITTER)}) {
-                if (Widget* widget = mWidgetManager->getWidget(id)) {
-                    Vector2 const p = widget->getLocalPosition2D();
-                    widget->setLocalPosition2D(Vector2(p.x, p.y - d));
-                }
-            }
-        }
-        return true;
-    }
-    case Vostrel::MID_NotifyNetworkConnection:
-        if (payload.getInt("IsConnectedToWifi", 0) == 1) {
-            send(Vostrel::MID_WifiConnectionConfirmed);
-            if (mStorePending) {
-                send(Vostrel::MID_ShowReferralStore);
-                mResumeMenuSound = true;
-                stopIfPlaying(mMenuSound);
-            }
-        } else if (mStorePending) {
-            PropertyList properties;
-            properties["DialogueType"] = 0;
-            properties["Header"] = TextManager::getString("WHOOPS");
-            properties["Body"] = TextManager::getString("ERROR_NETWORK");
-            properties["ID"] = 16;
-            ScreenManager::pushScreen(SCREEN_DIALOGUE, properties);
-            ScreenManager::commitScreenChanges();
-        }
-        mStorePending = false;
-        return true;
-    case Vostrel::MID_NotifyBannerHeight:
-        if (payload.keyExists("height")) {
-            mBottomBannerHeight = payload.getInt("height", mBottomBannerHeight);
-        }
-        return false;
-    case Vostrel::MID_DatabaseUpdateComplete:
-        if (mIsFirstLoad) {
-            _loadPreferredLanguage();
-        }
-        return false;
-    case Vostrel::MID_DialogueAccepted:
-        // The quit question is answered as the live menu answers it: this menu asked it.
-        if (payload.getInt("ID", -1) == 7) {
-            Screen_MainMenu_v2::_quitApp();
-        }
-        return false;
-    default:
-        return false;
     }
 }
 

@@ -90,6 +90,28 @@ public:
     static bool mFirstLoadWidgets;
 
 protected:
+    enum WidgetIds {
+        W_TITLE = 10,
+        W_TITLE_SECOND = 11,
+        W_ANCHOR = 20,
+        W_PROGRESS = 60,
+        W_LOGO = 100,
+        W_PLAY = 200,
+        W_STORE = 201,
+        W_SETTINGS = 202,
+        W_FACEBOOK = 210,
+        W_TWITTER = 211,
+        W_ANIMATION_VIEWER = 220,
+        W_ACHIEVEMENTS_TEST = 221,
+        W_CHRISTMAS_BUTTON = 310,
+        W_SILENT = 320,
+        W_CHRISTMAS_ART = 500,
+        W_CHRISTMAS_TITLE = 1000,
+    };
+
+    static void _broadcast(int id, Vostrel::PropertyList const& payload = Vostrel::PropertyList());
+    // Stops the menu sound when it plays.
+    void _stopMenuSound();
     // The Christmas title picture: a copy of label 10 in the Christmas art.
     void _makeChristmasTitle();
     // Widget 310 takes widget 500's art as its picture and pressed picture.

@@ -214,6 +214,12 @@ TEST_F(FirstMainMenuTest, AMenuWithoutPropertiesStandsAtOnceAndAsksOnce) {
     height["height"] = 40;
     EXPECT_FALSE(menu->messageRx(message(Vostrel::MID_NotifyBannerHeight, height)));
     EXPECT_EQ(menu->mBottomBannerHeight, 40);
+    // The hidden viewer button replaces the whole stack by the viewer.
+    mRecorder.recorded.insert(Tumbel::SCREEN_ANIMATION_TEST);
+    press(menu, 220);
+    flush();
+    EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_ANIMATION_TEST});
+    EXPECT_EQ(recordedTop()->properties["CameraSize"].asVector2().x, 64.0f);
 }
 
 TEST_F(FirstMainMenuTest, ReloadAtlasesBringsTheTableBackBeforeTheMenu) {
@@ -489,7 +495,10 @@ TEST_F(FirstMainMenuTest, TheMenuRebuildsOverItselfAfterADownloadAndTheFactoryMa
         ScreenManager::commitScreenChanges();
         ScreenManager::update(0.0f);
     }
-    Vostrel::GameScreen* before = open<Vostrel::GameScreen>(Tumbel::SCREEN_MAIN_MENU);
+    mLegacy.openMenu = true;
+    OpenMainMenu* before = open<OpenMainMenu>(Tumbel::SCREEN_MAIN_MENU);
+    ASSERT_NE(before, nullptr);
+    before->mBottomBannerHeight = 77; // marks the first menu (a new one may take its address)
     Tumbel::NotificationSingleton* centre = Tumbel::NotificationSingleton::getInstancePtr();
     // As the download notice leaves it once new content is in.
     centre->mReloadPending = true;
@@ -497,8 +506,10 @@ TEST_F(FirstMainMenuTest, TheMenuRebuildsOverItselfAfterADownloadAndTheFactoryMa
     ScreenManager::update(0.0f);
     ScreenManager::update(0.0f);
     EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_MAIN_MENU});
-    EXPECT_NE(ScreenManager::peekTop(), before);
-    EXPECT_NE(dynamic_cast<Tumbel::Screen_MainMenu*>(ScreenManager::peekTop()), nullptr);
+    auto* rebuilt = dynamic_cast<OpenMainMenu*>(ScreenManager::peekTop());
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->mBottomBannerHeight, 0) << "a new menu";
+    EXPECT_FALSE(centre->mReloadPending);
 }
 
 } // namespace
