@@ -103,6 +103,7 @@ TEST_F(FirstMainMenuTest, TheStartUpStepsRunOnePerUpdateWithTheBarFullFromTen) {
         EXPECT_EQ(sent.count(Vostrel::MID_DatabaseUpdateComplete), 1);
         EXPECT_EQ(sent.count(Vostrel::MID_MainMenuLoaded), 1);
         EXPECT_EQ(sent.count(Vostrel::MID_RequestVersion), 1) << "one menu-mode build";
+        EXPECT_EQ(readInt("SELECT Value FROM Settings WHERE Name = 'DatabaseVersion'"), 6) << "upgraded and reopened";
         // The promotion suffix swaps the second collectibles load for the promotional atlas.
         Vostrel::TextureManager* textures = Vostrel::TextureManager::getManager();
         EXPECT_EQ(textures->isAtlasLoaded("/Tumbel/Textures/collectibles_promo.imagelist"), row.upgrades != 0);

@@ -12,6 +12,7 @@
 #include "game/settings/GameSettings.h"
 #include "tests/game/screens/tools/ToolsTestSupport.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ class LegacyGLTest : public ToolsTest::ToolsGLTest {
 protected:
     void SetUp() override {
         ToolsGLTest::SetUp();
+        // The game reads its bundle as the port does, from the content folder as the working
+        // folder: the update scripts then have plain relative names.
+        mPreviousFolder = std::filesystem::current_path();
+        std::filesystem::current_path(MenuTest::builtContent());
+        mGame->setDatabasePaths(mFolder.path() + "/", "Tumbel/", "Data/", MenuTest::builtContent() + "/");
         // Ahead of the fixture's own loaders.
         Vostrel::ScreenManager::addScreenLoader(mLegacyLoader, 5);
         Tumbel::Screen_MainMenu::mGotNumUpdateSteps = false;
@@ -77,6 +83,7 @@ protected:
         Tumbel::GameSettings::currentStoryline = 1000;
     }
     void TearDown() override {
+        std::filesystem::current_path(mPreviousFolder);
         ToolsGLTest::TearDown();
         Vostrel::ScreenManager::removeScreenLoader(mLegacyLoader);
         Tumbel::GameSettings::mChristmasTheme = false;
@@ -97,6 +104,7 @@ protected:
         return out;
     }
 
+    std::filesystem::path mPreviousFolder;
     LegacyRecorder mLegacy{mRecorder};
     Vostrel::SharedPtr<Vostrel::Callback> mLegacyLoader =
         Vostrel::CreateMemberCallbackPtr(mLegacy, &LegacyRecorder::screenFromName);
