@@ -87,6 +87,16 @@ sqlite3_stmt* DatabaseIterator::queryDatabase(std::string const& sql, SqlValues 
     return mStatement;
 }
 
+sqlite3_stmt* DatabaseIterator::queryReadOnly(std::string const& sql) {
+    if (queryDatabase(sql) && !sqlite3_stmt_readonly(mStatement)) {
+        Logger::printf("Database", 4, "Database - a stored statement that writes was refused [%s]\n", sql.c_str());
+        sqlite3_finalize(mStatement);
+        mStatement = nullptr;
+        mFailed = true;
+    }
+    return mStatement;
+}
+
 bool DatabaseIterator::next() {
     if (!mStatement) {
         return false;

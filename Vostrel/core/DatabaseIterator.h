@@ -45,6 +45,10 @@ public:
     DatabaseIterator(DatabaseIterator const&) = delete;
     DatabaseIterator& operator=(DatabaseIterator const&) = delete;
 
+    // A statement text that comes from the data itself: held only when it is one statement
+    // that reads and writes nothing (sqlite3_stmt_readonly); any other is refused with a
+    // log line and reads as no row.
+    sqlite3_stmt* queryReadOnly(std::string const& sql);
     // Replaces the statement held; null (and a log line) when it cannot be prepared.
     sqlite3_stmt* queryDatabase(std::string const& sql, SqlValues const& values = SqlValues());
 

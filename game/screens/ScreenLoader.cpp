@@ -11,6 +11,8 @@
 #include "game/screens/Screen_MenuOverlay.h"
 #include "game/screens/Screen_LoadingOverlay.h"
 #include "game/screens/Screen_ResultsPortal.h"
+#include "game/screens/legacy/Screen_Hub.h"
+#include "game/screens/legacy/Screen_MainMenu.h"
 #include "game/screens/menus/Screen_Achievements.h"
 #include "game/screens/menus/Screen_Challenges.h"
 #include "game/screens/menus/Screen_Collection.h"
@@ -86,11 +88,11 @@ ScreenMaker const kScreenMakers[] = {
     make<Screen_Game_TumbelStory>, // 516 SCREEN_GAME
     make<Screen_Game_Sandbox>, // 517 SCREEN_GAME_SANDBOX
     make<Screen_GraphicsContextRestore>, // 518 SCREEN_GRAPHICS_CONTEXT_RESTORE
-    nullptr, // 519 SCREEN_HUB
+    make<Screen_Hub>, // 519 SCREEN_HUB
     nullptr, // 520
     nullptr, // 521 SCREEN_LEVEL_SELECT
     make<Screen_LevelSelect_Sandbox>, // 522 SCREEN_LEVEL_SELECT_SANDBOX
-    nullptr, // 523 SCREEN_MAIN_MENU
+    make<Screen_MainMenu>, // 523 SCREEN_MAIN_MENU
     make<Screen_MainMenu_v2>, // 524 SCREEN_MAIN_MENU_V2
     make<Screen_MenuBackground>, // 525 SCREEN_MENU_BACKGROUND
     make<Screen_MenuOverlay>, // 526 SCREEN_MENU_OVERLAY

@@ -28,6 +28,9 @@ public:
         std::function<void()> hideSubtitle;
         // Sets up the notification panels and their place in the screen stack (start-up).
         std::function<void()> installNotifications;
+        // The same without the results panel ("standard" and "hd_assets" only), as the
+        // first-generation main menu starts up.
+        std::function<void()> installMenuNotifications;
         // Connects the subtitle line to the sound manager (once the sounds are loaded).
         std::function<void()> registerForSubtitles;
         // Removes every notification shown or queued.

@@ -14,6 +14,7 @@
 #include "Vostrel/sound/SoundManager.h"
 #include "Vostrel/widgets/WidgetHelper.h"
 #include "Vostrel/widgets/Widget_ProgressBar.h"
+#include "game/screens/LoadSteps.h"
 #include "game/screens/ScreenProjection.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/ScreenTypes.h"
@@ -38,23 +39,12 @@ namespace {
 
 char const* const kTag = "Screen_Loading";
 int const kMessageCategory = 16;
-int const kDatabaseKey = 1000;
-int const kAlphaStep = 32;
 
 char const* const kLayout = "/Tumbel/Data/SN_Loading.xml";
 char const* const kGameCurves = "/Tumbel/Curves/GameCurves.bin";
-char const* const kQuivvanCurves = "/Tumbel/Curves/quivvan.bin";
-char const* const kSoundList = "/Tumbel/Audio/sounds.xml";
-char const* const kPromoAtlas = "/Tumbel/Textures/collectibles_promo.imagelist";
-char const* const kCollectiblesAtlas = "/Tumbel/Textures/collectibles.imagelist";
 
 Screen_Loading::StepRecord& recordOf(void* record) {
     return *static_cast<Screen_Loading::StepRecord*>(record);
-}
-
-void broadcast(int id) {
-    Vostrel::Message const message(kMessageCategory, id);
-    Vostrel::BroadcastManager::getInstancePtr()->messageTx(message);
 }
 
 // A suffix becomes part of asset names: only a plain name is taken.
@@ -202,60 +192,22 @@ void Screen_Loading::_goEnter() {
 }
 
 void Screen_Loading::_loadAtlases(void* record) {
-    // One request per call: the table, then one more atlas, then done; each call counts one,
-    // so the step takes count + 2 calls and the bar is full when the sounds are in.
-    StepRecord& step = recordOf(record);
-    Vostrel::TextureManager* textures = Vostrel::TextureManager::getManager();
-    if (mCurrentAtlas < mAtlasesToLoadCount) {
-        textures->loadTextureAtlas(mAtlasesToLoad[mCurrentAtlas].first, Vostrel::CreateCallbackPtr(&_atlasLoaded));
-        ++mCurrentAtlas;
-    } else if (mCurrentAtlas == mAtlasesToLoadCount) {
-        // The promotional collectibles, or the collectibles once again.
-        textures->loadTextureAtlas(GameSettings::promotionSuffix.empty() ? kCollectiblesAtlas : kPromoAtlas,
-                                   Vostrel::SharedPtr<Vostrel::Callback>());
-        ++mCurrentAtlas;
-    } else {
-        step.done = true;
-    }
-    step.progress += 1;
+    // The extra atlas takes a call of its own: count + 2 calls, and the bar is full when the
+    // sounds are in.
+    LoadSteps::loadAtlases(recordOf(record), mAtlasesToLoad, mAtlasesToLoadCount, mCurrentAtlas, false,
+                           &_atlasLoaded);
 }
 
 void Screen_Loading::_atlasLoaded(void* parameters) {
-    auto* answer = static_cast<Vostrel::TextureManager::AtlasLoadedCallbackParameters*>(parameters);
-    if (!answer || !answer->texture) {
-        return;
-    }
-    for (int i = 0; i < mAtlasesToLoadCount; ++i) {
-        if (mAtlasesToLoad[i].first == answer->atlasName) {
-            if (mAtlasesToLoad[i].second) {
-                // Asked for now so that the page is in GL before the first level needs it.
-                Vostrel::TextureManager::getManager()->getTexture(answer->texture->getFileName());
-            }
-            return;
-        }
-    }
+    LoadSteps::atlasLoaded(parameters, mAtlasesToLoad, mAtlasesToLoadCount);
 }
 
 void Screen_Loading::_loadAchievementsFromDB(void* record) {
-    StepRecord& step = recordOf(record);
-    Logger::printf(kTag, 1, "Loading Achievements\n");
-    Vostrel::AchievementManager* achievements = Vostrel::AchievementManager::getInstancePtr();
-    achievements->setImageBasePath("/Tumbel/Textures/Achievements/");
-    achievements->loadAchievements("Achievements");
-    step.progress += 1;
-    step.done = true;
+    LoadSteps::loadAchievementsFromDB(recordOf(record));
 }
 
 void Screen_Loading::_loadAchievements(void* record) {
-    StepRecord& step = recordOf(record);
-    ScreenSettings::Hooks& hooks = ScreenSettings::hooks();
-    if (hooks.installNotifications) {
-        hooks.installNotifications();
-    } else {
-        Logger::printf(kTag, Logger::kInfoSeverity, "Screen_Loading - no notification panels exist yet; none installed\n");
-    }
-    step.progress += 1;
-    step.done = true;
+    LoadSteps::loadNotifications(recordOf(record), true);
 }
 
 void Screen_Loading::_updateLanguage(void* record) {
@@ -286,21 +238,8 @@ void Screen_Loading::_updateLanguage(void* record) {
         }
         DatabaseManager::deleteEntry(kSettings, eq(st(ST_Name)), SqlValues{languageEvent});
     }
-
-    DatabaseIterator it(kKey, columns({ud(UD_EventValue), ud(UD_EventStringValue)}), userDataTable(),
-                        eq(ud(UD_EventName)), "", SqlValues{languageEvent});
-    if (it.next() && it.getIntAtIndex(0) != -1) {
-        Vostrel::Language language = TextManager::mCurrentLanguage;
-        Vostrel::Language named = Vostrel::UNKNOWN_LANGUAGE;
-        if (TextManager::stringToLanguage(it.getStringAtIndex(1), named)) {
-            language = named;
-        }
-        if (language != TextManager::mCurrentLanguage) {
-            TextManager::mCurrentLanguage = language;
-            broadcast(Vostrel::MID_ReloadLocalization);
-            GameSettings::reloadGameFonts();
-            mFontsReloaded = true;
-        }
+    if (LoadSteps::applyPreferredLanguage()) {
+        mFontsReloaded = true;
     }
     step.progress += 1;
     step.done = true;
@@ -308,90 +247,32 @@ void Screen_Loading::_updateLanguage(void* record) {
 
 void Screen_Loading::_loadFonts(void* record) {
     StepRecord& step = recordOf(record);
-    if (!mFontsReloaded) {
-        GameSettings::reloadGameFonts();
+    if (mFontsReloaded) {
+        step.progress += 1;
+        step.done = true;
+        return;
     }
-    step.progress += 1;
-    step.done = true;
+    LoadSteps::loadFonts(step);
 }
 
 void Screen_Loading::_loadFluidTextures(void* record) {
-    StepRecord& step = recordOf(record);
-    GameSettings::loadFluidTextures();
-    Vostrel::CurveManager::getManager()->loadCurveCollection(kQuivvanCurves);
-    step.progress += 1;
-    step.done = true;
+    LoadSteps::loadFluidTextures(recordOf(record));
 }
 
 void Screen_Loading::_loadSounds(void* record) {
-    StepRecord& step = recordOf(record);
-    Vostrel::SoundManager* sound = Vostrel::SoundManager::getInstancePtr();
-    sound->setMusicBasePath(GameSettings::ContentBasePath);
-    sound->init(kSoundList, 16000);
-    sound->updateMusicMuteStatus();
-    sound->initDefaultSubtitleText();
-    broadcast(Vostrel::MID_SoundsLoaded);
-    sound->setMusicVolume(TumbelConstants::MUSIC_VOL);
-    sound->setVoiceVolume(1.0f);
-    sound->setSoundVolume(1.0f);
-    ScreenSettings::Hooks& hooks = ScreenSettings::hooks();
-    if (hooks.registerForSubtitles) {
-        hooks.registerForSubtitles();
-    }
-    step.progress += 1;
-    step.done = true;
+    LoadSteps::loadSounds(recordOf(record));
 }
 
 void Screen_Loading::_configureVoiceLines() {
-    struct Range {
-        int location;
-        int min;
-        int max;
-    };
-    static Range const kRanges[] = {
-        {TumbelConstants::VOICE_LEVEL_INTRO, 3, 6},       {TumbelConstants::VOICE_LEVEL_WIN, 2, 4},
-        {TumbelConstants::VOICE_LEVEL_FAIL, 4, 8},        {TumbelConstants::VOICE_IDLE_BARK, 1, 1},
-        {TumbelConstants::VOICE_LEVEL_INTRO_BONUS, 1, 1}, {TumbelConstants::VOICE_LEVEL_WIN_BONUS, 1, 1},
-        {TumbelConstants::VOICE_LEVEL_FAIL_BONUS, 1, 1},
-    };
-    VoiceController* voices = VoiceController::getInstancePtr();
-    voices->init("VoiceInfo");
-    for (Range const& range : kRanges) {
-        voices->setEventThresholdRange(range.location, range.min, range.max);
-    }
+    LoadSteps::configureVoiceLines();
 }
 
 void Screen_Loading::_loadOutro(void* record) {
-    StepRecord& step = recordOf(record);
-    _configureVoiceLines();
-    if (mLoadingAlpha == 0) {
-        step.done = true;
-    }
-    mLoadingAlpha = std::max(0, mLoadingAlpha - kAlphaStep);
+    LoadSteps::loadOutro(recordOf(record), mLoadingAlpha);
 }
 
 void Screen_Loading::_updateDatabase(void* record) {
-    StepRecord& step = recordOf(record);
-    TumbelGame* game = TumbelGame::getInstance();
-    if (!game) {
-        step.done = true;
-        return;
-    }
-    if (!mGotNumUpdateSteps) {
-        mNumUpdateSteps = game->getNumberOfDatabaseUpdateSteps(kDatabaseKey);
-        mGotNumUpdateSteps = true;
-        return;
-    }
-    if (mNumUpdateSteps != 0) {
-        game->updateDatabase(kDatabaseKey);
-        --mNumUpdateSteps;
-        step.progress += 1;
-        return;
-    }
-    game->openUserDatabase();
-    broadcast(Vostrel::MID_UserDatabaseReady);
-    broadcast(Vostrel::MID_DatabaseUpdateComplete);
-    step.done = true;
+    LoadSteps::updateDatabase(recordOf(record), mNumUpdateSteps, mGotNumUpdateSteps);
 }
 
 void Screen_Loading::_doPromoAndThemeCheck() {

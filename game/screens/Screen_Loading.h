@@ -4,6 +4,7 @@
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/MessageReceiver.h"
 #include "Vostrel/core/SharedPtr.h"
+#include "game/screens/LoadSteps.h"
 #include "game/screens/TQScreen.h"
 
 #include <string>
@@ -24,10 +25,7 @@ namespace Tumbel {
 class Screen_Loading : public TQScreen, public Vostrel::MessageReceiver {
 public:
     // What update hands each step: progress in and out, done out.
-    struct StepRecord {
-        int progress;
-        bool done;
-    };
+    typedef LoadStepParameters StepRecord;
 
     Screen_Loading();
     ~Screen_Loading() override;

@@ -185,6 +185,28 @@ TEST_F(TemplateDatabase, PacksAndLevelsScanInIdOrderAndFitTogether) {
               texts("SELECT COUNT(DISTINCT Filename) FROM LevelInfo"));
 }
 
+// The hub's counts come from statements kept in the database: each one is a single
+// statement that only reads, as the hub refuses any other.
+TEST_F(TemplateDatabase, TheHubsStoredStatementsAreSingleReadOnlyQueries) {
+    int statements = 0;
+    for (const char* column : {"StarSQL1", "StarSQL2", "ItemSQL1", "ItemSQL2"}) {
+        for (const std::string& sql : texts(std::string("SELECT ") + column + " FROM HubInfo")) {
+            if (sql.empty()) {
+                continue;
+            }
+            ++statements;
+            sqlite3_stmt* statement = nullptr;
+            const char* tail = nullptr;
+            ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(mDb, sql.c_str(), -1, &statement, &tail)) << sql;
+            EXPECT_TRUE(sqlite3_stmt_readonly(statement)) << sql;
+            EXPECT_EQ(std::string(tail), "") << sql;
+            EXPECT_EQ(SQLITE_ROW, sqlite3_step(statement)) << sql;
+            sqlite3_finalize(statement);
+        }
+    }
+    EXPECT_GE(statements, 2) << "the first tile counts its collectibles";
+}
+
 TEST_F(TemplateDatabase, EveryTextKeyHasAnEnglishText) {
     std::string bytes;
     ASSERT_TRUE(ContentTest::readFile(ContentTest::contentPath("/Tumbel/Script/TQ.txt"), bytes));

@@ -21,7 +21,7 @@ CREATE TABLE Settings (
 );
 
 INSERT INTO Settings (Name, Value) VALUES
-    ('DatabaseVersion', 5),          -- format version of this database
+    ('DatabaseVersion', 6),          -- format version of this database
     ('AudioOn', 1),                  -- sound effects switch
     ('MusicOn', 1),                  -- music switch
     ('VoiceOn', 1),                  -- voice lines switch
@@ -299,6 +299,18 @@ CREATE TABLE HubInfo (
 -- replaces it in that language. Only storylines with level packs get a page.
 INSERT INTO HubInfo (ID, Storyline, TitleTexture, Unlocked, DisplayOrder) VALUES
     (1, 1000, 'Title_Tumbel.png', 1, 0);
+-- The same row as a tile of the first-generation storyline hub: its picture and frame
+-- (world_select_atlas), the text colour, two lines ("%d" is the storyline's level count),
+-- the star symbol and an item symbol whose counts are the found and all collectibles,
+-- and the play button's text. StarSQL/ItemSQL are single read-only statements (anything
+-- else is refused when the hub runs them). Only rows that are also live menu pages ship:
+-- an offer (gift, demo) or a storyline without packs would add an empty live page.
+UPDATE HubInfo SET MainTexture = 'LP_LEMONS_main.png', FrameTexture = 'world_select_pack_frame.png',
+    TextColor = '255 244 214', TextLine1 = 'HUB_TUMBEL_LINE1', TextLine2 = 'HUB_TUMBEL_LINE2',
+    StarCharacter = '☆', ItemCharacter = '☘',
+    ItemSQL1 = 'SELECT COUNT(*) FROM CollectibleInfo WHERE Unlocked = 1',
+    ItemSQL2 = 'SELECT COUNT(*) FROM CollectibleInfo', TextButton = 'HUB_PLAY'
+WHERE ID = 1;
 
 -- Collectible items; BaseName is the item's name and key. IDs start at 1.
 CREATE TABLE CollectibleInfo (

@@ -83,7 +83,8 @@ public:
     // The menu when its layout did not load: a play and a quit button only.
     void _buildFallbackUI();
     // Ends the program (the quit dialogue's answer, the stand-in quit button).
-    void _quitApp();
+    // Ends the program (once); the first-generation menu answers its quit question with it too.
+    static void _quitApp();
     void _createUIStorySubscreen(SubscreenIdentifier s, std::string const& titleTexture,
                                  Vostrel::Widget_Group* page);
     void _createButtons(SubscreenIdentifier s, Vostrel::Widget_Group* page);
@@ -112,6 +113,11 @@ public:
     void _setupDailyDose(std::string const& date, std::string const& day);
     void _reportDailyDose();
     void _notifyNetworkConnectionTest(bool ok);
+    // The rating prompt's turn, shared with the storyline hub: when the player is eligible
+    // (and, with needAppAvailable, the "RateAppAvailable" setting is on) and has finished
+    // more levels than the stored threshold, the threshold moves 10 past the count and
+    // true is answered: the caller asks (dialogue ID 4, type 3).
+    static bool _ratePromptDue(bool needAppAvailable);
     void _playLOTWLevel(int widgetId);
 
     // ---- scenery (Screen_MainMenu_v2Scenery.cpp) -----------------------------------------------

@@ -262,13 +262,23 @@ void Screen_MainMenu_v2::_notifyNetworkConnectionTest(bool ok) {
     if (!ok) {
         return;
     }
+    if (_ratePromptDue(true)) {
+        _pushDialogue(4, 3, "RATE_TITLE", "RATE_PROMPT");
+    }
+}
+
+bool Screen_MainMenu_v2::_ratePromptDue(bool needAppAvailable) {
     {
         DatabaseIterator eligible(kKey, ud(UD_EventValue), userDataTable(),
                                   ud(UD_EventName) + "='RateMePromptEligible'");
-        DatabaseIterator available(kKey, st(ST_Value), kSettings, st(ST_Name) + "='RateAppAvailable'");
-        if (!eligible.next() || !available.next() || eligible.getIntAtIndex(0) == 0 ||
-            available.getIntAtIndex(0) == 0) {
-            return;
+        if (!eligible.next() || eligible.getIntAtIndex(0) == 0) {
+            return false;
+        }
+        if (needAppAvailable) {
+            DatabaseIterator available(kKey, st(ST_Value), kSettings, st(ST_Name) + "='RateAppAvailable'");
+            if (!available.next() || available.getIntAtIndex(0) == 0) {
+                return false;
+            }
         }
     }
     int const finished = Vostrel::DatabaseManager::sumColAsInt(li(LI_TimesFinished), kLevelInfo, "");
@@ -277,17 +287,17 @@ void Screen_MainMenu_v2::_notifyNetworkConnectionTest(bool ok) {
     {
         DatabaseIterator it(kKey, ud(UD_EventValue), userDataTable(), condition);
         if (!it.next()) {
-            return;
+            return false;
         }
         threshold = it.getIntAtIndex(0);
     }
     if (threshold >= finished) {
-        return;
+        return false;
     }
     Vostrel::DatabaseManager::updateEntry(
         userDataTable(), ud(UD_EventValue) + " = ?", condition,
         SqlValues{finished + TumbelConstants::CompletionRatePromptIncrement});
-    _pushDialogue(4, 3, "RATE_TITLE", "RATE_PROMPT");
+    return true;
 }
 
 // ---- messages -------------------------------------------------------------------------------

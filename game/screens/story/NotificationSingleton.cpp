@@ -209,7 +209,7 @@ void NotificationSingleton::_buildVODownloadUI() {
 
 namespace {
 
-void installNotifications() {
+void installPanels(bool withResults) {
     NotificationSingleton* centre = NotificationSingleton::getInstancePtr();
     ScreenManager::setPostUpdateCallback(
         Vostrel::CreateMemberCallbackPtr(*centre, &NotificationSingleton::update));
@@ -232,6 +232,9 @@ void installNotifications() {
     entry.textColor = Color::White;
     entry.calcTransitionLength();
     for (PanelRow const& row : kPanels) {
+        if (!withResults && std::string(row.kind) == kResults) {
+            continue;
+        }
         bool const hd = std::string(row.kind) == kHDAssets;
         Notification* panel = hd ? new HDAssetsNotification() : new Notification();
         panel->buildUI(row.layout);
@@ -249,7 +252,8 @@ void installNotifications() {
 
 void NotificationSingleton::installNotificationHooks() {
     ScreenSettings::Hooks& screens = ScreenSettings::hooks();
-    screens.installNotifications = installNotifications;
+    screens.installNotifications = [] { installPanels(true); };
+    screens.installMenuNotifications = [] { installPanels(false); };
     screens.registerForSubtitles = [] { getInstancePtr()->registerForSubtitles(); };
     auto hide = [] {
         if (NotificationSingleton* centre = existing()) {

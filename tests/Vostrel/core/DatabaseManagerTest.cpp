@@ -133,6 +133,30 @@ TEST_F(DatabaseManagerTest, ValuesStayDataWhateverTheyHold) {
     EXPECT_EQ(DatabaseManager::numResults("*", "Log", ""), 1);
 }
 
+// A statement kept in the data runs only when it is one statement that changes nothing.
+TEST_F(DatabaseManagerTest, AStoredStatementRunsOnlyWhenItOnlyReads) {
+    struct Row {
+        char const* sql;
+        bool held;
+    };
+    Row const rows[] = {
+        {"SELECT COUNT(*) FROM Levels", true},
+        {"DELETE FROM Levels", false},
+        {"UPDATE Levels SET Name = 'x'", false},
+        {"SELECT 1; DELETE FROM Levels", false},
+        {"PRAGMA user_version = 7", false},
+        {"", false},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.sql);
+        DatabaseIterator it;
+        EXPECT_EQ(it.queryReadOnly(row.sql) != nullptr, row.held);
+        EXPECT_EQ(it.next(), row.held) << "a refused statement reads as no row";
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Levels"), 3);
+    EXPECT_EQ(scalar("PRAGMA user_version"), 0);
+}
+
 TEST_F(DatabaseManagerTest, MisuseChangesNothing) {
     DbTest::LogCapture log;
     // Too few or too many values, two statements in one, a bad table.

@@ -420,7 +420,7 @@ TEST_F(GameplayScreenTest, ALossInTheFrameOfAWinLosesAndReplaysAtOnce) {
     // A screen not built yet: one line, nothing pushed.
     {
         TestSupport::LogCapture asked;
-        EXPECT_FALSE(OpenGame::_canOpen(Tumbel::SCREEN_HUB, "a test"));
+        EXPECT_FALSE(OpenGame::_canOpen(520u, "a test"));
         EXPECT_EQ(asked.lines.size(), 1u);
     }
     // Back after the restart opens the pause menu over the level.

@@ -9,6 +9,8 @@
 #include "game/screens/Screen_MenuOverlay.h"
 #include "game/screens/Screen_LoadingOverlay.h"
 #include "game/screens/Screen_ResultsPortal.h"
+#include "game/screens/legacy/Screen_Hub.h"
+#include "game/screens/legacy/Screen_MainMenu.h"
 #include "game/screens/menus/Screen_Credits.h"
 #include "game/screens/menus/Screen_Achievements.h"
 #include "game/screens/menus/Screen_Challenges.h"
@@ -171,6 +173,9 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_EditorObjectEditor*>(s) != nullptr; }},
         {Tumbel::SCREEN_EDITOR_OBJECT_SELECT,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_EditorObjectSelect*>(s) != nullptr; }},
+        {Tumbel::SCREEN_HUB, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Hub*>(s) != nullptr; }},
+        {Tumbel::SCREEN_MAIN_MENU,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_MainMenu*>(s) != nullptr; }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL
@@ -195,7 +200,7 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         }
         delete made;
     }
-    for (unsigned int id : {499u, 503u, 520u, 535u, 536u, 549u, 519u}) {
+    for (unsigned int id : {499u, 503u, 520u, 535u, 536u, 549u}) {
         TestSupport::LogCapture log;
         ScreenManager::pushScreen(id);
         ScreenManager::commitScreenChanges();
@@ -218,7 +223,7 @@ TEST_F(ScreenLoaderTest, CanBuildAsksTheTableThenTheOtherLoadersQuietly) {
     // The test loader makes its own screens; the factory's table names no class for these.
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(TestScreens::SCREEN_A));
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_CREDITS));
-    for (unsigned int id : {499u, 503u, 519u, 537u, 549u}) {
+    for (unsigned int id : {499u, 503u, 537u, 549u}) {
         EXPECT_FALSE(Tumbel::ScreenLoader::canBuild(id)) << id;
     }
     EXPECT_TRUE(log.lines.empty());
@@ -228,7 +233,7 @@ TEST_F(ScreenLoaderTest, CanBuildAsksTheTableThenTheOtherLoadersQuietly) {
 
 TEST_F(ScreenLoaderTest, ARequestWithoutRecordIsIgnored) {
     mLoader.screenFromName(nullptr);
-    ScreenLoaderRequest request{Tumbel::SCREEN_HUB, reinterpret_cast<GameScreen*>(1)};
+    ScreenLoaderRequest request{520u, reinterpret_cast<GameScreen*>(1)};
     mLoader.screenFromName(&request);
     EXPECT_EQ(request.screen, nullptr);
 }

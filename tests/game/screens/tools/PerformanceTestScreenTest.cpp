@@ -6,6 +6,7 @@
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/widgets/WidgetManager.h"
 #include "Vostrel/widgets/Widget_Label.h"
+#include "game/screens/legacy/Screen_Hub.h"
 #include "game/screens/tools/Screen_PerformanceTest.h"
 #include "tests/game/screens/GameplayTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -94,9 +95,10 @@ TEST_F(PerformanceTestScreenTest, SteadyRatesSettleInOnePass) {
         for (std::string const& line : log.lines) {
             told = told || line.find("the main menu opens instead") != std::string::npos;
         }
-        EXPECT_TRUE(told) << "no hub yet";
+        EXPECT_FALSE(told) << "the factory builds the hub";
         flush();
-        EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_MAIN_MENU_V2});
+        EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_HUB});
+        EXPECT_NE(dynamic_cast<Tumbel::Screen_Hub*>(ScreenManager::peekTop()), nullptr) << "the real hub";
     }
 }
 
@@ -163,7 +165,7 @@ TEST_F(PerformanceTestScreenTest, TooSlowForEveryQualityAsksForALowerResolution)
     ASSERT_EQ(sent.count(MID_SetResolutionPercent), 1);
     EXPECT_EQ(ScreenManager::getScreenAt(0)->getName(), unsigned(Tumbel::SCREEN_GAME)) << "until the commit";
     flush();
-    EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_MAIN_MENU_V2});
+    EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_HUB});
 }
 
 TEST_F(PerformanceTestScreenTest, AStartDelayHitchIsOneOfTheDroppedSteps) {
