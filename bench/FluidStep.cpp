@@ -16,7 +16,8 @@
 //   than 4 units to the far wall), in a box of 64 s x 96 s with s = max(1, sqrt(N / 2000)),
 //   gravity -10, 1/60 s steps, 60 steps before timing; one iteration is a whole step as
 //   the world runs it (update, then twice the constraints and a clamp into the box), in
-//   wall-clock time; K is the simulation's thread count.
+//   wall-clock time; K is the simulation's thread count. Counter "checksum": the
+//   particles' position bits after the 60 steps (the same for every K).
 //
 // Each iteration is one step; the reported time is the time per step, and the counter
 // "ns/particle-step" divides it by the live particles. Run with
@@ -28,6 +29,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 using namespace Tumbel;
@@ -204,6 +207,23 @@ public:
 
     FluidSimulation& sim() { return mSim; }
 
+    // A checksum of every particle's position bits, to show a change of the step's code
+    // kept its results (it is the same number before and after).
+    double positionChecksum() {
+        uint64_t h = 1469598103934665603ull;
+        FluidParticleSet* set = mSim.getParticlesForFluid(TC::FLUID_WATER);
+        for (int i = 0; i <= set->getHighestIndex(); ++i) {
+            FluidParticle const* p = set->getParticle(i);
+            for (float v : {p->mPosition.x, p->mPosition.y, p->mPrevPosition.x, p->mPrevPosition.y}) {
+                uint32_t bits;
+                std::memcpy(&bits, &v, sizeof bits);
+                h = (h ^ bits) * 1099511628211ull;
+            }
+        }
+        // Counters are doubles: keep the low 48 bits, which a double holds exactly.
+        return static_cast<double>(h & ((1ull << 48) - 1));
+    }
+
 private:
     // Into the box, one particle radius (0.625) from its walls.
     void clamp() {
@@ -229,6 +249,7 @@ void AnchorScene(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) {
         box.step();
     }
+    state.counters["checksum"] = box.positionChecksum();
     double pairs = 0.0;
     double seconds = 0.0;
     for (auto _ : state) {

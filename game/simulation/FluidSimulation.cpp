@@ -1223,14 +1223,17 @@ void FluidSimulation::applyParticleConstraints() {
     float* __restrict xs = mPackX.data();
     float* __restrict ys = mPackY.data();
     uint8_t* __restrict moved = mPackMoved.data();
+    FluidParticle* const* __restrict records = mPackedParticles.data();
     auto gather = [&](int begin, int end) {
-        for (int k = begin; k < end; ++k) {
-            size_t const i = static_cast<size_t>(k);
-            FluidParticle const& p = *mPackedParticles[i];
-            xs[i] = p.mPosition.x;
-            ys[i] = p.mPosition.y;
-            moved[i] = 0;
+        float* __restrict x = xs;
+        float* __restrict y = ys;
+        uint8_t* __restrict m = moved;
+        FluidParticle* const* __restrict from = records;
+        for (int i = begin; i < end; ++i) {
+            x[i] = from[i]->mPosition.x;
+            y[i] = from[i]->mPosition.y;
         }
+        std::fill(m + begin, m + end, uint8_t(0));
     };
     _forPackedStretches(gather);
     int32_t const* __restrict pa = mPairA.data();
@@ -1238,35 +1241,49 @@ void FluidSimulation::applyParticleConstraints() {
     float const* __restrict keep = mPairKeep.data();
     float const* __restrict share = mPairShare.data();
     auto row = [&](SearchRow& r) {
+        // The arrays in locals: the byte stores to moved could otherwise alias the captured
+        // pointers and have them read again for every pair.
+        float* __restrict x = xs;
+        float* __restrict y = ys;
+        uint8_t* __restrict m = moved;
+        int32_t const* __restrict first = pa;
+        int32_t const* __restrict second = pb;
+        float const* __restrict keeps = keep;
+        float const* __restrict shares = share;
         for (int i = r.begin; i < r.end; ++i) {
-            int const a = pa[i];
-            int const b = pb[i];
-            float const dx = xs[b] - xs[a];
-            float const dy = ys[b] - ys[a];
-            float const keepAt = keep[i];
+            int const a = first[i];
+            int const b = second[i];
+            float const dx = x[b] - x[a];
+            float const dy = y[b] - y[a];
+            float const keepAt = keeps[i];
             if (!(dx * dx + dy * dy < keepAt * keepAt)) {
                 continue;
             }
             Vector2 d(dx, dy);
             float const distance = d.fastNormaliseLength();
             float const correction = (keepAt - distance) * TumbelConstants::CONSTRAINT_RESOLUTION_FACTOR;
-            float const w = share[i];
+            float const w = shares[i];
             float const cw = 1.0f - w;
-            xs[a] -= d.x * correction * w;
-            ys[a] -= d.y * correction * w;
-            xs[b] += d.x * correction * cw;
-            ys[b] += d.y * correction * cw;
-            moved[a] = 1;
-            moved[b] = 1;
+            x[a] -= d.x * correction * w;
+            y[a] -= d.y * correction * w;
+            x[b] += d.x * correction * cw;
+            y[b] += d.y * correction * cw;
+            m[a] = 1;
+            m[b] = 1;
         }
     };
     _forRowsOfParity(0, row);
     _forRowsOfParity(1, row);
+    uint8_t const* __restrict live = mPackLive.data();
     auto store = [&](int begin, int end) {
-        for (int k = begin; k < end; ++k) {
-            size_t const i = static_cast<size_t>(k);
-            if (moved[i] && mPackLive[i]) {
-                mPackedParticles[i]->mPosition = Vector2(xs[i], ys[i]);
+        float const* __restrict x = xs;
+        float const* __restrict y = ys;
+        uint8_t const* __restrict m = moved;
+        uint8_t const* __restrict l = live;
+        FluidParticle* const* __restrict to = records;
+        for (int i = begin; i < end; ++i) {
+            if (m[i] && l[i]) {
+                to[i]->mPosition = Vector2(x[i], y[i]);
             }
         }
     };
