@@ -30,6 +30,9 @@ constexpr int kKeyShift = 24;
 constexpr int kSlotMask = (1 << kKeyShift) - 1;
 // The packed search arrays are padded by this many entries (one group of lanes).
 constexpr int kLanes = 4;
+// Floats a particle in the pair-force pass's inputs: velocity x and y, density, near
+// density; mass, radius, kind (its bits), unused.
+constexpr int kPairInputs = 8;
 
 // Four lanes at a time for the pair search (SSE on x86, NEON on ARM).
 typedef float float4 __attribute__((vector_size(16)));
@@ -67,6 +70,28 @@ inline unsigned laneBits(int4 mask) {
     return static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
 #else
     return static_cast<unsigned>((mask[0] & 1) | (mask[1] & 2) | (mask[2] & 4) | (mask[3] & 8));
+#endif
+}
+
+// Rows to columns: r0..r3 hold four particles' four values; afterwards r0 holds the
+// first value of each, r1 the second, and so on.
+inline void transpose4(float4& r0, float4& r1, float4& r2, float4& r3) {
+#if defined(__SSE2__)
+    __m128 a = reinterpret_cast<__m128>(r0);
+    __m128 b = reinterpret_cast<__m128>(r1);
+    __m128 c = reinterpret_cast<__m128>(r2);
+    __m128 d = reinterpret_cast<__m128>(r3);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    r0 = reinterpret_cast<float4>(a);
+    r1 = reinterpret_cast<float4>(b);
+    r2 = reinterpret_cast<float4>(c);
+    r3 = reinterpret_cast<float4>(d);
+#else
+    float4 const a = r0, b = r1, c = r2, d = r3;
+    r0 = float4{a[0], b[0], c[0], d[0]};
+    r1 = float4{a[1], b[1], c[1], d[1]};
+    r2 = float4{a[2], b[2], c[2], d[2]};
+    r3 = float4{a[3], b[3], c[3], d[3]};
 #endif
 }
 
@@ -235,6 +260,7 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
                                   &mPackDensity, &mPackNearDensity, &mPackMass, &mPackRadius}) {
         v->assign(slots, 0.0f);
     }
+    mPairInputs.assign(slots * kPairInputs, 0.0f);
     mPackFast.assign(slots, 0);
     mPackMoved.assign(slots, 0);
     mSlotMoved.assign(slots, 0);
@@ -830,6 +856,33 @@ void FluidSimulation::_handlePairNotes() {
 
 void FluidSimulation::_calculate_pair_forces(float dt) {
     // Pressure, viscosity and the constraint each pair keeps, in one pass over the pairs.
+    // What the pass reads of a particle is first put side by side (kPairInputs floats a
+    // particle), so a pair's two particles are two loads each instead of a load a value.
+    auto inputs = [&](int begin, int end) {
+        float* __restrict in = mPairInputs.data();
+        float const* __restrict vx = mPackVelX.data();
+        float const* __restrict vy = mPackVelY.data();
+        float const* __restrict density = mPackDensity.data();
+        float const* __restrict nearDensity = mPackNearDensity.data();
+        float const* __restrict mass = mPackMass.data();
+        float const* __restrict radius = mPackRadius.data();
+        int32_t const* __restrict keys = mPackKey.data();
+        for (int i = begin; i < end; ++i) {
+            float* __restrict at = in + static_cast<size_t>(i) * kPairInputs;
+            int32_t const kind = keys[i] >> kKeyShift;
+            float kindBits;
+            std::memcpy(&kindBits, &kind, sizeof kindBits);
+            at[0] = vx[i];
+            at[1] = vy[i];
+            at[2] = density[i];
+            at[3] = nearDensity[i];
+            at[4] = mass[i];
+            at[5] = radius[i];
+            at[6] = kindBits;
+            at[7] = 0.0f;
+        }
+    };
+    _forPackedStretches(inputs);
     float const perStep = dt > 0.0f ? 0.5f / dt : 0.0f;
     auto row = [&](SearchRow& r) { _pairForcesRow(r, perStep); };
     _forRowsOfParity(0, row);
@@ -838,13 +891,7 @@ void FluidSimulation::_calculate_pair_forces(float dt) {
 }
 
 void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
-    float const* __restrict density = mPackDensity.data();
-    float const* __restrict nearDensity = mPackNearDensity.data();
-    float const* __restrict vx = mPackVelX.data();
-    float const* __restrict vy = mPackVelY.data();
-    float const* __restrict mass = mPackMass.data();
-    float const* __restrict radius = mPackRadius.data();
-    int32_t const* __restrict keys = mPackKey.data();
+    float const* __restrict in = mPairInputs.data();
     float* __restrict fx = mPackForceX.data();
     float* __restrict fy = mPackForceY.data();
     // The kinds' constants where the compiler can keep them while the forces are stored.
@@ -867,51 +914,77 @@ void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
     float* __restrict keep = mPairKeep.data();
     float* __restrict share = mPairShare.data();
     int const count = row.end;
-    // Four pairs at a time: gathered into lanes, computed together, and the forces
-    // added lane by lane in pair order (pairs of one group often share a particle).
+    // Four pairs at a time: each particle's inputs loaded whole and turned into lanes,
+    // computed together, and the forces added lane by lane in pair order (pairs of one
+    // group often share a particle).
     for (int i = row.begin; i < count; i += kLanes) {
-        int32_t a[kLanes], b[kLanes], ka[kLanes], kb[kLanes];
         int const lanes = std::min(kLanes, count - i);
-        for (int j = 0; j < kLanes; ++j) {
+        int4 a, b;
+        if (lanes == kLanes) {
+            a = load4(pa + i);
+            b = load4(pb + i);
+        } else {
             // Lanes past the last pair repeat it; their results are not stored.
-            int const at = i + std::min(j, lanes - 1);
-            a[j] = pa[at];
-            b[j] = pb[at];
-            ka[j] = keys[a[j]] >> kKeyShift;
-            kb[j] = keys[b[j]] >> kKeyShift;
+            for (int j = 0; j < kLanes; ++j) {
+                int const at = i + std::min(j, lanes - 1);
+                a[j] = pa[at];
+                b[j] = pb[at];
+            }
         }
-        auto gather = [&](float const* v, int32_t const* at) { return float4{v[at[0]], v[at[1]], v[at[2]], v[at[3]]}; };
-        auto perKind = [&](float const* v, int32_t const* k) { return float4{v[k[0]], v[k[1]], v[k[2]], v[k[3]]}; };
+        float4 vax = load4(in + a[0] * kPairInputs), vay = load4(in + a[1] * kPairInputs);
+        float4 da = load4(in + a[2] * kPairInputs), nda = load4(in + a[3] * kPairInputs);
+        float4 ma = load4(in + a[0] * kPairInputs + 4), ra = load4(in + a[1] * kPairInputs + 4);
+        float4 kaBits = load4(in + a[2] * kPairInputs + 4), unusedA = load4(in + a[3] * kPairInputs + 4);
+        float4 vbx = load4(in + b[0] * kPairInputs), vby = load4(in + b[1] * kPairInputs);
+        float4 db = load4(in + b[2] * kPairInputs), ndb = load4(in + b[3] * kPairInputs);
+        float4 mb = load4(in + b[0] * kPairInputs + 4), rb = load4(in + b[1] * kPairInputs + 4);
+        float4 kbBits = load4(in + b[2] * kPairInputs + 4), unusedB = load4(in + b[3] * kPairInputs + 4);
+        transpose4(vax, vay, da, nda);
+        transpose4(ma, ra, kaBits, unusedA);
+        transpose4(vbx, vby, db, ndb);
+        transpose4(mb, rb, kbBits, unusedB);
+        int4 const ka = bitsOf(kaBits);
+        int4 const kb = bitsOf(kbBits);
+        // The kinds' constants in lanes: one splat when the eight particles are of one kind.
+        float4 kStiffness, kTwoRest, kNearStiffness, kViscosityA, kViscosityB, kKeep;
+        if (laneBits((ka == splat(ka[0])) & (kb == splat(ka[0]))) == 0xFu) {
+            int const k = ka[0];
+            kStiffness = splat(stiffness[k]);
+            kTwoRest = splat(twoRest[k]);
+            kNearStiffness = splat(nearStiffness[k]);
+            kViscosityA = splat(viscosity[k]);
+            kViscosityB = kViscosityA;
+            kKeep = splat(keeps[k] * keeps[k]);
+        } else {
+            auto perKind = [](float const* v, int4 k) { return float4{v[k[0]], v[k[1]], v[k[2]], v[k[3]]}; };
+            kStiffness = perKind(stiffness, ka);
+            kTwoRest = perKind(twoRest, ka);
+            kNearStiffness = perKind(nearStiffness, ka);
+            kViscosityA = perKind(viscosity, ka);
+            kViscosityB = perKind(viscosity, kb);
+            kKeep = perKind(keeps, ka) * perKind(keeps, kb);
+        }
         float4 const q = load4(pq + i);
         float4 const nx = load4(pnx + i);
         float4 const ny = load4(pny + i);
-        float4 const pressure = perKind(stiffness, ka) * (gather(density, a) + gather(density, b) - perKind(twoRest, ka));
-        float4 const nearPressure = perKind(nearStiffness, ka) * (gather(nearDensity, a) + gather(nearDensity, b));
+        float4 const pressure = kStiffness * (da + db - kTwoRest);
+        float4 const nearPressure = kNearStiffness * (nda + ndb);
         float4 const displacement = nearPressure * q * q + pressure * q;
         float4 const pushX = nx * displacement * splat(0.5f);
         float4 const pushY = ny * displacement * splat(0.5f);
         // Viscosity evens out only pairs moving the same way (the mean is the same value
         // as / 2, without a division).
-        float4 const vax = gather(vx, a);
-        float4 const vay = gather(vy, a);
-        float4 const vbx = gather(vx, b);
-        float4 const vby = gather(vy, b);
         int4 const same = viscous & (vax * vbx + vay * vby > splat(0.0f));
         float4 const meanX = (vax + vbx) * splat(0.5f);
         float4 const meanY = (vay + vby) * splat(0.5f);
-        float4 const ma = gather(mass, a);
-        float4 const mb = gather(mass, b);
-        float4 const sa = perKind(viscosity, ka);
-        float4 const sb = perKind(viscosity, kb);
-        float4 const fax = floatsOf(bitsOf((meanX - vax) * q * sa * ma * perStepV) & same) - pushX;
-        float4 const fay = floatsOf(bitsOf((meanY - vay) * q * sa * ma * perStepV) & same) - pushY;
-        float4 const fbx = floatsOf(bitsOf((meanX - vbx) * q * sb * mb * perStepV) & same) + pushX;
-        float4 const fby = floatsOf(bitsOf((meanY - vby) * q * sb * mb * perStepV) & same) + pushY;
+        float4 const fax = floatsOf(bitsOf((meanX - vax) * q * kViscosityA * ma * perStepV) & same) - pushX;
+        float4 const fay = floatsOf(bitsOf((meanY - vay) * q * kViscosityA * ma * perStepV) & same) - pushY;
+        float4 const fbx = floatsOf(bitsOf((meanX - vbx) * q * kViscosityB * mb * perStepV) & same) + pushX;
+        float4 const fby = floatsOf(bitsOf((meanY - vby) * q * kViscosityB * mb * perStepV) & same) + pushY;
         // The constraint: half the mean radius, b's share of the mass (equal masses,
         // the usual case, and massless ones share evenly; b / (a + b) is exactly 0.5
         // for equal masses).
-        float4 const r = (gather(radius, a) + gather(radius, b)) * splat(0.5f) *
-                         splat(TumbelConstants::CONSTRAINT_DISTANCE_FACTOR) * perKind(keeps, ka) * perKind(keeps, kb);
+        float4 const r = (ra + rb) * splat(0.5f) * splat(TumbelConstants::CONSTRAINT_DISTANCE_FACTOR) * kKeep;
         int4 const equal = ma == mb;
         float4 const w = floatsOf((bitsOf(splat(0.5f)) & equal) | (bitsOf(mb / (ma + mb)) & ~equal));
         std::memcpy(keep + i, &r, sizeof r);

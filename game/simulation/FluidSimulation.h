@@ -550,6 +550,8 @@ private:
     std::vector<uint8_t> mPackFast; // faster than the lowest splash speed
     std::vector<uint8_t> mPackLive; // packed, not removed since
     std::vector<uint8_t> mPackMoved; // moved by the constraint pass running
+    // What the pair-force pass reads of each packed particle, side by side (made in it).
+    std::vector<float> mPairInputs;
     std::vector<FluidParticle*> mPackedParticles;
     std::vector<int> mPackedOrderOfLive; // packed index of mLiveIds[i]
     int mPackedCount;
