@@ -128,6 +128,7 @@ inline int findCandidates(float const* xs, float const* ys, float const* r2s, in
     int4 const pr2v = bitsOf(splat(pr2));
     int4 const keyv = splat(pkey);
     int4 const excludedv = splat(excluded);
+    int4 const endv = splat(end);
     for (int base = start; base < end; base += kLanes) {
         float4 const dx = load4(xs + base) - pxv;
         float4 const dy = load4(ys + base) - pyv;
@@ -136,10 +137,9 @@ inline int findCandidates(float const* xs, float const* ys, float const* r2s, in
         int4 const pLeads = nk > keyv;
         float4 const r2 = floatsOf((pr2v & pLeads) | (bitsOf(nr2) & ~pLeads));
         int4 const hit = (dx * dx + dy * dy < r2) & ((nk >> kKeyShift) != excludedv);
-        unsigned bits = laneBits(hit);
-        if (end - base < kLanes) {
-            bits &= (1u << (end - base)) - 1u;
-        }
+        // Lanes at or past end are not candidates (a mask, not a branch: most stretches end
+        // inside a group).
+        unsigned const bits = laneBits(hit & (splat(base) + int4{0, 1, 2, 3} < endv));
         int4 const found = splat(base) + load4(kLaneCompaction.lanes[bits]);
         std::memcpy(out + count, &found, sizeof found);
         count += kLaneCompaction.count[bits];
@@ -644,8 +644,12 @@ bool FluidSimulation::_searchRow(int row) {
             int32_t const pkey = keys[i];
             int const pkind = pkey >> kKeyShift;
             int32_t const excluded = mSteamExclusion[pkind];
-            bool const plainKind = !behaviorPairs[pkind][pkind] && !fast[i] &&
-                                   !(joins && pkind == TumbelConstants::FLUID_CLOUD);
+            bool const plainKind = !behaviorPairs[pkind][pkind] && !(joins && pkind == TumbelConstants::FLUID_CLOUD);
+            float4 const ivx = splat(vx[i]);
+            float4 const ivy = splat(vy[i]);
+            float4 const splashAbove = splat(splashSpeedSq[pkind]);
+            int4 const iFast = splat(fast[i] ? -1 : 0);
+            int4 const iSpeedy = splat(vx[i] * vx[i] + vy[i] * vy[i] > splashSpeedSq[pkind] ? -1 : 0);
             int found = findCandidates(xs, ys, r2s, keys, i + 1, ownEnd, px, py, r2s[i], pkey, excluded,
                                        candidates, 0);
             if (nextRow) {
@@ -696,14 +700,28 @@ bool FluidSimulation::_searchRow(int row) {
                 float4 const q3 = q2 * q;
                 int const lanes = std::min(kLanes, found - c);
                 int4 density4 = splat(0);
-                // The common group: neighbours of i's own kind, none fast, nothing to
-                // note and room under the cap: every lane is a pair, stored straight.
+                // The common group: neighbours of i's own kind, no contact to note and
+                // room under the cap: every lane is a pair, stored straight; splashes
+                // are tested in lanes when one of the particles is fast.
                 bool const plain = plainKind && pairCount + lanes <= maxPairs &&
-                                   laneBits((nk >> kKeyShift) == splat(pkind)) == 0xFu &&
-                                   (fast[n[0]] | fast[n[1]] | fast[n[2]] | fast[n[3]]) == 0;
+                                   laneBits((nk >> kKeyShift) == splat(pkind)) == 0xFu;
                 if (plain) {
                     int4 const ia = (splat(i) & iLeads) | (int4{n[0], n[1], n[2], n[3]} & ~iLeads);
                     int4 const ib = (int4{n[0], n[1], n[2], n[3]} & iLeads) | (splat(i) & ~iLeads);
+                    int4 const nFast = int4{fast[n[0]], fast[n[1]], fast[n[2]], fast[n[3]]} != splat(0);
+                    if (laneBits(iFast | nFast) != 0) {
+                        // As below: one of the two fast, one of them above the kind's splash
+                        // speed, and the two not moving the same way.
+                        float4 const nvx = {vx[n[0]], vx[n[1]], vx[n[2]], vx[n[3]]};
+                        float4 const nvy = {vy[n[0]], vy[n[1]], vy[n[2]], vy[n[3]]};
+                        int4 const speedy = iSpeedy | (nvx * nvx + nvy * nvy > splashAbove);
+                        int4 const apart = ~(ivx * nvx + ivy * nvy > splat(0.0f));
+                        unsigned splash = laneBits((iFast | nFast) & speedy & apart) & ((1u << lanes) - 1u);
+                        for (; splash != 0; splash &= splash - 1u) {
+                            int const j = __builtin_ctz(splash);
+                            mSplashes.push_back(PairNote{ia[j], ib[j], 0});
+                        }
+                    }
                     for (int j = 0; j < lanes; ++j) {
                         int const m = n[j];
                         density[m] += q2[j];
