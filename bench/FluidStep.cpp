@@ -17,7 +17,8 @@
 //   gravity -10, 1/60 s steps, 60 steps before timing; one iteration is a whole step as
 //   the world runs it (update, then twice the constraints and a clamp into the box), in
 //   wall-clock time; K is the simulation's thread count. Counter "checksum": the
-//   particles' position bits after the 60 steps (the same for every K).
+//   particles' position bits after the 60 steps (the same for every K); "close
+//   pairs/particle": the pairs closer than the spacing then.
 //
 // Each iteration is one step; the reported time is the time per step, and the counter
 // "ns/particle-step" divides it by the live particles. Run with
@@ -250,6 +251,13 @@ void AnchorScene(benchmark::State& state) {
         box.step();
     }
     state.counters["checksum"] = box.positionChecksum();
+    // Pairs closer than the spacing (1.25, the reference program's contact distance:
+    // q = 1 - d / 2.5 above one half), per particle, after the warm-up.
+    int close = 0;
+    for (int i = 0; i < box.sim().getPairCount(); ++i) {
+        close += box.sim().getPair(i).q > 0.5f ? 1 : 0;
+    }
+    state.counters["close pairs/particle"] = static_cast<double>(close) / n;
     double pairs = 0.0;
     double seconds = 0.0;
     for (auto _ : state) {

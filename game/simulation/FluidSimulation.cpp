@@ -726,9 +726,11 @@ bool FluidSimulation::_searchRow(int row) {
                         int const m = n[j];
                         density[m] += q2[j];
                         nearDensity[m] += q3[j];
-                        pa[pairCount + j] = ia[j];
-                        pb[pairCount + j] = ib[j];
                     }
+                    // Whole groups stored (the pair arrays have a group's room past the
+                    // cap); lanes past the last pair are overwritten by the next group.
+                    std::memcpy(pa + pairCount, &ia, sizeof ia);
+                    std::memcpy(pb + pairCount, &ib, sizeof ib);
                     std::memcpy(pq + pairCount, &q, sizeof q);
                     std::memcpy(pnx + pairCount, &ux, sizeof ux);
                     std::memcpy(pny + pairCount, &uy, sizeof uy);
