@@ -261,6 +261,7 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
         v->assign(slots, 0.0f);
     }
     mPairInputs.assign(slots * kPairInputs, 0.0f);
+    mConstraintPositions.assign(slots, Vector2::Zero);
     mPackFast.assign(slots, 0);
     mPackMoved.assign(slots, 0);
     mSlotMoved.assign(slots, 0);
@@ -1312,19 +1313,17 @@ void FluidSimulation::applyParticleConstraints() {
     }
     // The positions are taken from the records (the world's passes move them between
     // the constraint passes), corrected in place pair by pair, and the moved ones
-    // written back.
-    float* __restrict xs = mPackX.data();
-    float* __restrict ys = mPackY.data();
+    // written back. They are kept x and y side by side: a pair reads and writes two
+    // places instead of four.
+    Vector2* __restrict xy = mConstraintPositions.data();
     uint8_t* __restrict moved = mPackMoved.data();
     FluidParticle* const* __restrict records = mPackedParticles.data();
     auto gather = [&](int begin, int end) {
-        float* __restrict x = xs;
-        float* __restrict y = ys;
+        Vector2* __restrict to = xy;
         uint8_t* __restrict m = moved;
         FluidParticle* const* __restrict from = records;
         for (int i = begin; i < end; ++i) {
-            x[i] = from[i]->mPosition.x;
-            y[i] = from[i]->mPosition.y;
+            to[i] = from[i]->mPosition;
         }
         std::fill(m + begin, m + end, uint8_t(0));
     };
@@ -1336,8 +1335,7 @@ void FluidSimulation::applyParticleConstraints() {
     auto row = [&](SearchRow& r) {
         // The arrays in locals: the byte stores to moved could otherwise alias the captured
         // pointers and have them read again for every pair.
-        float* __restrict x = xs;
-        float* __restrict y = ys;
+        Vector2* __restrict at = xy;
         uint8_t* __restrict m = moved;
         int32_t const* __restrict first = pa;
         int32_t const* __restrict second = pb;
@@ -1346,8 +1344,10 @@ void FluidSimulation::applyParticleConstraints() {
         for (int i = r.begin; i < r.end; ++i) {
             int const a = first[i];
             int const b = second[i];
-            float const dx = x[b] - x[a];
-            float const dy = y[b] - y[a];
+            Vector2 const pa2 = at[a];
+            Vector2 const pb2 = at[b];
+            float const dx = pb2.x - pa2.x;
+            float const dy = pb2.y - pa2.y;
             float const keepAt = keeps[i];
             if (!(dx * dx + dy * dy < keepAt * keepAt)) {
                 continue;
@@ -1357,10 +1357,8 @@ void FluidSimulation::applyParticleConstraints() {
             float const correction = (keepAt - distance) * TumbelConstants::CONSTRAINT_RESOLUTION_FACTOR;
             float const w = shares[i];
             float const cw = 1.0f - w;
-            x[a] -= d.x * correction * w;
-            y[a] -= d.y * correction * w;
-            x[b] += d.x * correction * cw;
-            y[b] += d.y * correction * cw;
+            at[a] = Vector2(pa2.x - d.x * correction * w, pa2.y - d.y * correction * w);
+            at[b] = Vector2(pb2.x + d.x * correction * cw, pb2.y + d.y * correction * cw);
             m[a] = 1;
             m[b] = 1;
         }
@@ -1369,14 +1367,13 @@ void FluidSimulation::applyParticleConstraints() {
     _forRowsOfParity(1, row);
     uint8_t const* __restrict live = mPackLive.data();
     auto store = [&](int begin, int end) {
-        float const* __restrict x = xs;
-        float const* __restrict y = ys;
+        Vector2 const* __restrict from = xy;
         uint8_t const* __restrict m = moved;
         uint8_t const* __restrict l = live;
         FluidParticle* const* __restrict to = records;
         for (int i = begin; i < end; ++i) {
             if (m[i] && l[i]) {
-                to[i]->mPosition = Vector2(x[i], y[i]);
+                to[i]->mPosition = from[i];
             }
         }
     };

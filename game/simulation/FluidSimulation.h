@@ -552,6 +552,8 @@ private:
     std::vector<uint8_t> mPackMoved; // moved by the constraint pass running
     // What the pair-force pass reads of each packed particle, side by side (made in it).
     std::vector<float> mPairInputs;
+    // The positions the constraint passes correct (packed order).
+    std::vector<Vostrel::Vector2> mConstraintPositions;
     std::vector<FluidParticle*> mPackedParticles;
     std::vector<int> mPackedOrderOfLive; // packed index of mLiveIds[i]
     int mPackedCount;
