@@ -8,7 +8,7 @@
 //   acid-water column collapsing towards each other, steam rising from the floor, and a
 //   cloud with cloud water under it, with the world's five contact behaviours
 //   registered. The scene is rebuilt every 240 steps (4 s), so every measurement covers
-//   the same collapse.
+//   the same collapse. Counter "checksum": the particles' position bits at the end.
 //
 // - AnchorScene/N/threads:K: the reference program's dam break exactly (see
 //   ../shared/anchors/fluid in the team's notes): N water particles spaced 1.25 in rows
@@ -43,6 +43,25 @@ namespace {
 float const kDt = 1.0f / 60.0f;
 // Spacing of water at rest (it settles to about 0.55 particles per square unit).
 float const kRestSpacing = 1.35f;
+
+// A checksum of every particle's position bits, to show that a change of the step's code
+// kept its results (the same number before and after).
+double positionChecksum(FluidSimulation& sim) {
+    uint64_t h = 1469598103934665603ull;
+    for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
+        FluidParticleSet* set = sim.getParticlesForFluid(k);
+        for (int i = 0; i <= set->getHighestIndex(); ++i) {
+            FluidParticle const* p = set->getParticle(i);
+            for (float v : {p->mPosition.x, p->mPosition.y, p->mPrevPosition.x, p->mPrevPosition.y}) {
+                uint32_t bits;
+                std::memcpy(&bits, &v, sizeof bits);
+                h = (h ^ bits) * 1099511628211ull;
+            }
+        }
+    }
+    // Counters are doubles: the low 48 bits, which a double holds exactly.
+    return static_cast<double>(h & ((1ull << 48) - 1));
+}
 
 class Scene {
 public:
@@ -177,6 +196,7 @@ void DamBreak(benchmark::State& state) {
     }
     reportPerParticle(state, seconds, particleSteps);
     state.counters["particles"] = particleSteps / static_cast<double>(state.iterations());
+    state.counters["checksum"] = positionChecksum(scene->sim());
 }
 
 // The reference scene: water only, in a box of 64 s x 96 s.
@@ -208,23 +228,6 @@ public:
 
     FluidSimulation& sim() { return mSim; }
 
-    // A checksum of every particle's position bits, to show a change of the step's code
-    // kept its results (it is the same number before and after).
-    double positionChecksum() {
-        uint64_t h = 1469598103934665603ull;
-        FluidParticleSet* set = mSim.getParticlesForFluid(TC::FLUID_WATER);
-        for (int i = 0; i <= set->getHighestIndex(); ++i) {
-            FluidParticle const* p = set->getParticle(i);
-            for (float v : {p->mPosition.x, p->mPosition.y, p->mPrevPosition.x, p->mPrevPosition.y}) {
-                uint32_t bits;
-                std::memcpy(&bits, &v, sizeof bits);
-                h = (h ^ bits) * 1099511628211ull;
-            }
-        }
-        // Counters are doubles: keep the low 48 bits, which a double holds exactly.
-        return static_cast<double>(h & ((1ull << 48) - 1));
-    }
-
 private:
     // Into the box, one particle radius (0.625) from its walls.
     void clamp() {
@@ -250,7 +253,7 @@ void AnchorScene(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) {
         box.step();
     }
-    state.counters["checksum"] = box.positionChecksum();
+    state.counters["checksum"] = positionChecksum(box.sim());
     // Pairs closer than the spacing (1.25, the reference program's contact distance:
     // q = 1 - d / 2.5 above one half), per particle, after the warm-up.
     int close = 0;
