@@ -241,6 +241,8 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
     mCellTail.assign(cells, -1);
     mCellCount.assign(cells, 0);
     mCellNext.assign(slots, -1);
+    mCellRankStamp.assign(cells, 0);
+    mSlotRank.assign(slots, 0);
     mCellPrev.assign(slots, -1);
     mSlotCell.assign(slots, FluidParticle::NO_CELL);
     mSlotSearchCell.assign(slots, -1);
@@ -809,17 +811,34 @@ int FluidSimulation::_neighborRank(int p, int n) const {
     if (dx >= 0 && dx <= 2 && dy >= 0 && dy <= 2) {
         place = dx * 3 + dy;
     }
-    int index = 0;
-    for (int id = mCellHead[static_cast<size_t>(nc)]; id >= 0 && _particleOfSlot(id) != np;
-         id = mCellNext[static_cast<size_t>(id)]) {
-        ++index;
-    }
+    // n's place in its cell's list (written by _rankCellLists for this step's notes).
+    int const index = mSlotRank[static_cast<size_t>(_slotId(*np))];
     return place * (mParticlesPerFluid * kKinds + 1) + index;
+}
+
+void FluidSimulation::_rankCellLists() {
+    // Each listed particle's place in its cell's list, one walk of each list that holds a
+    // live particle (instead of a walk of the list for every note).
+    for (int li = 0; li < mLiveCount; ++li) {
+        int const cell = mSlotCell[static_cast<size_t>(mLiveIds[static_cast<size_t>(li)])];
+        if (cell == FluidParticle::NO_CELL || mCellRankStamp[static_cast<size_t>(cell)] == mStepStamp) {
+            continue;
+        }
+        mCellRankStamp[static_cast<size_t>(cell)] = mStepStamp;
+        int place = 0;
+        for (int id = mCellHead[static_cast<size_t>(cell)]; id >= 0; id = mCellNext[static_cast<size_t>(id)]) {
+            mSlotRank[static_cast<size_t>(id)] = place++;
+        }
+    }
 }
 
 void FluidSimulation::_handlePairNotes() {
     // Contacts, splashes and clouds joining happen in the documented order: the leading
     // particles in kind and slot order, each one's neighbours in the fluid grid's order.
+    // Nothing below changes a cell list before the last notes are sorted.
+    if (!mContacts.empty() || !mSplashes.empty() || !mJoins.empty()) {
+        _rankCellLists();
+    }
     auto gather = [&](std::vector<PairNote> const& notes) {
         mNoteScratch.clear();
         for (PairNote note : notes) {

@@ -446,6 +446,8 @@ private:
     // Where n stands in p's neighbour order of the fluid grid: its cell's place in p's
     // neighbour list, then its place in that cell's list.
     int _neighborRank(int p, int n) const;
+    // Each listed particle's place in its fluid-grid cell's list, for _neighborRank.
+    void _rankCellLists();
     // Takes p out of its cell list (order kept); false when it is not in one.
     bool _eraseFromCellList(FluidParticle& p);
     void _deliver(CollisionBehavior& behavior);
@@ -480,6 +482,10 @@ private:
     std::vector<int> mCellCount;
     std::vector<int> mCellNext;
     std::vector<int> mCellPrev;
+    // Per slot id: its place in its cell's list, as of this step's _rankCellLists (which
+    // ranks a cell once a step: the stamp per cell).
+    std::vector<int> mSlotRank;
+    std::vector<int> mCellRankStamp;
     FluidParticle* _particleOfSlot(int id) const {
         int const kind = id / mParticlesPerFluid;
         return const_cast<FluidParticle*>(
