@@ -8,7 +8,7 @@
 //   acid-water column collapsing towards each other, steam rising from the floor, and a
 //   cloud with cloud water under it, with the world's five contact behaviours
 //   registered. The scene is rebuilt every 240 steps (4 s), so every measurement covers
-//   the same collapse.
+//   the same collapse. Counter "checksum": the particles' position bits at the end.
 //
 // - AnchorScene/N/threads:K: the reference program's dam break exactly (see
 //   ../shared/anchors/fluid in the team's notes): N water particles spaced 1.25 in rows
@@ -16,7 +16,9 @@
 //   than 4 units to the far wall), in a box of 64 s x 96 s with s = max(1, sqrt(N / 2000)),
 //   gravity -10, 1/60 s steps, 60 steps before timing; one iteration is a whole step as
 //   the world runs it (update, then twice the constraints and a clamp into the box), in
-//   wall-clock time; K is the simulation's thread count.
+//   wall-clock time; K is the simulation's thread count. Counter "checksum": the
+//   particles' position bits after the 60 steps (the same for every K); "close
+//   pairs/particle": the pairs closer than the spacing then.
 //
 // Each iteration is one step; the reported time is the time per step, and the counter
 // "ns/particle-step" divides it by the live particles. Run with
@@ -28,6 +30,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 using namespace Tumbel;
@@ -39,6 +43,25 @@ namespace {
 float const kDt = 1.0f / 60.0f;
 // Spacing of water at rest (it settles to about 0.55 particles per square unit).
 float const kRestSpacing = 1.35f;
+
+// A checksum of every particle's position bits, to show that a change of the step's code
+// kept its results (the same number before and after).
+double positionChecksum(FluidSimulation& sim) {
+    uint64_t h = 1469598103934665603ull;
+    for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
+        FluidParticleSet* set = sim.getParticlesForFluid(k);
+        for (int i = 0; i <= set->getHighestIndex(); ++i) {
+            FluidParticle const* p = set->getParticle(i);
+            for (float v : {p->mPosition.x, p->mPosition.y, p->mPrevPosition.x, p->mPrevPosition.y}) {
+                uint32_t bits;
+                std::memcpy(&bits, &v, sizeof bits);
+                h = (h ^ bits) * 1099511628211ull;
+            }
+        }
+    }
+    // Counters are doubles: the low 48 bits, which a double holds exactly.
+    return static_cast<double>(h & ((1ull << 48) - 1));
+}
 
 class Scene {
 public:
@@ -173,6 +196,7 @@ void DamBreak(benchmark::State& state) {
     }
     reportPerParticle(state, seconds, particleSteps);
     state.counters["particles"] = particleSteps / static_cast<double>(state.iterations());
+    state.counters["checksum"] = positionChecksum(scene->sim());
 }
 
 // The reference scene: water only, in a box of 64 s x 96 s.
@@ -229,6 +253,14 @@ void AnchorScene(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) {
         box.step();
     }
+    state.counters["checksum"] = positionChecksum(box.sim());
+    // Pairs closer than the spacing (1.25, the reference program's contact distance:
+    // q = 1 - d / 2.5 above one half), per particle, after the warm-up.
+    int close = 0;
+    for (int i = 0; i < box.sim().getPairCount(); ++i) {
+        close += box.sim().getPair(i).q > 0.5f ? 1 : 0;
+    }
+    state.counters["close pairs/particle"] = static_cast<double>(close) / n;
     double pairs = 0.0;
     double seconds = 0.0;
     for (auto _ : state) {

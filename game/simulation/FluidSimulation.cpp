@@ -30,6 +30,9 @@ constexpr int kKeyShift = 24;
 constexpr int kSlotMask = (1 << kKeyShift) - 1;
 // The packed search arrays are padded by this many entries (one group of lanes).
 constexpr int kLanes = 4;
+// Floats a particle in the pair-force pass's inputs: velocity x and y, density, near
+// density; mass, radius, kind (its bits), unused.
+constexpr int kPairInputs = 8;
 
 // Four lanes at a time for the pair search (SSE on x86, NEON on ARM).
 typedef float float4 __attribute__((vector_size(16)));
@@ -70,6 +73,28 @@ inline unsigned laneBits(int4 mask) {
 #endif
 }
 
+// Rows to columns: r0..r3 hold four particles' four values; afterwards r0 holds the
+// first value of each, r1 the second, and so on.
+inline void transpose4(float4& r0, float4& r1, float4& r2, float4& r3) {
+#if defined(__SSE2__)
+    __m128 a = reinterpret_cast<__m128>(r0);
+    __m128 b = reinterpret_cast<__m128>(r1);
+    __m128 c = reinterpret_cast<__m128>(r2);
+    __m128 d = reinterpret_cast<__m128>(r3);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    r0 = reinterpret_cast<float4>(a);
+    r1 = reinterpret_cast<float4>(b);
+    r2 = reinterpret_cast<float4>(c);
+    r3 = reinterpret_cast<float4>(d);
+#else
+    float4 const a = r0, b = r1, c = r2, d = r3;
+    r0 = float4{a[0], b[0], c[0], d[0]};
+    r1 = float4{a[1], b[1], c[1], d[1]};
+    r2 = float4{a[2], b[2], c[2], d[2]};
+    r3 = float4{a[3], b[3], c[3], d[3]};
+#endif
+}
+
 // For each 4-bit lane mask: the set lanes packed to the front, and how many there are.
 struct LaneCompaction {
     int32_t lanes[16][4];
@@ -103,6 +128,7 @@ inline int findCandidates(float const* xs, float const* ys, float const* r2s, in
     int4 const pr2v = bitsOf(splat(pr2));
     int4 const keyv = splat(pkey);
     int4 const excludedv = splat(excluded);
+    int4 const endv = splat(end);
     for (int base = start; base < end; base += kLanes) {
         float4 const dx = load4(xs + base) - pxv;
         float4 const dy = load4(ys + base) - pyv;
@@ -111,10 +137,9 @@ inline int findCandidates(float const* xs, float const* ys, float const* r2s, in
         int4 const pLeads = nk > keyv;
         float4 const r2 = floatsOf((pr2v & pLeads) | (bitsOf(nr2) & ~pLeads));
         int4 const hit = (dx * dx + dy * dy < r2) & ((nk >> kKeyShift) != excludedv);
-        unsigned bits = laneBits(hit);
-        if (end - base < kLanes) {
-            bits &= (1u << (end - base)) - 1u;
-        }
+        // Lanes at or past end are not candidates (a mask, not a branch: most stretches end
+        // inside a group).
+        unsigned const bits = laneBits(hit & (splat(base) + int4{0, 1, 2, 3} < endv));
         int4 const found = splat(base) + load4(kLaneCompaction.lanes[bits]);
         std::memcpy(out + count, &found, sizeof found);
         count += kLaneCompaction.count[bits];
@@ -216,6 +241,8 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
     mCellTail.assign(cells, -1);
     mCellCount.assign(cells, 0);
     mCellNext.assign(slots, -1);
+    mCellRankStamp.assign(cells, 0);
+    mSlotRank.assign(slots, 0);
     mCellPrev.assign(slots, -1);
     mSlotCell.assign(slots, FluidParticle::NO_CELL);
     mSlotSearchCell.assign(slots, -1);
@@ -235,6 +262,8 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
                                   &mPackDensity, &mPackNearDensity, &mPackMass, &mPackRadius}) {
         v->assign(slots, 0.0f);
     }
+    mPairInputs.assign(slots * kPairInputs, 0.0f);
+    mConstraintPositions.assign(slots, Vector2::Zero);
     mPackFast.assign(slots, 0);
     mPackMoved.assign(slots, 0);
     mSlotMoved.assign(slots, 0);
@@ -618,8 +647,12 @@ bool FluidSimulation::_searchRow(int row) {
             int32_t const pkey = keys[i];
             int const pkind = pkey >> kKeyShift;
             int32_t const excluded = mSteamExclusion[pkind];
-            bool const plainKind = !behaviorPairs[pkind][pkind] && !fast[i] &&
-                                   !(joins && pkind == TumbelConstants::FLUID_CLOUD);
+            bool const plainKind = !behaviorPairs[pkind][pkind] && !(joins && pkind == TumbelConstants::FLUID_CLOUD);
+            float4 const ivx = splat(vx[i]);
+            float4 const ivy = splat(vy[i]);
+            float4 const splashAbove = splat(splashSpeedSq[pkind]);
+            int4 const iFast = splat(fast[i] ? -1 : 0);
+            int4 const iSpeedy = splat(vx[i] * vx[i] + vy[i] * vy[i] > splashSpeedSq[pkind] ? -1 : 0);
             int found = findCandidates(xs, ys, r2s, keys, i + 1, ownEnd, px, py, r2s[i], pkey, excluded,
                                        candidates, 0);
             if (nextRow) {
@@ -670,21 +703,37 @@ bool FluidSimulation::_searchRow(int row) {
                 float4 const q3 = q2 * q;
                 int const lanes = std::min(kLanes, found - c);
                 int4 density4 = splat(0);
-                // The common group: neighbours of i's own kind, none fast, nothing to
-                // note and room under the cap: every lane is a pair, stored straight.
+                // The common group: neighbours of i's own kind, no contact to note and
+                // room under the cap: every lane is a pair, stored straight; splashes
+                // are tested in lanes when one of the particles is fast.
                 bool const plain = plainKind && pairCount + lanes <= maxPairs &&
-                                   laneBits((nk >> kKeyShift) == splat(pkind)) == 0xFu &&
-                                   (fast[n[0]] | fast[n[1]] | fast[n[2]] | fast[n[3]]) == 0;
+                                   laneBits((nk >> kKeyShift) == splat(pkind)) == 0xFu;
                 if (plain) {
                     int4 const ia = (splat(i) & iLeads) | (int4{n[0], n[1], n[2], n[3]} & ~iLeads);
                     int4 const ib = (int4{n[0], n[1], n[2], n[3]} & iLeads) | (splat(i) & ~iLeads);
+                    int4 const nFast = int4{fast[n[0]], fast[n[1]], fast[n[2]], fast[n[3]]} != splat(0);
+                    if (laneBits(iFast | nFast) != 0) {
+                        // As below: one of the two fast, one of them above the kind's splash
+                        // speed, and the two not moving the same way.
+                        float4 const nvx = {vx[n[0]], vx[n[1]], vx[n[2]], vx[n[3]]};
+                        float4 const nvy = {vy[n[0]], vy[n[1]], vy[n[2]], vy[n[3]]};
+                        int4 const speedy = iSpeedy | (nvx * nvx + nvy * nvy > splashAbove);
+                        int4 const apart = ~(ivx * nvx + ivy * nvy > splat(0.0f));
+                        unsigned splash = laneBits((iFast | nFast) & speedy & apart) & ((1u << lanes) - 1u);
+                        for (; splash != 0; splash &= splash - 1u) {
+                            int const j = __builtin_ctz(splash);
+                            mSplashes.push_back(PairNote{ia[j], ib[j], 0});
+                        }
+                    }
                     for (int j = 0; j < lanes; ++j) {
                         int const m = n[j];
                         density[m] += q2[j];
                         nearDensity[m] += q3[j];
-                        pa[pairCount + j] = ia[j];
-                        pb[pairCount + j] = ib[j];
                     }
+                    // Whole groups stored (the pair arrays have a group's room past the
+                    // cap); lanes past the last pair are overwritten by the next group.
+                    std::memcpy(pa + pairCount, &ia, sizeof ia);
+                    std::memcpy(pb + pairCount, &ib, sizeof ib);
                     std::memcpy(pq + pairCount, &q, sizeof q);
                     std::memcpy(pnx + pairCount, &ux, sizeof ux);
                     std::memcpy(pny + pairCount, &uy, sizeof uy);
@@ -762,17 +811,34 @@ int FluidSimulation::_neighborRank(int p, int n) const {
     if (dx >= 0 && dx <= 2 && dy >= 0 && dy <= 2) {
         place = dx * 3 + dy;
     }
-    int index = 0;
-    for (int id = mCellHead[static_cast<size_t>(nc)]; id >= 0 && _particleOfSlot(id) != np;
-         id = mCellNext[static_cast<size_t>(id)]) {
-        ++index;
-    }
+    // n's place in its cell's list (written by _rankCellLists for this step's notes).
+    int const index = mSlotRank[static_cast<size_t>(_slotId(*np))];
     return place * (mParticlesPerFluid * kKinds + 1) + index;
+}
+
+void FluidSimulation::_rankCellLists() {
+    // Each listed particle's place in its cell's list, one walk of each list that holds a
+    // live particle (instead of a walk of the list for every note).
+    for (int li = 0; li < mLiveCount; ++li) {
+        int const cell = mSlotCell[static_cast<size_t>(mLiveIds[static_cast<size_t>(li)])];
+        if (cell == FluidParticle::NO_CELL || mCellRankStamp[static_cast<size_t>(cell)] == mStepStamp) {
+            continue;
+        }
+        mCellRankStamp[static_cast<size_t>(cell)] = mStepStamp;
+        int place = 0;
+        for (int id = mCellHead[static_cast<size_t>(cell)]; id >= 0; id = mCellNext[static_cast<size_t>(id)]) {
+            mSlotRank[static_cast<size_t>(id)] = place++;
+        }
+    }
 }
 
 void FluidSimulation::_handlePairNotes() {
     // Contacts, splashes and clouds joining happen in the documented order: the leading
     // particles in kind and slot order, each one's neighbours in the fluid grid's order.
+    // Nothing below changes a cell list before the last notes are sorted.
+    if (!mContacts.empty() || !mSplashes.empty() || !mJoins.empty()) {
+        _rankCellLists();
+    }
     auto gather = [&](std::vector<PairNote> const& notes) {
         mNoteScratch.clear();
         for (PairNote note : notes) {
@@ -830,6 +896,33 @@ void FluidSimulation::_handlePairNotes() {
 
 void FluidSimulation::_calculate_pair_forces(float dt) {
     // Pressure, viscosity and the constraint each pair keeps, in one pass over the pairs.
+    // What the pass reads of a particle is first put side by side (kPairInputs floats a
+    // particle), so a pair's two particles are two loads each instead of a load a value.
+    auto inputs = [&](int begin, int end) {
+        float* __restrict in = mPairInputs.data();
+        float const* __restrict vx = mPackVelX.data();
+        float const* __restrict vy = mPackVelY.data();
+        float const* __restrict density = mPackDensity.data();
+        float const* __restrict nearDensity = mPackNearDensity.data();
+        float const* __restrict mass = mPackMass.data();
+        float const* __restrict radius = mPackRadius.data();
+        int32_t const* __restrict keys = mPackKey.data();
+        for (int i = begin; i < end; ++i) {
+            float* __restrict at = in + static_cast<size_t>(i) * kPairInputs;
+            int32_t const kind = keys[i] >> kKeyShift;
+            float kindBits;
+            std::memcpy(&kindBits, &kind, sizeof kindBits);
+            at[0] = vx[i];
+            at[1] = vy[i];
+            at[2] = density[i];
+            at[3] = nearDensity[i];
+            at[4] = mass[i];
+            at[5] = radius[i];
+            at[6] = kindBits;
+            at[7] = 0.0f;
+        }
+    };
+    _forPackedStretches(inputs);
     float const perStep = dt > 0.0f ? 0.5f / dt : 0.0f;
     auto row = [&](SearchRow& r) { _pairForcesRow(r, perStep); };
     _forRowsOfParity(0, row);
@@ -838,13 +931,7 @@ void FluidSimulation::_calculate_pair_forces(float dt) {
 }
 
 void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
-    float const* __restrict density = mPackDensity.data();
-    float const* __restrict nearDensity = mPackNearDensity.data();
-    float const* __restrict vx = mPackVelX.data();
-    float const* __restrict vy = mPackVelY.data();
-    float const* __restrict mass = mPackMass.data();
-    float const* __restrict radius = mPackRadius.data();
-    int32_t const* __restrict keys = mPackKey.data();
+    float const* __restrict in = mPairInputs.data();
     float* __restrict fx = mPackForceX.data();
     float* __restrict fy = mPackForceY.data();
     // The kinds' constants where the compiler can keep them while the forces are stored.
@@ -867,51 +954,77 @@ void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
     float* __restrict keep = mPairKeep.data();
     float* __restrict share = mPairShare.data();
     int const count = row.end;
-    // Four pairs at a time: gathered into lanes, computed together, and the forces
-    // added lane by lane in pair order (pairs of one group often share a particle).
+    // Four pairs at a time: each particle's inputs loaded whole and turned into lanes,
+    // computed together, and the forces added lane by lane in pair order (pairs of one
+    // group often share a particle).
     for (int i = row.begin; i < count; i += kLanes) {
-        int32_t a[kLanes], b[kLanes], ka[kLanes], kb[kLanes];
         int const lanes = std::min(kLanes, count - i);
-        for (int j = 0; j < kLanes; ++j) {
+        int4 a, b;
+        if (lanes == kLanes) {
+            a = load4(pa + i);
+            b = load4(pb + i);
+        } else {
             // Lanes past the last pair repeat it; their results are not stored.
-            int const at = i + std::min(j, lanes - 1);
-            a[j] = pa[at];
-            b[j] = pb[at];
-            ka[j] = keys[a[j]] >> kKeyShift;
-            kb[j] = keys[b[j]] >> kKeyShift;
+            for (int j = 0; j < kLanes; ++j) {
+                int const at = i + std::min(j, lanes - 1);
+                a[j] = pa[at];
+                b[j] = pb[at];
+            }
         }
-        auto gather = [&](float const* v, int32_t const* at) { return float4{v[at[0]], v[at[1]], v[at[2]], v[at[3]]}; };
-        auto perKind = [&](float const* v, int32_t const* k) { return float4{v[k[0]], v[k[1]], v[k[2]], v[k[3]]}; };
+        float4 vax = load4(in + a[0] * kPairInputs), vay = load4(in + a[1] * kPairInputs);
+        float4 da = load4(in + a[2] * kPairInputs), nda = load4(in + a[3] * kPairInputs);
+        float4 ma = load4(in + a[0] * kPairInputs + 4), ra = load4(in + a[1] * kPairInputs + 4);
+        float4 kaBits = load4(in + a[2] * kPairInputs + 4), unusedA = load4(in + a[3] * kPairInputs + 4);
+        float4 vbx = load4(in + b[0] * kPairInputs), vby = load4(in + b[1] * kPairInputs);
+        float4 db = load4(in + b[2] * kPairInputs), ndb = load4(in + b[3] * kPairInputs);
+        float4 mb = load4(in + b[0] * kPairInputs + 4), rb = load4(in + b[1] * kPairInputs + 4);
+        float4 kbBits = load4(in + b[2] * kPairInputs + 4), unusedB = load4(in + b[3] * kPairInputs + 4);
+        transpose4(vax, vay, da, nda);
+        transpose4(ma, ra, kaBits, unusedA);
+        transpose4(vbx, vby, db, ndb);
+        transpose4(mb, rb, kbBits, unusedB);
+        int4 const ka = bitsOf(kaBits);
+        int4 const kb = bitsOf(kbBits);
+        // The kinds' constants in lanes: one splat when the eight particles are of one kind.
+        float4 kStiffness, kTwoRest, kNearStiffness, kViscosityA, kViscosityB, kKeep;
+        if (laneBits((ka == splat(ka[0])) & (kb == splat(ka[0]))) == 0xFu) {
+            int const k = ka[0];
+            kStiffness = splat(stiffness[k]);
+            kTwoRest = splat(twoRest[k]);
+            kNearStiffness = splat(nearStiffness[k]);
+            kViscosityA = splat(viscosity[k]);
+            kViscosityB = kViscosityA;
+            kKeep = splat(keeps[k] * keeps[k]);
+        } else {
+            auto perKind = [](float const* v, int4 k) { return float4{v[k[0]], v[k[1]], v[k[2]], v[k[3]]}; };
+            kStiffness = perKind(stiffness, ka);
+            kTwoRest = perKind(twoRest, ka);
+            kNearStiffness = perKind(nearStiffness, ka);
+            kViscosityA = perKind(viscosity, ka);
+            kViscosityB = perKind(viscosity, kb);
+            kKeep = perKind(keeps, ka) * perKind(keeps, kb);
+        }
         float4 const q = load4(pq + i);
         float4 const nx = load4(pnx + i);
         float4 const ny = load4(pny + i);
-        float4 const pressure = perKind(stiffness, ka) * (gather(density, a) + gather(density, b) - perKind(twoRest, ka));
-        float4 const nearPressure = perKind(nearStiffness, ka) * (gather(nearDensity, a) + gather(nearDensity, b));
+        float4 const pressure = kStiffness * (da + db - kTwoRest);
+        float4 const nearPressure = kNearStiffness * (nda + ndb);
         float4 const displacement = nearPressure * q * q + pressure * q;
         float4 const pushX = nx * displacement * splat(0.5f);
         float4 const pushY = ny * displacement * splat(0.5f);
         // Viscosity evens out only pairs moving the same way (the mean is the same value
         // as / 2, without a division).
-        float4 const vax = gather(vx, a);
-        float4 const vay = gather(vy, a);
-        float4 const vbx = gather(vx, b);
-        float4 const vby = gather(vy, b);
         int4 const same = viscous & (vax * vbx + vay * vby > splat(0.0f));
         float4 const meanX = (vax + vbx) * splat(0.5f);
         float4 const meanY = (vay + vby) * splat(0.5f);
-        float4 const ma = gather(mass, a);
-        float4 const mb = gather(mass, b);
-        float4 const sa = perKind(viscosity, ka);
-        float4 const sb = perKind(viscosity, kb);
-        float4 const fax = floatsOf(bitsOf((meanX - vax) * q * sa * ma * perStepV) & same) - pushX;
-        float4 const fay = floatsOf(bitsOf((meanY - vay) * q * sa * ma * perStepV) & same) - pushY;
-        float4 const fbx = floatsOf(bitsOf((meanX - vbx) * q * sb * mb * perStepV) & same) + pushX;
-        float4 const fby = floatsOf(bitsOf((meanY - vby) * q * sb * mb * perStepV) & same) + pushY;
+        float4 const fax = floatsOf(bitsOf((meanX - vax) * q * kViscosityA * ma * perStepV) & same) - pushX;
+        float4 const fay = floatsOf(bitsOf((meanY - vay) * q * kViscosityA * ma * perStepV) & same) - pushY;
+        float4 const fbx = floatsOf(bitsOf((meanX - vbx) * q * kViscosityB * mb * perStepV) & same) + pushX;
+        float4 const fby = floatsOf(bitsOf((meanY - vby) * q * kViscosityB * mb * perStepV) & same) + pushY;
         // The constraint: half the mean radius, b's share of the mass (equal masses,
         // the usual case, and massless ones share evenly; b / (a + b) is exactly 0.5
         // for equal masses).
-        float4 const r = (gather(radius, a) + gather(radius, b)) * splat(0.5f) *
-                         splat(TumbelConstants::CONSTRAINT_DISTANCE_FACTOR) * perKind(keeps, ka) * perKind(keeps, kb);
+        float4 const r = (ra + rb) * splat(0.5f) * splat(TumbelConstants::CONSTRAINT_DISTANCE_FACTOR) * kKeep;
         int4 const equal = ma == mb;
         float4 const w = floatsOf((bitsOf(splat(0.5f)) & equal) | (bitsOf(mb / (ma + mb)) & ~equal));
         std::memcpy(keep + i, &r, sizeof r);
@@ -1219,18 +1332,19 @@ void FluidSimulation::applyParticleConstraints() {
     }
     // The positions are taken from the records (the world's passes move them between
     // the constraint passes), corrected in place pair by pair, and the moved ones
-    // written back.
-    float* __restrict xs = mPackX.data();
-    float* __restrict ys = mPackY.data();
+    // written back. They are kept x and y side by side: a pair reads and writes two
+    // places instead of four.
+    Vector2* __restrict xy = mConstraintPositions.data();
     uint8_t* __restrict moved = mPackMoved.data();
+    FluidParticle* const* __restrict records = mPackedParticles.data();
     auto gather = [&](int begin, int end) {
-        for (int k = begin; k < end; ++k) {
-            size_t const i = static_cast<size_t>(k);
-            FluidParticle const& p = *mPackedParticles[i];
-            xs[i] = p.mPosition.x;
-            ys[i] = p.mPosition.y;
-            moved[i] = 0;
+        Vector2* __restrict to = xy;
+        uint8_t* __restrict m = moved;
+        FluidParticle* const* __restrict from = records;
+        for (int i = begin; i < end; ++i) {
+            to[i] = from[i]->mPosition;
         }
+        std::fill(m + begin, m + end, uint8_t(0));
     };
     _forPackedStretches(gather);
     int32_t const* __restrict pa = mPairA.data();
@@ -1238,35 +1352,47 @@ void FluidSimulation::applyParticleConstraints() {
     float const* __restrict keep = mPairKeep.data();
     float const* __restrict share = mPairShare.data();
     auto row = [&](SearchRow& r) {
+        // The arrays in locals: the byte stores to moved could otherwise alias the captured
+        // pointers and have them read again for every pair.
+        Vector2* __restrict at = xy;
+        uint8_t* __restrict m = moved;
+        int32_t const* __restrict first = pa;
+        int32_t const* __restrict second = pb;
+        float const* __restrict keeps = keep;
+        float const* __restrict shares = share;
         for (int i = r.begin; i < r.end; ++i) {
-            int const a = pa[i];
-            int const b = pb[i];
-            float const dx = xs[b] - xs[a];
-            float const dy = ys[b] - ys[a];
-            float const keepAt = keep[i];
+            int const a = first[i];
+            int const b = second[i];
+            Vector2 const pa2 = at[a];
+            Vector2 const pb2 = at[b];
+            float const dx = pb2.x - pa2.x;
+            float const dy = pb2.y - pa2.y;
+            float const keepAt = keeps[i];
             if (!(dx * dx + dy * dy < keepAt * keepAt)) {
                 continue;
             }
             Vector2 d(dx, dy);
             float const distance = d.fastNormaliseLength();
             float const correction = (keepAt - distance) * TumbelConstants::CONSTRAINT_RESOLUTION_FACTOR;
-            float const w = share[i];
+            float const w = shares[i];
             float const cw = 1.0f - w;
-            xs[a] -= d.x * correction * w;
-            ys[a] -= d.y * correction * w;
-            xs[b] += d.x * correction * cw;
-            ys[b] += d.y * correction * cw;
-            moved[a] = 1;
-            moved[b] = 1;
+            at[a] = Vector2(pa2.x - d.x * correction * w, pa2.y - d.y * correction * w);
+            at[b] = Vector2(pb2.x + d.x * correction * cw, pb2.y + d.y * correction * cw);
+            m[a] = 1;
+            m[b] = 1;
         }
     };
     _forRowsOfParity(0, row);
     _forRowsOfParity(1, row);
+    uint8_t const* __restrict live = mPackLive.data();
     auto store = [&](int begin, int end) {
-        for (int k = begin; k < end; ++k) {
-            size_t const i = static_cast<size_t>(k);
-            if (moved[i] && mPackLive[i]) {
-                mPackedParticles[i]->mPosition = Vector2(xs[i], ys[i]);
+        Vector2 const* __restrict from = xy;
+        uint8_t const* __restrict m = moved;
+        uint8_t const* __restrict l = live;
+        FluidParticle* const* __restrict to = records;
+        for (int i = begin; i < end; ++i) {
+            if (m[i] && l[i]) {
+                to[i]->mPosition = from[i];
             }
         }
     };

@@ -446,6 +446,8 @@ private:
     // Where n stands in p's neighbour order of the fluid grid: its cell's place in p's
     // neighbour list, then its place in that cell's list.
     int _neighborRank(int p, int n) const;
+    // Each listed particle's place in its fluid-grid cell's list, for _neighborRank.
+    void _rankCellLists();
     // Takes p out of its cell list (order kept); false when it is not in one.
     bool _eraseFromCellList(FluidParticle& p);
     void _deliver(CollisionBehavior& behavior);
@@ -480,6 +482,10 @@ private:
     std::vector<int> mCellCount;
     std::vector<int> mCellNext;
     std::vector<int> mCellPrev;
+    // Per slot id: its place in its cell's list, as of this step's _rankCellLists (which
+    // ranks a cell once a step: the stamp per cell).
+    std::vector<int> mSlotRank;
+    std::vector<int> mCellRankStamp;
     FluidParticle* _particleOfSlot(int id) const {
         int const kind = id / mParticlesPerFluid;
         return const_cast<FluidParticle*>(
@@ -550,6 +556,10 @@ private:
     std::vector<uint8_t> mPackFast; // faster than the lowest splash speed
     std::vector<uint8_t> mPackLive; // packed, not removed since
     std::vector<uint8_t> mPackMoved; // moved by the constraint pass running
+    // What the pair-force pass reads of each packed particle, side by side (made in it).
+    std::vector<float> mPairInputs;
+    // The positions the constraint passes correct (packed order).
+    std::vector<Vostrel::Vector2> mConstraintPositions;
     std::vector<FluidParticle*> mPackedParticles;
     std::vector<int> mPackedOrderOfLive; // packed index of mLiveIds[i]
     int mPackedCount;
