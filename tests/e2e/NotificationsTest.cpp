@@ -156,6 +156,11 @@ TEST(NotificationsE2E, TheIntroIsSubtitledInItsSpeakersColourAndThePacksAchievem
         }
         gone = game.waitForLogLine(kToastGone, 0.25);
     }
+    // With the results screen built, the toast leaves the won level's results page in front.
+    bool const resultsBuilt = Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_RESULTS_PORTAL);
+    E2E::Image const page =
+        won && resultsBuilt ? player.waitToSee("results-after-toast.png", E2E::resultsPage, E2E::kStageSeconds)
+                            : E2E::Image();
     player.xdo("key Escape");
     E2E::RunResult const result = game.finish(kDeadlineSeconds);
     ASSERT_TRUE(spoken) << result.err;
@@ -186,9 +191,10 @@ TEST(NotificationsE2E, TheIntroIsSubtitledInItsSpeakersColourAndThePacksAchievem
             EXPECT_LT(picture.plate, 200) << picture.seconds;
         }
     }
-    if (!Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_RESULTS_PORTAL)) {
-        // Without a results screen the won level stays, under the toast. Once the results
-        // screen exists its picture under the toast is checked here.
+    if (resultsBuilt) {
+        EXPECT_TRUE(page.ok() && E2E::resultsPage(page)) << "the results page after the toast";
+    } else {
+        // Without a results screen the won level stays, under the toast.
         EXPECT_TRUE(E2E::curtains(toast));
     }
 
