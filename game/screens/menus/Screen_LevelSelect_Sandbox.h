@@ -14,7 +14,7 @@
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/core/Vector2.h"
 #include "game/screens/TQScreen.h"
-#include "game/screens/menus/CalendarDays.h"
+#include "game/screens/menus/CalendarBoard.h"
 
 #include <map>
 #include <string>
@@ -60,12 +60,7 @@ public:
     };
 
     static char const* const kDefaultLayout;
-    static char const* const mCalendarLevelIconTextures[3];
-    static char const* const mCalendarLevelIconSprites[3];
-    static float const mCalendarSpriteFadeTime;
-    static float const mCalendarUnlockWaitTime;
     static float const SCREENSHOT_FADE_TIME;
-    static float const mIdleTime;
     // The drawing layer of the side curtains (the tool tip's is 25): the last pass draws
     // both after the gifts.
     static int const kCurtainLayer = 24;
@@ -106,8 +101,6 @@ public:
     void _hideToolTip(void* = nullptr);
     void _clearToolTip(float delay);
     void _nextScreen();
-    void _spriteAnimationEventCallback(void* parameters);
-    void _playUnlockAnimationForSprite(int index);
     // The world of the gameplay screen beneath, asked for each time (a restart replaces
     // it; null while it reloads or when there is none).
     World* _world() const;
@@ -115,13 +108,10 @@ public:
     // ---- Read by tests.
     std::map<int, ButtonInfo> const& getButtonInfo() const { return mButtonInfo; }
     std::vector<std::string> const& getLevelNames() const { return mLevelNames; }
-    std::vector<Vostrel::Sprite*> const& getIdleSprites() const { return mIdleSprites; }
-    std::vector<Vostrel::Sprite*> const& getUnlockSprites() const { return mUnlockSprites; }
+    std::vector<Vostrel::Sprite*> const& getIdleSprites() const { return mBoard.getTeasers(); }
+    std::vector<Vostrel::Sprite*> const& getUnlockSprites() const { return mBoard.getGifts(); }
     // Seconds before a closed gift starts idling; below 0 once it has started.
-    float getIdleSpriteDelay(Vostrel::Sprite* gift) const {
-        auto const found = mIdleSpriteDelay.find(gift);
-        return found == mIdleSpriteDelay.end() ? 0.0f : found->second;
-    }
+    float getIdleSpriteDelay(Vostrel::Sprite* gift) const { return mBoard.getTeaserDelay(gift); }
     Widget_ToolTip* getToolTip() const { return mToolTip; }
     int getToolTipCount() const { return mToolTipCount; }
     bool isStartingLevel() const { return mStartingLevel; }
@@ -132,35 +122,15 @@ protected:
     void _onDayTapped(int day);
     void _updateShareButtons();
     void _updateScreenshotShare(float dt);
-    void _updateGifts(float dt);
-    // A gift sprite over the day's button, loaded from the day's sprite file.
-    Vostrel::Sprite* _makeGift(int day, Vostrel::Widget_PushButton* button);
-    static void _fitGift(Vostrel::Sprite* gift, Vostrel::Widget* button);
-    void _deleteGifts();
     Widget_ToolTip* _makeToolTip();
-    void _setFace(Vostrel::Widget_PushButton* button, int templateId);
-    void _addMarker(int day, Vostrel::Widget_PushButton* button, std::string const& collectible);
     void _send(int id, Vostrel::PropertyList const& payload = Vostrel::PropertyList());
     std::string _shareText(bool withAccount) const;
 
     std::map<int, ButtonInfo> mButtonInfo;
     std::string mLevelToPlay;
     std::vector<std::string> mLevelNames;
-    std::vector<Vostrel::Sprite*> mIdleSprites;
-    std::map<Vostrel::Sprite*, float> mIdleSpriteDelay;
-    std::vector<Vostrel::Sprite*> mUnlockSprites;
-    std::vector<float> mUnlockTimes;
-    std::vector<bool> mUnlockPlaying;
-    // The day (its button is W_DAY_0 + day) under each gift; by day, so a rebuilt layout
-    // never leaves a gift pointing at a deleted button.
-    std::map<Vostrel::Sprite*, int> mUnlockSpriteButton;
-    std::map<Vostrel::Sprite*, int> mIdleSpriteButton;
-    float mUnlockWaitTimer;
-    int mNextUnlockIndex;
-    Vostrel::Vector2 mUnlockScaleEnd;
-    Vostrel::Vector2 mUnlockScaleStart;
+    CalendarBoard mBoard;
     Vostrel::SharedPtr<Vostrel::Curve> mBounceCurve;
-    bool mStartUnlock;
     Vostrel::Vector2 mButtonSize;
     float mButtonTextScale;
     bool mFacebookSharePending;
@@ -168,7 +138,6 @@ protected:
     int mShareState;
     float mShareTimer;
     Vostrel::Color mShareTextColor;
-    float mIdleTickTimer;
     Widget_ToolTip* mToolTip;
     bool mToolTipAdded;
     int mToolTipCount;

@@ -186,24 +186,7 @@ void Screen_LevelSelect_Sandbox::_onDayTapped(int day) {
         return;
     }
     // A wrapped day tells when it opens; other closed days say nothing.
-    Vostrel::DatabaseIterator it(
-        kKey, li(LI_Type) + ", strftime('%s', " + TumbelConstants::LevelInfoFieldNames[15] + "), " + li(LI_Available),
-        kLevelInfo, allEq({li(LI_Name), li(LI_PackName)}), "",
-        Vostrel::SqlValues{mLevelNames[size_t(day)], GameSettings::currentLevelPackName});
-    if (!it.next() || it.getIntAtIndex(0) != CalendarDays::kTimedType) {
-        return;
-    }
-    std::string const text = CalendarDays::openingDateText(Vostrel::TextManager::getString("DO_NOT_OPEN"),
-                                                           it.isNullAtIndex(1) ? 0 : it.getLongAtIndex(1));
-    if (text.empty()) {
-        Vostrel::Logger::printf(kTag, 3, "Screen_LevelSelect_Sandbox - the opening date of [%s] made no text\n",
-                                mLevelNames[size_t(day)].c_str());
-        return;
-    }
-    PropertyList properties;
-    properties["Text"] = text;
-    Vostrel::ScreenManager::pushScreen(SCREEN_FULL_SCREEN_ALERT, properties);
-    Vostrel::ScreenManager::commitScreenChanges();
+    CalendarBoard::alertOpeningDate(mLevelNames[size_t(day)], GameSettings::currentLevelPackName);
 }
 
 void Screen_LevelSelect_Sandbox::_nextScreen() {
