@@ -402,9 +402,11 @@ void Screen_WorldSelect::_makeTile(int packIndex, int id, bool shownUnlocked, bo
         _addTo(lockedButton, locked, 3);
     }
     if (openLook) {
+        // A pack unlocking now keeps its open picture in the look that fades in, or the
+        // picture would show through the locked look before the fade.
         _addTo(ScreenSettings::copyAndFormatButton(button(wm, W_TILE_BUTTON), 1000 + id, 0, none, "", row.mainTexture,
                                                    row.mainTexture, false, false),
-               tile, 3);
+               opening ? opening : tile, 3);
     }
     _addTo(ScreenSettings::copyAndFormatLabel(label(wm, W_FRAME), W_FRAME + id, 0, none, "", row.frameTexture, false,
                                               false, true),
