@@ -31,7 +31,6 @@ using Vostrel::Vector2;
 using Vostrel::Widget;
 
 float const Screen_LevelSelect::MAX_PARTICLES = 50.0f;
-float const Screen_LevelSelect::SCREENSHOT_FADE_TIME = 0.6f;
 char const* const Screen_LevelSelect::kDefaultLayout = "/Tumbel/Data/SN_LevelSelect.xml";
 char const* const Screen_LevelSelect::kParticleTextures[6] = {
     "/Tumbel/Textures/Bubble_0.png",               "/Tumbel/Textures/Bubble_1.png",
@@ -47,9 +46,7 @@ int const kLevelSelectXMLField = 17;
 } // namespace
 
 Screen_LevelSelect::Screen_LevelSelect()
-    : TQScreen(SCREEN_LEVEL_SELECT), Vostrel::MessageReceiver(Vostrel::MC_Game), mNetworkTestPending(false),
-      mSharing(false), mShareState(0), mShareFadeTime(0.0f), mShareTextColor(0, 0, 0, 255),
-      mBoard(mWidgetManager, W_LEVEL_0), mButtonSize(0.0f, 0.0f), mButtonTextScale(1.0f), mParticles(nullptr),
+    : TQScreen(SCREEN_LEVEL_SELECT), Vostrel::MessageReceiver(Vostrel::MC_Game), mBoard(mWidgetManager, W_LEVEL_0), mButtonSize(0.0f, 0.0f), mButtonTextScale(1.0f), mParticles(nullptr),
       mParticleLayer(1), mToolTip(nullptr), mToolTipAdded(false), mToolTipCount(0) {
     mToolTip = new Widget_ToolTip(W_TOOL_TIP, "", Vostrel::Color(0, 0, 0, 191));
     mToolTip->setLayer(kToolTipLayer);
@@ -159,7 +156,7 @@ void Screen_LevelSelect::update(float dt, bool) {
         ButtonJiggle::step(jiggle.first, mJiggleCurve.get(), jiggle.second, dt);
     }
     mBoard.update(dt, mJiggleCurve.get(), mGrowCurve.get(), mButtonSize, mButtonTextScale);
-    _updateShare(dt);
+    mShare.step(dt, mWidgetManager, CalendarShare::text(_shareTitle(), true));
     if (mParticles) {
         mParticles->updateParticles(dt);
         // The bursts fall (y grows downwards on screen).

@@ -15,6 +15,7 @@
 #include "Vostrel/core/Vector2.h"
 #include "game/screens/TQScreen.h"
 #include "game/screens/menus/CalendarBoard.h"
+#include "game/screens/menus/CalendarShare.h"
 
 #include <map>
 #include <string>
@@ -57,7 +58,6 @@ public:
 
     static int const kLevelCount = 20;
     static float const MAX_PARTICLES;
-    static float const SCREENSHOT_FADE_TIME;
     static char const* const kDefaultLayout;
     static char const* const kParticleTextures[6];
 
@@ -95,16 +95,15 @@ public:
     CalendarBoard const& getBoard() const { return mBoard; }
     Widget_ToolTip* getToolTip() const { return mToolTip; }
     int getToolTipCount() const { return mToolTipCount; }
-    bool isSharing() const { return mSharing; }
-    int getShareState() const { return mShareState; }
+    bool isSharing() const { return mShare.isSharing(); }
+    int getShareState() const { return mShare.getState(); }
     float getButtonJiggle(int level) const;
     Vostrel::ParticleSet const* getParticles() const { return mParticles; }
     std::string const& getLayoutPath() const { return mLayoutPath; }
 
 private:
     void _levelPressed(int index);
-    void _updateShare(float dt);
-    std::string _shareText(bool withHandle) const;
+    std::string _shareTitle() const;
     void _send(int id, Vostrel::PropertyList const& payload = Vostrel::PropertyList());
 
     std::map<int, ButtonInfo> mButtons;
@@ -112,11 +111,7 @@ private:
     std::vector<std::string> mLevelNames;
     Vostrel::SharedPtr<Vostrel::Curve> mJiggleCurve;
     std::map<Vostrel::Widget*, float> mButtonJiggle;
-    bool mNetworkTestPending;
-    bool mSharing;
-    int mShareState;
-    float mShareFadeTime;
-    Vostrel::Color mShareTextColor;
+    CalendarShare mShare;
     CalendarBoard mBoard;
     Vostrel::SharedPtr<Vostrel::Curve> mGrowCurve;
     Vostrel::Vector2 mButtonSize;

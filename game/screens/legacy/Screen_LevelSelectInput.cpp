@@ -5,14 +5,11 @@
 #include "Vostrel/animation/Action_TimedCallback.h"
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/Message.h"
-#include "Vostrel/core/StringHelper.h"
 #include "Vostrel/core/TextManager.h"
-#include "Vostrel/sound/SoundManager.h"
 #include "Vostrel/widgets/Widget_PushButton.h"
 #include "game/objects/Widget_ToolTip.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/menus/MenuActions.h"
-#include "game/screens/menus/Screen_LevelSelect_Sandbox.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/TumbelConstants.h"
 
@@ -26,11 +23,6 @@ namespace {
 
 bool isLevel(int id) {
     return id >= Screen_LevelSelect::W_LEVEL_0 && id <= Screen_LevelSelect::W_LEVEL_LAST;
-}
-
-bool payloadFlag(Vostrel::Message const& message, char const* key) {
-    Vostrel::Property const* value = message.mProperties.getValueForKey(key);
-    return value && value->asInt() != 0;
 }
 
 void analytics(char const* button) {
@@ -133,7 +125,7 @@ void Screen_LevelSelect::_clearToolTip(float delay) {
 // ---- presses -----------------------------------------------------------------------------------
 
 void Screen_LevelSelect::handleEvent(int id, Widget::WidgetActionRet const&, Widget*) {
-    if (mSharing) {
+    if (mShare.isSharing()) {
         return;
     }
     switch (id) {
@@ -142,16 +134,11 @@ void Screen_LevelSelect::handleEvent(int id, Widget::WidgetActionRet const&, Wid
         return;
     case W_SHARE_TWITTER:
         analytics("tristar_tweet");
-        if (Widget* back = mWidgetManager->getWidget(W_BACK)) {
-            back->setEnabled(false);
-        }
-        mSharing = true;
-        mShareState = 1;
+        mShare.startTweet(mWidgetManager);
         return;
     case W_SHARE_FACEBOOK:
         analytics("tristar_facebook");
-        mNetworkTestPending = true;
-        _send(Vostrel::MID_TestNetworkConnection);
+        mShare.startFacebook();
         return;
     default:
         if (isLevel(id) && mToolTipCount == 0) {
@@ -194,96 +181,17 @@ void Screen_LevelSelect::backKeyPressed() {
 
 // ---- sharing -----------------------------------------------------------------------------------
 
-std::string Screen_LevelSelect::_shareText(bool withHandle) const {
-    std::string pattern = Vostrel::TextManager::getString("TRI_STAR_PACK_SHARE");
-    if (withHandle) {
-        pattern = Screen_LevelSelect_Sandbox::kSharePrefix + pattern + Screen_LevelSelect_Sandbox::kShareSuffix;
-    }
-    PropertyList values;
-    values["s"] = Vostrel::TextManager::getString(GameSettings::currentLevelPackName + "_TITLE");
-    return Vostrel::StringHelper::formatString(pattern, values);
-}
-
-void Screen_LevelSelect::_updateShare(float dt) {
-    if (!mSharing) {
-        return;
-    }
-    if (mShareState == 1) {
-        mShareFadeTime += dt;
-        if (mShareFadeTime > 1.0f) {
-            mShareFadeTime = 1.0f;
-            mShareState = 3;
-        }
-    } else if (mShareState == 3) {
-        PropertyList payload;
-        payload["message"] = _shareText(true);
-        payload["capture_screen"] = 1;
-        _send(Vostrel::MID_PostToTwitter, payload);
-        mShareState = 2;
-    } else if (mShareState == 2) {
-        mShareFadeTime -= dt;
-        if (mShareFadeTime <= 0.0f) {
-            mShareFadeTime = 0.0f;
-            mShareState = 0;
-            mSharing = false;
-            if (Widget* back = mWidgetManager->getWidget(W_BACK)) {
-                back->setEnabled(true);
-            }
-        }
-    }
-    float const f = mShareFadeTime / SCREENSHOT_FADE_TIME;
-    Vostrel::Color const white(255, 255, 255, 255);
-    Vostrel::Color const none(0, 0, 0, 0);
-    for (int id : {int(W_SHARE_FACEBOOK), int(W_SHARE_TWITTER)}) {
-        if (auto* button = dynamic_cast<Vostrel::Widget_PushButton*>(mWidgetManager->getWidget(id))) {
-            button->mNormalTint = white.lerp(none, f);
-            button->mTextColor = mShareTextColor.lerp(none, f);
-        }
-    }
+std::string Screen_LevelSelect::_shareTitle() const {
+    return Vostrel::TextManager::getString(GameSettings::currentLevelPackName + "_TITLE");
 }
 
 // ---- messages ----------------------------------------------------------------------------------
 
 bool Screen_LevelSelect::messageRx(Vostrel::Message const& message) {
-    switch (message.mID) {
-    case Vostrel::MID_NotifyDirectoryListing:
+    if (message.mID == Vostrel::MID_NotifyDirectoryListing) {
         return true;
-    case Vostrel::MID_NotifyTwitterAvailability:
-    case Vostrel::MID_NotifyFacebookAvailability: {
-        bool const twitter = message.mID == Vostrel::MID_NotifyTwitterAvailability;
-        if (Widget* button = mWidgetManager->getWidget(twitter ? W_SHARE_TWITTER : W_SHARE_FACEBOOK)) {
-            button->setVisible(payloadFlag(message, "isAvailable"));
-        }
-        return !twitter;
     }
-    case Vostrel::MID_NotifyNetworkConnection:
-        if (!mNetworkTestPending) {
-            return false;
-        }
-        mNetworkTestPending = false;
-        if (payloadFlag(message, "IsConnected")) {
-            _send(Vostrel::MID_FacebookLogin);
-        } else {
-            Vostrel::SoundManager::getInstancePtr()->playSoundFromGroup(11, 1.0f, 1.0f);
-            PropertyList properties;
-            properties["DialogueType"] = 0;
-            properties["Header"] = Vostrel::TextManager::getString("WHOOPS");
-            properties["Body"] = Vostrel::TextManager::getString("ERROR_NETWORK");
-            properties["ID"] = 6;
-            ScreenSettings::goDialogue(properties);
-        }
-        return true;
-    case Vostrel::MID_NotifyFacebookLoggedIn:
-        if (payloadFlag(message, "isLoggedIn")) {
-            PropertyList payload;
-            payload["message"] = _shareText(false);
-            payload["capture_screen"] = 1;
-            _send(Vostrel::MID_PostToFacebook, payload);
-        }
-        return true;
-    default:
-        return false;
-    }
+    return mShare.answer(message, mWidgetManager, CalendarShare::text(_shareTitle(), false));
 }
 
 } // namespace Tumbel

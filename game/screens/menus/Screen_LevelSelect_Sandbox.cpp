@@ -48,9 +48,6 @@ using Vostrel::Widget;
 using Vostrel::Widget_PushButton;
 
 char const* const Screen_LevelSelect_Sandbox::kDefaultLayout = "/Tumbel/Data/SN_LevelSelect_Sandbox.xml";
-float const Screen_LevelSelect_Sandbox::SCREENSHOT_FADE_TIME = 0.6f;
-char const* const Screen_LevelSelect_Sandbox::kSharePrefix = "@TumbelGame ";
-char const* const Screen_LevelSelect_Sandbox::kShareSuffix = " #Tumbel";
 
 namespace {
 
@@ -64,9 +61,7 @@ Widget_PushButton* dayButton(Vostrel::WidgetManager* manager, int day) {
 
 Screen_LevelSelect_Sandbox::Screen_LevelSelect_Sandbox()
     : TQScreen(SCREEN_LEVEL_SELECT_SANDBOX), Vostrel::MessageReceiver(Vostrel::MC_Game), mBoard(mWidgetManager, W_DAY_0),
-      mButtonSize(0.0f, 0.0f), mButtonTextScale(1.0f), mFacebookSharePending(false), mTakingScreenshot(false),
-      mShareState(0), mShareTimer(0.0f), mShareTextColor(0, 0, 0, 255),
-      mToolTip(nullptr), mToolTipAdded(false), mToolTipCount(0), mGameActionSent(false), mStartingLevel(false),
+      mButtonSize(0.0f, 0.0f), mButtonTextScale(1.0f), mToolTip(nullptr), mToolTipAdded(false), mToolTipCount(0), mGameActionSent(false), mStartingLevel(false),
       mHasWorld(false) {
     mTimeline.reserve(1);
     mToolTip = _makeToolTip();
@@ -80,7 +75,7 @@ Screen_LevelSelect_Sandbox::~Screen_LevelSelect_Sandbox() {
     if (!mToolTipAdded) {
         delete mToolTip;
     }
-    GameSettings::isTakingScreenShot = mTakingScreenshot ? false : GameSettings::isTakingScreenShot;
+    GameSettings::isTakingScreenShot = mShare.isSharing() ? false : GameSettings::isTakingScreenShot;
 }
 
 Widget_ToolTip* Screen_LevelSelect_Sandbox::_makeToolTip() {
@@ -298,7 +293,9 @@ void Screen_LevelSelect_Sandbox::update(float dt, bool) {
             mGameActionSent = true;
         }
     }
-    _updateScreenshotShare(dt);
+    if (mShare.step(dt, mWidgetManager, CalendarShare::text(_shareTitle(), true))) {
+        GameSettings::isTakingScreenShot = false;
+    }
     mBoard.update(dt, nullptr, mBounceCurve.get(), mButtonSize, mButtonTextScale);
 }
 

@@ -15,6 +15,7 @@
 #include "Vostrel/core/Vector2.h"
 #include "game/screens/TQScreen.h"
 #include "game/screens/menus/CalendarBoard.h"
+#include "game/screens/menus/CalendarShare.h"
 
 #include <map>
 #include <string>
@@ -60,15 +61,10 @@ public:
     };
 
     static char const* const kDefaultLayout;
-    static float const SCREENSHOT_FADE_TIME;
     // The drawing layer of the side curtains (the tool tip's is 25): the last pass draws
     // both after the gifts.
     static int const kCurtainLayer = 24;
     static int const kToolTipLayer = 25;
-    // The share text's own parts around the localised text: the account it names and the
-    // game's tag.
-    static char const* const kSharePrefix;
-    static char const* const kShareSuffix;
 
     Screen_LevelSelect_Sandbox();
     ~Screen_LevelSelect_Sandbox() override;
@@ -115,16 +111,15 @@ public:
     Widget_ToolTip* getToolTip() const { return mToolTip; }
     int getToolTipCount() const { return mToolTipCount; }
     bool isStartingLevel() const { return mStartingLevel; }
-    bool isTakingScreenshot() const { return mTakingScreenshot; }
-    int getShareState() const { return mShareState; }
+    bool isTakingScreenshot() const { return mShare.isSharing(); }
+    int getShareState() const { return mShare.getState(); }
 
 protected:
     void _onDayTapped(int day);
     void _updateShareButtons();
-    void _updateScreenshotShare(float dt);
     Widget_ToolTip* _makeToolTip();
     void _send(int id, Vostrel::PropertyList const& payload = Vostrel::PropertyList());
-    std::string _shareText(bool withAccount) const;
+    std::string _shareTitle() const;
 
     std::map<int, ButtonInfo> mButtonInfo;
     std::string mLevelToPlay;
@@ -133,11 +128,7 @@ protected:
     Vostrel::SharedPtr<Vostrel::Curve> mBounceCurve;
     Vostrel::Vector2 mButtonSize;
     float mButtonTextScale;
-    bool mFacebookSharePending;
-    bool mTakingScreenshot;
-    int mShareState;
-    float mShareTimer;
-    Vostrel::Color mShareTextColor;
+    CalendarShare mShare;
     Widget_ToolTip* mToolTip;
     bool mToolTipAdded;
     int mToolTipCount;

@@ -40,11 +40,6 @@ bool isDay(int id) {
     return id >= Screen_LevelSelect_Sandbox::W_DAY_0 && id <= Screen_LevelSelect_Sandbox::W_DAY_LAST;
 }
 
-bool payloadFlag(Vostrel::Message const& message, char const* key) {
-    Vostrel::Property const* value = message.mProperties.getValueForKey(key);
-    return value && value->asBool();
-}
-
 } // namespace
 
 // ---- tool tip -------------------------------------------------------------------------------
@@ -132,7 +127,7 @@ void Screen_LevelSelect_Sandbox::_clearToolTip(float delay) {
 // ---- widget events --------------------------------------------------------------------------
 
 void Screen_LevelSelect_Sandbox::handleEvent(int id, Widget::WidgetActionRet const&, Widget*) {
-    if (mTakingScreenshot || mStartingLevel) {
+    if (mShare.isSharing() || mStartingLevel) {
         return;
     }
     switch (id) {
@@ -146,16 +141,11 @@ void Screen_LevelSelect_Sandbox::handleEvent(int id, Widget::WidgetActionRet con
         return;
     case W_SHARE_FACEBOOK:
         navigationAnalytics("tristar_facebook", "Facebook");
-        mFacebookSharePending = true;
-        _send(Vostrel::MID_TestNetworkConnection);
+        mShare.startFacebook();
         return;
     case W_SHARE_TWITTER:
         navigationAnalytics("tristar_tweet", "Twitter");
-        if (Widget* back = mWidgetManager->getWidget(W_BACK)) {
-            back->setEnabled(false);
-        }
-        mTakingScreenshot = true;
-        mShareState = 1;
+        mShare.startTweet(mWidgetManager);
         GameSettings::isTakingScreenShot = true;
         return;
     default:
@@ -195,53 +185,8 @@ void Screen_LevelSelect_Sandbox::_nextScreen() {
 
 // ---- sharing --------------------------------------------------------------------------------
 
-std::string Screen_LevelSelect_Sandbox::_shareText(bool withAccount) const {
-    std::string pattern = Vostrel::TextManager::getString("TRI_STAR_PACK_SHARE");
-    if (withAccount) {
-        pattern = kSharePrefix + pattern + kShareSuffix;
-    }
-    PropertyList values;
-    values["s"] = Vostrel::TextManager::getString(GameSettings::currentLevelPackName + "_SUBTITLE");
-    return Vostrel::StringHelper::formatString(pattern, values);
-}
-
-void Screen_LevelSelect_Sandbox::_updateScreenshotShare(float dt) {
-    if (!mTakingScreenshot) {
-        return;
-    }
-    if (mShareState == 1) {
-        mShareTimer += dt;
-        if (mShareTimer > 1.0f) {
-            mShareTimer = 1.0f;
-            mShareState = 3;
-        }
-    } else if (mShareState == 3) {
-        PropertyList payload;
-        payload["message"] = _shareText(true);
-        payload["capture_screen"] = 1;
-        _send(Vostrel::MID_PostToTwitter, payload);
-        mShareState = 2;
-    } else if (mShareState == 2) {
-        mShareTimer -= dt;
-        if (mShareTimer <= 0.0f) {
-            mShareTimer = 0.0f;
-            mShareState = 0;
-            mTakingScreenshot = false;
-            GameSettings::isTakingScreenShot = false;
-            if (Widget* back = mWidgetManager->getWidget(W_BACK)) {
-                back->setEnabled(true);
-            }
-        }
-    }
-    float const f = mShareTimer / SCREENSHOT_FADE_TIME;
-    Vostrel::Color const white(255, 255, 255, 255);
-    Vostrel::Color const none(0, 0, 0, 0);
-    for (int id : {int(W_SHARE_TWITTER), int(W_SHARE_FACEBOOK)}) {
-        if (auto* button = dynamic_cast<Vostrel::Widget_PushButton*>(mWidgetManager->getWidget(id))) {
-            button->mNormalTint = white.lerp(none, f);
-            button->mTextColor = mShareTextColor.lerp(none, f);
-        }
-    }
+std::string Screen_LevelSelect_Sandbox::_shareTitle() const {
+    return Vostrel::TextManager::getString(GameSettings::currentLevelPackName + "_SUBTITLE");
 }
 
 // ---- messages -------------------------------------------------------------------------------
@@ -250,42 +195,14 @@ bool Screen_LevelSelect_Sandbox::messageRx(Vostrel::Message const& message) {
     switch (message.mID) {
     case Vostrel::MID_NotifyDirectoryListing:
         return true;
-    case Vostrel::MID_NotifyFacebookLoggedIn:
-        if (payloadFlag(message, "isLoggedIn")) {
-            PropertyList payload;
-            payload["message"] = _shareText(false);
-            payload["capture_screen"] = 1;
-            _send(Vostrel::MID_PostToFacebook, payload);
-        }
-        return true;
     case Vostrel::MID_NotifyTwitterAvailability:
     case Vostrel::MID_NotifyFacebookAvailability: {
-        bool const twitter = message.mID == Vostrel::MID_NotifyTwitterAvailability;
-        if (Widget* button = mWidgetManager->getWidget(twitter ? W_SHARE_TWITTER : W_SHARE_FACEBOOK)) {
-            button->setVisible(payloadFlag(message, "isAvailable"));
-        }
+        bool const consumed = mShare.answer(message, mWidgetManager, std::string());
         _updateShareButtons();
-        return !twitter;
+        return consumed;
     }
-    case Vostrel::MID_NotifyNetworkConnection:
-        if (!mFacebookSharePending) {
-            return false;
-        }
-        mFacebookSharePending = false;
-        if (payloadFlag(message, "IsConnected")) {
-            _send(Vostrel::MID_FacebookLogin);
-        } else {
-            Vostrel::SoundManager::getInstancePtr()->playSoundFromGroup(11, 1.0f, 1.0f);
-            PropertyList properties;
-            properties["DialogueType"] = 0;
-            properties["Header"] = Vostrel::TextManager::getString("WHOOPS");
-            properties["Body"] = Vostrel::TextManager::getString("ERROR_NETWORK");
-            properties["ID"] = 6;
-            ScreenSettings::goDialogue(properties);
-        }
-        return true;
     default:
-        return false;
+        return mShare.answer(message, mWidgetManager, CalendarShare::text(_shareTitle(), false));
     }
 }
 
@@ -293,7 +210,7 @@ bool Screen_LevelSelect_Sandbox::messageRx(Vostrel::Message const& message) {
 
 void Screen_LevelSelect_Sandbox::backKeyPressed() {
     // Once per screen, and not while a screenshot share holds the back button.
-    if (mLeaving || mTakingScreenshot) {
+    if (mLeaving || mShare.isSharing()) {
         return;
     }
     mLeaving = true;

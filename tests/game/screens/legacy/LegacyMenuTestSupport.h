@@ -3,43 +3,19 @@
 // and recording screens for every screen they leave for.
 #pragma once
 
-#include "Vostrel/core/Logger.h"
 #include "Vostrel/core/Message.h"
 #include "Vostrel/graphics/FontManager.h"
 #include "Vostrel/graphics/Texture2D.h"
 #include "Vostrel/widgets/Widget.h"
 #include "tests/game/screens/MenuTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <string>
 #include <vector>
 
 namespace LegacyTest {
 
-// Collects the log lines written while it lives, with the severe ones apart.
-class Log {
-public:
-    Log() {
-        Vostrel::Logger::setSink([this](char const*, Vostrel::Logger::Severity severity, std::string const& text) {
-            lines.push_back(text);
-            if (severity >= 5) {
-                severe.push_back(text);
-            }
-        });
-    }
-    ~Log() { Vostrel::Logger::setSink(nullptr); }
-    Log(Log const&) = delete;
-    Log& operator=(Log const&) = delete;
-    bool has(std::string const& text) const {
-        for (std::string const& line : lines) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-    std::vector<std::string> lines;
-    std::vector<std::string> severe;
-};
+using Log = TestSupport::LogCapture;
 
 // Whether the widget shows a texture that did not load (the error texture).
 inline bool showsMissingTexture(Vostrel::Widget* widget) {

@@ -12,7 +12,6 @@
 #include "game/objects/Widget_ToolTip.h"
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/legacy/Screen_LevelSelect.h"
-#include "game/screens/menus/Screen_LevelSelect_Sandbox.h"
 #include "game/screens/story/NotificationSingleton.h"
 #include "tests/game/screens/legacy/LegacyMenuTestSupport.h"
 
@@ -332,9 +331,9 @@ TEST_F(LevelGridTest, TheShareTextNamesThePackThroughNamedValues) {
     press(grid, 211);
     frames(25, 0.05f);
     EXPECT_EQ(caught.capture, 1);
-    EXPECT_EQ(caught.text, std::string(Tumbel::Screen_LevelSelect_Sandbox::kSharePrefix) + "I earned every star in " +
+    EXPECT_EQ(caught.text, std::string(Tumbel::CalendarShare::kHandle) + "I earned every star in " +
                                Vostrel::TextManager::getString("LP_LEMONS_TITLE") + "!" +
-                               Tumbel::Screen_LevelSelect_Sandbox::kShareSuffix);
+                               Tumbel::CalendarShare::kTag);
 }
 
 TEST_F(LevelGridTest, StorylineMusicLanguagesAndPacksWithoutLevelsOrWithTooMany) {
