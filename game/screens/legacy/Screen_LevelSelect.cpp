@@ -14,7 +14,6 @@
 #include "Vostrel/sound/SoundManager.h"
 #include "Vostrel/widgets/WidgetHelper.h"
 #include "Vostrel/widgets/Widget_Label.h"
-#include "game/objects/Widget_ToolTip.h"
 #include "game/screens/ScreenTypes.h"
 #include "game/screens/menus/ButtonJiggle.h"
 #include "game/settings/GameDatabase.h"
@@ -40,18 +39,13 @@ char const* const Screen_LevelSelect::kParticleTextures[6] = {
 namespace {
 
 char const* const kTag = "Screen_LevelSelect";
-int const kToolTipLayer = 25;
 int const kLevelSelectXMLField = 17;
 
 } // namespace
 
 Screen_LevelSelect::Screen_LevelSelect()
     : TQScreen(SCREEN_LEVEL_SELECT), Vostrel::MessageReceiver(Vostrel::MC_Game), mBoard(mWidgetManager, W_LEVEL_0), mButtonSize(0.0f, 0.0f), mButtonTextScale(1.0f), mParticles(nullptr),
-      mParticleLayer(1), mToolTip(nullptr), mToolTipAdded(false), mToolTipCount(0) {
-    mToolTip = new Widget_ToolTip(W_TOOL_TIP, "", Vostrel::Color(0, 0, 0, 191));
-    mToolTip->setLayer(kToolTipLayer);
-    mToolTip->setVisible(false);
-    mToolTip->setToolTipOffset(Vector2(0.0f, -18.0f));
+      mParticleLayer(1), mToolTip(mWidgetManager, mTimeline, W_TOOL_TIP, W_LEVEL_0, W_LEVEL_LAST) {
     mTimeline.reserve(1);
     Vostrel::CurveManager::getManager()->getCurve(mGrowCurve, CalendarBoard::kGrowCurve);
     mBoard.onGiftOpening = [this](int gift, int level) { _addGiftBurst(gift, level); };
@@ -62,10 +56,6 @@ Screen_LevelSelect::~Screen_LevelSelect() {
     mTimeline.clearActions();
     delete mParticles;
     mBoard.clear();
-    // Handed to the widget manager only by enter; otherwise it is still ours.
-    if (!mToolTipAdded) {
-        delete mToolTip;
-    }
 }
 
 void Screen_LevelSelect::enter() {
@@ -94,8 +84,7 @@ void Screen_LevelSelect::enter() {
     }
 
     _buildUI();
-    mWidgetManager->addWidget(mToolTip, 2);
-    mToolTipAdded = true;
+    mToolTip.give();
 }
 
 void Screen_LevelSelect::_buildUI() {
@@ -126,11 +115,7 @@ void Screen_LevelSelect::_finishedLoadingWidgets(void* parameters) {
     if (auto* shortTitle = dynamic_cast<Vostrel::Widget_Label*>(wm->getWidget(W_TITLE_SHORT))) {
         shortTitle->setText(GameSettings::getChapterTitleShort(pack));
     }
-    if (title && mToolTip) {
-        mToolTip->mTextScale = title->mTextScale;
-        mToolTip->mMaxTextScale = title->mTextScale;
-        mToolTip->_setTextTopLeft();
-    }
+    mToolTip.scaleLike(title);
     _loadLevelList();
     if (Widget* marker = wm->getWidget(W_MARKER_TEMPLATE)) {
         marker->setVisible(false);

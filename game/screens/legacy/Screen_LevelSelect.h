@@ -16,6 +16,7 @@
 #include "game/screens/TQScreen.h"
 #include "game/screens/menus/CalendarBoard.h"
 #include "game/screens/menus/CalendarShare.h"
+#include "game/screens/menus/CalendarToolTip.h"
 
 #include <map>
 #include <string>
@@ -84,17 +85,14 @@ public:
     void handleFocus(Vostrel::Widget* widget, Vostrel::FocusEvent event) override;
     bool messageRx(Vostrel::Message const& message) override;
     void handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet const& record, Vostrel::Widget* widget) override;
-    void _showToolTip(void* = nullptr);
-    void _hideToolTip(void* = nullptr);
-    void _clearToolTip(float delay);
     void _nextScreen();
 
     // ---- Read by tests.
     std::map<int, ButtonInfo> const& getButtons() const { return mButtons; }
     std::vector<std::string> const& getLevelNames() const { return mLevelNames; }
     CalendarBoard const& getBoard() const { return mBoard; }
-    Widget_ToolTip* getToolTip() const { return mToolTip; }
-    int getToolTipCount() const { return mToolTipCount; }
+    Widget_ToolTip* getToolTip() const { return mToolTip.getTip(); }
+    int getToolTipCount() const { return mToolTip.getCount(); }
     bool isSharing() const { return mShare.isSharing(); }
     int getShareState() const { return mShare.getState(); }
     float getButtonJiggle(int level) const;
@@ -119,9 +117,7 @@ private:
     Vostrel::ParticleSet* mParticles;
     std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mParticleTextures;
     int mParticleLayer;
-    Widget_ToolTip* mToolTip;
-    bool mToolTipAdded;
-    int mToolTipCount;
+    CalendarToolTip mToolTip;
     std::string mLayoutPath;
 };
 

@@ -2,12 +2,10 @@
 // platform's answers, and the back key.
 #include "game/screens/legacy/Screen_LevelSelect.h"
 
-#include "Vostrel/animation/Action_TimedCallback.h"
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/Message.h"
 #include "Vostrel/core/TextManager.h"
 #include "Vostrel/widgets/Widget_PushButton.h"
-#include "game/objects/Widget_ToolTip.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/menus/MenuActions.h"
 #include "game/settings/GameSettings.h"
@@ -49,77 +47,8 @@ void Screen_LevelSelect::handleFocus(Widget* widget, Vostrel::FocusEvent event) 
     if (info == mButtons.end()) {
         return;
     }
-    bool const unlocked = info->second.unlocked;
-    auto pointAt = [&]() {
-        if (index < int(mLevelNames.size())) {
-            mToolTip->setText(Vostrel::TextManager::getString(mLevelNames[size_t(index)]));
-        }
-        mToolTip->setToolTipOffset(Vector2(0.0f, -0.3f * widget->getBaseSize().y));
-        mToolTip->setArrowPosition(widget->getLocalPosition2D());
-    };
-    switch (event) {
-    case Vostrel::FE_FINGER_DOWN:
-        if (unlocked) {
-            mTimeline.clearTrack(0);
-            pointAt();
-            if (mToolTipCount == 0) {
-                mTimeline.clearTrack(0);
-                mTimeline.addActionToTrack(
-                    0, new Vostrel::Action_TimedCallback(
-                           0.5f, Vostrel::CreateMemberCallbackPtr(*this, &Screen_LevelSelect::_showToolTip), nullptr));
-            }
-        }
-        break;
-    case Vostrel::FE_FINGER_ENTERED:
-        if (unlocked) {
-            pointAt();
-            ++mToolTipCount;
-            mTimeline.clearTrack(0);
-        }
-        break;
-    case Vostrel::FE_FINGER_LEFT:
-        if (unlocked) {
-            --mToolTipCount;
-            if (mToolTipCount <= 1) {
-                _clearToolTip(0.75f);
-            }
-        }
-        break;
-    case Vostrel::FE_FINGER_UP:
-        if (mToolTipCount <= 1) {
-            _clearToolTip(0.0f);
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-void Screen_LevelSelect::_showToolTip(void*) {
-    mToolTip->setVisible(true);
-    ++mToolTipCount;
-    for (int id = W_LEVEL_0; id <= W_LEVEL_LAST; ++id) {
-        if (auto* level = dynamic_cast<Vostrel::Widget_PushButton*>(mWidgetManager->getWidget(id))) {
-            level->mAcceptsEntered = true;
-        }
-    }
-}
-
-void Screen_LevelSelect::_hideToolTip(void*) {
-    mToolTipCount = 0;
-    mToolTip->setVisible(false);
-    for (int id = W_LEVEL_0; id <= W_LEVEL_LAST; ++id) {
-        if (auto* level = dynamic_cast<Vostrel::Widget_PushButton*>(mWidgetManager->getWidget(id))) {
-            level->mAcceptsEntered = false;
-        }
-    }
-}
-
-void Screen_LevelSelect::_clearToolTip(float delay) {
-    mTimeline.clearTrack(0);
-    mTimeline.addActionToTrack(
-        0, new Vostrel::Action_TimedCallback(
-               delay, Vostrel::CreateMemberCallbackPtr(*this, &Screen_LevelSelect::_hideToolTip), nullptr));
+    mToolTip.focus(widget, event, info->second.unlocked,
+                   index < int(mLevelNames.size()) ? mLevelNames[size_t(index)] : std::string());
 }
 
 // ---- presses -----------------------------------------------------------------------------------
@@ -141,7 +70,7 @@ void Screen_LevelSelect::handleEvent(int id, Widget::WidgetActionRet const&, Wid
         mShare.startFacebook();
         return;
     default:
-        if (isLevel(id) && mToolTipCount == 0) {
+        if (isLevel(id) && mToolTip.getCount() == 0) {
             _levelPressed(id - W_LEVEL_0);
         }
         return;

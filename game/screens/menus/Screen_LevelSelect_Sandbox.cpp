@@ -61,10 +61,10 @@ Widget_PushButton* dayButton(Vostrel::WidgetManager* manager, int day) {
 
 Screen_LevelSelect_Sandbox::Screen_LevelSelect_Sandbox()
     : TQScreen(SCREEN_LEVEL_SELECT_SANDBOX), Vostrel::MessageReceiver(Vostrel::MC_Game), mBoard(mWidgetManager, W_DAY_0),
-      mButtonSize(0.0f, 0.0f), mButtonTextScale(1.0f), mToolTip(nullptr), mToolTipAdded(false), mToolTipCount(0), mGameActionSent(false), mStartingLevel(false),
+      mButtonSize(0.0f, 0.0f), mButtonTextScale(1.0f),
+      mToolTip(mWidgetManager, mTimeline, W_TOOL_TIP, W_DAY_0, W_DAY_LAST), mGameActionSent(false), mStartingLevel(false),
       mHasWorld(false) {
     mTimeline.reserve(1);
-    mToolTip = _makeToolTip();
     Vostrel::CurveManager::getManager()->getCurve(mBounceCurve, CalendarBoard::kGrowCurve);
 }
 
@@ -72,18 +72,7 @@ Screen_LevelSelect_Sandbox::~Screen_LevelSelect_Sandbox() {
     // The timeline's callbacks point at this screen: drop them before the members go.
     mTimeline.clearActions();
     mBoard.clear();
-    if (!mToolTipAdded) {
-        delete mToolTip;
-    }
     GameSettings::isTakingScreenShot = mShare.isSharing() ? false : GameSettings::isTakingScreenShot;
-}
-
-Widget_ToolTip* Screen_LevelSelect_Sandbox::_makeToolTip() {
-    Widget_ToolTip* tip = new Widget_ToolTip(W_TOOL_TIP, "", Vostrel::Color(0, 0, 0, 191));
-    tip->setLayer(kToolTipLayer);
-    tip->setVisible(false);
-    tip->setToolTipOffset(Vector2(0.0f, -18.0f));
-    return tip;
 }
 
 void Screen_LevelSelect_Sandbox::loadPropertyList(PropertyList const& properties) {
@@ -126,8 +115,7 @@ void Screen_LevelSelect_Sandbox::enter() {
     _buildUI();
 
     SideCurtains::add(*mWidgetManager, 7, kCurtainLayer, false);
-    mWidgetManager->addWidget(mToolTip, 2);
-    mToolTipAdded = true;
+    mToolTip.give();
 }
 
 std::string Screen_LevelSelect_Sandbox::layoutForPack(std::string const& pack) {
@@ -152,11 +140,7 @@ void Screen_LevelSelect_Sandbox::_finishedLoadingWidgets(void* parameters) {
         if (auto* shortTitle = dynamic_cast<Vostrel::Widget_Label*>(wm->getWidget(W_TITLE_SHORT))) {
             shortTitle->setText(GameSettings::getChapterTitleShort(pack));
         }
-        if (title && mToolTip) {
-            mToolTip->mTextScale = title->mTextScale;
-            mToolTip->mMaxTextScale = title->mTextScale;
-            mToolTip->_setTextTopLeft();
-        }
+        mToolTip.scaleLike(title);
         _loadLevelList();
         if (Widget* restart = wm->getWidget(W_RESTART)) {
             restart->setVisible(true);
@@ -339,13 +323,10 @@ void Screen_LevelSelect_Sandbox::recreateGraphicsContext() {
     mBoard.clear();
     mButtonInfo.clear();
     mLevelNames.clear();
-    mToolTipCount = 0;
-    mToolTip = _makeToolTip();
-    mToolTipAdded = false;
+    mToolTip.remake();
     TQScreen::recreateGraphicsContext();
     SideCurtains::add(*mWidgetManager, 7, kCurtainLayer, false);
-    mWidgetManager->addWidget(mToolTip, 2);
-    mToolTipAdded = true;
+    mToolTip.give();
 }
 
 } // namespace Tumbel

@@ -16,6 +16,7 @@
 #include "game/screens/TQScreen.h"
 #include "game/screens/menus/CalendarBoard.h"
 #include "game/screens/menus/CalendarShare.h"
+#include "game/screens/menus/CalendarToolTip.h"
 
 #include <map>
 #include <string>
@@ -64,7 +65,7 @@ public:
     // The drawing layer of the side curtains (the tool tip's is 25): the last pass draws
     // both after the gifts.
     static int const kCurtainLayer = 24;
-    static int const kToolTipLayer = 25;
+    static int const kToolTipLayer = CalendarToolTip::kLayer;
 
     Screen_LevelSelect_Sandbox();
     ~Screen_LevelSelect_Sandbox() override;
@@ -93,9 +94,6 @@ public:
     bool messageRx(Vostrel::Message const& message) override;
     void handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet const& record,
                      Vostrel::Widget* widget) override;
-    void _showToolTip(void* = nullptr);
-    void _hideToolTip(void* = nullptr);
-    void _clearToolTip(float delay);
     void _nextScreen();
     // The world of the gameplay screen beneath, asked for each time (a restart replaces
     // it; null while it reloads or when there is none).
@@ -108,8 +106,8 @@ public:
     std::vector<Vostrel::Sprite*> const& getUnlockSprites() const { return mBoard.getGifts(); }
     // Seconds before a closed gift starts idling; below 0 once it has started.
     float getIdleSpriteDelay(Vostrel::Sprite* gift) const { return mBoard.getTeaserDelay(gift); }
-    Widget_ToolTip* getToolTip() const { return mToolTip; }
-    int getToolTipCount() const { return mToolTipCount; }
+    Widget_ToolTip* getToolTip() const { return mToolTip.getTip(); }
+    int getToolTipCount() const { return mToolTip.getCount(); }
     bool isStartingLevel() const { return mStartingLevel; }
     bool isTakingScreenshot() const { return mShare.isSharing(); }
     int getShareState() const { return mShare.getState(); }
@@ -117,7 +115,6 @@ public:
 protected:
     void _onDayTapped(int day);
     void _updateShareButtons();
-    Widget_ToolTip* _makeToolTip();
     void _send(int id, Vostrel::PropertyList const& payload = Vostrel::PropertyList());
     std::string _shareTitle() const;
 
@@ -129,9 +126,7 @@ protected:
     Vostrel::Vector2 mButtonSize;
     float mButtonTextScale;
     CalendarShare mShare;
-    Widget_ToolTip* mToolTip;
-    bool mToolTipAdded;
-    int mToolTipCount;
+    CalendarToolTip mToolTip;
     bool mGameActionSent;
     bool mStartingLevel;
     bool mHasWorld;

@@ -61,67 +61,9 @@ void Screen_LevelSelect_Sandbox::handleFocus(Widget* widget, Vostrel::FocusEvent
     }
     int const day = id - W_DAY_0;
     auto const info = mButtonInfo.find(day);
-    if (info != mButtonInfo.end() && info->second.unlocked && mToolTip && day < int(mLevelNames.size())) {
-        auto pointAt = [&]() {
-            mToolTip->setText(Vostrel::TextManager::getString(mLevelNames[size_t(day)]));
-            mToolTip->setToolTipOffset(Vector2(0.0f, -0.3f * widget->getBaseSize().y));
-            mToolTip->setArrowPosition(widget->getWorldPosition2D());
-        };
-        if (event == Vostrel::FE_FINGER_DOWN) {
-            mTimeline.clearTrack(0);
-            pointAt();
-            if (mToolTipCount == 0) {
-                mTimeline.clearTrack(0);
-                mTimeline.addActionToTrack(
-                    0, new Vostrel::Action_TimedCallback(
-                           0.5f, Vostrel::CreateMemberCallbackPtr(*this, &Screen_LevelSelect_Sandbox::_showToolTip),
-                           nullptr));
-            }
-        } else if (event == Vostrel::FE_FINGER_ENTERED) {
-            pointAt();
-            ++mToolTipCount;
-            mTimeline.clearTrack(0);
-        } else if (event == Vostrel::FE_FINGER_LEFT) {
-            --mToolTipCount;
-            if (mToolTipCount <= 1) {
-                _clearToolTip(0.75f);
-            }
-        }
-    }
-    if (event == Vostrel::FE_FINGER_UP && mToolTipCount <= 1) {
-        _clearToolTip(0.0f);
-    }
-}
-
-void Screen_LevelSelect_Sandbox::_showToolTip(void*) {
-    if (mToolTip) {
-        mToolTip->setVisible(true);
-    }
-    ++mToolTipCount;
-    for (int id = W_DAY_0; id <= W_DAY_LAST; ++id) {
-        if (auto* day = dynamic_cast<Vostrel::Widget_PushButton*>(mWidgetManager->getWidget(id))) {
-            day->mAcceptsEntered = true;
-        }
-    }
-}
-
-void Screen_LevelSelect_Sandbox::_hideToolTip(void*) {
-    mToolTipCount = 0;
-    if (mToolTip) {
-        mToolTip->setVisible(false);
-    }
-    for (int id = W_DAY_0; id <= W_DAY_LAST; ++id) {
-        if (auto* day = dynamic_cast<Vostrel::Widget_PushButton*>(mWidgetManager->getWidget(id))) {
-            day->mAcceptsEntered = false;
-        }
-    }
-}
-
-void Screen_LevelSelect_Sandbox::_clearToolTip(float delay) {
-    mTimeline.clearTrack(0);
-    mTimeline.addActionToTrack(
-        0, new Vostrel::Action_TimedCallback(
-               delay, Vostrel::CreateMemberCallbackPtr(*this, &Screen_LevelSelect_Sandbox::_hideToolTip), nullptr));
+    bool const named = day < int(mLevelNames.size());
+    mToolTip.focus(widget, event, info != mButtonInfo.end() && info->second.unlocked && named,
+                   named ? mLevelNames[size_t(day)] : std::string());
 }
 
 // ---- widget events --------------------------------------------------------------------------
@@ -157,7 +99,7 @@ void Screen_LevelSelect_Sandbox::handleEvent(int id, Widget::WidgetActionRet con
 }
 
 void Screen_LevelSelect_Sandbox::_onDayTapped(int day) {
-    if (mToolTipCount != 0) {
+    if (mToolTip.getCount() != 0) {
         return;
     }
     Vostrel::SoundManager::getInstancePtr()->stopAllSoundChannels();
