@@ -108,14 +108,7 @@ void Screen_LevelSelect::_finishedLoadingWidgets(void* parameters) {
         stars->setText(std::to_string(GameSettings::getStarCountForChapter(pack)) + "/" +
                        std::to_string(GameSettings::getTotalStarCountForChapter(pack)));
     }
-    auto* title = dynamic_cast<Vostrel::Widget_Label*>(wm->getWidget(W_TITLE_LONG));
-    if (title) {
-        title->setText(GameSettings::getChapterTitle(pack));
-    }
-    if (auto* shortTitle = dynamic_cast<Vostrel::Widget_Label*>(wm->getWidget(W_TITLE_SHORT))) {
-        shortTitle->setText(GameSettings::getChapterTitleShort(pack));
-    }
-    mToolTip.scaleLike(title);
+mToolTip.setPackTitles(W_TITLE_LONG, W_TITLE_SHORT, pack);
     _loadLevelList();
     if (Widget* marker = wm->getWidget(W_MARKER_TEMPLATE)) {
         marker->setVisible(false);

@@ -7,6 +7,7 @@
 #include "Vostrel/widgets/Widget_Label.h"
 #include "Vostrel/widgets/Widget_PushButton.h"
 #include "game/objects/Widget_ToolTip.h"
+#include "game/settings/GameSettings.h"
 
 namespace Tumbel {
 
@@ -44,7 +45,14 @@ void CalendarToolTip::give() {
     }
 }
 
-void CalendarToolTip::scaleLike(Vostrel::Widget_Label* title) {
+void CalendarToolTip::setPackTitles(int longTitleId, int shortTitleId, std::string const& pack) {
+    auto* title = mManager ? dynamic_cast<Vostrel::Widget_Label*>(mManager->getWidget(longTitleId)) : nullptr;
+    if (title) {
+        title->setText(GameSettings::getChapterTitle(pack));
+    }
+    if (auto* shortTitle = mManager ? dynamic_cast<Vostrel::Widget_Label*>(mManager->getWidget(shortTitleId)) : nullptr) {
+        shortTitle->setText(GameSettings::getChapterTitleShort(pack));
+    }
     if (title) {
         mTip->mTextScale = title->mTextScale;
         mTip->mMaxTextScale = title->mTextScale;

@@ -34,8 +34,9 @@ public:
     void give();
     // A fresh tip for a rebuilt widget manager (the old one went with the old widgets).
     void remake();
-    // The tip's text takes the title's text scale.
-    void scaleLike(Vostrel::Widget_Label* title);
+    // The pack's long and short titles into their labels; the tip's text takes the long
+    // title's text scale.
+    void setPackTitles(int longTitleId, int shortTitleId, std::string const& pack);
     // A focus event of a day button whose level is open or not, its text key given.
     void focus(Vostrel::Widget* button, Vostrel::FocusEvent event, bool open, std::string const& nameKey);
     void show(void* = nullptr);

@@ -133,14 +133,7 @@ void Screen_LevelSelect_Sandbox::_finishedLoadingWidgets(void* parameters) {
     std::string const& pack = GameSettings::currentLevelPackName;
     int32_t const* result = static_cast<int32_t const*>(parameters);
     if (result && *result == Vostrel::WidgetHelper::kLoadOK) {
-        auto* title = dynamic_cast<Vostrel::Widget_Label*>(wm->getWidget(W_TITLE_LONG));
-        if (title) {
-            title->setText(GameSettings::getChapterTitle(pack));
-        }
-        if (auto* shortTitle = dynamic_cast<Vostrel::Widget_Label*>(wm->getWidget(W_TITLE_SHORT))) {
-            shortTitle->setText(GameSettings::getChapterTitleShort(pack));
-        }
-        mToolTip.scaleLike(title);
+        mToolTip.setPackTitles(W_TITLE_LONG, W_TITLE_SHORT, pack);
         _loadLevelList();
         if (Widget* restart = wm->getWidget(W_RESTART)) {
             restart->setVisible(true);
