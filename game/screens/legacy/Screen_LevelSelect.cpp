@@ -11,6 +11,7 @@
 #include "Vostrel/graphics/ParticleSet.h"
 #include "Vostrel/graphics/Texture.h"
 #include "Vostrel/graphics/TextureManager.h"
+#include "Vostrel/screens/ScreenManager.h"
 #include "Vostrel/sound/SoundManager.h"
 #include "Vostrel/widgets/WidgetHelper.h"
 #include "Vostrel/widgets/Widget_Label.h"
@@ -45,7 +46,8 @@ int const kLevelSelectXMLField = 17;
 
 Screen_LevelSelect::Screen_LevelSelect()
     : TQScreen(SCREEN_LEVEL_SELECT), Vostrel::MessageReceiver(Vostrel::MC_Game), mBoard(mWidgetManager, W_LEVEL_0), mButtonSize(0.0f, 0.0f), mButtonTextScale(1.0f), mParticles(nullptr),
-      mParticleLayer(1), mToolTip(mWidgetManager, mTimeline, W_TOOL_TIP, W_LEVEL_0, W_LEVEL_LAST) {
+      mParticleLayer(1), mToolTip(mWidgetManager, mTimeline, W_TOOL_TIP, W_LEVEL_0, W_LEVEL_LAST), mUpdated(false),
+      mUnlockArmed(false) {
     mTimeline.reserve(1);
     Vostrel::CurveManager::getManager()->getCurve(mGrowCurve, CalendarBoard::kGrowCurve);
     mBoard.onGiftOpening = [this](int gift, int level) { _addGiftBurst(gift, level); };
@@ -118,7 +120,8 @@ mToolTip.setPackTitles(W_TITLE_LONG, W_TITLE_SHORT, pack);
 }
 
 void Screen_LevelSelect::notifyTransitionPhaseChange(unsigned int phase) {
-    if (phase == 4) {
+    if (phase == 4 && !mUnlockArmed) {
+        mUnlockArmed = true;
         mBoard.armUnlockWait();
     }
 }
@@ -129,6 +132,14 @@ float Screen_LevelSelect::getButtonJiggle(int level) const {
 }
 
 void Screen_LevelSelect::update(float dt, bool) {
+    // Pushed without a transition no phase 4 ever comes: the gifts would never open and
+    // their buttons stay at size 0 for the whole visit.
+    if (!mUpdated) {
+        mUpdated = true;
+        if (!mUnlockArmed && !Vostrel::ScreenManager::isTransitioning()) {
+            notifyTransitionPhaseChange(4);
+        }
+    }
     // The calendar first: teasers, squashes of pressed locked buttons and teasers, gifts.
     for (auto& jiggle : mButtonJiggle) {
         ButtonJiggle::step(jiggle.first, mJiggleCurve.get(), jiggle.second, dt);

@@ -119,6 +119,10 @@ private:
     int mParticleLayer;
     CalendarToolTip mToolTip;
     std::string mLayoutPath;
+    // Whether the first update has run, and whether the entry transition's end armed the
+    // gifts' wait (entered without a transition, the first update arms it).
+    bool mUpdated;
+    bool mUnlockArmed;
 };
 
 } // namespace Tumbel

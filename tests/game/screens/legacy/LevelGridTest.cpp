@@ -36,7 +36,7 @@ protected:
         sql("UPDATE LevelInfo SET Unlocked = 0, Stars = 0, Type = 0, StartDate = NULL, EndDate = NULL,"
             " CollectibleFound = '' WHERE PackName = 'LP_LEMONS';"
             "UPDATE LevelInfo SET Unlocked = 1, Stars = 3, CollectibleFound = 'col_lemon' WHERE ID = 1;"
-            "UPDATE LevelInfo SET Unlocked = 1, Stars = 1 WHERE ID = 2;"
+            "UPDATE LevelInfo SET Unlocked = 1, Stars = 1, CollectibleFound = '0' WHERE ID = 2;"
             "UPDATE LevelInfo SET Unlocked = 1, Stars = 2 WHERE ID IN (3, 4);"
             "UPDATE LevelInfo SET Type = 2, StartDate = " + date(mNow + 1) + " WHERE ID = 5;"
             "UPDATE LevelInfo SET Type = 2, StartDate = " + date(mNow - 3600) + " WHERE ID = 6;"
@@ -128,6 +128,17 @@ TEST_F(LevelGridTest, LevelsTakeTheirLooksAndCalendarStatesFromTheDatabase) {
     ASSERT_TRUE(marker && marker->getTexture(0));
     EXPECT_EQ(marker->getTexture(0)->getFileName(), "/Tumbel/Textures/col_lemon.png");
     EXPECT_FALSE(wm->getWidget(499)->isVisible());
+    // The template's "none" ('0') names no item: no marker.
+    EXPECT_FALSE(wm->getWidget(501));
+    // The fit rule keeps scale 1 for a sprite or a button without a size.
+    Vostrel::Sprite empty("empty", Vector2(0.0f, 0.0f), 0.0f, Vector2(3.0f, 3.0f), 0);
+    Tumbel::CalendarBoard::fit(&empty, level(grid, 0));
+    EXPECT_EQ(empty.getLocalScale2D(), Vector2(1.0f, 1.0f));
+    Vostrel::Sprite* teaser = grid->getBoard().getTeasers()[0];
+    Vostrel::Widget_PushButton flat(1, Vector2(0.0f, 0.0f), Vector2(0.0f, 0.0f));
+    Tumbel::CalendarBoard::fit(teaser, &flat);
+    EXPECT_EQ(teaser->getLocalScale2D(), Vector2(1.0f, 1.0f));
+    Tumbel::CalendarBoard::fit(teaser, level(grid, 4));
     for (int id : {300, 301, 302, 303, 304, 500}) {
         EXPECT_FALSE(LegacyTest::showsMissingTexture(wm->getWidget(id))) << id;
     }
@@ -150,13 +161,9 @@ TEST_F(LevelGridTest, GiftsOpenInTurnAfterTheTransitionAndTheirButtonsGrow) {
     ASSERT_EQ(grid->getBoard().getGifts().size(), 2u);
     Vostrel::Sprite* first = grid->getBoard().getGifts()[0];
     Vostrel::Sprite* second = grid->getBoard().getGifts()[1];
-    // Entered without a transition: no gift opens, however long the visit.
-    frames(60, 0.05f);
-    EXPECT_EQ(grid->getBoard().getCurrentGift(), -1);
+    // Entered without a transition (no phase 4 comes): the first update arms the wait, and
+    // 0.25 s later the first gift opens with its burst; the second waits.
     EXPECT_EQ(level(grid, 5)->getBaseSize(), Vector2(0.0f, 0.0f));
-
-    // The transition's end: 0.25 s later the first gift opens with its burst; the second waits.
-    grid->notifyTransitionPhaseChange(4);
     frames(4, 0.05f);
     EXPECT_EQ(grid->getBoard().getCurrentGift(), -1);
     frames(2, 0.05f);
@@ -433,7 +440,6 @@ TEST_F(LevelGridTest, TheRebuildMakesANewGridAndScreensGoneMidGiftLeaveNothing) 
     sql("UPDATE LevelInfo SET Unlocked = 0 WHERE ID = 6;");
     grid = openGrid();
     ASSERT_TRUE(grid);
-    grid->notifyTransitionPhaseChange(4);
     frames(8, 0.05f);
     ASSERT_EQ(grid->getBoard().getCurrentGift(), 0);
     leaveAll();
