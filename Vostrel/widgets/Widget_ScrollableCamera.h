@@ -27,6 +27,7 @@ public:
     void addMovableGroup(Widget_Group* group);
     void setIndex(int page, float duration);
     int getCurrentIndex() const { return mCurrentIndex; }
+    int getGroupCount() const { return mGroupCount; }
     float getCurrentIndexPercentage() const { return mCurrentIndexPercentage; }
     // Needs the widget manager; without one no dot is made (logged).
     void createFakeSliderIndex(int page);

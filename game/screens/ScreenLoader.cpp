@@ -34,6 +34,8 @@
 #include "game/screens/menus/Screen_TermsOfService.h"
 #include "game/screens/menus/Screen_Tutorial.h"
 #include "game/screens/menus/Screen_WorldSelect_v2.h"
+#include "game/screens/legacy/Screen_LevelSelect.h"
+#include "game/screens/legacy/Screen_WorldSelect.h"
 #include "game/screens/story/NotificationSingleton.h"
 #include "game/screens/story/Screen_Dialogue.h"
 #include "game/screens/story/Screen_Video.h"
@@ -90,7 +92,7 @@ ScreenMaker const kScreenMakers[] = {
     make<Screen_GraphicsContextRestore>, // 518 SCREEN_GRAPHICS_CONTEXT_RESTORE
     make<Screen_Hub>, // 519 SCREEN_HUB
     nullptr, // 520
-    nullptr, // 521 SCREEN_LEVEL_SELECT
+    make<Screen_LevelSelect>, // 521 SCREEN_LEVEL_SELECT
     make<Screen_LevelSelect_Sandbox>, // 522 SCREEN_LEVEL_SELECT_SANDBOX
     make<Screen_MainMenu>, // 523 SCREEN_MAIN_MENU
     make<Screen_MainMenu_v2>, // 524 SCREEN_MAIN_MENU_V2
@@ -106,7 +108,7 @@ ScreenMaker const kScreenMakers[] = {
     make<Screen_SettingsReset>, // 534 SCREEN_SETTINGS_RESET
     nullptr, // 535
     nullptr, // 536
-    nullptr, // 537 SCREEN_WORLD_SELECT
+    make<Screen_WorldSelect>, // 537 SCREEN_WORLD_SELECT
     make<Screen_WorldSelect_v2>, // 538 SCREEN_WORLD_SELECT_V2
     make<Screen_WaterDemo>, // 539 SCREEN_WATER_DEMO
     make<Screen_GameTransition>, // 540 SCREEN_GAME_TRANSITION

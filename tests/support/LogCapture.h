@@ -11,9 +11,12 @@ namespace TestSupport {
 class LogCapture {
 public:
     LogCapture() {
-        Vostrel::Logger::setSink([this](char const* tag, Vostrel::Logger::Severity, std::string const& text) {
+        Vostrel::Logger::setSink([this](char const* tag, Vostrel::Logger::Severity severity, std::string const& text) {
             lines.push_back(text);
             tagged.push_back(std::string(tag) + ":" + text);
+            if (severity >= 5) {
+                severe.push_back(text);
+            }
         });
     }
     ~LogCapture() { Vostrel::Logger::setSink(nullptr); }
@@ -31,9 +34,10 @@ public:
         return false;
     }
 
-    // The messages, and the same as "tag:message".
+    // The messages, and the same as "tag:message"; the messages of severity 5 and up.
     std::vector<std::string> lines;
     std::vector<std::string> tagged;
+    std::vector<std::string> severe;
 };
 
 } // namespace TestSupport

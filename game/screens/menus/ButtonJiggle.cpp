@@ -16,14 +16,24 @@ void ButtonJiggle::step(Vostrel::Widget* widget, Vostrel::Curve const* curve, fl
     if (!(time > 0.0f)) {
         return;
     }
-    time = std::max(0.0f, time - dt);
+    float const k = squash(curve, time, dt);
     if (!widget || !curve) {
         return;
     }
-    float const t = Vostrel::getInterpVal(time / TumbelConstants::JIGGLE_DURATION, 0.0f, 1.0f);
-    float const k = (curve->evaluate(1.0f - t) - 1.0f) * TumbelConstants::JIGGLE_CURVE_FACTOR;
     Vostrel::Vector2 const wanted(1.0f + k, 1.0f - k);
     widget->applyScaleOffset2D(wanted - widget->getLocalScale2D());
+}
+
+float ButtonJiggle::squash(Vostrel::Curve const* curve, float& time, float dt) {
+    if (!(time > 0.0f)) {
+        return 0.0f;
+    }
+    time = std::max(0.0f, time - dt);
+    if (!curve) {
+        return 0.0f;
+    }
+    float const t = Vostrel::getInterpVal(time / TumbelConstants::JIGGLE_DURATION, 0.0f, 1.0f);
+    return (curve->evaluate(1.0f - t) - 1.0f) * TumbelConstants::JIGGLE_CURVE_FACTOR;
 }
 
 void ButtonJiggle::focusSound(Vostrel::Widget* widget, Vostrel::FocusEvent event, int backId) {

@@ -22,6 +22,8 @@ public:
     // scale becomes (1 + k, 1 - k). Nothing while the time is 0 or less; a missing widget
     // or curve only runs the time down.
     static void step(Vostrel::Widget* widget, Vostrel::Curve const* curve, float& time, float dt);
+    // The same run-down of the time, answering k (0 without a curve or once the time is 0).
+    static float squash(Vostrel::Curve const* curve, float& time, float dt);
 
     // Finger down plays group 140 (142 on the back button), finger left or up 141 (143);
     // only for enabled push buttons that do not react on touch-down.

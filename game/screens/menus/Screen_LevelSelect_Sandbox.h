@@ -14,7 +14,9 @@
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/core/Vector2.h"
 #include "game/screens/TQScreen.h"
-#include "game/screens/menus/CalendarDays.h"
+#include "game/screens/menus/CalendarBoard.h"
+#include "game/screens/menus/CalendarShare.h"
+#include "game/screens/menus/CalendarToolTip.h"
 
 #include <map>
 #include <string>
@@ -60,20 +62,10 @@ public:
     };
 
     static char const* const kDefaultLayout;
-    static char const* const mCalendarLevelIconTextures[3];
-    static char const* const mCalendarLevelIconSprites[3];
-    static float const mCalendarSpriteFadeTime;
-    static float const mCalendarUnlockWaitTime;
-    static float const SCREENSHOT_FADE_TIME;
-    static float const mIdleTime;
     // The drawing layer of the side curtains (the tool tip's is 25): the last pass draws
     // both after the gifts.
     static int const kCurtainLayer = 24;
-    static int const kToolTipLayer = 25;
-    // The share text's own parts around the localised text: the account it names and the
-    // game's tag.
-    static char const* const kSharePrefix;
-    static char const* const kShareSuffix;
+    static int const kToolTipLayer = CalendarToolTip::kLayer;
 
     Screen_LevelSelect_Sandbox();
     ~Screen_LevelSelect_Sandbox() override;
@@ -102,12 +94,7 @@ public:
     bool messageRx(Vostrel::Message const& message) override;
     void handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet const& record,
                      Vostrel::Widget* widget) override;
-    void _showToolTip(void* = nullptr);
-    void _hideToolTip(void* = nullptr);
-    void _clearToolTip(float delay);
     void _nextScreen();
-    void _spriteAnimationEventCallback(void* parameters);
-    void _playUnlockAnimationForSprite(int index);
     // The world of the gameplay screen beneath, asked for each time (a restart replaces
     // it; null while it reloads or when there is none).
     World* _world() const;
@@ -115,63 +102,31 @@ public:
     // ---- Read by tests.
     std::map<int, ButtonInfo> const& getButtonInfo() const { return mButtonInfo; }
     std::vector<std::string> const& getLevelNames() const { return mLevelNames; }
-    std::vector<Vostrel::Sprite*> const& getIdleSprites() const { return mIdleSprites; }
-    std::vector<Vostrel::Sprite*> const& getUnlockSprites() const { return mUnlockSprites; }
+    std::vector<Vostrel::Sprite*> const& getIdleSprites() const { return mBoard.getTeasers(); }
+    std::vector<Vostrel::Sprite*> const& getUnlockSprites() const { return mBoard.getGifts(); }
     // Seconds before a closed gift starts idling; below 0 once it has started.
-    float getIdleSpriteDelay(Vostrel::Sprite* gift) const {
-        auto const found = mIdleSpriteDelay.find(gift);
-        return found == mIdleSpriteDelay.end() ? 0.0f : found->second;
-    }
-    Widget_ToolTip* getToolTip() const { return mToolTip; }
-    int getToolTipCount() const { return mToolTipCount; }
+    float getIdleSpriteDelay(Vostrel::Sprite* gift) const { return mBoard.getTeaserDelay(gift); }
+    Widget_ToolTip* getToolTip() const { return mToolTip.getTip(); }
+    int getToolTipCount() const { return mToolTip.getCount(); }
     bool isStartingLevel() const { return mStartingLevel; }
-    bool isTakingScreenshot() const { return mTakingScreenshot; }
-    int getShareState() const { return mShareState; }
+    bool isTakingScreenshot() const { return mShare.isSharing(); }
+    int getShareState() const { return mShare.getState(); }
 
 protected:
     void _onDayTapped(int day);
     void _updateShareButtons();
-    void _updateScreenshotShare(float dt);
-    void _updateGifts(float dt);
-    // A gift sprite over the day's button, loaded from the day's sprite file.
-    Vostrel::Sprite* _makeGift(int day, Vostrel::Widget_PushButton* button);
-    static void _fitGift(Vostrel::Sprite* gift, Vostrel::Widget* button);
-    void _deleteGifts();
-    Widget_ToolTip* _makeToolTip();
-    void _setFace(Vostrel::Widget_PushButton* button, int templateId);
-    void _addMarker(int day, Vostrel::Widget_PushButton* button, std::string const& collectible);
     void _send(int id, Vostrel::PropertyList const& payload = Vostrel::PropertyList());
-    std::string _shareText(bool withAccount) const;
+    std::string _shareTitle() const;
 
     std::map<int, ButtonInfo> mButtonInfo;
     std::string mLevelToPlay;
     std::vector<std::string> mLevelNames;
-    std::vector<Vostrel::Sprite*> mIdleSprites;
-    std::map<Vostrel::Sprite*, float> mIdleSpriteDelay;
-    std::vector<Vostrel::Sprite*> mUnlockSprites;
-    std::vector<float> mUnlockTimes;
-    std::vector<bool> mUnlockPlaying;
-    // The day (its button is W_DAY_0 + day) under each gift; by day, so a rebuilt layout
-    // never leaves a gift pointing at a deleted button.
-    std::map<Vostrel::Sprite*, int> mUnlockSpriteButton;
-    std::map<Vostrel::Sprite*, int> mIdleSpriteButton;
-    float mUnlockWaitTimer;
-    int mNextUnlockIndex;
-    Vostrel::Vector2 mUnlockScaleEnd;
-    Vostrel::Vector2 mUnlockScaleStart;
+    CalendarBoard mBoard;
     Vostrel::SharedPtr<Vostrel::Curve> mBounceCurve;
-    bool mStartUnlock;
     Vostrel::Vector2 mButtonSize;
     float mButtonTextScale;
-    bool mFacebookSharePending;
-    bool mTakingScreenshot;
-    int mShareState;
-    float mShareTimer;
-    Vostrel::Color mShareTextColor;
-    float mIdleTickTimer;
-    Widget_ToolTip* mToolTip;
-    bool mToolTipAdded;
-    int mToolTipCount;
+    CalendarShare mShare;
+    CalendarToolTip mToolTip;
     bool mGameActionSent;
     bool mStartingLevel;
     bool mHasWorld;

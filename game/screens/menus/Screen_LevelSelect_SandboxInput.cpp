@@ -40,11 +40,6 @@ bool isDay(int id) {
     return id >= Screen_LevelSelect_Sandbox::W_DAY_0 && id <= Screen_LevelSelect_Sandbox::W_DAY_LAST;
 }
 
-bool payloadFlag(Vostrel::Message const& message, char const* key) {
-    Vostrel::Property const* value = message.mProperties.getValueForKey(key);
-    return value && value->asBool();
-}
-
 } // namespace
 
 // ---- tool tip -------------------------------------------------------------------------------
@@ -66,73 +61,15 @@ void Screen_LevelSelect_Sandbox::handleFocus(Widget* widget, Vostrel::FocusEvent
     }
     int const day = id - W_DAY_0;
     auto const info = mButtonInfo.find(day);
-    if (info != mButtonInfo.end() && info->second.unlocked && mToolTip && day < int(mLevelNames.size())) {
-        auto pointAt = [&]() {
-            mToolTip->setText(Vostrel::TextManager::getString(mLevelNames[size_t(day)]));
-            mToolTip->setToolTipOffset(Vector2(0.0f, -0.3f * widget->getBaseSize().y));
-            mToolTip->setArrowPosition(widget->getWorldPosition2D());
-        };
-        if (event == Vostrel::FE_FINGER_DOWN) {
-            mTimeline.clearTrack(0);
-            pointAt();
-            if (mToolTipCount == 0) {
-                mTimeline.clearTrack(0);
-                mTimeline.addActionToTrack(
-                    0, new Vostrel::Action_TimedCallback(
-                           0.5f, Vostrel::CreateMemberCallbackPtr(*this, &Screen_LevelSelect_Sandbox::_showToolTip),
-                           nullptr));
-            }
-        } else if (event == Vostrel::FE_FINGER_ENTERED) {
-            pointAt();
-            ++mToolTipCount;
-            mTimeline.clearTrack(0);
-        } else if (event == Vostrel::FE_FINGER_LEFT) {
-            --mToolTipCount;
-            if (mToolTipCount <= 1) {
-                _clearToolTip(0.75f);
-            }
-        }
-    }
-    if (event == Vostrel::FE_FINGER_UP && mToolTipCount <= 1) {
-        _clearToolTip(0.0f);
-    }
-}
-
-void Screen_LevelSelect_Sandbox::_showToolTip(void*) {
-    if (mToolTip) {
-        mToolTip->setVisible(true);
-    }
-    ++mToolTipCount;
-    for (int id = W_DAY_0; id <= W_DAY_LAST; ++id) {
-        if (auto* day = dynamic_cast<Vostrel::Widget_PushButton*>(mWidgetManager->getWidget(id))) {
-            day->mAcceptsEntered = true;
-        }
-    }
-}
-
-void Screen_LevelSelect_Sandbox::_hideToolTip(void*) {
-    mToolTipCount = 0;
-    if (mToolTip) {
-        mToolTip->setVisible(false);
-    }
-    for (int id = W_DAY_0; id <= W_DAY_LAST; ++id) {
-        if (auto* day = dynamic_cast<Vostrel::Widget_PushButton*>(mWidgetManager->getWidget(id))) {
-            day->mAcceptsEntered = false;
-        }
-    }
-}
-
-void Screen_LevelSelect_Sandbox::_clearToolTip(float delay) {
-    mTimeline.clearTrack(0);
-    mTimeline.addActionToTrack(
-        0, new Vostrel::Action_TimedCallback(
-               delay, Vostrel::CreateMemberCallbackPtr(*this, &Screen_LevelSelect_Sandbox::_hideToolTip), nullptr));
+    bool const named = day < int(mLevelNames.size());
+    mToolTip.focus(widget, event, info != mButtonInfo.end() && info->second.unlocked && named,
+                   named ? mLevelNames[size_t(day)] : std::string());
 }
 
 // ---- widget events --------------------------------------------------------------------------
 
 void Screen_LevelSelect_Sandbox::handleEvent(int id, Widget::WidgetActionRet const&, Widget*) {
-    if (mTakingScreenshot || mStartingLevel) {
+    if (mShare.isSharing() || mStartingLevel) {
         return;
     }
     switch (id) {
@@ -146,16 +83,11 @@ void Screen_LevelSelect_Sandbox::handleEvent(int id, Widget::WidgetActionRet con
         return;
     case W_SHARE_FACEBOOK:
         navigationAnalytics("tristar_facebook", "Facebook");
-        mFacebookSharePending = true;
-        _send(Vostrel::MID_TestNetworkConnection);
+        mShare.startFacebook();
         return;
     case W_SHARE_TWITTER:
         navigationAnalytics("tristar_tweet", "Twitter");
-        if (Widget* back = mWidgetManager->getWidget(W_BACK)) {
-            back->setEnabled(false);
-        }
-        mTakingScreenshot = true;
-        mShareState = 1;
+        mShare.startTweet(mWidgetManager);
         GameSettings::isTakingScreenShot = true;
         return;
     default:
@@ -167,7 +99,7 @@ void Screen_LevelSelect_Sandbox::handleEvent(int id, Widget::WidgetActionRet con
 }
 
 void Screen_LevelSelect_Sandbox::_onDayTapped(int day) {
-    if (mToolTipCount != 0) {
+    if (mToolTip.getCount() != 0) {
         return;
     }
     Vostrel::SoundManager::getInstancePtr()->stopAllSoundChannels();
@@ -186,24 +118,7 @@ void Screen_LevelSelect_Sandbox::_onDayTapped(int day) {
         return;
     }
     // A wrapped day tells when it opens; other closed days say nothing.
-    Vostrel::DatabaseIterator it(
-        kKey, li(LI_Type) + ", strftime('%s', " + TumbelConstants::LevelInfoFieldNames[15] + "), " + li(LI_Available),
-        kLevelInfo, allEq({li(LI_Name), li(LI_PackName)}), "",
-        Vostrel::SqlValues{mLevelNames[size_t(day)], GameSettings::currentLevelPackName});
-    if (!it.next() || it.getIntAtIndex(0) != CalendarDays::kTimedType) {
-        return;
-    }
-    std::string const text = CalendarDays::openingDateText(Vostrel::TextManager::getString("DO_NOT_OPEN"),
-                                                           it.isNullAtIndex(1) ? 0 : it.getLongAtIndex(1));
-    if (text.empty()) {
-        Vostrel::Logger::printf(kTag, 3, "Screen_LevelSelect_Sandbox - the opening date of [%s] made no text\n",
-                                mLevelNames[size_t(day)].c_str());
-        return;
-    }
-    PropertyList properties;
-    properties["Text"] = text;
-    Vostrel::ScreenManager::pushScreen(SCREEN_FULL_SCREEN_ALERT, properties);
-    Vostrel::ScreenManager::commitScreenChanges();
+    CalendarBoard::alertOpeningDate(mLevelNames[size_t(day)], GameSettings::currentLevelPackName);
 }
 
 void Screen_LevelSelect_Sandbox::_nextScreen() {
@@ -212,53 +127,8 @@ void Screen_LevelSelect_Sandbox::_nextScreen() {
 
 // ---- sharing --------------------------------------------------------------------------------
 
-std::string Screen_LevelSelect_Sandbox::_shareText(bool withAccount) const {
-    std::string pattern = Vostrel::TextManager::getString("TRI_STAR_PACK_SHARE");
-    if (withAccount) {
-        pattern = kSharePrefix + pattern + kShareSuffix;
-    }
-    PropertyList values;
-    values["s"] = Vostrel::TextManager::getString(GameSettings::currentLevelPackName + "_SUBTITLE");
-    return Vostrel::StringHelper::formatString(pattern, values);
-}
-
-void Screen_LevelSelect_Sandbox::_updateScreenshotShare(float dt) {
-    if (!mTakingScreenshot) {
-        return;
-    }
-    if (mShareState == 1) {
-        mShareTimer += dt;
-        if (mShareTimer > 1.0f) {
-            mShareTimer = 1.0f;
-            mShareState = 3;
-        }
-    } else if (mShareState == 3) {
-        PropertyList payload;
-        payload["message"] = _shareText(true);
-        payload["capture_screen"] = 1;
-        _send(Vostrel::MID_PostToTwitter, payload);
-        mShareState = 2;
-    } else if (mShareState == 2) {
-        mShareTimer -= dt;
-        if (mShareTimer <= 0.0f) {
-            mShareTimer = 0.0f;
-            mShareState = 0;
-            mTakingScreenshot = false;
-            GameSettings::isTakingScreenShot = false;
-            if (Widget* back = mWidgetManager->getWidget(W_BACK)) {
-                back->setEnabled(true);
-            }
-        }
-    }
-    float const f = mShareTimer / SCREENSHOT_FADE_TIME;
-    Vostrel::Color const white(255, 255, 255, 255);
-    Vostrel::Color const none(0, 0, 0, 0);
-    for (int id : {int(W_SHARE_TWITTER), int(W_SHARE_FACEBOOK)}) {
-        if (auto* button = dynamic_cast<Vostrel::Widget_PushButton*>(mWidgetManager->getWidget(id))) {
-            button->mNormalTint = white.lerp(none, f);
-            button->mTextColor = mShareTextColor.lerp(none, f);
-        }
-    }
+std::string Screen_LevelSelect_Sandbox::_shareTitle() const {
+    return Vostrel::TextManager::getString(GameSettings::currentLevelPackName + "_SUBTITLE");
 }
 
 // ---- messages -------------------------------------------------------------------------------
@@ -267,42 +137,14 @@ bool Screen_LevelSelect_Sandbox::messageRx(Vostrel::Message const& message) {
     switch (message.mID) {
     case Vostrel::MID_NotifyDirectoryListing:
         return true;
-    case Vostrel::MID_NotifyFacebookLoggedIn:
-        if (payloadFlag(message, "isLoggedIn")) {
-            PropertyList payload;
-            payload["message"] = _shareText(false);
-            payload["capture_screen"] = 1;
-            _send(Vostrel::MID_PostToFacebook, payload);
-        }
-        return true;
     case Vostrel::MID_NotifyTwitterAvailability:
     case Vostrel::MID_NotifyFacebookAvailability: {
-        bool const twitter = message.mID == Vostrel::MID_NotifyTwitterAvailability;
-        if (Widget* button = mWidgetManager->getWidget(twitter ? W_SHARE_TWITTER : W_SHARE_FACEBOOK)) {
-            button->setVisible(payloadFlag(message, "isAvailable"));
-        }
+        bool const consumed = mShare.answer(message, mWidgetManager, std::string());
         _updateShareButtons();
-        return !twitter;
+        return consumed;
     }
-    case Vostrel::MID_NotifyNetworkConnection:
-        if (!mFacebookSharePending) {
-            return false;
-        }
-        mFacebookSharePending = false;
-        if (payloadFlag(message, "IsConnected")) {
-            _send(Vostrel::MID_FacebookLogin);
-        } else {
-            Vostrel::SoundManager::getInstancePtr()->playSoundFromGroup(11, 1.0f, 1.0f);
-            PropertyList properties;
-            properties["DialogueType"] = 0;
-            properties["Header"] = Vostrel::TextManager::getString("WHOOPS");
-            properties["Body"] = Vostrel::TextManager::getString("ERROR_NETWORK");
-            properties["ID"] = 6;
-            ScreenSettings::goDialogue(properties);
-        }
-        return true;
     default:
-        return false;
+        return mShare.answer(message, mWidgetManager, CalendarShare::text(_shareTitle(), false));
     }
 }
 
@@ -310,7 +152,7 @@ bool Screen_LevelSelect_Sandbox::messageRx(Vostrel::Message const& message) {
 
 void Screen_LevelSelect_Sandbox::backKeyPressed() {
     // Once per screen, and not while a screenshot share holds the back button.
-    if (mLeaving || mTakingScreenshot) {
+    if (mLeaving || mShare.isSharing()) {
         return;
     }
     mLeaving = true;

@@ -2,6 +2,8 @@
 // input, drawing, widget events and navigation.
 #include "game/screens/menus/Screen_MainMenu_v2.h"
 
+#include <algorithm>
+
 #include "Vostrel/core/BroadcastManager.h"
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/FileManager.h"
@@ -392,7 +394,13 @@ void Screen_MainMenu_v2::_finishedLoadingWidgets(void* parameters) {
         }
     }
     if (!mFirstLoad) {
-        mCurrentPage = GameSettings::currentScreenIndex;
+        // A stored page beyond this menu's pages (a screen that set it for a storyline page
+        // not live here) is the page the pager clamps it to.
+        int page = GameSettings::currentScreenIndex;
+        if (mScrollCamera && mScrollCamera->getGroupCount() > 0) {
+            page = std::clamp(page, 0, mScrollCamera->getGroupCount() - 1);
+        }
+        mCurrentPage = page;
         mCurrentSubscreen = _getSubscreenIDForCurrentIndex();
     }
 

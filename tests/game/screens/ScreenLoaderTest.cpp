@@ -30,6 +30,8 @@
 #include "game/screens/menus/Screen_Tutorial.h"
 #include "game/screens/menus/Screen_LevelSelect_Sandbox.h"
 #include "game/screens/menus/Screen_WorldSelect_v2.h"
+#include "game/screens/legacy/Screen_LevelSelect.h"
+#include "game/screens/legacy/Screen_WorldSelect.h"
 #include "game/screens/story/Screen_Dialogue.h"
 #include "game/screens/story/Screen_Video.h"
 #include "game/screens/story/Screen_WaterDemo.h"
@@ -176,6 +178,10 @@ TEST_F(ScreenLoaderTest, IdsWithoutAClassBuildNothingAndLeaveTheStackUnchanged) 
         {Tumbel::SCREEN_HUB, [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_Hub*>(s) != nullptr; }},
         {Tumbel::SCREEN_MAIN_MENU,
          [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_MainMenu*>(s) != nullptr; }},
+        {Tumbel::SCREEN_WORLD_SELECT,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_WorldSelect*>(s) != nullptr; }},
+        {Tumbel::SCREEN_LEVEL_SELECT,
+         [](GameScreen* s) { return dynamic_cast<Tumbel::Screen_LevelSelect*>(s) != nullptr; }},
     };
     // 503, 520, 535 and 536 never get a class; 499 and 549 lie outside the table; the rest
     // of 500..548 have none yet, but for the ids whose own tests build them (on the GL
@@ -223,7 +229,7 @@ TEST_F(ScreenLoaderTest, CanBuildAsksTheTableThenTheOtherLoadersQuietly) {
     // The test loader makes its own screens; the factory's table names no class for these.
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(TestScreens::SCREEN_A));
     EXPECT_TRUE(Tumbel::ScreenLoader::canBuild(Tumbel::SCREEN_CREDITS));
-    for (unsigned int id : {499u, 503u, 537u, 549u}) {
+    for (unsigned int id : {499u, 503u, 549u}) {
         EXPECT_FALSE(Tumbel::ScreenLoader::canBuild(id)) << id;
     }
     EXPECT_TRUE(log.lines.empty());
