@@ -376,8 +376,9 @@ int FluidSimulation::_packedIndex(FluidParticle const& p) const {
     if (mPackedStamp[id] != mStepStamp) {
         return -1;
     }
+    // Before the first step every stamp matches the starting one, with no packed place yet.
     int const k = mSlotToPacked[id];
-    return mPackLive[static_cast<size_t>(k)] ? k : -1;
+    return k >= 0 && mPackLive[static_cast<size_t>(k)] ? k : -1;
 }
 
 void FluidSimulation::_rebucket() {

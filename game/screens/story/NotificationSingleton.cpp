@@ -232,8 +232,8 @@ void installPanels(bool withResults) {
     entry.textColor = Color::White;
     entry.calcTransitionLength();
     for (PanelRow const& row : kPanels) {
-        if (!withResults && std::string(row.kind) == kResults) {
-            continue;
+        if ((!withResults && std::string(row.kind) == kResults) || centre->getNotification(row.kind)) {
+            continue; // a kind installed by an earlier start-up keeps its panel
         }
         bool const hd = std::string(row.kind) == kHDAssets;
         Notification* panel = hd ? new HDAssetsNotification() : new Notification();
@@ -244,7 +244,9 @@ void installPanels(bool withResults) {
         }
         panel->setTransitionIn(entry);
         panel->mTimeRate = kPanelTimeRate;
-        centre->addNotification(row.kind, panel);
+        if (!centre->addNotification(row.kind, panel)) {
+            delete panel;
+        }
     }
 }
 

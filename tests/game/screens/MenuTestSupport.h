@@ -121,6 +121,10 @@ protected:
         Vostrel::ScreenManager::popAllScreens();
         Vostrel::ScreenManager::commitScreenChanges();
         Vostrel::ScreenManager::update(0.0f);
+        // A transition a test left running ends here: the manager deletes it as it finishes.
+        for (int i = 0; i < 600 && Vostrel::ScreenManager::isTransitioning(); ++i) {
+            Vostrel::ScreenManager::update(0.1f);
+        }
         Vostrel::ScreenManager::removeScreenLoader(mRecorderLoader);
         Vostrel::ScreenManager::removeScreenLoader(mFactory);
         Tumbel::GameSettings::mAnalyticsSink = nullptr;

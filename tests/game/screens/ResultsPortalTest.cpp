@@ -249,6 +249,7 @@ TEST_F(ResultsPortalTest, TheSecondStorylinesAcidArtOutlivesTheWorldAndOverflowS
     EXPECT_EQ(meter.getMeterPath(), "/Tumbel/Textures/portal_watermeter.webp");
     {
         Tumbel::World world(0.8f, 80);
+        delete world.mGameState;
         world.mGameState = new Tumbel::GameState(&world, Tumbel::GameState::PRESET_BRAMP, {}, {});
         portal->setWorld(&world);
         EXPECT_EQ(meter.getMeterPath(), "/Tumbel/Textures/portal_acidmeter.webp");

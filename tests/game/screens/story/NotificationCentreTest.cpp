@@ -11,6 +11,7 @@
 #include "tests/game/screens/story/NotificationTestSupport.h"
 
 #include <cmath>
+#include <memory>
 
 using namespace Vostrel;
 using NotificationTest::kDt;
@@ -53,7 +54,8 @@ protected:
 TEST_F(NotificationCentreTest, ALargerNumberRunsFirstEqualOnesWaitAndASmallerOneEndsTheRunningNote) {
     EXPECT_EQ(centre->getNotificationCount(), 3u);
     EXPECT_EQ(centre->getCurrentPriority(), NotificationSingleton::kNoPriority);
-    EXPECT_FALSE(centre->addNotification("standard", new Notification()));
+    std::unique_ptr<Notification> second(new Notification());
+    EXPECT_FALSE(centre->addNotification("standard", second.get())) << "a second panel of a kind is not taken";
 
     // Two achievements: the second waits for the first, which runs to its end.
     achievement("First", false);
