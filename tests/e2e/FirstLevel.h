@@ -2,7 +2,8 @@
 // the main menu's play button once the menu shows, the tutorial's forward button once the
 // tutorial shows; where the level's cells stand on the screen and whether its dirt shows;
 // the log's lines and what a clean log holds; the results page, the error texture's pixels,
-// a level's database row, and a level source made into the copy as the first level.
+// a level's database row or a whole table's rows, a level source made into the copy as the
+// first level, whether the level editor shows and its selection outline.
 #pragma once
 
 #include "Vostrel/core/DatabaseManager.h"
@@ -13,6 +14,7 @@
 #include "tests/support/SolutionPointer.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <cmath>
@@ -179,4 +181,48 @@ inline bool makeIntoFirstLevel(ContentCopy const& content, std::string const& so
                                    content.file("Tumbel/Levels/lemons_01.xml") + " >/dev/null") == 0;
 }
 
+// The editor's dark back button in the top left corner (the gameplay screen's curtain is red there).
+inline bool showsEditor(E2E::Image const& shot) {
+    return channel(shot, 60, 44, 2) >= channel(shot, 60, 44, 0) && channel(shot, 60, 44, 0) < 90 &&
+           channel(shot, 640, 360, 0) > channel(shot, 640, 360, 2) + 25;
+}
+
+// Every row of a table, as text, in row order.
+inline std::string tableRows(std::string const& database, char const* table) {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return "unreadable " + database;
+    }
+    sqlite3_stmt* statement = nullptr;
+    std::string const sql = std::string("SELECT * FROM ") + table + " ORDER BY rowid";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                unsigned char const* text = sqlite3_column_text(statement, c);
+                out += text ? reinterpret_cast<char const*>(text) : "NULL";
+                out += '|';
+            }
+            out += '\n';
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return out;
+}
+
+// The level editor's selection outline: pure green pixels near the point.
+inline bool greenPixel(E2E::Image const& shot, int x, int y) {
+    return channel(shot, x, y, 1) > 200 && channel(shot, x, y, 0) < 80 && channel(shot, x, y, 2) < 80;
+}
+inline int greenBoxPixels(E2E::Image const& shot, Vostrel::Vector2 const& p) {
+    int count = 0;
+    for (int y = int(p.y) - 60; y <= int(p.y) + 60; ++y) {
+        for (int x = int(p.x) - 60; x <= int(p.x) + 60; ++x) {
+            count += greenPixel(shot, x, y);
+        }
+    }
+    return count;
+}
 } // namespace E2E

@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -108,20 +107,7 @@ Vostrel::Vector2 onScreen(Vostrel::Vector2 const& world) {
                                                  Vostrel::Vector2(kScreenW, kScreenH));
 }
 
-// The selection's outline: pure green pixels near the point, and their mean (the box's
-// centre; none: far off screen).
-bool greenPixel(E2E::Image const& shot, int x, int y) {
-    return channel(shot, x, y, 1) > 200 && channel(shot, x, y, 0) < 80 && channel(shot, x, y, 2) < 80;
-}
-int greenBoxPixels(E2E::Image const& shot, Vostrel::Vector2 const& p) {
-    int count = 0;
-    for (int y = int(p.y) - 60; y <= int(p.y) + 60; ++y) {
-        for (int x = int(p.x) - 60; x <= int(p.x) + 60; ++x) {
-            count += greenPixel(shot, x, y);
-        }
-    }
-    return count;
-}
+// The selection's outline: its mean (the box's centre; none: far off screen).
 Vostrel::Vector2 greenBoxCentre(E2E::Image const& shot, Vostrel::Vector2 const& around) {
     Vostrel::Vector2 sum(0.0f, 0.0f);
     int count = 0;
@@ -148,37 +134,6 @@ int brightness(E2E::Image const& shot, int cx, int cy) {
     return sum / n;
 }
 
-// The editor's dark back button in the top left corner (the gameplay screen's curtain is red there).
-bool showsEditor(E2E::Image const& shot) {
-    return channel(shot, 60, 44, 2) >= channel(shot, 60, 44, 0) && channel(shot, 60, 44, 0) < 90 &&
-           channel(shot, 640, 360, 0) > channel(shot, 640, 360, 2) + 25;
-}
-
-// Every row of a table, as text, in row order.
-std::string tableRows(std::string const& database, char const* table) {
-    sqlite3* db = nullptr;
-    std::string out;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return "unreadable " + database;
-    }
-    sqlite3_stmt* statement = nullptr;
-    std::string const sql = std::string("SELECT * FROM ") + table + " ORDER BY rowid";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-                unsigned char const* text = sqlite3_column_text(statement, c);
-                out += text ? reinterpret_cast<char const*>(text) : "NULL";
-                out += '|';
-            }
-            out += '\n';
-        }
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return out;
-}
-
 E2E::GameProcess* startEditor(std::unique_ptr<E2E::GameProcess>& game, E2E::XServer const& server,
                               E2E::ContentCopy const& content) {
     game.reset(new E2E::GameProcess(
@@ -201,14 +156,14 @@ TEST(LevelEditorE2E, AStarIsDraggedSavedReloadedAndPlayTestedAndTheEditCarriesIn
     ASSERT_TRUE(before.count("star1"));
     Vostrel::Vector2 const star = onScreen(before.at("star1"));
     Vostrel::Vector2 const dragged = star + Vostrel::Vector2(float(kDragX), float(kDragY));
-    std::string const templateRows = tableRows(content.file("Tumbel/Data/tobbs.db"), "LevelInfo");
+    std::string const templateRows = E2E::tableRows(content.file("Tumbel/Data/tobbs.db"), "LevelInfo");
 
     // The first run: pick, drag, save, reload, play-test, back, exit.
     std::unique_ptr<E2E::GameProcess> first;
     E2E::GameProcess& game = *startEditor(first, server, content);
     E2E::ScreenPlayer player(server, content, "editor-");
     ASSERT_TRUE(game.waitForLogLine(kOpen, kStageSeconds)) << "the editor never opened the level";
-    E2E::Image const opened = player.waitToSee("opened.png", showsEditor, kStageSeconds);
+    E2E::Image const opened = player.waitToSee("opened.png", E2E::showsEditor, kStageSeconds);
 
     player.click(int(star.x), int(star.y));
     E2E::Image const picked = player.waitToSee(
@@ -242,7 +197,7 @@ TEST(LevelEditorE2E, AStarIsDraggedSavedReloadedAndPlayTestedAndTheEditCarriesIn
     E2E::Image const afterReload = reloaded ? player.waitToSee(
                                                   "reloaded.png",
                                                   [&](E2E::Image const& image) {
-                                                      return showsEditor(image) && brownDirt(image, star);
+                                                      return E2E::showsEditor(image) && brownDirt(image, star);
                                                   },
                                                   kStageSeconds)
                                             : E2E::Image();
@@ -251,10 +206,10 @@ TEST(LevelEditorE2E, AStarIsDraggedSavedReloadedAndPlayTestedAndTheEditCarriesIn
     bool const playing = game.waitForLogLine(kPlayTestReady, kStageSeconds);
     E2E::Image const playTest =
         playing ? player.waitToSee(
-                      "playtest.png", [&](E2E::Image const& image) { return !showsEditor(image); }, kStageSeconds)
+                      "playtest.png", [&](E2E::Image const& image) { return !E2E::showsEditor(image); }, kStageSeconds)
                 : E2E::Image();
     player.xdo("key BackSpace");
-    E2E::Image const back = player.waitToSee("back.png", showsEditor, kStageSeconds);
+    E2E::Image const back = player.waitToSee("back.png", E2E::showsEditor, kStageSeconds);
     player.xdo("key Escape");
     E2E::RunResult const result = game.finish(kDeadlineSeconds);
     ASSERT_TRUE(saved) << result.err;
@@ -271,14 +226,14 @@ TEST(LevelEditorE2E, AStarIsDraggedSavedReloadedAndPlayTestedAndTheEditCarriesIn
         ASSERT_TRUE(image->ok());
         EXPECT_EQ(errorTexturePixels(*image), 0);
     }
-    EXPECT_TRUE(showsEditor(opened));
+    EXPECT_TRUE(E2E::showsEditor(opened));
     EXPECT_FALSE(brownDirt(opened, star));
     EXPECT_TRUE(brownDirt(opened, dragged));
     EXPECT_GT(greenBoxPixels(picked, star), 100);
     EXPECT_TRUE(brownDirt(afterReload, star));
     EXPECT_FALSE(brownDirt(afterReload, dragged));
-    EXPECT_FALSE(showsEditor(playTest));
-    EXPECT_TRUE(showsEditor(back));
+    EXPECT_FALSE(E2E::showsEditor(playTest));
+    EXPECT_TRUE(E2E::showsEditor(back));
 
     // The files: saved and overlay copy equal, star1 moved by the drag, the rest in place,
     // the shipped file as it was, no progress from the play-test.
@@ -296,14 +251,14 @@ TEST(LevelEditorE2E, AStarIsDraggedSavedReloadedAndPlayTestedAndTheEditCarriesIn
         EXPECT_NEAR(expected.y, after.at(entry.first).y, 1e-3f) << entry.first;
     }
     EXPECT_EQ(before.size(), after.size());
-    EXPECT_EQ(templateRows, tableRows(content.file(".oskaapp_user_data/tobbs.db"), "LevelInfo"));
+    EXPECT_EQ(templateRows, E2E::tableRows(content.file(".oskaapp_user_data/tobbs.db"), "LevelInfo"));
 
     // The second run opens the edited level from the overlay.
     std::unique_ptr<E2E::GameProcess> second;
     E2E::GameProcess& again = *startEditor(second, server, content);
     ASSERT_TRUE(again.waitForLogLine(kOpen, kStageSeconds)) << "the editor never opened the level again";
     E2E::Image const reopened = player.waitToSee(
-        "reopened.png", [&](E2E::Image const& image) { return showsEditor(image) && brownDirt(image, star); },
+        "reopened.png", [&](E2E::Image const& image) { return E2E::showsEditor(image) && brownDirt(image, star); },
         kStageSeconds);
     player.xdo("key Escape");
     E2E::RunResult const secondResult = again.finish(kDeadlineSeconds);

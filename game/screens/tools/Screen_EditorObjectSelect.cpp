@@ -169,6 +169,7 @@ void Screen_EditorObjectSelect::_build(PropertyList const& listing) {
 
 void Screen_EditorObjectSelect::touchDown(int finger, Vector2 position) {
     mScrollVelocity = Vector2(0.0f, 0.0f);
+    mScrollAtRest = true; // stopped by a finger, not come to rest
     TQScreen::touchDown(finger, position);
 }
 
@@ -184,6 +185,13 @@ void Screen_EditorObjectSelect::update(float dt, bool) {
     mWidgetManager->update(dt);
     mCameraPos.y += mScrollVelocity.y;
     mScrollVelocity = mScrollVelocity * VEL_DAMPING;
+    // Where a fling came to rest: with the logged places of the objects, where they are now.
+    bool const atRest = std::fabs(mScrollVelocity.y) < 1e-3f;
+    if (atRest && !mScrollAtRest) {
+        Logger::printf("KPY", Logger::kInfoSeverity, "Screen_EditorObjectSelect - the view rests at %.4f %.4f\n",
+                       mCameraPos.x, mCameraPos.y);
+    }
+    mScrollAtRest = atRest;
 }
 
 bool Screen_EditorObjectSelect::_pick(Vector2 const& world) {

@@ -51,6 +51,9 @@ public:
     bool mCloseAfterPick;
 
 private:
+    // A fling has slowed to rest and its resting view was logged.
+    bool mScrollAtRest = true;
+
     void _build(Vostrel::PropertyList const& listing);
     InteractiveObject* _makeObject(std::string const& path);
     void _clearObjects();

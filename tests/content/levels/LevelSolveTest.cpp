@@ -253,9 +253,10 @@ TEST_F(LevelPacks, EveryObjectKindFluidAndMaterialAppearsAndNoTwoLevelsShareASol
         // The bonus storyline's door stands in its own levels, not in these packs; the track
         // pieces are what the level editor lays between two objects for an author; the second
         // storyline's results star stands on the results page only; tube_new is the pipe as the
-        // editor's object palette offers it (levels name pipe.hs).
+        // editor's object palette offers it (levels name pipe.hs); the platinum star is there for
+        // authors, no shipped level has one.
         bool const notInPacks = name == "door_zelk" || name == "path_smooth_mid" || name == "path_locking_mid" ||
-                                name == "bramp_star" || name == "tube_new";
+                                name == "bramp_star" || name == "tube_new" || name == "star_platinum";
         if (entry.path().extension() == ".hs" && !notInPacks) {
             EXPECT_TRUE(objects.count(name)) << "no level has a " << name;
         }

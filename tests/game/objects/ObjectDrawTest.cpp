@@ -194,7 +194,7 @@ TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds)
          Tumbel::IO_TYPE_PORTAL,
          2,
          1,
-         0,
+         1,
          {{true, 0, {"IDLE"}}, {false, 0, {"DEFAULT"}}, {false, 1, {"DEFAULT"}}}},
         {"/Tumbel/Objects/door.hs", Tumbel::IO_TYPE_DOOR, 1, 0, 0, {{false, 0, {"IDLE"}}}},
         {"/Tumbel/Objects/door_zelk.hs", Tumbel::IO_TYPE_DOOR, 1, 0, 0, {{false, 0, {"IDLE"}}}},
@@ -222,6 +222,7 @@ TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds)
         {"/Tumbel/Objects/collectible.hs", Tumbel::IO_TYPE_COLLECTIBLE, 0, 2, 1, {{true, 0, {"IDLE"}}, {true, 1, {"IDLE"}}}},
         {"/Tumbel/Objects/star.hs", Tumbel::IO_TYPE_STARSEED, 6, 0, 2, starNeeds()},
         {"/Tumbel/Objects/star_steam.hs", Tumbel::IO_TYPE_STARSEED, 6, 0, 2, starNeeds()},
+        {"/Tumbel/Objects/star_platinum.hs", Tumbel::IO_TYPE_STARSEED, 6, 0, 2, starNeeds()},
         {"/Tumbel/Objects/fan.hs", Tumbel::IO_TYPE_WINDGENERATOR, 0, 0, 1, {}},
         {"/Tumbel/Objects/vacuum.hs", Tumbel::IO_TYPE_WINDGENERATOR, 0, 0, 1, {}},
         {"/Tumbel/Objects/path_locking_mid.hs", Tumbel::IO_TYPE_INTERACTIVE_OBJECT, 1, 0, 1, {{false, 0, {"IDLE"}}}},
@@ -276,6 +277,18 @@ TEST_F(ObjectDrawTest, EveryShippedObjectFileLoadsWithTheAnimationsItsKindNeeds)
         if (c.kind == Tumbel::IO_TYPE_PORTAL) {
             auto* portal = static_cast<Tumbel::Portal*>(object.get());
             ASSERT_EQ(portal->mDoors.size(), 1u);
+            // Its shape covers what its sprites cover: the box (the results window's size)
+            // is the one the sprites alone would give.
+            Vostrel::AABB sprites;
+            for (auto const* list : {&object->mMainSprites, &object->mBackgroundSprites}) {
+                for (auto const& record : *list) {
+                    Vector2 const half = record.mSprite->getCurrentSize() * record.mSprite->getWorldScale2D() * 0.5f;
+                    sprites.expandToInclude(record.mSprite->getWorldPosition2D() - half);
+                    sprites.expandToInclude(record.mSprite->getWorldPosition2D() + half);
+                }
+            }
+            EXPECT_LT((sprites.mMin - portal->mAABB.mMin).length(), 1e-4f);
+            EXPECT_LT((sprites.mMax - portal->mAABB.mMax).length(), 1e-4f);
             EXPECT_FALSE(portal->getMainSprite(0)->isVisible());
             for (Tumbel::Door* door : portal->mDoors) {
                 delete door;

@@ -2,6 +2,7 @@
 // service: its rows, its scrolling, its picks into the level editor underneath.
 #include "tests/game/screens/tools/EditorTestSupport.h"
 
+#include "Vostrel/graphics/Sprite.h"
 #include "Vostrel/widgets/Widget_Canvas.h"
 #include "game/screens/tools/Screen_EditorObjectSelect.h"
 
@@ -134,4 +135,62 @@ TEST_F(EditorPaletteTest, APickAddsTheFirstObjectByPathAndAPipeLandsInTheShapeEd
     TestScreens::flushScreenChanges();
     EXPECT_EQ((std::vector<unsigned int>{Tumbel::SCREEN_EDITOR, Tumbel::SCREEN_EDITOR_OBJECT_EDITOR}), stackNames());
     EXPECT_EQ(Tumbel::IO_TYPE_PIPE, editor->mObjectData.back().object->mType);
+}
+
+TEST_F(EditorPaletteTest, ThePlatinumStarGetsABlueSixUnitMarkAndTheTubeAnEightUnitTileOthersOnlyTheirOwn) {
+    for (char const* name : {"star.hs", "star_platinum.hs"}) {
+        TestSupport::writeFile(std::string("Tumbel/Objects/") + name,
+                               readAll(sourceDir() + "/content/Tumbel/Objects/" + name));
+    }
+    OpenEditor* editor = openEditor();
+    Screen_EditorObjectSelect* palette = openPalette(editor);
+    ASSERT_NE(nullptr, palette);
+    Tumbel::InteractiveObject* star = palette->mObjects["/Tumbel/Objects/star.hs"];
+    Tumbel::InteractiveObject* platinum = palette->mObjects["/Tumbel/Objects/star_platinum.hs"];
+    Tumbel::InteractiveObject* tube = palette->mObjects["/Tumbel/Objects/tube_new.hs"];
+    ASSERT_TRUE(star && platinum && tube);
+    auto worldSize = [](Vostrel::Sprite const* sprite) {
+        return sprite->getCurrentSize() * sprite->getWorldScale2D();
+    };
+
+    // The same description but for the mark: one sprite more, last, blue, 6 by 6, upside down.
+    ASSERT_EQ(star->mMainSprites.size() + 1, platinum->mMainSprites.size());
+    Vostrel::Sprite const* mark = platinum->mMainSprites.back().mSprite;
+    EXPECT_EQ(Vostrel::Color(0, 0, 255, 255), mark->getTint());
+    EXPECT_NEAR(6.0f, worldSize(mark).x, 1e-3f);
+    EXPECT_NEAR(-6.0f, worldSize(mark).y, 1e-3f);
+    EXPECT_LT((mark->getWorldPosition2D() - platinum->getWorldPosition2D()).length(), 1e-3f);
+    for (auto const& record : star->mMainSprites) {
+        EXPECT_NE(Vostrel::Color(0, 0, 255, 255), record.mSprite->getTint());
+    }
+
+    ASSERT_EQ(1u, tube->mMainSprites.size());
+    EXPECT_NEAR(8.0f, worldSize(tube->mMainSprites[0].mSprite).x, 1e-3f);
+    EXPECT_NEAR(8.0f, worldSize(tube->mMainSprites[0].mSprite).y, 1e-3f);
+    EXPECT_TRUE(palette->mObjects["/Tumbel/Objects/a_box.hs"]->mMainSprites.empty());
+}
+
+// What an author can place: every shipped description but the ones a level never places
+// by hand (portal doors, the bare pipe, the tracks) and the plant, whose kind keeps any
+// description shape beside its stem (a pick shape would be one more thing water grows it on).
+TEST_F(EditorPaletteTest, EveryShippedDescriptionButDoorsBarePipeTracksAndPlantCanBePicked) {
+    std::set<std::string> const leftOut = {"door.hs",  "door_zelk.hs",  "pipe.hs",
+                                           "plant.hs", "obj_tracks.hs", "obj_tracks_smooth.hs"};
+    std::set<std::string> shipped;
+    for (auto const& entry : std::filesystem::directory_iterator(sourceDir() + "/content/Tumbel/Objects")) {
+        std::string const name = entry.path().filename().string();
+        if (entry.path().extension() == ".hs") {
+            shipped.insert(name);
+            TestSupport::writeFile("Tumbel/Objects/" + name, readAll(entry.path().string()));
+        }
+    }
+    for (std::string const& name : leftOut) {
+        EXPECT_EQ(1u, shipped.count(name)) << name;
+    }
+    OpenEditor* editor = openEditor();
+    Screen_EditorObjectSelect* palette = openPalette(editor);
+    ASSERT_NE(nullptr, palette);
+    for (std::string const& name : shipped) {
+        EXPECT_EQ(leftOut.count(name) == 0, palette->mObjects.count("/Tumbel/Objects/" + name) == 1) << name;
+    }
 }
