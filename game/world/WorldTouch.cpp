@@ -140,7 +140,8 @@ void World::_processTouchDown(TouchEvent& event, float dt) {
     auto* object = static_cast<InteractiveObject*>(found);
 
     if (kind == 0) {
-        std::vector<MaterialType> const dug = _clearMaterialInCapsule(mMaterialGrid, event.position, event.position);
+        std::vector<MaterialType> const dug =
+            mTerrain._clearMaterialInCapsule(mMaterialGrid, event.position, event.position);
         if (std::find(dug.begin(), dug.end(), MATERIAL_DIRT) != dug.end()) {
             _updateFirstCut(event.finger, true);
             mCutting = true;
@@ -242,11 +243,12 @@ void World::_processTouchMoved(TouchEvent& event, float dt) {
             _rainFromFinger(event, dt, 0);
         }
     } else {
-        std::vector<MaterialType> const dug = _clearMaterialInCapsule(mMaterialGrid, previous, position);
+        std::vector<MaterialType> const dug =
+            mTerrain._clearMaterialInCapsule(mMaterialGrid, previous, position);
         if (std::find(dug.begin(), dug.end(), MATERIAL_DIRT) != dug.end()) {
             _updateFirstCut(event.finger, false);
             if (converted && extraDig.squaredLength() > 0.0f) {
-                _clearMaterialInCapsule(mMaterialGrid, position, position + extraDig);
+                mTerrain._clearMaterialInCapsule(mMaterialGrid, position, position + extraDig);
             }
             mCutting = true;
             mPlayerInteracted = true;
@@ -570,7 +572,8 @@ bool World::_breezeFromTouchPoint(Vector2 const& point) {
     GridCell const cell = mGrid->getCellForPos(point);
     Vector2 breezePoint = point;
     if (mMaterialGrid->cells[cell.y * mMaterialGrid->width + cell.x].collisionStatus == COLLISION_FILLED) {
-        GridCell const edge = _getClosestGridCellFromColStatus(mMaterialGrid, cell, kBreezeSearchRadius, COLLISION_EDGE);
+        GridCell const edge = mTerrain._getClosestGridCellFromColStatus(mMaterialGrid, cell,
+                                                                        kBreezeSearchRadius, COLLISION_EDGE);
         if (edge == cell) {
             return false;
         }
