@@ -3,14 +3,7 @@
 #include "game/world/World.h"
 
 #include "Vostrel/core/VostrelMath.h"
-#include "Vostrel/graphics/ParticleSet.h"
-#include "Vostrel/sound/SoundManager.h"
 #include "game/objects/InteractiveObject.h"
-#include "game/simulation/Cloud.h"
-#include "game/simulation/FluidParticle.h"
-#include "game/simulation/FluidSimulation.h"
-
-#include <GLES/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +13,7 @@ namespace Tumbel {
 
 using namespace TumbelConstants;
 using Vostrel::Vector2;
-
-namespace {
-
 using Vostrel::kDegToRad;
-
-} // namespace
 
 void Terrain::_addAlgaeDot(GridCell const& cell) {
     int const textures = mWorld.mAlgaeTextures.empty() ? World::NUM_ALGAE_TEXTURES

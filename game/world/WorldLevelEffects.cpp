@@ -4,16 +4,12 @@
 
 #include "Vostrel/core/VostrelMath.h"
 #include "Vostrel/graphics/ParticleSet.h"
-#include "Vostrel/sound/SoundManager.h"
-#include "game/objects/InteractiveObject.h"
 #include "game/simulation/Cloud.h"
 #include "game/simulation/FluidParticle.h"
-#include "game/simulation/FluidSimulation.h"
 
 #include <GLES/gl.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 namespace Tumbel {
