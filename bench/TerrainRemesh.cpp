@@ -119,7 +119,7 @@ double meshChecksum(World& w) {
             h = (h ^ p[i]) * 16777619u;
         }
     };
-    if (auto* buffers = dynamic_cast<RecordingTerrainBuffers*>(w.mTerrainBuffers.get())) {
+    if (auto* buffers = dynamic_cast<RecordingTerrainBuffers*>(w.mTerrain.mTerrainBuffers.get())) {
         for (auto const& entry : buffers->mBuffers) {
             mix(entry.second.vertices.data(),
                 entry.second.vertices.size() * sizeof(Vostrel::PositionTwoTextureColorVert));

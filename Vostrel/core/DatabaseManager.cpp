@@ -18,6 +18,11 @@
 
 namespace Vostrel {
 
+struct DatabaseManager::ScriptRun {
+    int errorCount = 0;
+    bool stopped = false;
+};
+
 namespace {
 
 char const* const kTag = "Database";
@@ -115,10 +120,7 @@ int _scriptProgress(void* steps) {
     return ++*static_cast<long*>(steps) > kScriptStepBudget ? 1 : 0;
 }
 
-struct ScriptRun {
-    int errorCount = 0;
-    bool stopped = false;
-};
+using ScriptRun = DatabaseManager::ScriptRun;
 
 // Hands one failed statement to the error callbacks of the script; returns false
 // when the script must stop.
@@ -800,6 +802,122 @@ void DatabaseManager::_scriptFileRead(void* data) {
     _runScriptText(path, params->mActualPath, text.c_str(), text.size());
 }
 
+// Runs the statements of the script text one by one until its end or a stop; BEGIN,
+// COMMIT and END are taken by the run's own transaction.
+void DatabaseManager::_runScriptStatements(std::string const& path, char const* text, size_t length,
+                                           ScriptRun& run, long& steps) {
+    // The text may hold NUL bytes; SQLite stops at the first, and so do we.
+    std::string script(text, strnlen(text, length));
+    char const* p = script.c_str();
+    char const* end = p + script.size();
+    if (end - p >= 3 && static_cast<unsigned char>(p[0]) == 0xEF &&
+        static_cast<unsigned char>(p[1]) == 0xBB && static_cast<unsigned char>(p[2]) == 0xBF) {
+        p += 3;
+    }
+    while (p < end && !run.stopped) {
+        sqlite3_stmt* statement = nullptr;
+        char const* tail = nullptr;
+        int rc = sqlite3_prepare_v2(Database, p, static_cast<int>(end - p), &statement, &tail);
+        if (rc != SQLITE_OK) {
+            char const* stop = _endOfFailedStatement(p, end);
+            std::string query = _trimmed(p, stop);
+            std::string message = sqlite3_errmsg(Database);
+            Logger::printf(kTag, 1, "got query: %s", query.c_str());
+            sqlite3_finalize(statement);
+            if (!_reportScriptError(path, rc, query, message, run)) {
+                run.stopped = true;
+            }
+            Logger::printf(kTag, 1, "\n");
+            p = stop;
+            continue;
+        }
+        if (!tail || tail <= p) {
+            tail = end;
+        }
+        if (!statement) { // blanks or comments only
+            p = tail;
+            continue;
+        }
+        std::string query = _trimmed(p, tail);
+        Logger::printf(kTag, 1, "got query: %s", query.c_str());
+        std::string keyword = _firstKeyword(p, tail);
+        if (keyword == "BEGIN" || keyword == "COMMIT" || keyword == "END") {
+            // The whole script already runs in one transaction.
+            Logger::printf(kTag, 1, "\n transaction statement taken by the script's own transaction\n");
+            sqlite3_finalize(statement);
+            p = tail;
+            continue;
+        }
+        Logger::printf(kTag, 1, "...executing...");
+        steps = 0;
+        int step = sqlite3_step(statement);
+        while (step == SQLITE_ROW) {
+            Logger::printf(kTag, 1, "ret[%d] ", step);
+            step = sqlite3_step(statement);
+        }
+        bool failed = (step != SQLITE_DONE && step != SQLITE_OK);
+        std::string message = failed ? sqlite3_errmsg(Database) : std::string();
+        sqlite3_finalize(statement);
+        if (failed && !_reportScriptError(path, step, query, message, run)) {
+            run.stopped = true;
+        }
+        Logger::printf(kTag, 1, "\n");
+        p = tail;
+    }
+}
+
+// Keeps the script's work (releases the savepoint) or, after an error or a stop, takes it
+// back; a script that ended the transaction itself counts as an error.
+void DatabaseManager::_endScriptTransaction(std::string const& path, ScriptRun& run) {
+    if (sqlite3_get_autocommit(Database)) {
+        // The script ended the transaction itself (ROLLBACK): what it did
+        // before that can no longer be taken back as one.
+        Logger::printf(kTag, 4, "SQL script %s ended its own transaction\n", path.c_str());
+        ++run.errorCount;
+    } else if (run.errorCount > 0 || run.stopped) {
+        std::string rollback =
+            std::string("ROLLBACK TO ") + kScriptSavepoint + "; RELEASE " + kScriptSavepoint;
+        _exec(rollback.c_str());
+        Logger::printf(kTag, 4, "SQL script %s rolled back after %d error(s)\n", path.c_str(),
+                       run.errorCount);
+        if (run.errorCount == 0) {
+            run.errorCount = 1;
+        }
+    } else {
+        std::string release = std::string("RELEASE ") + kScriptSavepoint;
+        if (!_exec(release.c_str())) {
+            std::string rollback =
+                std::string("ROLLBACK TO ") + kScriptSavepoint + "; RELEASE " + kScriptSavepoint;
+            _exec(rollback.c_str());
+            if (!sqlite3_get_autocommit(Database)) {
+                _exec("ROLLBACK");
+            }
+            run.errorCount = 1;
+        }
+    }
+}
+
+// Every completion callback registered for the script gets the run's result once.
+void DatabaseManager::_answerScriptRun(std::string const& path, std::string const& resolvedPath,
+                                       ScriptRun const& run) {
+    RunSqlScriptCompletedCallbackParameters done;
+    done.mPath = path;
+    done.mResolvedPath = resolvedPath;
+    done.mErrorCount = run.errorCount;
+    std::vector<SharedPtr<Callback>> completions;
+    auto range = mSqlScriptCallbacks.equal_range(path);
+    for (auto it = range.first; it != range.second; ++it) {
+        completions.push_back(it->second);
+    }
+    mSqlScriptCallbacks.erase(path);
+    mSqlScriptErrorCallbacks.erase(path);
+    for (auto& callback : completions) {
+        if (callback) {
+            callback->invoke(&done);
+        }
+    }
+}
+
 void DatabaseManager::_runScriptText(std::string const& path, std::string const& resolvedPath,
                                      char const* text, size_t length) {
     ScriptRun run;
@@ -822,111 +940,14 @@ void DatabaseManager::_runScriptText(std::string const& path, std::string const&
     if (transaction) {
         sqlite3_set_authorizer(Database, &_scriptAuthorizer, nullptr);
         sqlite3_progress_handler(Database, 1000, &_scriptProgress, &steps);
-        // The text may hold NUL bytes; SQLite stops at the first, and so do we.
-        std::string script(text, strnlen(text, length));
-        char const* p = script.c_str();
-        char const* end = p + script.size();
-        if (end - p >= 3 && static_cast<unsigned char>(p[0]) == 0xEF &&
-            static_cast<unsigned char>(p[1]) == 0xBB && static_cast<unsigned char>(p[2]) == 0xBF) {
-            p += 3;
-        }
-        while (p < end && !run.stopped) {
-            sqlite3_stmt* statement = nullptr;
-            char const* tail = nullptr;
-            int rc = sqlite3_prepare_v2(Database, p, static_cast<int>(end - p), &statement, &tail);
-            if (rc != SQLITE_OK) {
-                char const* stop = _endOfFailedStatement(p, end);
-                std::string query = _trimmed(p, stop);
-                std::string message = sqlite3_errmsg(Database);
-                Logger::printf(kTag, 1, "got query: %s", query.c_str());
-                sqlite3_finalize(statement);
-                if (!_reportScriptError(path, rc, query, message, run)) {
-                    run.stopped = true;
-                }
-                Logger::printf(kTag, 1, "\n");
-                p = stop;
-                continue;
-            }
-            if (!tail || tail <= p) {
-                tail = end;
-            }
-            if (!statement) { // blanks or comments only
-                p = tail;
-                continue;
-            }
-            std::string query = _trimmed(p, tail);
-            Logger::printf(kTag, 1, "got query: %s", query.c_str());
-            std::string keyword = _firstKeyword(p, tail);
-            if (keyword == "BEGIN" || keyword == "COMMIT" || keyword == "END") {
-                // The whole script already runs in one transaction.
-                Logger::printf(kTag, 1, "\n transaction statement taken by the script's own transaction\n");
-                sqlite3_finalize(statement);
-                p = tail;
-                continue;
-            }
-            Logger::printf(kTag, 1, "...executing...");
-            steps = 0;
-            int step = sqlite3_step(statement);
-            while (step == SQLITE_ROW) {
-                Logger::printf(kTag, 1, "ret[%d] ", step);
-                step = sqlite3_step(statement);
-            }
-            bool failed = (step != SQLITE_DONE && step != SQLITE_OK);
-            std::string message = failed ? sqlite3_errmsg(Database) : std::string();
-            sqlite3_finalize(statement);
-            if (failed && !_reportScriptError(path, step, query, message, run)) {
-                run.stopped = true;
-            }
-            Logger::printf(kTag, 1, "\n");
-            p = tail;
-        }
+        _runScriptStatements(path, text, length, run, steps);
 
         sqlite3_set_authorizer(Database, nullptr, nullptr);
         sqlite3_progress_handler(Database, 0, nullptr, nullptr);
-        if (sqlite3_get_autocommit(Database)) {
-            // The script ended the transaction itself (ROLLBACK): what it did
-            // before that can no longer be taken back as one.
-            Logger::printf(kTag, 4, "SQL script %s ended its own transaction\n", path.c_str());
-            ++run.errorCount;
-        } else if (run.errorCount > 0 || run.stopped) {
-            std::string rollback =
-                std::string("ROLLBACK TO ") + kScriptSavepoint + "; RELEASE " + kScriptSavepoint;
-            _exec(rollback.c_str());
-            Logger::printf(kTag, 4, "SQL script %s rolled back after %d error(s)\n", path.c_str(),
-                           run.errorCount);
-            if (run.errorCount == 0) {
-                run.errorCount = 1;
-            }
-        } else {
-            std::string release = std::string("RELEASE ") + kScriptSavepoint;
-            if (!_exec(release.c_str())) {
-                std::string rollback =
-                    std::string("ROLLBACK TO ") + kScriptSavepoint + "; RELEASE " + kScriptSavepoint;
-                _exec(rollback.c_str());
-                if (!sqlite3_get_autocommit(Database)) {
-                    _exec("ROLLBACK");
-                }
-                run.errorCount = 1;
-            }
-        }
+        _endScriptTransaction(path, run);
     }
 
-    RunSqlScriptCompletedCallbackParameters done;
-    done.mPath = path;
-    done.mResolvedPath = resolvedPath;
-    done.mErrorCount = run.errorCount;
-    std::vector<SharedPtr<Callback>> completions;
-    auto range = mSqlScriptCallbacks.equal_range(path);
-    for (auto it = range.first; it != range.second; ++it) {
-        completions.push_back(it->second);
-    }
-    mSqlScriptCallbacks.erase(path);
-    mSqlScriptErrorCallbacks.erase(path);
-    for (auto& callback : completions) {
-        if (callback) {
-            callback->invoke(&done);
-        }
-    }
+    _answerScriptRun(path, resolvedPath, run);
 }
 
 bool DatabaseManager::isReadableDatabase(std::string const& path) {

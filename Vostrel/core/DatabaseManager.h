@@ -190,6 +190,13 @@ public:
     // fuzz target call it directly). Invokes the callbacks registered for path.
     static void _runScriptText(std::string const& path, std::string const& resolvedPath, char const* text,
                                size_t length);
+    // One script run's error count and whether it stopped; and its three stages.
+    struct ScriptRun;
+    static void _runScriptStatements(std::string const& path, char const* text, size_t length, ScriptRun& run,
+                                     long& steps);
+    static void _endScriptTransaction(std::string const& path, ScriptRun& run);
+    static void _answerScriptRun(std::string const& path, std::string const& resolvedPath,
+                                 ScriptRun const& run);
     static void _scriptFileRead(void* data);
 
     // Prepares sql and binds values; null (and a log line) on failure or when the

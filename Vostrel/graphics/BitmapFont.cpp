@@ -156,6 +156,90 @@ void BitmapFont::_fileLoaded(void* data) {
     }
 }
 
+void BitmapFont::_readCommon(xmlNodePtr n, float& scaleW, float& scaleH) {
+    scaleW = XML::parseFloat(n, "scaleW");
+    scaleH = XML::parseFloat(n, "scaleH");
+    if (!(scaleW > 0.0f) || !(scaleH > 0.0f)) {
+        Logger::printf(kTag, 4, "BitmapFont: font '%s' has no page size; glyph rectangles use 1 x 1\n",
+                       mName.c_str());
+        scaleW = scaleW > 0.0f ? scaleW : 1.0f;
+        scaleH = scaleH > 0.0f ? scaleH : 1.0f;
+    }
+    if (XML::attrExists(n, "drawScale")) {
+        mDrawScale = XML::parseFloat(n, "drawScale");
+        if (!(mDrawScale > 0.0f) || !std::isfinite(mDrawScale)) {
+            Logger::printf(kTag, 4, "BitmapFont: font '%s' has an unusable draw scale; 1 is used\n",
+                           mName.c_str());
+            mDrawScale = 1.0f;
+        }
+    }
+    int pages = XML::parseInt(n, "pages");
+    if (pages < 0 || pages > kMaxPages) {
+        Logger::printf(kTag, 4, "BitmapFont: font '%s' declares %d pages\n", mName.c_str(), pages);
+        pages = std::max(0, std::min(pages, kMaxPages));
+    }
+    mPageVertexBuffers.resize(size_t(pages));
+    mLineHeight = XML::parseFloat(n, "lineHeight") * mDrawScale;
+    mBase = XML::parseFloat(n, "base") * mDrawScale;
+}
+
+void BitmapFont::_readChars(xmlNodePtr n, float scaleW, float scaleH) {
+    for (xmlNodePtr c = n->children; c; c = c->next) {
+        if (!isElement(c, "char")) {
+            continue;
+        }
+        int id = XML::parseInt(c, "id");
+        if (id < 0) {
+            Logger::printf(kTag, 4, "BitmapFont: font '%s' has a glyph with id %d; skipped\n", mName.c_str(),
+                           id);
+            continue;
+        }
+        GlyphInfo g;
+        g.id = unsigned(id);
+        float x = XML::parseFloat(c, "x");
+        float y = XML::parseFloat(c, "y");
+        float w = XML::parseFloat(c, "width");
+        float h = XML::parseFloat(c, "height");
+        g.textureRect = Rect(x / scaleW, y / scaleH, w / scaleW, h / scaleH);
+        g.width = w * mDrawScale;
+        g.height = h * mDrawScale;
+        g.xOffset = XML::parseFloat(c, "xoffset") * mDrawScale;
+        g.yOffset = XML::parseFloat(c, "yoffset") * mDrawScale;
+        g.xAdvance = XML::parseFloat(c, "xadvance") * mDrawScale;
+        g.page = XML::parseInt(c, "page");
+        mGlyphs[g.id] = g;
+        if (logWanted(1)) {
+            Logger::printf(kTag, 1,
+                           " -> Glyph added: [%d]  size:[%f x %f]  texcoords:[%f,%f] -> [%f,%f]  "
+                           "offset:[x: %f, y: %f] xadvance:[%f] page:[%d]\n",
+                           id, double(g.width), double(g.height), double(g.textureRect.mPosition.x),
+                           double(g.textureRect.mPosition.y),
+                           double(g.textureRect.mPosition.x + g.textureRect.mSize.x),
+                           double(g.textureRect.mPosition.y + g.textureRect.mSize.y), double(g.xOffset),
+                           double(g.yOffset), double(g.xAdvance), g.page);
+        }
+    }
+}
+
+void BitmapFont::_readKernings(xmlNodePtr n) {
+    for (xmlNodePtr k = n->children; k; k = k->next) {
+        if (!isElement(k, "kerning")) {
+            continue;
+        }
+        int first = XML::parseInt(k, "first");
+        int second = XML::parseInt(k, "second");
+        int amount = XML::parseInt(k, "amount");
+        if (first < 0 || second < 0) {
+            continue;
+        }
+        mKerning[_kerningKey(unsigned(first), unsigned(second))] = float(amount) * mDrawScale;
+        if (logWanted(1)) {
+            Logger::printf(kTag, 1, "got kerning first(%d) second(%d) amt(%d) key(%d_%d)\n", first, second,
+                           amount, first, second);
+        }
+    }
+}
+
 bool BitmapFont::_loadFromBuffer(char const* buffer, unsigned length) {
     _clear();
     if (!buffer || length == 0) {
@@ -183,31 +267,7 @@ bool BitmapFont::_loadFromBuffer(char const* buffer, unsigned length) {
                 continue;
             }
             sawCommon = true;
-            scaleW = XML::parseFloat(n, "scaleW");
-            scaleH = XML::parseFloat(n, "scaleH");
-            if (!(scaleW > 0.0f) || !(scaleH > 0.0f)) {
-                Logger::printf(kTag, 4,
-                               "BitmapFont: font '%s' has no page size; glyph rectangles use 1 x 1\n",
-                               mName.c_str());
-                scaleW = scaleW > 0.0f ? scaleW : 1.0f;
-                scaleH = scaleH > 0.0f ? scaleH : 1.0f;
-            }
-            if (XML::attrExists(n, "drawScale")) {
-                mDrawScale = XML::parseFloat(n, "drawScale");
-                if (!(mDrawScale > 0.0f) || !std::isfinite(mDrawScale)) {
-                    Logger::printf(kTag, 4, "BitmapFont: font '%s' has an unusable draw scale; 1 is used\n",
-                                   mName.c_str());
-                    mDrawScale = 1.0f;
-                }
-            }
-            int pages = XML::parseInt(n, "pages");
-            if (pages < 0 || pages > kMaxPages) {
-                Logger::printf(kTag, 4, "BitmapFont: font '%s' declares %d pages\n", mName.c_str(), pages);
-                pages = std::max(0, std::min(pages, kMaxPages));
-            }
-            mPageVertexBuffers.resize(size_t(pages));
-            mLineHeight = XML::parseFloat(n, "lineHeight") * mDrawScale;
-            mBase = XML::parseFloat(n, "base") * mDrawScale;
+            _readCommon(n, scaleW, scaleH);
         } else if (isElement(n, "pages")) {
             for (xmlNodePtr p = n->children; p; p = p->next) {
                 if (isElement(p, "page")) {
@@ -223,58 +283,9 @@ bool BitmapFont::_loadFromBuffer(char const* buffer, unsigned length) {
                 continue;
             }
             sawChars = true;
-            for (xmlNodePtr c = n->children; c; c = c->next) {
-                if (!isElement(c, "char")) {
-                    continue;
-                }
-                int id = XML::parseInt(c, "id");
-                if (id < 0) {
-                    Logger::printf(kTag, 4, "BitmapFont: font '%s' has a glyph with id %d; skipped\n",
-                                   mName.c_str(), id);
-                    continue;
-                }
-                GlyphInfo g;
-                g.id = unsigned(id);
-                float x = XML::parseFloat(c, "x");
-                float y = XML::parseFloat(c, "y");
-                float w = XML::parseFloat(c, "width");
-                float h = XML::parseFloat(c, "height");
-                g.textureRect = Rect(x / scaleW, y / scaleH, w / scaleW, h / scaleH);
-                g.width = w * mDrawScale;
-                g.height = h * mDrawScale;
-                g.xOffset = XML::parseFloat(c, "xoffset") * mDrawScale;
-                g.yOffset = XML::parseFloat(c, "yoffset") * mDrawScale;
-                g.xAdvance = XML::parseFloat(c, "xadvance") * mDrawScale;
-                g.page = XML::parseInt(c, "page");
-                mGlyphs[g.id] = g;
-                if (logWanted(1)) {
-                    Logger::printf(kTag, 1,
-                                   " -> Glyph added: [%d]  size:[%f x %f]  texcoords:[%f,%f] -> [%f,%f]  "
-                                   "offset:[x: %f, y: %f] xadvance:[%f] page:[%d]\n",
-                                   id, double(g.width), double(g.height), double(g.textureRect.mPosition.x),
-                                   double(g.textureRect.mPosition.y),
-                                   double(g.textureRect.mPosition.x + g.textureRect.mSize.x),
-                                   double(g.textureRect.mPosition.y + g.textureRect.mSize.y),
-                                   double(g.xOffset), double(g.yOffset), double(g.xAdvance), g.page);
-                }
-            }
+            _readChars(n, scaleW, scaleH);
         } else if (isElement(n, "kernings")) {
-            for (xmlNodePtr k = n->children; k; k = k->next) {
-                if (!isElement(k, "kerning")) {
-                    continue;
-                }
-                int first = XML::parseInt(k, "first");
-                int second = XML::parseInt(k, "second");
-                int amount = XML::parseInt(k, "amount");
-                if (first < 0 || second < 0) {
-                    continue;
-                }
-                mKerning[_kerningKey(unsigned(first), unsigned(second))] = float(amount) * mDrawScale;
-                if (logWanted(1)) {
-                    Logger::printf(kTag, 1, "got kerning first(%d) second(%d) amt(%d) key(%d_%d)\n", first,
-                                   second, amount, first, second);
-                }
-            }
+            _readKernings(n);
         }
     }
     XML::cleanupDoc(doc);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+struct _xmlNode;
+
 namespace Vostrel {
 
 class Texture;
@@ -74,6 +76,11 @@ public:
     // The parse step of the loader, for a file already in memory: true when the
     // document is a usable font. Replaces whatever the font held.
     bool _loadFromBuffer(char const* buffer, unsigned length);
+    // The parts of the font file: the first "common" element (page size in scaleW x
+    // scaleH, draw scale, pages, line height, base), the first "chars" and a "kernings".
+    void _readCommon(_xmlNode* common, float& scaleW, float& scaleH);
+    void _readChars(_xmlNode* chars, float scaleW, float scaleH);
+    void _readKernings(_xmlNode* kernings);
 
     std::string const& getName() const { return mName; }
     // The page file name, or "" when the index is out of range.

@@ -97,6 +97,77 @@ void Texture2D::_fail(std::string const& path, bool initTex) {
         _answerData(SharedPtr<std::vector<Color>>());
 }
 
+unsigned char* Texture2D::_decode(unsigned char* bytes, unsigned length, Property const* scaleValue,
+                                  int& width, int& height, void (*&release)(unsigned char*), bool& tooLarge,
+                                  std::string& reason) {
+    unsigned char* pixels = nullptr;
+    switch (mSourceFormat) {
+    case SF_CONTAINER: {
+        TextureInMemoryColorspace colorspace = TIMC_RGBA8888;
+        pixels = loadVOST(bytes, length, width, height, colorspace);
+        if (pixels && !fitsGL(width, height)) {
+            tooLarge = true;
+            pixels = nullptr;
+        }
+        if (pixels && colorspace != mSettings.mColorspace) {
+            mSettings.mColorspace = colorspace;
+            mSettings.mNeedsReload = true;
+        }
+        break;
+    }
+    case SF_WEBP: {
+        int w = 0, h = 0;
+        if (ImageDecoders::webpInfo(bytes, length, w, h)) {
+            if (scaleValue) {
+                w = int(scaleValue->asFloat() * float(w));
+                h = int(scaleValue->asFloat() * float(h));
+            }
+            if (!fitsGL(w, h)) {
+                tooLarge = true;
+                break;
+            }
+        }
+        pixels = ImageDecoders::decodeWebP(bytes, length, scaleValue ? scaleValue->asFloat() : 0.0f, width,
+                                           height);
+        release = &ImageDecoders::freeWebP;
+        break;
+    }
+    default: {
+        int w = 0, h = 0;
+        if (ImageDecoders::imageInfo(bytes, length, w, h) && !fitsGL(w, h)) {
+            tooLarge = true;
+            break;
+        }
+        pixels = ImageDecoders::decodeImage(bytes, length, width, height, reason);
+        release = &ImageDecoders::freeImage;
+        break;
+    }
+    }
+    return pixels;
+}
+
+void Texture2D::_uploadToGL(unsigned char const* block, int width, int height) {
+    unsigned const potW = nextPOT(unsigned(width));
+    unsigned const potH = nextPOT(unsigned(height));
+    _releaseGLTexture();
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    mTextureName = name;
+    // A new name may equal one the state cache still remembers.
+    GraphicsGL::invalidateTextures();
+    _applySettings();
+    GLenum const format = textureInMemoryColorspaceGLFormat(mSettings.mColorspace);
+    GLenum const type = textureInMemoryColorspaceGLType(mSettings.mColorspace);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), GLsizei(potW), GLsizei(potH), 0, format, type, block);
+    GraphicsGL::checkForError();
+    mContentSize = Vector2(float(width), float(height));
+    mWidth = potW;
+    mHeight = potH;
+    mMaxUV = Vector2(float(width) / float(potW), float(height) / float(potH));
+    mMinUV = Vector2(0.0f, 0.0f);
+}
+
 void Texture2D::_fileLoaded(void* data) {
     mReadAnswered = true;
     auto* read = static_cast<FileManager::ReadFileCallbackParameters*>(data);
@@ -131,7 +202,6 @@ void Texture2D::_fileLoaded(void* data) {
     mSourceFormat = ext == ".vostex" ? SF_CONTAINER : (ext == ".webp" ? SF_WEBP : SF_IMAGE);
 
     Property const* scaleValue = userData.getValueForKey(TEXTURE_SCALE_KEY);
-    float const scale = scaleValue ? scaleValue->asFloat() : 0.0f;
     if (scaleValue && mSourceFormat != SF_WEBP) {
         // Only WebP can be decoded at a reduced scale.
         Logger::printf(kTag, 4, "Texture scale should not be present for the loaded file (%s)\n",
@@ -144,52 +214,10 @@ void Texture2D::_fileLoaded(void* data) {
 
     auto* bytes = reinterpret_cast<unsigned char*>(file.get());
     int width = 0, height = 0;
-    unsigned char* pixels = nullptr;
     void (*release)(unsigned char*) = nullptr;
     bool tooLarge = false;
     std::string reason;
-
-    switch (mSourceFormat) {
-    case SF_CONTAINER: {
-        TextureInMemoryColorspace colorspace = TIMC_RGBA8888;
-        pixels = loadVOST(bytes, length, width, height, colorspace);
-        if (pixels && !fitsGL(width, height)) {
-            tooLarge = true;
-            pixels = nullptr;
-        }
-        if (pixels && colorspace != mSettings.mColorspace) {
-            mSettings.mColorspace = colorspace;
-            mSettings.mNeedsReload = true;
-        }
-        break;
-    }
-    case SF_WEBP: {
-        int w = 0, h = 0;
-        if (ImageDecoders::webpInfo(bytes, length, w, h)) {
-            if (scaleValue) {
-                w = int(scale * float(w));
-                h = int(scale * float(h));
-            }
-            if (!fitsGL(w, h)) {
-                tooLarge = true;
-                break;
-            }
-        }
-        pixels = ImageDecoders::decodeWebP(bytes, length, scaleValue ? scale : 0.0f, width, height);
-        release = &ImageDecoders::freeWebP;
-        break;
-    }
-    default: {
-        int w = 0, h = 0;
-        if (ImageDecoders::imageInfo(bytes, length, w, h) && !fitsGL(w, h)) {
-            tooLarge = true;
-            break;
-        }
-        pixels = ImageDecoders::decodeImage(bytes, length, width, height, reason);
-        release = &ImageDecoders::freeImage;
-        break;
-    }
-    }
+    unsigned char* pixels = _decode(bytes, length, scaleValue, width, height, release, tooLarge, reason);
 
     if (!pixels) {
         if (tooLarge)
@@ -229,25 +257,8 @@ void Texture2D::_fileLoaded(void* data) {
         }
     }
 
-    if (initTex) {
-        _releaseGLTexture();
-        GLuint name = 0;
-        glGenTextures(1, &name);
-        mTextureName = name;
-        // A new name may equal one the state cache still remembers.
-        GraphicsGL::invalidateTextures();
-        _applySettings();
-        GLenum const format = textureInMemoryColorspaceGLFormat(mSettings.mColorspace);
-        GLenum const type = textureInMemoryColorspaceGLType(mSettings.mColorspace);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), GLsizei(potW), GLsizei(potH), 0, format, type, block);
-        GraphicsGL::checkForError();
-        mContentSize = Vector2(float(width), float(height));
-        mWidth = potW;
-        mHeight = potH;
-        mMaxUV = Vector2(float(width) / float(potW), float(height) / float(potH));
-        mMinUV = Vector2(0.0f, 0.0f);
-    }
+    if (initTex)
+        _uploadToGL(block, width, height);
 
     SharedPtr<std::vector<Color>> kept;
     if (keep && mSourceFormat == SF_IMAGE) {

@@ -52,6 +52,13 @@ protected:
 
     void initFromFileName(PropertyList const& userData);
     void _fileLoaded(void* data);
+    // The file's pixels by its format (null on failure, tooLarge when GL could not hold
+    // them, reason from the image decoder); release frees them (null: the container's own).
+    unsigned char* _decode(unsigned char* bytes, unsigned length, Property const* scaleValue, int& width,
+                           int& height, void (*&release)(unsigned char*), bool& tooLarge,
+                           std::string& reason);
+    // A new GL texture of the power-of-two block, its content width x height.
+    void _uploadToGL(unsigned char const* block, int width, int height);
     void _failedToLoad(std::string const& path);
     // Deletes the GL texture unless it is the error texture's.
     void _releaseGLTexture();

@@ -381,35 +381,7 @@ int InteractiveObject::readTemperatureMode(PropertyList const& properties, int c
     return current;
 }
 
-void InteractiveObject::setProperties(PropertyList const& properties) {
-    for (auto const& entry : properties) {
-        mProperties.setValueForKey(entry.first, entry.second);
-    }
-
-    if (has(properties, "Parent")) {
-        mParentName = properties["Parent"].asString();
-    }
-    if (has(properties, "Interactive")) {
-        mInteractive = intOf(properties, "Interactive") != 0;
-    }
-    if (has(properties, "VelDamping")) {
-        mVelDamping = floatOf(properties, "VelDamping");
-    }
-    if (has(properties, "OmegaDamping")) {
-        mOmegaDamping = floatOf(properties, "OmegaDamping");
-    }
-    if (has(properties, "MaxDragVelocity")) {
-        mMaxDragSpeed = floatOf(properties, "MaxDragVelocity");
-    }
-    if (has(properties, "Draggable")) {
-        mDraggable = intOf(properties, "Draggable") != 0;
-    }
-    if (has(properties, "Mute")) {
-        mMute = intOf(properties, "Mute") != 0;
-    }
-    if (has(properties, "NoPulse")) {
-        mPulseEnabled = intOf(properties, "NoPulse") == 0;
-    }
+void InteractiveObject::_readPinAndPath(PropertyList const& properties) {
     if (has(properties, "PinOffset")) {
         Vector2 const pin = getWorldPosition2D() + vectorOf(properties, "PinOffset") * getLocalScale2D();
         float const minimum = has(properties, "PinMinAngle") ? floatOf(properties, "PinMinAngle") : -90.0f;
@@ -434,15 +406,9 @@ void InteractiveObject::setProperties(PropertyList const& properties) {
     if (has(properties, "PathIsClosed")) {
         mPathClosed = intOf(properties, "PathIsClosed") != 0;
     }
-    if (has(properties, "GravityScale")) {
-        mGravityScale = floatOf(properties, "GravityScale");
-    }
-    if (has(properties, "FluidsCollide")) {
-        mFluidsCollide = intOf(properties, "FluidsCollide") != 0;
-    }
+}
 
-    _readMotorLists(properties);
-
+void InteractiveObject::_readMotorProperties(PropertyList const& properties) {
     if (has(properties, "MotorPingPong")) {
         mMotorPingPong = intOf(properties, "MotorPingPong") != 0;
         if (mMotorPingPong) {
@@ -485,6 +451,48 @@ void InteractiveObject::setProperties(PropertyList const& properties) {
     if (mMotorRunning && !has(properties, "DegreesPerSecond") && !has(properties, "SwitchBehavior")) {
         _inferMotorPosition();
     }
+}
+
+void InteractiveObject::setProperties(PropertyList const& properties) {
+    for (auto const& entry : properties) {
+        mProperties.setValueForKey(entry.first, entry.second);
+    }
+
+    if (has(properties, "Parent")) {
+        mParentName = properties["Parent"].asString();
+    }
+    if (has(properties, "Interactive")) {
+        mInteractive = intOf(properties, "Interactive") != 0;
+    }
+    if (has(properties, "VelDamping")) {
+        mVelDamping = floatOf(properties, "VelDamping");
+    }
+    if (has(properties, "OmegaDamping")) {
+        mOmegaDamping = floatOf(properties, "OmegaDamping");
+    }
+    if (has(properties, "MaxDragVelocity")) {
+        mMaxDragSpeed = floatOf(properties, "MaxDragVelocity");
+    }
+    if (has(properties, "Draggable")) {
+        mDraggable = intOf(properties, "Draggable") != 0;
+    }
+    if (has(properties, "Mute")) {
+        mMute = intOf(properties, "Mute") != 0;
+    }
+    if (has(properties, "NoPulse")) {
+        mPulseEnabled = intOf(properties, "NoPulse") == 0;
+    }
+    _readPinAndPath(properties);
+    if (has(properties, "GravityScale")) {
+        mGravityScale = floatOf(properties, "GravityScale");
+    }
+    if (has(properties, "FluidsCollide")) {
+        mFluidsCollide = intOf(properties, "FluidsCollide") != 0;
+    }
+
+    _readMotorLists(properties);
+
+    _readMotorProperties(properties);
 
     _readVacuumProperties(properties);
 

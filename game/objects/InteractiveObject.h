@@ -383,6 +383,10 @@ private:
     void _applyPumpIndices(Vostrel::PropertyList const& properties);
     void _readVacuumProperties(Vostrel::PropertyList const& properties);
     void _readMotorLists(Vostrel::PropertyList const& properties);
+    // setProperties' pin joint and path ("PinOffset", "PathPos0", ...), and its motor
+    // behaviour ("MotorPingPong" to "ClearMaterialGrid").
+    void _readPinAndPath(Vostrel::PropertyList const& properties);
+    void _readMotorProperties(Vostrel::PropertyList const& properties);
     void _readDescription(xmlDocPtr doc, xmlNodePtr root);
     void _readShapes(xmlNodePtr element);
     void _readSprites(xmlNodePtr element);

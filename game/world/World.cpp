@@ -20,13 +20,12 @@ const Vector2 World::AMBIENT_SPARKS_DELAY(1.0f, 4.0f);
 
 World::World(float cellSize, int viewCells)
     : mTouchHitObject(false), mGrid(nullptr), mCellSize(cellSize), mViewCells(viewCells),
-      mMaxGridWidth(viewCells), mMaterialGrid(nullptr), mCloudGrid(nullptr), mCollisionStatusGrid(nullptr),
-      mBlockGrid(nullptr), mBlockDirty(nullptr), mEdgeStripCapacity(0), mVisitedCells(nullptr),
-      mFluidSim(nullptr), mAcidSoundTimer(TumbelConstants::ACID_CORRUPTION_SOUND_DELAY),
-      mAcidSoundAllowed(true), mCloudTracker(this), mWindSim(nullptr), mTouchSpoutFluids(),
-      mInfiniteSpoutFluids(), mFirstCutFinger(-1), mSingleCutReported(0), mCutCount(0), mCutting(false),
-      mBreezeDistance(1.0f), mBreezeSpeed(0.3f), mNumOfRays(9), mUVScale(0.0f), mUVScaleNeg(0.0f),
-      mDigParticles(nullptr), mEffectParticles(nullptr), mTopParticles(nullptr), mHazeParticles(nullptr),
+      mMaxGridWidth(viewCells), mFluidSim(nullptr),
+      mAcidSoundTimer(TumbelConstants::ACID_CORRUPTION_SOUND_DELAY), mAcidSoundAllowed(true),
+      mCloudTracker(this), mWindSim(nullptr), mTouchSpoutFluids(), mInfiniteSpoutFluids(),
+      mFirstCutFinger(-1), mSingleCutReported(0), mCutCount(0), mCutting(false), mBreezeDistance(1.0f),
+      mBreezeSpeed(0.3f), mNumOfRays(9), mUVScale(0.0f), mUVScaleNeg(0.0f), mDigParticles(nullptr),
+      mEffectParticles(nullptr), mTopParticles(nullptr), mHazeParticles(nullptr),
       mAcidSmokeParticles(nullptr), mWindEffectParticles(nullptr), mCloudEffectParticles(nullptr),
       mLastFrameTime(0.0f), mSparkleTimer(0.0f), mWaterBGScale(0.0f), mLevelClock(0.0f),
       mWaterExitClock(0.0f), mPendingLoads(0), mTopLeftIsRock(false), mCeilingY(0.0f),
@@ -44,11 +43,6 @@ World::World(float cellSize, int viewCells)
       mTimeline(kTimelineTracks), mSoundTimeline(kTimelineTracks), mLoopSoundRequested(false) {
     mInstance = this;
     mMaxGridWidth *= 4;
-    // The terrain's lookup tables and its vertex scratch.
-    mTerrainBuffers = TerrainBuffers::makeDefault();
-    _initLookupTables();
-    mFillVerts.resize(static_cast<size_t>(TumbelConstants::MATERIAL_FILL_MAX_VERTS));
-    mEdgeVerts.resize(static_cast<size_t>(TumbelConstants::MATERIAL_EDGE_MAX_VERTS));
     // The per-fluid flag arrays are fixed members, all clear from the initialiser.
     installGameStateHooks();
     installObjectGameStateHooks();
@@ -69,11 +63,8 @@ World::~World() {
     delete mGameState;
     mGameState = nullptr;
 
-    _deleteTerrainGrids();
-    delete mBlockDirty;
-    mBlockDirty = nullptr;
-    delete mBlockGrid;
-    mBlockGrid = nullptr;
+    mTerrain._deleteTerrainGrids();
+    mTerrain._deleteBlockGrids();
 
     delete mAmbientEmitter;
     mAmbientEmitter = nullptr;
@@ -99,14 +90,7 @@ World::~World() {
 void World::_deleteGrids() {
     delete mGrid;
     mGrid = nullptr;
-    delete mMaterialGrid;
-    mMaterialGrid = nullptr;
-    delete mCollisionStatusGrid;
-    mCollisionStatusGrid = nullptr;
-    delete mVisitedCells;
-    mVisitedCells = nullptr;
-    delete mCloudGrid;
-    mCloudGrid = nullptr;
+    mTerrain._deleteGrids();
 }
 
 void World::_calcUVScaleFactor() {
@@ -116,10 +100,6 @@ void World::_calcUVScaleFactor() {
 
 void World::_createGrids(int columns, int rows) {
     _deleteGrids();
-    delete mBlockDirty;
-    mBlockDirty = nullptr;
-    delete mBlockGrid;
-    mBlockGrid = nullptr;
 
     // The grids refuse counts below 1 themselves; the bounds follow what they took.
     columns = std::max(columns, 1);
@@ -134,23 +114,7 @@ void World::_createGrids(int columns, int rows) {
     Vector2 const topLeft(mWorldBounds.mMin.x, mWorldBounds.mMax.y);
     Vector2 const size = mWorldBounds.getSize();
     mGrid = new Grid(topLeft, size.x, -size.y, columns, rows);
-
-    mMaterialGrid = new IndexGrid<MaterialInfo>(columns, rows);
-    mCloudGrid = new IndexGrid<MaterialInfo>(columns, rows);
-    mCollisionStatusGrid = new IndexGrid<CollisionStatus>(columns, rows);
-    mCollisionStatusGrid->setValueForEntireGrid(COLLISION_FILLED);
-    mVisitedCells = new IndexGrid<int>(columns, rows);
-    mVisitedCells->setGridMemoryToZero();
-
-    int const shift = TumbelConstants::VIS_BLOCK_SHIFT_SIZE;
-    int const blockCells = 1 << shift;
-    int const blockColumns = (columns >> shift) + 1;
-    int const blockRows = (rows >> shift) + 1;
-    mBlockGrid =
-        new Grid(topLeft, mGrid->absCellSize.x * static_cast<float>(blockColumns * blockCells),
-                 -mGrid->absCellSize.y * static_cast<float>(blockRows * blockCells), blockColumns, blockRows);
-    mBlockDirty = new IndexGrid<int>(blockColumns, blockRows);
-    _createTerrainGrids(blockColumns, blockRows);
+    mTerrain._createGrids(columns, rows);
 }
 
 void World::installGameStateHooks() {

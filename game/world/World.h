@@ -32,7 +32,7 @@
 #include "game/simulation/IndexGrid.h"
 #include "game/simulation/SimulationWorld.h"
 #include "game/world/LevelFile.h"
-#include "game/world/TerrainBuffers.h"
+#include "game/world/Terrain.h"
 #include "game/world/TerrainPredicates.h"
 
 #include <array>
@@ -42,6 +42,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Vostrel {
@@ -66,27 +67,27 @@ class WindSimulation;
 
 class World : public SimulationWorld {
 public:
-    // One cell of a material grid. The default record is all zero.
-    struct MaterialInfo {
-        Vostrel::Vector2 edgeStart;  // the cell centre at load; the collision segment's first point
-        Vostrel::Vector2 edgeEnd;    // the segment's second point
-        uint8_t collisionFlag = 0;   // not 0: the collision clean-up looks at the cell
-        int cellIndex = 0;           // own row-major index at load; a nearby boundary cell later (-1: none)
-        uint8_t edgeFlags = 0;       // the material of the strip that placed the segment
-        uint8_t material = 0;        // TumbelConstants::MaterialType
-        uint8_t cloudSolid = 0;      // cloud grid: blocks clouds; material grid: the algae counter
-        uint8_t collisionStatus = 0; // a CollisionStatus
-        uint8_t smoothingEdge = 0;
-        uint8_t outlineEdge = 0;
-        uint8_t collisionEdge = 0;
-    };
-
-    // Stored in four bytes per cell in mCollisionStatusGrid.
-    enum CollisionStatus : int32_t {
-        COLLISION_OPEN = 1,
-        COLLISION_EDGE = 2, // the cell holds a collision segment
-        COLLISION_FILLED = 3,
-    };
+    // The terrain's cell record and the names the world's users know its kinds by.
+    using MaterialInfo = Terrain::MaterialInfo;
+    using CollisionStatus = Terrain::CollisionStatus;
+    static constexpr CollisionStatus COLLISION_OPEN = Terrain::COLLISION_OPEN;
+    static constexpr CollisionStatus COLLISION_EDGE = Terrain::COLLISION_EDGE;
+    static constexpr CollisionStatus COLLISION_FILLED = Terrain::COLLISION_FILLED;
+    using Direction = Terrain::Direction;
+    static constexpr Direction DIRECTION_UP = Terrain::DIRECTION_UP;
+    static constexpr Direction DIRECTION_RIGHT = Terrain::DIRECTION_RIGHT;
+    static constexpr Direction DIRECTION_DOWN = Terrain::DIRECTION_DOWN;
+    static constexpr Direction DIRECTION_LEFT = Terrain::DIRECTION_LEFT;
+    using EdgeTypeFlag = Terrain::EdgeTypeFlag;
+    static constexpr EdgeTypeFlag EDGE_TYPE_SMOOTHING = Terrain::EDGE_TYPE_SMOOTHING;
+    static constexpr EdgeTypeFlag EDGE_TYPE_OUTLINE = Terrain::EDGE_TYPE_OUTLINE;
+    static constexpr EdgeTypeFlag EDGE_TYPE_COLLISION = Terrain::EDGE_TYPE_COLLISION;
+    using EdgeWalkInfo = Terrain::EdgeWalkInfo;
+    using EdgeStripCell = Terrain::EdgeStripCell;
+    using VBOData = Terrain::VBOData;
+    using RaycastResults = Terrain::RaycastResults;
+    using AlgaeDot = Terrain::AlgaeDot;
+    using CoalDot = Terrain::CoalDot;
 
     // One rectangle of the level file: its top-left and bottom-right cells.
     struct RegionInfo {
@@ -230,25 +231,33 @@ public:
     void _updateWindParticles(float dt);
     // ---- end of wind
 
+    // The terrain, and its fields under the names the world's users reach them by.
+    Terrain mTerrain{*this};
+    IndexGrid<MaterialInfo>*& mMaterialGrid = mTerrain.mMaterialGrid;
+    IndexGrid<MaterialInfo>*& mCloudGrid = mTerrain.mCloudGrid;
+    IndexGrid<CollisionStatus>*& mCollisionStatusGrid = mTerrain.mCollisionStatusGrid;
+    Grid*& mBlockGrid = mTerrain.mBlockGrid;
+    IndexGrid<int>*& mBlockDirty = mTerrain.mBlockDirty;
+    IndexGrid<int>*& mVisitedCells = mTerrain.mVisitedCells;
+    std::map<GridCell, Terrain::AlgaeDot>& mAlgaeDots = mTerrain.mAlgaeDots;
+    std::map<GridCell, Terrain::CoalDot>& mCoalDots = mTerrain.mCoalDots;
+    std::vector<Vostrel::PositionTwoTextureColorVert>& mFillVerts = mTerrain.mFillVerts;
+    std::vector<Vostrel::PositionTwoTextureColorVert>& mEdgeVerts = mTerrain.mEdgeVerts;
+    IndexGrid<std::map<int, Terrain::VBOData>>*& mFillVBOs = mTerrain.mFillVBOs;
+    IndexGrid<std::map<int, Terrain::VBOData>>*& mEdgeVBOs = mTerrain.mEdgeVBOs;
+    Vostrel::SharedPtr<Vostrel::Texture> (&mOutlineTextures)[4] = mTerrain.mOutlineTextures;
+    Vostrel::Color (&mMaterialColor)[4] = mTerrain.mMaterialColor;
+
     // Geometry and grids.
     bool mTouchHitObject;
     Grid* mGrid;
     float mCellSize;
     int mViewCells;
     int mMaxGridWidth;
-    IndexGrid<MaterialInfo>* mMaterialGrid;
-    IndexGrid<MaterialInfo>* mCloudGrid;
-    IndexGrid<CollisionStatus>* mCollisionStatusGrid;
-    Grid* mBlockGrid;
-    IndexGrid<int>* mBlockDirty;
     std::map<GridCell, int> mFrozenWater;
     std::map<GridCell, int> mDirtPoolCells;
-    int mEdgeStripCapacity;
-    std::set<int> mClearedContours;
-    std::vector<int> mContourBits;
     Vostrel::SharedPtr<Vostrel::Curve> mBounceCurve;
     Vostrel::SharedPtr<Vostrel::Curve> mRockingCurve;
-    IndexGrid<int>* mVisitedCells;
     FluidSimulation* mFluidSim;
     Vostrel::AABB mWorldBounds;
     Vostrel::AABB mFluidBounds;
@@ -555,17 +564,39 @@ public:
     // The world position of a GridLocation cell ((0, 0) without grids).
     Vostrel::Vector2 _cellCentre(int x, int y) const;
 
-    // Terrain and effects the loader calls first.
+    // The terrain's operations under the names the objects, tools and tests call.
     std::vector<TumbelConstants::MaterialType> _clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid,
-                                                                        Vostrel::Vector2 const& from,
-                                                                        Vostrel::Vector2 const& to);
-    std::vector<TumbelConstants::MaterialType> _clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid,
-                                                                        Vostrel::Vector2 const& from,
-                                                                        Vostrel::Vector2 const& to, float radius,
-                                                                        std::vector<int> diggable, bool unused,
-                                                                        bool effects);
-    void _addAlgaeDot(GridCell const& cell);
-    void _addCoalDot(GridCell const& cell);
+                                                                       Vostrel::Vector2 const& from,
+                                                                       Vostrel::Vector2 const& to) {
+        return mTerrain._clearMaterialInCapsule(grid, from, to);
+    }
+    std::vector<TumbelConstants::MaterialType>
+    _clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid, Vostrel::Vector2 const& from,
+                            Vostrel::Vector2 const& to, float radius, std::vector<int> diggable, bool unused,
+                            bool effects) {
+        return mTerrain._clearMaterialInCapsule(grid, from, to, radius, std::move(diggable), unused, effects);
+    }
+    void _addAlgaeDot(GridCell const& cell) { mTerrain._addAlgaeDot(cell); }
+    void _addCoalDot(GridCell const& cell) { mTerrain._addCoalDot(cell); }
+    void _clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell) { mTerrain._clearCell(grid, cell); }
+    void _flagCellForRedraw(GridCell const& cell) { mTerrain._flagCellForRedraw(cell); }
+    void createPolygonsForGrid(IndexGrid<MaterialInfo>* grid) { mTerrain.createPolygonsForGrid(grid); }
+    void createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
+                               std::vector<TumbelConstants::MaterialType> const& materials) {
+        mTerrain.createPolygonsForGrid(grid, materials);
+    }
+    void rebuildPolygonsForGrid() { mTerrain.rebuildPolygonsForGrid(); }
+    void _initializeMaterialVBOs() { mTerrain._initializeMaterialVBOs(); }
+    void updateCloudGrid() { mTerrain.updateCloudGrid(); }
+    bool raycast(IndexGrid<MaterialInfo>* grid, Vostrel::Vector2 const& from, Vostrel::Vector2 const& to,
+                 float minDistance, Vostrel::SharedPtr<Vostrel::Callback> objectFilter,
+                 std::vector<TumbelConstants::MaterialType>& passMaterials, RaycastResults& results,
+                 bool unused) {
+        return mTerrain.raycast(grid, from, to, minDistance, std::move(objectFilter), passMaterials, results,
+                                unused);
+    }
+
+    // Effects the loader calls first.
     void _setupRenderTextureBuffer();
     void redistributeCloudPoolSizes(bool force);
 
@@ -649,224 +680,6 @@ public:
     void _fillMaterialGridUsingObjectShape(IndexGrid<MaterialInfo>* grid, InteractiveObject* object, int material,
                                            bool overwrite);
     // ---- end of object stamping ----
-
-    // ---- Terrain: lookup tables, strip meshing, collision edges, cell clean-up ----
-    // (WorldTerrainTables.cpp, WorldTerrainMesh.cpp, WorldTerrainStrips.cpp,
-    // WorldTerrainCollision.cpp; the GPU is reached only through mTerrainBuffers.)
-
-    // Side bits of an edge value, and the directions of a strip walk.
-    enum Direction : int { DIRECTION_UP = 1, DIRECTION_RIGHT = 2, DIRECTION_DOWN = 4, DIRECTION_LEFT = 8 };
-    typedef int TurnDirection;     // 0 or 1 (_turn)
-    typedef int MovementDirection; // 0 forward, 1 backward
-    // Which of a cell's three edge values a strip walk follows.
-    enum EdgeTypeFlag : int { EDGE_TYPE_SMOOTHING = 0, EDGE_TYPE_OUTLINE = 1, EDGE_TYPE_COLLISION = 2 };
-
-    // One row of the walk table, by edge value.
-    struct EdgeWalkInfo {
-        Direction nextDirection[2] = {DIRECTION_UP, DIRECTION_UP};
-        TurnDirection turn[2] = {0, 0};
-        Vostrel::Vector2 cornerOffset[2];
-        int runEdgeType[2] = {0, 0};
-        int straightEdgeType[2] = {1, 1};
-    };
-
-    // One cell of a walked strip.
-    struct EdgeStripCell {
-        GridCell cell;
-        GridCell pointCell; // owns the outline point; the open neighbour at a long smoothing corner
-        int edgeType = 0;
-        int cornerType = 2; // 2 plain, 1 smoothing corner, 0 sharp corner
-        bool hasFirstPoint = false;
-        bool hasSecondPoint = false;
-        Vostrel::Vector2 firstPoint;
-        Vostrel::Vector2 secondPoint;
-
-        EdgeStripCell() {}
-        EdgeStripCell(GridCell const& c, int type) : cell(c), pointCell(c), edgeType(type) {}
-    };
-
-    // One vertex buffer of a block and material. capacity is the room of the buffer in
-    // vertices; numVerts what was last uploaded (the count to draw).
-    struct VBOData {
-        Vostrel::VertexArraysObject vao;
-        unsigned buffer = 0;
-        int numVerts = 0;
-        int capacity = 0;
-    };
-
-    struct RaycastResults {
-        InteractiveObject* object = nullptr;
-        int material = 0;
-        GridCell cell;
-        Vostrel::Vector2 point;
-        Vostrel::Vector2 perpendicular;
-        float distance = 0.0f;
-    };
-
-    // The decoration of an algae cell and of a coal cell.
-    struct AlgaeDot {
-        Vostrel::Vector2 position;
-        int textureIndex = 0;
-        float baseAngle = 0.0f;
-        float angle = 0.0f;
-        Vostrel::Vector2 fullSize;
-        Vostrel::Vector2 size;
-        float timer = 0.0f;
-        float rockingSpeed = 0.0f;
-    };
-    struct CoalDot {
-        Vostrel::Vector2 position;
-        int textureIndex = 0;
-        float angle = 0.0f;
-        Vostrel::Vector2 size;
-        Vostrel::Color color;
-        float glowTimer = 0.0f;
-        bool glowingUp = true;
-        bool glow = false;
-    };
-
-    // Tables.
-    void _initLookupTables();
-    template <class S, class O, class C>
-    void _getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int material, int width,
-                           int height, S s, O o, C c, uint8_t& smoothing, uint8_t& outline,
-                           uint8_t& collision) const;
-    template <class F>
-    int _getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int width, int height) const;
-    void _fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell minCell, GridCell maxCell, int width,
-                                 int height);
-    int _getGridContourValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell) const;
-    static Direction _turn(Direction d, TurnDirection t);
-    static GridCell _move(GridCell const& c, int d);
-    static void _expandCells(GridCell& min, GridCell& max, GridCell const& c);
-    static int _getEdgeTypeStraightAfterMe(int edgeValue, MovementDirection p);
-    EdgeStripCell* _getEdgeStripCell(unsigned base, unsigned i);
-    Vostrel::Vector2 _getEdgeStripCellPosition(EdgeStripCell const* s, Vostrel::Vector2 const& halfCell,
-                                               MovementDirection d) const;
-
-    // Meshing.
-    void _flagCellForRedraw(GridCell const& c);
-    void createPolygonsForGrid(IndexGrid<MaterialInfo>* grid);
-    void createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<TumbelConstants::MaterialType> const& materials);
-    void rebuildPolygonsForGrid();
-    void createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
-                               std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, int bx, int by,
-                               TumbelConstants::MaterialType m);
-    bool _findLargestQuadFromStartingGridCell(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited,
-                                              GridCell const& start, int index, int material, int& width,
-                                              int& height, int xEnd, int yEnd);
-    bool _searchRightWithHeight(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited, GridCell const& start,
-                                int index, int material, int height, int& width, int xEnd);
-    bool _searchDownWithWidth(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited, GridCell const& start,
-                              int index, int material, int width, int& height, int yEnd);
-    void _createPolyWithGridCells(TumbelConstants::MaterialType m, Vostrel::SharedPtr<Vostrel::Texture> texture,
-                                  std::vector<Vostrel::PositionTwoTextureColorVert>& verts, GridCell topLeft,
-                                  GridCell bottomRight);
-    Vostrel::Vector2 _uvForPos(Vostrel::SharedPtr<Vostrel::Texture> const& texture, float x, float y,
-                               Vostrel::Vector2 const& ref) const;
-    Vostrel::Vector2 _shadowUVForPos(Vostrel::Vector2 const& texelOffset, float angle, float x, float y,
-                                     Vostrel::Vector2 const& ref) const;
-    template <class F>
-    void _processSmoothingStrips(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max, int material, F f,
-                                 EdgeTypeFlag edgeType, std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
-                                 std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, int flags, int span);
-    template <class F>
-    void _walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell min, GridCell max, int material, F f,
-                    EdgeTypeFlag edgeType, std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
-                    std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, int flags, int span);
-    void _reserveStripStorage(GridCell const& min, GridCell const& max);
-    template <class F>
-    void _recordStripCells(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell min, GridCell max, int material,
-                           F f, EdgeTypeFlag edgeType, int flags, int columns, int rows);
-    void _addSmoothingTriangle(Vostrel::SharedPtr<Vostrel::Texture> const& texture,
-                               std::vector<Vostrel::PositionTwoTextureColorVert>& verts, Vostrel::Vector2 const& ref,
-                               Vostrel::Vector2 const& a, Vostrel::Vector2 const& b, Vostrel::Vector2 const& c,
-                               unsigned colour, Vostrel::Vector2 const& texelOffset, TumbelConstants::MaterialType m);
-    // The outline ribbon along mOutlinePoints[0, mNumOutlinePoints): a miter joint at each
-    // point, its offset limited at sharp bends.
-    void _addOutlineRibbon(std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, int material,
-                           Vostrel::Vector2 const& ref);
-    void _initializeMaterialVBOs();
-    void _cleanupVboVao();
-
-    // Collision edges and clean-up.
-    void _resetColStatusForVisBlock(IndexGrid<MaterialInfo>* grid, GridCell block);
-    void calculateCollisionForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
-                                   std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, GridCell block);
-    void _calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max);
-    void _processCollisionHole(IndexGrid<MaterialInfo>* grid, GridCell& cell, GridCell const& min, GridCell const& max,
-                               int width, int height);
-    void _processCollisionFilledCell(IndexGrid<MaterialInfo>* grid, GridCell& cell, MaterialInfo& info,
-                                     GridCell const& min, GridCell const& max, int width, int height);
-    void createCollisionForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
-                                std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, GridCell block);
-    void _considerOutlineForCollision(IndexGrid<MaterialInfo>* grid, GridCell cell, Vostrel::Vector2 const& p0,
-                                      Vostrel::Vector2 const& p1, Vostrel::Vector2 const& perpendicular,
-                                      unsigned char material);
-    void _calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* grid, GridCell block);
-    GridCell _getClosestGridCell(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int maxRadius,
-                                 int material) const;
-    GridCell _getClosestGridCellFromColStatus(IndexGrid<MaterialInfo> const* grid, GridCell const& cell,
-                                              int maxRadius, CollisionStatus status) const;
-    void updateCloudGrid();
-    void resetCollisionForCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max);
-    void _resetCollisionCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max);
-    void clearCloudGridWhereCloudParticlesExist();
-    void calculateCollisionForCloudGrid(IndexGrid<MaterialInfo>* grid,
-                                        std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
-                                        std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, GridCell min,
-                                        GridCell max);
-    void _calculateCollisionCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max);
-    void _fillCloudCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell const& min, GridCell const& max,
-                                      int width, int height);
-    void createCollisionForCloudGrid(IndexGrid<MaterialInfo>* grid,
-                                     std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
-                                     std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, GridCell min,
-                                     GridCell max);
-    template <class F>
-    void _processSmoothingStripsForCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max, int material,
-                                             F f, EdgeTypeFlag edgeType,
-                                             std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
-                                             std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, int flags,
-                                             int span);
-    // The terrain half of the ray query; the last parameter is not read.
-    bool raycast(IndexGrid<MaterialInfo>* grid, Vostrel::Vector2 const& from, Vostrel::Vector2 const& to,
-                 float minDistance, Vostrel::SharedPtr<Vostrel::Callback> objectFilter,
-                 std::vector<TumbelConstants::MaterialType>& passMaterials, RaycastResults& results, bool);
-
-    // Cell operations the clean-up uses.
-    void _clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell);
-    bool _expandTunnel(IndexGrid<MaterialInfo>* grid, GridCell& cell, Direction const& direction, int width,
-                       int height);
-
-    // Grid creation and destruction of the terrain scratch: the strip ring and the
-    // per-block buffer maps.
-    void _createTerrainGrids(int blockColumns, int blockRows);
-    void _deleteTerrainGrids();
-
-    std::vector<EdgeStripCell> mEdgeStripCells; // the strip ring, mEdgeStripCapacity cells
-    std::vector<Vostrel::Vector2> mOutlinePoints;
-    int mNumOutlinePoints = 0;
-    // The last walked strip: its cells are _getEdgeStripCell(mEdgeStripBase, i), i < mEdgeStripCount.
-    unsigned mEdgeStripBase = 0;
-    int mEdgeStripCount = 0;
-    bool mEdgeStripClosed = false;
-    EdgeWalkInfo mEdgeWalkInfo[16];
-    int mSmoothingSpan[7] = {};
-    float mOutlineWidth[4] = {};
-    Vostrel::SharedPtr<Vostrel::Texture> mOutlineTextures[4];
-    Vostrel::Vector2 mShadowOffset[4];
-    float mShadowAngle[4] = {};
-    Vostrel::Color mMaterialColor[4];
-    std::vector<Vostrel::PositionTwoTextureColorVert> mFillVerts;
-    std::vector<Vostrel::PositionTwoTextureColorVert> mEdgeVerts;
-    IndexGrid<std::map<int, VBOData>>* mFillVBOs = nullptr;
-    IndexGrid<std::map<int, VBOData>>* mEdgeVBOs = nullptr;
-    std::map<GridCell, AlgaeDot> mAlgaeDots;
-    std::map<GridCell, CoalDot> mCoalDots;
-    std::unique_ptr<TerrainBuffers> mTerrainBuffers;
-    bool mBufferGrowthLogged = false;
-    // ---- end of the terrain block ----
 
     // ---- fluid pair reactions and level effects (WorldFluidReactions.cpp, WorldEffects.cpp) ----
 

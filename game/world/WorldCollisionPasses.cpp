@@ -187,7 +187,7 @@ void World::_collideParticleWithTerrain(FluidParticle& p, int type) {
 // Algae eats everything but steam (true: the particle is gone); water makes it grow.
 bool World::_algaeTakesParticle(FluidParticle& p, int type, IndexGrid<MaterialInfo>* grid, GridCell const& cell,
                                 MaterialInfo& info) {
-    _flagCellForRedraw(cell);
+    mTerrain._flagCellForRedraw(cell);
     if (type == TumbelConstants::FLUID_STEAM) {
         return false;
     }
@@ -201,12 +201,13 @@ bool World::_algaeTakesParticle(FluidParticle& p, int type, IndexGrid<MaterialIn
         return true;
     }
     info.cloudSolid = 0;
-    GridCell const grow = _getClosestGridCell(grid, cell, TumbelConstants::GRID_NEAREST_SEARCH_MAX_RADIUS, 0);
+    GridCell const grow =
+        mTerrain._getClosestGridCell(grid, cell, TumbelConstants::GRID_NEAREST_SEARCH_MAX_RADIUS, 0);
     MaterialInfo* target = cellInfo(grid, grow);
     if (target && target->material == TumbelConstants::MATERIAL_EMPTY) {
         target->material = TumbelConstants::MATERIAL_ALGAE;
-        _flagCellForRedraw(grow);
-        _addAlgaeDot(grow);
+        mTerrain._flagCellForRedraw(grow);
+        mTerrain._addAlgaeDot(grow);
     }
     float const s = Vostrel::randomRange(0.5f, 1.0f);
     float const spin = static_cast<float>(Vostrel::randomRange(30, 59)) * kDegToRad *

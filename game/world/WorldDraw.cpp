@@ -35,6 +35,74 @@ void drawSet(SpriteBatch& batch, Vostrel::ParticleSet* set,
     }
 }
 
+// The level's background, fixed to the camera: at the centre and half a unit right of it,
+// and outside space half a unit left of it too.
+void drawCameraBackground(World const& world, SpriteBatch& batch, Vector2 centre, Vector2 size) {
+    if (world.mBGTexture) {
+        Vostrel::Rect const r = world.mBGTexture->getTextureRect();
+        float const s = world.mWaterBGScale;
+        float const k = world.mSpaceEnvironment ? 0.5f : 0.25f;
+        float const h = r.mSize.y;
+        float const hu = size.x * k * s * h;
+        float const hv = size.y * -0.5f * s * h;
+        Vostrel::Rect const uv(r.mPosition.x + r.mSize.x * 0.5f - hu, r.mPosition.y + h * 0.5f - hv,
+                               2.0f * hu, 2.0f * hv);
+        batch.drawQuad(WORLD_LAYER_BG, world.mBGTexture, centre, 0.0f, size, uv, Vostrel::Color::White,
+                       Vostrel::VCBM_MODULATE);
+        batch.drawQuad(WORLD_LAYER_BG, world.mBGTexture, centre + Vector2(0.5f, 0.0f), 0.0f, size, uv,
+                       Vostrel::Color::White, Vostrel::VCBM_MODULATE);
+        if (!world.mSpaceEnvironment) {
+            batch.drawQuad(WORLD_LAYER_BG, world.mBGTexture, centre - Vector2(0.5f, 0.0f), 0.0f, size, uv,
+                           Vostrel::Color::White, Vostrel::VCBM_MODULATE);
+        }
+    }
+}
+
+// The backgrounds of the objects keep accepts, a batch per draw layer.
+template <class Keep>
+void drawObjectBackgrounds(std::vector<InteractiveObject*> const& objects, SpriteBatch* batch, Keep keep) {
+    for (int layer = 0; layer < kDrawLayers; ++layer) {
+        batch->start(SpriteBatch::BM_OPTIMAL_BY_LAYER);
+        for (InteractiveObject* object : objects) {
+            if (object && keep(*object)) {
+                object->drawBackground(batch, layer);
+            }
+        }
+        batch->flush();
+    }
+}
+
+// The objects, a matrix push per draw layer, each object a little nearer.
+void drawObjectLayers(std::vector<InteractiveObject*> const& objects, SpriteBatch* batch) {
+    GL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (int layer = 0; layer < kDrawLayers; ++layer) {
+        glTranslatef(0.0f, 0.0f, 0.1f);
+        glPushMatrix();
+        batch->start(SpriteBatch::BM_OPTIMAL_BY_LAYER);
+        for (InteractiveObject* object : objects) {
+            glTranslatef(0.0f, 0.0f, 0.00001f);
+            if (object) {
+                object->draw(batch, layer);
+            }
+        }
+        batch->flush();
+        glPopMatrix();
+    }
+}
+
+// The top particle sets and the ambient emitter.
+void drawTopParticles(World const& world, SpriteBatch* batch) {
+    batch->start(SpriteBatch::BM_OPTIMAL_BY_LAYER);
+    for (Vostrel::ParticleSet* set : {world.mAcidSmokeParticles, world.mWindEffectParticles,
+                                      world.mTopParticles, world.mCloudEffectParticles}) {
+        drawSet(*batch, set, world.mEffectTextures, WORLD_LAYER_TOP_PARTICLES);
+    }
+    if (world.mAmbientEmitter && world.mAmbientEmitter->mActive) {
+        world.mAmbientEmitter->draw(batch);
+    }
+    batch->flush();
+}
+
 } // namespace
 
 void World::draw(SpriteBatch* batch, Vector2 centre, Vector2 /*extra*/, Vector2 size, int parts) {
@@ -68,38 +136,15 @@ void World::draw(SpriteBatch* batch, Vector2 centre, Vector2 /*extra*/, Vector2 
     // 4. The background, fixed to the camera, behind the terrain.
     glTranslatef(0.0f, 0.0f, -0.2f);
     batch->start(SpriteBatch::BM_OPTIMAL_BY_LAYER);
-    if (mBGTexture) {
-        Vostrel::Rect const r = mBGTexture->getTextureRect();
-        float const s = mWaterBGScale;
-        float const k = mSpaceEnvironment ? 0.5f : 0.25f;
-        float const h = r.mSize.y;
-        float const hu = size.x * k * s * h;
-        float const hv = size.y * -0.5f * s * h;
-        Vostrel::Rect const uv(r.mPosition.x + r.mSize.x * 0.5f - hu, r.mPosition.y + h * 0.5f - hv, 2.0f * hu,
-                               2.0f * hv);
-        batch->drawQuad(WORLD_LAYER_BG, mBGTexture, centre, 0.0f, size, uv, Vostrel::Color::White,
-                        Vostrel::VCBM_MODULATE);
-        batch->drawQuad(WORLD_LAYER_BG, mBGTexture, centre + Vector2(0.5f, 0.0f), 0.0f, size, uv,
-                        Vostrel::Color::White, Vostrel::VCBM_MODULATE);
-        if (!mSpaceEnvironment) {
-            batch->drawQuad(WORLD_LAYER_BG, mBGTexture, centre - Vector2(0.5f, 0.0f), 0.0f, size, uv,
-                            Vostrel::Color::White, Vostrel::VCBM_MODULATE);
-        }
-    }
+    drawCameraBackground(*this, *batch, centre, size);
     batch->flush();
 
     // 5. Object backgrounds; wind decay zones show theirs only in the editor.
     glTranslatef(0.0f, 0.0f, 0.05f);
     if (parts & kPartObjects) {
-        for (int layer = 0; layer < kDrawLayers; ++layer) {
-            batch->start(SpriteBatch::BM_OPTIMAL_BY_LAYER);
-            for (InteractiveObject* object : mObjects) {
-                if (object && (object->mType != IO_TYPE_WINDDECAYZONE || mEditorMode)) {
-                    object->drawBackground(batch, layer);
-                }
-            }
-            batch->flush();
-        }
+        drawObjectBackgrounds(mObjects, batch, [this](InteractiveObject const& object) {
+            return object.mType != IO_TYPE_WINDDECAYZONE || mEditorMode;
+        });
     }
 
     // 6. Dig particles.
@@ -117,15 +162,8 @@ void World::draw(SpriteBatch* batch, Vector2 centre, Vector2 /*extra*/, Vector2 
     }
 
     // 8. Plant backgrounds, in every world.
-    for (int layer = 0; layer < kDrawLayers; ++layer) {
-        batch->start(SpriteBatch::BM_OPTIMAL_BY_LAYER);
-        for (InteractiveObject* object : mObjects) {
-            if (object && object->mType == IO_TYPE_PLANT) {
-                object->drawBackground(batch, layer);
-            }
-        }
-        batch->flush();
-    }
+    drawObjectBackgrounds(mObjects, batch,
+                          [](InteractiveObject const& object) { return object.mType == IO_TYPE_PLANT; });
 
     // 9. Algae and coal dots.
     glTranslatef(0.0f, 0.0f, 0.1f);
@@ -143,20 +181,7 @@ void World::draw(SpriteBatch* batch, Vector2 centre, Vector2 /*extra*/, Vector2 
     // 11. Objects, a matrix push per draw layer, each object a little nearer.
     glTranslatef(0.0f, 0.0f, 0.05f);
     if (parts & kPartObjects) {
-        GL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        for (int layer = 0; layer < kDrawLayers; ++layer) {
-            glTranslatef(0.0f, 0.0f, 0.1f);
-            glPushMatrix();
-            batch->start(SpriteBatch::BM_OPTIMAL_BY_LAYER);
-            for (InteractiveObject* object : mObjects) {
-                glTranslatef(0.0f, 0.0f, 0.00001f);
-                if (object) {
-                    object->draw(batch, layer);
-                }
-            }
-            batch->flush();
-            glPopMatrix();
-        }
+        drawObjectLayers(mObjects, batch);
     }
 
     // 12. Wind.
@@ -170,14 +195,7 @@ void World::draw(SpriteBatch* batch, Vector2 centre, Vector2 /*extra*/, Vector2 
     }
 
     // 14. The top particle sets and the ambient emitter.
-    batch->start(SpriteBatch::BM_OPTIMAL_BY_LAYER);
-    for (Vostrel::ParticleSet* set : {mAcidSmokeParticles, mWindEffectParticles, mTopParticles, mCloudEffectParticles}) {
-        drawSet(*batch, set, mEffectTextures, WORLD_LAYER_TOP_PARTICLES);
-    }
-    if (mAmbientEmitter && mAmbientEmitter->mActive) {
-        mAmbientEmitter->draw(batch);
-    }
-    batch->flush();
+    drawTopParticles(*this, batch);
 
     // 15.
     batch->start(SpriteBatch::BM_OPTIMAL_BY_LAYER);

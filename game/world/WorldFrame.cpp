@@ -133,7 +133,7 @@ void World::update(float step) {
 // particle constraints each followed by the terrain collisions, then the objects.
 void World::_stepFluid(float step) {
     mFluidSim->update(step);
-    updateCloudGrid();
+    mTerrain.updateCloudGrid();
     if (mWindSim) {
         mWindSim->update(step);
     }
@@ -281,7 +281,7 @@ void World::postUpdate(float dt) {
     _updateCoolingElementSparkle(dt);
     mLastFrameTime = dt;
     _updateFluidTemperatures(dt);
-    createPolygonsForGrid(mMaterialGrid);
+    mTerrain.createPolygonsForGrid(mMaterialGrid);
     _checkGrowSoundEffect();
     _checkShrinkSoundEffect();
     _checkBackwardSoundEffect();

@@ -283,11 +283,11 @@ void World::_readLevelMap(LevelFile::ImageMap const& map) {
                 }
                 break;
             case MATERIAL_ALGAE:
-                _addAlgaeDot(cell);
+                mTerrain._addAlgaeDot(cell);
                 mAlgaeDots[cell].timer = Vostrel::randomRange(0.0f, 30.0f) + ALGAE_GROW_TIME;
                 break;
             case MATERIAL_COAL:
-                _addCoalDot(cell);
+                mTerrain._addCoalDot(cell);
                 break;
             case MATERIAL_WATER_SOURCE:
                 if (lattice) {
@@ -717,8 +717,8 @@ void World::platinumSeedLoaded(void* parameters) {
     }
     Vector2 const at = levelObjectOps().worldPosition(loaded->object);
     float const radius = static_cast<float>(STAR_SEED_CUT_RADIUS) * (mGrid ? std::abs(mGrid->absCellSize.x) : 1.0f);
-    _clearMaterialInCapsule(mMaterialGrid, at, at, radius, {MATERIAL_DIRT}, false, false);
-    rebuildPolygonsForGrid();
+    mTerrain._clearMaterialInCapsule(mMaterialGrid, at, at, radius, {MATERIAL_DIRT}, false, false);
+    mTerrain.rebuildPolygonsForGrid();
 }
 
 void World::_gotLightingTexture(void*) {
@@ -729,7 +729,7 @@ void World::_gotLightingTexture(void*) {
 // ---- resources and completion ----
 
 void World::loadLevelPart2() {
-    _initializeMaterialVBOs();
+    mTerrain._initializeMaterialVBOs();
     mDiggableMaterials = {MATERIAL_DIRT};
     mCoalGlowColors.insert(mCoalGlowColors.end(), std::begin(kCoalGlowColors), std::end(kCoalGlowColors));
 
@@ -833,7 +833,7 @@ void World::loadLevelDone() {
     } else {
         _setupRenderTextureBuffer();
     }
-    rebuildPolygonsForGrid();
+    mTerrain.rebuildPolygonsForGrid();
 
     if (mCloudGrid) {
         MaterialInfo rock;

@@ -66,7 +66,7 @@ void solidifyPool(World& world, IndexGrid<World::MaterialInfo>& grid, std::vecto
         forEachCellAround(grid, cell, halfSize(*q), [&](GridCell const& c, World::MaterialInfo& info) {
             if (info.material == TumbelConstants::MATERIAL_EMPTY) {
                 info.material = static_cast<uint8_t>(material);
-                world._flagCellForRedraw(c);
+                world.mTerrain._flagCellForRedraw(c);
             }
         });
         if (world.mFluidSim) {
@@ -411,7 +411,7 @@ void World::changeMaterialPoolTemperature(GridCell const& cell, TempChange chang
             }
             mFrozenWater.erase(c);
         }
-        _clearCell(mMaterialGrid, c);
+        mTerrain._clearCell(mMaterialGrid, c);
     }
 }
 
@@ -435,7 +435,7 @@ void World::changeMaterialToPoolType(IndexGrid<MaterialInfo>* grid, GridCell con
             }
             book.erase(entry);
         }
-        _clearCell(grid, c);
+        mTerrain._clearCell(grid, c);
     }
 }
 
@@ -454,7 +454,7 @@ void World::changeMaterialToDifferentMaterialType(IndexGrid<MaterialInfo>* grid,
         MaterialInfo& info = grid->cells[c.y * grid->width + c.x];
         info.material = static_cast<uint8_t>(to);
         info.collisionFlag = 1;
-        _flagCellForRedraw(c);
+        mTerrain._flagCellForRedraw(c);
         if (from == TumbelConstants::MATERIAL_ICE && to == TumbelConstants::MATERIAL_DIRT) {
             auto frozen = mFrozenWater.find(c);
             if (frozen != mFrozenWater.end()) {
@@ -487,7 +487,7 @@ void World::createAreaOfMaterialAtPosition(IndexGrid<MaterialInfo>* grid, Vector
         if (material == TumbelConstants::MATERIAL_DIRT && c.x % 3 == c.y % 3) {
             mDirtPoolCells[c] = 1;
         }
-        _flagCellForRedraw(c);
+        mTerrain._flagCellForRedraw(c);
     });
 }
 
@@ -512,7 +512,7 @@ void World::removeIceCell(GridCell const& cell) {
         for (int dx = -2; dx <= 2; ++dx) {
             GridCell const c2(cell.x + dx, cell.y + dy);
             if (c2.x >= 0 && c2.y >= 0 && c2.x < mMaterialGrid->width && c2.y < mMaterialGrid->height) {
-                _clearCell(mMaterialGrid, c2);
+                mTerrain._clearCell(mMaterialGrid, c2);
             }
         }
     }

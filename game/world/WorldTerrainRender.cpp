@@ -181,8 +181,8 @@ void World::_drawGrid(Vostrel::SpriteBatch* batch, Vector2 const& centre, Vector
         float const width = mWorldBounds.getSize().x;
         float const height = mCeilingY - top;
         Vector2 const ref(mWorldBounds.mMin.x, top);
-        Vector2 const from = _uvForPos(rock, -width * 0.5f, top, ref);
-        Vector2 const to = _uvForPos(rock, width * 0.5f, mCeilingY, ref);
+        Vector2 const from = mTerrain._uvForPos(rock, -width * 0.5f, top, ref);
+        Vector2 const to = mTerrain._uvForPos(rock, width * 0.5f, mCeilingY, ref);
         batch->drawQuad(batch->getCurrentLayer(), rock, Vector2(0.0f, top + height * 0.5f), 0.0f,
                         Vector2(width, height), Vostrel::Rect(from, to - from), Vostrel::Color::White,
                         Vostrel::VCBM_MODULATE);
@@ -341,9 +341,9 @@ void World::recreateGraphicsContext() {
     if (mRockRTT) {
         mRockRTT->invalidate();
     }
-    _initializeMaterialVBOs();
+    mTerrain._initializeMaterialVBOs();
     _setupRenderTextureBuffer();
-    rebuildPolygonsForGrid();
+    mTerrain.rebuildPolygonsForGrid();
     if (mFluidSim) {
         mFluidSim->recreateGraphicsContext();
     }

@@ -140,7 +140,8 @@ void World::_processTouchDown(TouchEvent& event, float dt) {
     auto* object = static_cast<InteractiveObject*>(found);
 
     if (kind == 0) {
-        std::vector<MaterialType> const dug = _clearMaterialInCapsule(mMaterialGrid, event.position, event.position);
+        std::vector<MaterialType> const dug =
+            mTerrain._clearMaterialInCapsule(mMaterialGrid, event.position, event.position);
         if (std::find(dug.begin(), dug.end(), MATERIAL_DIRT) != dug.end()) {
             _updateFirstCut(event.finger, true);
             mCutting = true;
@@ -242,11 +243,12 @@ void World::_processTouchMoved(TouchEvent& event, float dt) {
             _rainFromFinger(event, dt, 0);
         }
     } else {
-        std::vector<MaterialType> const dug = _clearMaterialInCapsule(mMaterialGrid, previous, position);
+        std::vector<MaterialType> const dug =
+            mTerrain._clearMaterialInCapsule(mMaterialGrid, previous, position);
         if (std::find(dug.begin(), dug.end(), MATERIAL_DIRT) != dug.end()) {
             _updateFirstCut(event.finger, false);
             if (converted && extraDig.squaredLength() > 0.0f) {
-                _clearMaterialInCapsule(mMaterialGrid, position, position + extraDig);
+                mTerrain._clearMaterialInCapsule(mMaterialGrid, position, position + extraDig);
             }
             mCutting = true;
             mPlayerInteracted = true;
@@ -357,6 +359,77 @@ float World::_findLowestParticleWithinThresholdOfTouchX(FluidPool* pool, unsigne
     return found ? lowest : pool->mParticles.front()->mPosition.y;
 }
 
+namespace {
+
+// Whether a drop at the point would land on one of the latest drops, in filled terrain
+// or inside an object a switch drives.
+bool rainDropBlocked(World& world, Vector2 const& drop) {
+    // A drop too near one of the latest drops would land on it.
+    bool blocked = false;
+    for (int i = 0; i < world.mRecentRainDrops.getCount() && !blocked; ++i) {
+        FluidParticle* const* recent = world.mRecentRainDrops.goBack(i);
+        if (!recent || !*recent || !(*recent)->mAlive) {
+            continue;
+        }
+        float const reach = 0.75f * (*recent)->mInteractionRadius;
+        blocked = ((*recent)->mPosition - drop).squaredLength() < reach * reach;
+    }
+    GridCell const cell = world.mGrid->getCellForPos(drop);
+    bool inRock = world.mMaterialGrid->cells[cell.y * world.mMaterialGrid->width + cell.x].collisionStatus ==
+                  World::COLLISION_FILLED;
+    // Rain never falls inside an object a switch drives.
+    for (size_t s = 0; s < world.mSwitches.size() && !inRock; ++s) {
+        for (InteractiveObject* driven : world.mSwitches[s]->getConnectedObjects()) {
+            int shape = -1;
+            if (driven && driven->contains(drop, shape)) {
+                inRock = true;
+                break;
+            }
+        }
+    }
+    return blocked || inRock;
+}
+
+// The cloud's water particle falls as a fresh water drop at the point, with a splash;
+// with the water pool full the water stays in the cloud.
+void releaseRainDrop(World& world, Cloud& cloud, FluidParticle& water, Vector2 const& drop) {
+    // Turned by 0.00001 rad so the drop is never exactly vertical.
+    float const turn = 0.00001f;
+    Vector2 const kick(
+        RAIN_KICKSTART_VELOCITY.x * std::cos(turn) - RAIN_KICKSTART_VELOCITY.y * std::sin(turn),
+        RAIN_KICKSTART_VELOCITY.x * std::sin(turn) + RAIN_KICKSTART_VELOCITY.y * std::cos(turn));
+    FluidParticle* fresh = world.mFluidSim->addParticle(
+        FLUID_WATER, FluidDescriptions[FLUID_WATER].particleMass, drop, drop - kick, water.mTemperature);
+    if (!fresh) {
+        // The water pool is full: the water stays in the cloud.
+        cloud.addWaterToCloud(&water);
+    } else {
+        world.mFluidSim->removeParticle(water);
+        world.mRecentRainDrops.push(fresh);
+        World::NoReabsorbData& noReabsorb = world.mNoReabsorb[fresh];
+        noReabsorb.timeLeft = world.mNoReabsorbTimeout;
+        noReabsorb.cloud = &cloud;
+        int index = -1;
+        if (world.mDigParticles) {
+            float const d = Vostrel::randomRange(2.0f, 3.0f);
+            float const e = Vostrel::randomRange(8.0f, 12.0f);
+            Vector2 const at(drop.x + Vostrel::randomRange(-1.0f, 1.0f), drop.y + 1.0f);
+            float const life = Vostrel::randomRange(0.75f, 1.5f);
+            float const angle = static_cast<float>(std::rand() % 360);
+            if (world.mDigParticles->addParticle(0.0f, at, at, angle, Vector2(d, d), Vector2::Zero,
+                                                 Vector2::Zero, life, randomSpin(30, 59), 36, index)) {
+                Vostrel::Particle& splash = world.mDigParticles->mParticles[static_cast<size_t>(index)];
+                splash.mStartSize = Vector2(d, d);
+                splash.mEndSize = Vector2(e, e);
+                splash.mShrinkStart = 0.0f;
+                splash.mColorScale = 0.15f;
+            }
+        }
+    }
+}
+
+} // namespace
+
 bool World::_rainAtTouchX(TouchEvent event, float dt, bool hold, int column) {
     if (!mFluidSim || !mMaterialGrid) {
         return false;
@@ -427,65 +500,10 @@ bool World::_rainAtTouchX(TouchEvent event, float dt, bool hold, int column) {
         Vector2 const drop(dropX, _findLowestParticleWithinThresholdOfTouchX(cloud, FLUID_CLOUD, dropX,
                                                                               kRainColumnSpacing));
 
-        // A drop too near one of the latest drops would land on it.
-        bool blocked = false;
-        for (int i = 0; i < mRecentRainDrops.getCount() && !blocked; ++i) {
-            FluidParticle* const* recent = mRecentRainDrops.goBack(i);
-            if (!recent || !*recent || !(*recent)->mAlive) {
-                continue;
-            }
-            float const reach = 0.75f * (*recent)->mInteractionRadius;
-            blocked = ((*recent)->mPosition - drop).squaredLength() < reach * reach;
-        }
-        GridCell const cell = mGrid->getCellForPos(drop);
-        bool inRock =
-            mMaterialGrid->cells[cell.y * mMaterialGrid->width + cell.x].collisionStatus == COLLISION_FILLED;
-        // Rain never falls inside an object a switch drives.
-        for (size_t s = 0; s < mSwitches.size() && !inRock; ++s) {
-            for (InteractiveObject* driven : mSwitches[s]->getConnectedObjects()) {
-                int shape = -1;
-                if (driven && driven->contains(drop, shape)) {
-                    inRock = true;
-                    break;
-                }
-            }
-        }
-
-        if (blocked || inRock) {
+        if (rainDropBlocked(*this, drop)) {
             cloud->addWaterToCloud(water);
         } else {
-            // Turned by 0.00001 rad so the drop is never exactly vertical.
-            float const turn = 0.00001f;
-            Vector2 const kick(RAIN_KICKSTART_VELOCITY.x * std::cos(turn) - RAIN_KICKSTART_VELOCITY.y * std::sin(turn),
-                               RAIN_KICKSTART_VELOCITY.x * std::sin(turn) + RAIN_KICKSTART_VELOCITY.y * std::cos(turn));
-            FluidParticle* fresh = mFluidSim->addParticle(FLUID_WATER, FluidDescriptions[FLUID_WATER].particleMass,
-                                                          drop, drop - kick, water->mTemperature);
-            if (!fresh) {
-                // The water pool is full: the water stays in the cloud.
-                cloud->addWaterToCloud(water);
-            } else {
-                mFluidSim->removeParticle(*water);
-                mRecentRainDrops.push(fresh);
-                NoReabsorbData& noReabsorb = mNoReabsorb[fresh];
-                noReabsorb.timeLeft = mNoReabsorbTimeout;
-                noReabsorb.cloud = cloud;
-                int index = -1;
-                if (mDigParticles) {
-                    float const d = Vostrel::randomRange(2.0f, 3.0f);
-                    float const e = Vostrel::randomRange(8.0f, 12.0f);
-                    Vector2 const at(drop.x + Vostrel::randomRange(-1.0f, 1.0f), drop.y + 1.0f);
-                    float const life = Vostrel::randomRange(0.75f, 1.5f);
-                    float const angle = static_cast<float>(std::rand() % 360);
-                    if (mDigParticles->addParticle(0.0f, at, at, angle, Vector2(d, d), Vector2::Zero, Vector2::Zero,
-                                                   life, randomSpin(30, 59), 36, index)) {
-                        Vostrel::Particle& splash = mDigParticles->mParticles[static_cast<size_t>(index)];
-                        splash.mStartSize = Vector2(d, d);
-                        splash.mEndSize = Vector2(e, e);
-                        splash.mShrinkStart = 0.0f;
-                        splash.mColorScale = 0.15f;
-                    }
-                }
-            }
+            releaseRainDrop(*this, *cloud, *water, drop);
         }
 
         if (!sweep) {
@@ -570,7 +588,8 @@ bool World::_breezeFromTouchPoint(Vector2 const& point) {
     GridCell const cell = mGrid->getCellForPos(point);
     Vector2 breezePoint = point;
     if (mMaterialGrid->cells[cell.y * mMaterialGrid->width + cell.x].collisionStatus == COLLISION_FILLED) {
-        GridCell const edge = _getClosestGridCellFromColStatus(mMaterialGrid, cell, kBreezeSearchRadius, COLLISION_EDGE);
+        GridCell const edge = mTerrain._getClosestGridCellFromColStatus(mMaterialGrid, cell,
+                                                                        kBreezeSearchRadius, COLLISION_EDGE);
         if (edge == cell) {
             return false;
         }

@@ -14,8 +14,9 @@
 namespace FluidTerrain {
 
 // Every cell meshed (segments, statuses and nearby edge cells) when mesh is set.
-inline TerrainArt::Terrain make(std::string const& art, int columns, int rows, bool mesh, int particles = 400) {
-    TerrainArt::Terrain t = TerrainArt::make(art, columns, rows, true);
+inline TerrainArt::ArtWorld make(std::string const& art, int columns, int rows, bool mesh,
+                                 int particles = 400) {
+    TerrainArt::ArtWorld t = TerrainArt::make(art, columns, rows, true);
     Tumbel::World& w = *t.world;
     w.mFluidSim = new Tumbel::FluidSimulation(particles, w.mFluidBounds, w.mWorldBounds, &w);
     w.mCloudTracker.setFluidSimulation(w.mFluidSim);
@@ -28,20 +29,20 @@ inline TerrainArt::Terrain make(std::string const& art, int columns, int rows, b
     return t;
 }
 
-inline Vostrel::Vector2 centre(TerrainArt::Terrain const& t, int x, int y) {
+inline Vostrel::Vector2 centre(TerrainArt::ArtWorld const& t, int x, int y) {
     return t.world->mGrid->getCellPos(Tumbel::GridCell(x, y));
 }
 
-inline Tumbel::FluidParticle* add(TerrainArt::Terrain const& t, TumbelConstants::FluidType kind,
+inline Tumbel::FluidParticle* add(TerrainArt::ArtWorld const& t, TumbelConstants::FluidType kind,
                                   Vostrel::Vector2 const& at) {
     return t.world->mFluidSim->addParticle(kind, TumbelConstants::FluidDescriptions[kind].particleMass, at, 0.0f);
 }
 
-inline int live(TerrainArt::Terrain const& t, int kind) {
+inline int live(TerrainArt::ArtWorld const& t, int kind) {
     return t.world->mFluidSim->getParticlesForFluid(kind)->getNumLiveParticles();
 }
 
-inline int count(TerrainArt::Terrain const& t, int material) {
+inline int count(TerrainArt::ArtWorld const& t, int material) {
     int n = 0;
     for (int i = 0; i < t.grid()->count; ++i) {
         n += t.grid()->cells[i].material == material ? 1 : 0;

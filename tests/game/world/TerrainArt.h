@@ -51,7 +51,7 @@ inline void paint(Tumbel::World& world, std::vector<std::string> const& rows) {
     }
 }
 
-struct Terrain {
+struct ArtWorld {
     std::unique_ptr<Tumbel::World> world;
     Tumbel::RecordingTerrainBuffers* buffers = nullptr;
 
@@ -76,12 +76,13 @@ struct Terrain {
 // A world of 0.8-unit cells whose grid is the art (at least columns x rows cells), with
 // its edge values filled and, when asked, its block buffers made (through the recorder,
 // or through GL when gl is set).
-inline Terrain make(std::string const& art, int columns = 0, int rows = 0, bool buffers = true, bool gl = false) {
+inline ArtWorld make(std::string const& art, int columns = 0, int rows = 0, bool buffers = true,
+                     bool gl = false) {
     Tumbel::ScopedTerrainBuffersFactory factory([gl] {
         return gl ? std::unique_ptr<Tumbel::TerrainBuffers>()
                   : std::unique_ptr<Tumbel::TerrainBuffers>(new Tumbel::RecordingTerrainBuffers());
     });
-    Terrain t;
+    ArtWorld t;
     std::vector<std::string> const lines = rowsOf(art);
     int width = columns;
     for (std::string const& l : lines) {
@@ -89,11 +90,12 @@ inline Terrain make(std::string const& art, int columns = 0, int rows = 0, bool 
     }
     int const height = std::max(rows, static_cast<int>(lines.size()));
     t.world.reset(new Tumbel::World(0.8f, 80));
-    t.buffers = gl ? nullptr : static_cast<Tumbel::RecordingTerrainBuffers*>(t.world->mTerrainBuffers.get());
+    t.buffers =
+        gl ? nullptr : static_cast<Tumbel::RecordingTerrainBuffers*>(t.world->mTerrain.mTerrainBuffers.get());
     t.world->_createGrids(width, height);
     paint(*t.world, lines);
-    t.world->_fillCollisionEdgeTypes(t.grid(), Tumbel::GridCell(0, 0), Tumbel::GridCell(width - 1, height - 1), width,
-                                     height);
+    t.world->mTerrain._fillCollisionEdgeTypes(t.grid(), Tumbel::GridCell(0, 0),
+                                              Tumbel::GridCell(width - 1, height - 1), width, height);
     if (buffers) {
         t.world->_initializeMaterialVBOs();
     }

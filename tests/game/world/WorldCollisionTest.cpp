@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 using namespace Tumbel;
-using TerrainArt::Terrain;
+using TerrainArt::ArtWorld;
 using Vostrel::Vector2;
 namespace TC = TumbelConstants;
 
@@ -18,7 +18,7 @@ namespace {
 
 // Cell (x, y) made an edge cell whose segment runs 0.3 below its centre (normal up), so
 // a particle resting at the centre is in front of it and not moved.
-void makeEdgeBelow(Terrain& t, int x, int y, int edgeMaterial) {
+void makeEdgeBelow(ArtWorld& t, int x, int y, int edgeMaterial) {
     World::MaterialInfo& info = t.at(x, y);
     Vector2 const c = FluidTerrain::centre(t, x, y);
     info.collisionStatus = World::COLLISION_EDGE;
@@ -27,7 +27,7 @@ void makeEdgeBelow(Terrain& t, int x, int y, int edgeMaterial) {
     info.edgeEnd = c + Vector2(0.4f, -0.3f);
 }
 
-int effects(Terrain const& t) {
+int effects(ArtWorld const& t) {
     return t.world->mEffectParticles->mLiveCount;
 }
 
@@ -51,7 +51,7 @@ TEST(WorldCollision, IceCoolsSlowWaterAndSteamAndCoalWarmsSlowWater) {
         {"fast water on coal stays", TC::FLUID_WATER, TC::MATERIAL_COAL, 3.0f, 40, TC::FLUID_WATER},
     };
     for (Case const& c : cases) {
-        Terrain t = FluidTerrain::make("", 12, 12, false);
+        ArtWorld t = FluidTerrain::make("", 12, 12, false);
         World& w = *t.world;
         makeEdgeBelow(t, 5, 5, c.edgeMaterial);
         FluidParticle* p = FluidTerrain::add(t, c.kind, FluidTerrain::centre(t, 5, 5));
@@ -82,7 +82,7 @@ TEST(WorldCollision, IceCoolsSlowWaterAndSteamAndCoalWarmsSlowWater) {
 TEST(WorldCollision, ParticleDeepInRockWithNoEdgeGoesBackAlongItsTrail) {
     // A dirt column with no edge cells: every cell's nearby-edge index is -1 and its
     // segment is stale (a zero-length point and a far segment).
-    Terrain t = FluidTerrain::make("....\n.#..\n.#..\n.#..\n.#..\n.#..\n....", 0, 0, false);
+    ArtWorld t = FluidTerrain::make("....\n.#..\n.#..\n.#..\n.#..\n.#..\n....", 0, 0, false);
     World& w = *t.world;
     for (int y = 1; y <= 5; ++y) {
         t.at(1, y).cellIndex = -1;
@@ -112,7 +112,7 @@ TEST(WorldCollision, ParticleDeepInRockWithNoEdgeGoesBackAlongItsTrail) {
 }
 
 TEST(WorldCollision, FilledCellsAndEdgesResolveWithoutEverLeavingFiniteNumbers) {
-    Terrain t = FluidTerrain::make("......\n......\n......\n......", 0, 0, false);
+    ArtWorld t = FluidTerrain::make("......\n......\n......\n......", 0, 0, false);
     World& w = *t.world;
     // An edge cell with a zero-length segment is never resolved against.
     Vector2 const c = FluidTerrain::centre(t, 2, 1);
@@ -155,7 +155,7 @@ TEST(WorldCollision, FilledCellsAndEdgesResolveWithoutEverLeavingFiniteNumbers) 
 }
 
 TEST(WorldCollision, WaterLeavingAtASideSplashesByTheExitClock) {
-    Terrain t = FluidTerrain::make("", 12, 12, false);
+    ArtWorld t = FluidTerrain::make("", 12, 12, false);
     World& w = *t.world;
     Vector2 const max = w.mWorldBounds.mMax;
     Vector2 const min = w.mWorldBounds.mMin;
@@ -187,7 +187,7 @@ TEST(WorldCollision, WaterLeavingAtASideSplashesByTheExitClock) {
 }
 
 TEST(WorldCollision, AboveTheTopOnlyBonusLevelsLoseFluid) {
-    Terrain t = FluidTerrain::make("", 12, 12, false);
+    ArtWorld t = FluidTerrain::make("", 12, 12, false);
     World& w = *t.world;
     Vector2 const max = w.mWorldBounds.mMax;
     w.mCeilingY = max.y + 1.0f;
@@ -204,7 +204,7 @@ TEST(WorldCollision, AboveTheTopOnlyBonusLevelsLoseFluid) {
 }
 
 TEST(WorldCollision, AlgaeEatsAllButSteamAndWaterMakesItGrow) {
-    Terrain t = FluidTerrain::make("......\n..A...\n......", 0, 0, false);
+    ArtWorld t = FluidTerrain::make("......\n..A...\n......", 0, 0, false);
     World& w = *t.world;
     Vector2 const algae = FluidTerrain::centre(t, 2, 1);
     FluidParticle* steam = FluidTerrain::add(t, TC::FLUID_STEAM, algae);
@@ -234,7 +234,7 @@ TEST(WorldCollision, SteppedWaterNeverPassesThroughADirtWall) {
         }
         art += '\n';
     }
-    Terrain t = FluidTerrain::make(art, 0, 0, true);
+    ArtWorld t = FluidTerrain::make(art, 0, 0, true);
     World& w = *t.world;
     ASSERT_EQ(TC::MATERIAL_DIRT, t.material(18, 15));
     float const wallLeft = FluidTerrain::centre(t, 16, 0).x - 0.4f;
@@ -312,7 +312,7 @@ TEST(WorldCollision, ObjectsTakeTheParticlesInsideTheirShapes) {
         {"a portal", IO_TYPE_PORTAL, true, true, 0, 3},
     };
     for (Case const& c : cases) {
-        Terrain t = FluidTerrain::make("", 16, 16, false);
+        ArtWorld t = FluidTerrain::make("", 16, 16, false);
         World& w = *t.world;
         CountingObject object(c.consume);
         object.mType = c.type;

@@ -96,8 +96,8 @@ protected:
     }
 
     // The level meshed through GL with flat textures, its dots and its render target.
-    TerrainArt::Terrain makeLevel(bool rock = true) {
-        TerrainArt::Terrain t = TerrainArt::make(levelArt(rock), 0, 0, true, true);
+    TerrainArt::ArtWorld makeLevel(bool rock = true) {
+        TerrainArt::ArtWorld t = TerrainArt::make(levelArt(rock), 0, 0, true, true);
         World& w = *t.world;
         w.mMaterialTextures = {solid("t_dirt", kDirt), solid("t_rock", kRock), solid("t_ice", kIce)};
         w.mOutlineTextures[1] = solid("t_outline_dirt", kDirtOutline);
@@ -161,7 +161,7 @@ TEST_F(WorldDrawGL, HandMadeLevelShowsEveryMaterialInItsPlace) {
     if (!gl) {
         return;
     }
-    TerrainArt::Terrain t = makeLevel();
+    TerrainArt::ArtWorld t = makeLevel();
     World& w = *t.world;
     ASSERT_TRUE(w._rockTargetUsable());
     EXPECT_TRUE(w.mRockRTTDirty);
@@ -211,7 +211,7 @@ TEST_F(WorldDrawGL, FillDrawnTellsWhetherDirtWasOnScreen) {
     if (!gl) {
         return;
     }
-    TerrainArt::Terrain t = makeLevel();
+    TerrainArt::ArtWorld t = makeLevel();
     World& w = *t.world;
     drawFrame(w, Vector2::Zero, wholeSize(), 7);
     EXPECT_TRUE(w.mFillDrawn);
@@ -229,7 +229,7 @@ TEST_F(WorldDrawGL, DirtIsItsPlainTextureWithoutRockOrWithoutTarget) {
     }
     {
         // No rock: the render target is all black and dirt shows its texture, also at its edge.
-        TerrainArt::Terrain t = makeLevel(false);
+        TerrainArt::ArtWorld t = makeLevel(false);
         World& w = *t.world;
         drawFrame(w, Vector2::Zero, wholeSize(), 7);
         TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/world-no-rock.png");
@@ -239,7 +239,7 @@ TEST_F(WorldDrawGL, DirtIsItsPlainTextureWithoutRockOrWithoutTarget) {
     }
     {
         // No render target at all: dirt and rock draw unshaded instead of binding nothing.
-        TerrainArt::Terrain t = makeLevel();
+        TerrainArt::ArtWorld t = makeLevel();
         World& w = *t.world;
         w.mRockRTT = Vostrel::SharedPtr<Vostrel::RenderTexture2D>();
         drawFrame(w, Vector2::Zero, wholeSize(), 7);
@@ -254,7 +254,7 @@ TEST_F(WorldDrawGL, BlockWithoutVerticesDrawsNothing) {
     if (!gl) {
         return;
     }
-    TerrainArt::Terrain t = makeLevel();
+    TerrainArt::ArtWorld t = makeLevel();
     World& w = *t.world;
     // The dirt of block (0, 0) keeps its buffers but reports no vertices.
     w.mFillVBOs->cells[0][TC::MATERIAL_DIRT].numVerts = 0;
@@ -268,7 +268,7 @@ TEST_F(WorldDrawGL, DotsOnTheBatch) {
     if (!gl) {
         return;
     }
-    TerrainArt::Terrain t = makeLevel();
+    TerrainArt::ArtWorld t = makeLevel();
     World& w = *t.world;
     // Coal dots in creation order: the 1st, 4th, 7th ... glow.
     w.mCoalDots.clear();
@@ -319,7 +319,7 @@ TEST_F(WorldDrawGL, WaterBackgroundScrollsAtSevenTenthsOfTheCamera) {
     if (!gl) {
         return;
     }
-    TerrainArt::Terrain t = makeLevel();
+    TerrainArt::ArtWorld t = makeLevel();
     World& w = *t.world;
     SharedPtr<Texture> const bright = w.mBGTextureBright;
     // The texture-rectangle centre of the bright quad drawn for a camera at c.
@@ -360,7 +360,7 @@ TEST_F(WorldDrawGL, RefractionShowsTheBackgroundBentUnderTheWater) {
     if (!gl) {
         return;
     }
-    TerrainArt::Terrain t = makeLevel();
+    TerrainArt::ArtWorld t = makeLevel();
     World& w = *t.world;
     // 32 stripes across the view (the bright background spans it once at this scale).
     auto stripes = Vostrel::SharedPtr<std::vector<Color>>(new std::vector<Color>(256 * 8));

@@ -8,7 +8,7 @@
 #include <set>
 
 using namespace Tumbel;
-using TerrainArt::Terrain;
+using TerrainArt::ArtWorld;
 using Vostrel::Vector2;
 namespace TC = TumbelConstants;
 
@@ -43,7 +43,7 @@ std::vector<FluidParticle*> poolOf(World& w, FluidParticle& p, float hScale = TC
 TEST(WorldPools, FloodFillKeepsTheMembersAndJoinOrderOfAFullScan) {
     // Water scattered over a field with rock blocks, some slots freed again; every start
     // particle's pool must match the full scan, member for member and in order.
-    Terrain t = FluidTerrain::make("", 48, 48, false);
+    ArtWorld t = FluidTerrain::make("", 48, 48, false);
     std::mt19937 random(7);
     std::uniform_int_distribution<int> cell(2, 45);
     for (int k = 0; k < 40; ++k) {
@@ -79,7 +79,7 @@ TEST(WorldPools, ARockWallSplitsAPoolInTwo) {
     for (int y = 0; y < 20; ++y) {
         art += std::string(9, '.') + "RRR" + std::string(8, '.') + "\n";
     }
-    Terrain t = FluidTerrain::make(art, 20, 20, false);
+    ArtWorld t = FluidTerrain::make(art, 20, 20, false);
     std::vector<FluidParticle*> left;
     std::vector<FluidParticle*> right;
     for (int y = 8; y <= 10; ++y) {
@@ -116,7 +116,7 @@ TEST(WorldPools, OneWaterParticleFreezesIntoAtMostNineCellsAndMeltsBackIntoOne) 
         for (int y = 0; y < 20; ++y) {
             art += "RR" + std::string(18, '.') + "\n";
         }
-        Terrain t = FluidTerrain::make(art, 20, 20, false);
+        ArtWorld t = FluidTerrain::make(art, 20, 20, false);
         FluidParticle* p = FluidTerrain::add(t, TC::FLUID_WATER, FluidTerrain::centre(t, c.x, c.y));
         ASSERT_TRUE(p);
         int const ice = FluidTerrain::count(t, TC::MATERIAL_ICE);
@@ -137,7 +137,7 @@ TEST(WorldPools, OneWaterParticleFreezesIntoAtMostNineCellsAndMeltsBackIntoOne) 
 }
 
 TEST(WorldPools, TemperatureChangesByFluid) {
-    Terrain t = FluidTerrain::make("", 20, 20, false);
+    ArtWorld t = FluidTerrain::make("", 20, 20, false);
     World& w = *t.world;
     // Two touching water particles boil together.
     FluidParticle* a = FluidTerrain::add(t, TC::FLUID_WATER, FluidTerrain::centre(t, 10, 10));
@@ -175,7 +175,7 @@ TEST(WorldPools, PoolToDirtFillsFiveByFiveForSteamAndThreeByThreeOtherwise) {
         {TC::FLUID_WATER, TC::MATERIAL_ICE, 0}, // only dirt is supported
     };
     for (Case const& c : cases) {
-        Terrain t = FluidTerrain::make("", 20, 20, false);
+        ArtWorld t = FluidTerrain::make("", 20, 20, false);
         FluidParticle* p = FluidTerrain::add(t, c.kind, FluidTerrain::centre(t, 10, 10));
         EXPECT_EQ(1, t.world->changePoolToMaterial(t.grid(), *p, c.material, TC::POOL_H_SCALE_STANDARD));
         EXPECT_EQ(c.dirt, FluidTerrain::count(t, TC::MATERIAL_DIRT)) << c.kind;
@@ -192,7 +192,7 @@ TEST(WorldPools, PoolToDirtFillsFiveByFiveForSteamAndThreeByThreeOtherwise) {
 }
 
 TEST(WorldPools, RecolouringMovesTheBooks) {
-    Terrain t = FluidTerrain::make("....\n.II.\n.II.\n....", 0, 0, false);
+    ArtWorld t = FluidTerrain::make("....\n.II.\n.II.\n....", 0, 0, false);
     World& w = *t.world;
     w.mFrozenWater[GridCell(1, 1)] = 2;
     w.changeMaterialToDifferentMaterialType(t.grid(), GridCell(2, 2), TC::MATERIAL_ICE, TC::MATERIAL_DIRT);
@@ -206,7 +206,7 @@ TEST(WorldPools, RecolouringMovesTheBooks) {
 }
 
 TEST(WorldPools, DiscsAndShatteredIceStayInsideTheGrid) {
-    Terrain t = FluidTerrain::make("", 12, 12, false);
+    ArtWorld t = FluidTerrain::make("", 12, 12, false);
     World& w = *t.world;
     // A disc of radius 2 cells at a corner: only the cells whose centre is nearer.
     w.createAreaOfMaterialAtPosition(t.grid(), FluidTerrain::centre(t, 0, 0), TC::MATERIAL_DIRT, 1.7f);

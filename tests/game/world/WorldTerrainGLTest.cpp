@@ -33,7 +33,7 @@ TEST_F(WorldTerrainGL, BlockFillBufferPaintsDirtNotEmpty) {
                             "....................\n"
                             "....................\n"
                             "....................\n";
-    TerrainArt::Terrain t = TerrainArt::make(art, 0, 0, true, true);
+    TerrainArt::ArtWorld t = TerrainArt::make(art, 0, 0, true, true);
     World& w = *t.world;
     World::VBOData const& dirt = w.mFillVBOs->cells[0][TC::MATERIAL_DIRT];
     ASSERT_NE(0u, dirt.buffer);

@@ -13,7 +13,7 @@
 #include <set>
 
 using namespace Tumbel;
-using TerrainArt::Terrain;
+using TerrainArt::ArtWorld;
 using Vostrel::PositionTwoTextureColorVert;
 using Vostrel::Vector2;
 namespace TC = TumbelConstants;
@@ -24,13 +24,13 @@ struct Edges {
     int smoothing, outline, collision;
 };
 
-Edges edgesAt(Terrain const& t, int x, int y) {
-    World::MaterialInfo const& i = t.at(x, y);
+Edges edgesAt(ArtWorld const& t, int x, int y) {
+    Terrain::MaterialInfo const& i = t.at(x, y);
     return {i.smoothingEdge, i.outlineEdge, i.collisionEdge};
 }
 
-std::vector<World::EdgeStripCell> lastStrip(World& w) {
-    std::vector<World::EdgeStripCell> cells;
+std::vector<Terrain::EdgeStripCell> lastStrip(Terrain& w) {
+    std::vector<Terrain::EdgeStripCell> cells;
     for (int i = 0; i < w.mEdgeStripCount; ++i) {
         cells.push_back(*w._getEdgeStripCell(w.mEdgeStripBase, static_cast<unsigned>(i)));
     }
@@ -39,8 +39,8 @@ std::vector<World::EdgeStripCell> lastStrip(World& w) {
 
 // Meshes the dirt of block (0, 0) and returns the smoothing triangles' centroids (in
 // thousandths, x relative to the axis); the quads come first in the fill vertices.
-std::multiset<std::pair<int, int>> smoothingCentroids(Terrain& t, float axis) {
-    World& w = *t.world;
+std::multiset<std::pair<int, int>> smoothingCentroids(ArtWorld& t, float axis) {
+    Terrain& w = t.world->mTerrain;
     w.mFillVerts.clear();
     w.mEdgeVerts.clear();
     w.createPolygonsForGrid(t.grid(), w.mFillVerts, w.mEdgeVerts, 0, 0, TC::MATERIAL_DIRT);
@@ -64,7 +64,7 @@ std::multiset<std::pair<int, int>> smoothingCentroids(Terrain& t, float axis) {
     return centroids;
 }
 
-int countMaterial(Terrain const& t, int m) {
+int countMaterial(ArtWorld const& t, int m) {
     int n = 0;
     for (int i = 0; i < t.grid()->count; ++i) {
         n += t.grid()->cells[i].material == m ? 1 : 0;
@@ -94,45 +94,45 @@ TEST(WorldTerrainTables, EdgeValuesByMaterialAndNeighbour) {
         {"...\n...\n...", 1, 1, {0, 0, 0}},
     };
     for (Case const& c : cases) {
-        Terrain t = TerrainArt::make(c.art, 0, 0, false);
+        ArtWorld t = TerrainArt::make(c.art, 0, 0, false);
         Edges const e = edgesAt(t, c.x, c.y);
         EXPECT_EQ(c.expected.smoothing, e.smoothing) << c.art;
         EXPECT_EQ(c.expected.outline, e.outline) << c.art;
         EXPECT_EQ(c.expected.collision, e.collision) << c.art;
     }
     // Fluid source cells (7 to 11) carry no edge values.
-    Terrain t = TerrainArt::make("...\n...\n...", 0, 0, false);
+    ArtWorld t = TerrainArt::make("...\n...\n...", 0, 0, false);
     t.at(1, 1).material = 9;
-    t.world->_fillCollisionEdgeTypes(t.grid(), GridCell(0, 0), GridCell(2, 2), 3, 3);
+    t.world->mTerrain._fillCollisionEdgeTypes(t.grid(), GridCell(0, 0), GridCell(2, 2), 3, 3);
     EXPECT_EQ(0, edgesAt(t, 1, 1).smoothing);
 }
 
 TEST(WorldTerrainTables, ContourValues) {
-    Terrain t = TerrainArt::make("###..\n###..\n###.#\n.....", 0, 0, false);
-    EXPECT_EQ(255, t.world->_getGridContourValue(t.grid(), GridCell(1, 1)));
-    EXPECT_EQ(0, t.world->_getGridContourValue(t.grid(), GridCell(4, 2)));
+    ArtWorld t = TerrainArt::make("###..\n###..\n###.#\n.....", 0, 0, false);
+    EXPECT_EQ(255, t.world->mTerrain._getGridContourValue(t.grid(), GridCell(1, 1)));
+    EXPECT_EQ(0, t.world->mTerrain._getGridContourValue(t.grid(), GridCell(4, 2)));
     // Cells outside the grid count as empty: the corner cell sees right, down, down-right.
-    EXPECT_EQ(16 + 64 + 128, t.world->_getGridContourValue(t.grid(), GridCell(0, 0)));
+    EXPECT_EQ(16 + 64 + 128, t.world->mTerrain._getGridContourValue(t.grid(), GridCell(0, 0)));
 }
 
 TEST(WorldTerrainTables, DirectionsRingAndTables) {
-    EXPECT_EQ(World::DIRECTION_RIGHT, World::_turn(World::DIRECTION_UP, 1));
-    EXPECT_EQ(World::DIRECTION_LEFT, World::_turn(World::DIRECTION_UP, 0));
-    EXPECT_EQ(World::DIRECTION_UP, World::_turn(static_cast<World::Direction>(3), 1)); // counts as left
-    EXPECT_TRUE(GridCell(4, 5) == World::_move(GridCell(5, 5), 7));                   // any other value: left
+    EXPECT_EQ(Terrain::DIRECTION_RIGHT, Terrain::_turn(Terrain::DIRECTION_UP, 1));
+    EXPECT_EQ(Terrain::DIRECTION_LEFT, Terrain::_turn(Terrain::DIRECTION_UP, 0));
+    EXPECT_EQ(Terrain::DIRECTION_UP, Terrain::_turn(static_cast<Terrain::Direction>(3), 1)); // counts as left
+    EXPECT_TRUE(GridCell(4, 5) == Terrain::_move(GridCell(5, 5), 7)); // any other value: left
     GridCell lo(3, 3), hi(3, 3);
-    World::_expandCells(lo, hi, GridCell(1, 7));
+    Terrain::_expandCells(lo, hi, GridCell(1, 7));
     EXPECT_TRUE(lo == GridCell(1, 3) && hi == GridCell(3, 7));
-    EXPECT_EQ(1, World::_getEdgeTypeStraightAfterMe(7, 1));
-    EXPECT_EQ(0, World::_getEdgeTypeStraightAfterMe(15, 0));
+    EXPECT_EQ(1, Terrain::_getEdgeTypeStraightAfterMe(7, 1));
+    EXPECT_EQ(0, Terrain::_getEdgeTypeStraightAfterMe(15, 0));
 
-    Terrain t = TerrainArt::make("..\n..", 0, 0, false);
-    World& w = *t.world;
+    ArtWorld t = TerrainArt::make("..\n..", 0, 0, false);
+    Terrain& w = t.world->mTerrain;
     ASSERT_EQ(1024, w.mEdgeStripCapacity);
     EXPECT_EQ(&w.mEdgeStripCells[6], w._getEdgeStripCell(1020, 10));
     EXPECT_EQ(65u, w.mClearedContours.size());
     EXPECT_EQ(4, w.mEdgeWalkInfo[12].runEdgeType[0]);
-    EXPECT_EQ(World::DIRECTION_DOWN, w.mEdgeWalkInfo[11].nextDirection[1]);
+    EXPECT_EQ(Terrain::DIRECTION_DOWN, w.mEdgeWalkInfo[11].nextDirection[1]);
     EXPECT_EQ(1, w.mEdgeWalkInfo[0].straightEdgeType[0]);
     EXPECT_EQ(4, w.mEdgeWalkInfo[6].straightEdgeType[0]);
     // The outline textures were asked of the buffer seam, in material order.
@@ -147,28 +147,28 @@ TEST(WorldTerrainMesh, SolidBlockIsOneQuadAndNoStrip) {
     for (int y = 0; y < 32; ++y) {
         art += std::string(32, '#') + "\n";
     }
-    Terrain t = TerrainArt::make(art);
-    World& w = *t.world;
+    ArtWorld t = TerrainArt::make(art);
+    Terrain& w = t.world->mTerrain;
     w.mFillVerts.clear();
     w.mEdgeVerts.clear();
     w.createPolygonsForGrid(t.grid(), w.mFillVerts, w.mEdgeVerts, 0, 0, TC::MATERIAL_DIRT);
     ASSERT_EQ(6u, w.mFillVerts.size());
     EXPECT_TRUE(w.mEdgeVerts.empty());
     // The doubled first and last corners, covering the whole level.
-    EXPECT_FLOAT_EQ(w.mWorldBounds.mMin.x, w.mFillVerts[0].x);
-    EXPECT_FLOAT_EQ(w.mWorldBounds.mMax.y, w.mFillVerts[1].y);
-    EXPECT_FLOAT_EQ(w.mWorldBounds.mMax.x, w.mFillVerts[5].x);
-    EXPECT_FLOAT_EQ(w.mWorldBounds.mMin.y, w.mFillVerts[5].y);
+    EXPECT_FLOAT_EQ(w.mWorld.mWorldBounds.mMin.x, w.mFillVerts[0].x);
+    EXPECT_FLOAT_EQ(w.mWorld.mWorldBounds.mMax.y, w.mFillVerts[1].y);
+    EXPECT_FLOAT_EQ(w.mWorld.mWorldBounds.mMax.x, w.mFillVerts[5].x);
+    EXPECT_FLOAT_EQ(w.mWorld.mWorldBounds.mMin.y, w.mFillVerts[5].y);
     // Dirt's colour, and the upload went to the block's dirt buffer with its count.
     EXPECT_EQ(140, w.mFillVerts[0].r);
-    World::VBOData const& fill = w.mFillVBOs->cells[0][TC::MATERIAL_DIRT];
+    Terrain::VBOData const& fill = w.mFillVBOs->cells[0][TC::MATERIAL_DIRT];
     EXPECT_EQ(6, fill.numVerts);
     EXPECT_EQ(6u, t.buffers->mBuffers[fill.buffer].vertices.size());
 }
 
 TEST(WorldTerrainMesh, PatchIsOneQuadAndOneClosedStrip) {
-    Terrain t = TerrainArt::make("......\n.###..\n.###..\n......\n......");
-    World& w = *t.world;
+    ArtWorld t = TerrainArt::make("......\n.###..\n.###..\n......\n......");
+    Terrain& w = t.world->mTerrain;
     w.mFillVerts.clear();
     w.mEdgeVerts.clear();
     w.createPolygonsForGrid(t.grid(), w.mFillVerts, w.mEdgeVerts, 0, 0, TC::MATERIAL_DIRT);
@@ -183,7 +183,7 @@ TEST(WorldTerrainMesh, PatchIsOneQuadAndOneClosedStrip) {
     EXPECT_EQ(0u, (w.mFillVerts.size() - 6) % 5);
     // The only strip walked (the last one) holds all six cells and closes on itself.
     EXPECT_TRUE(w.mEdgeStripClosed);
-    std::vector<World::EdgeStripCell> const strip = lastStrip(w);
+    std::vector<Terrain::EdgeStripCell> const strip = lastStrip(w);
     std::set<GridCell> cells;
     for (auto const& s : strip) {
         cells.insert(s.cell);
@@ -195,9 +195,9 @@ TEST(WorldTerrainMesh, PatchIsOneQuadAndOneClosedStrip) {
 
 TEST(WorldTerrainMesh, DirtRunningIntoRockIsCappedOnlyWhenMeshing) {
     std::string const art = "........\n........\n#####RRR\n########\n########";
-    Terrain t = TerrainArt::make(art);
-    World& w = *t.world;
-    auto walkTop = [&](int flags, World::EdgeTypeFlag type, GridCell max) {
+    ArtWorld t = TerrainArt::make(art);
+    Terrain& w = t.world->mTerrain;
+    auto walkTop = [&](int flags, Terrain::EdgeTypeFlag type, GridCell max) {
         w.mFillVerts.clear();
         w.mEdgeVerts.clear();
         std::fill(w.mVisitedCells->cells, w.mVisitedCells->cells + w.mVisitedCells->count, 0);
@@ -207,26 +207,26 @@ TEST(WorldTerrainMesh, DirtRunningIntoRockIsCappedOnlyWhenMeshing) {
     };
     // Meshing: the walk along the top ends on the first rock cell, recorded with the
     // straight continuation of the surface (open top: 1).
-    std::vector<World::EdgeStripCell> strip = walkTop(3, World::EDGE_TYPE_SMOOTHING, GridCell(7, 4));
+    std::vector<Terrain::EdgeStripCell> strip = walkTop(3, Terrain::EDGE_TYPE_SMOOTHING, GridCell(7, 4));
     ASSERT_FALSE(strip.empty());
     EXPECT_TRUE(strip.back().cell == GridCell(5, 2));
     EXPECT_EQ(1, strip.back().edgeType);
     EXPECT_FALSE(w.mEdgeStripClosed);
     // The collision pass walks no cap.
-    strip = walkTop(7, World::EDGE_TYPE_SMOOTHING, GridCell(7, 4));
+    strip = walkTop(7, Terrain::EDGE_TYPE_SMOOTHING, GridCell(7, 4));
     for (auto const& s : strip) {
         EXPECT_EQ(TC::MATERIAL_DIRT, t.material(s.cell.x, s.cell.y));
     }
     // A strip that leaves the walk range before the rock gets none either.
-    strip = walkTop(3, World::EDGE_TYPE_SMOOTHING, GridCell(2, 4));
+    strip = walkTop(3, Terrain::EDGE_TYPE_SMOOTHING, GridCell(2, 4));
     for (auto const& s : strip) {
         EXPECT_EQ(TC::MATERIAL_DIRT, t.material(s.cell.x, s.cell.y));
     }
 }
 
 TEST(WorldTerrainMesh, RedrawFlagsReachTenCells) {
-    Terrain t = TerrainArt::make("", 96, 96, false);
-    World& w = *t.world;
+    ArtWorld t = TerrainArt::make("", 96, 96, false);
+    Terrain& w = t.world->mTerrain;
     auto flagged = [&](int bx, int by) { return w.mBlockDirty->cells[by * w.mBlockDirty->width + bx] != 0; };
     w._flagCellForRedraw(GridCell(42, 50));
     EXPECT_TRUE(flagged(1, 1));
@@ -253,8 +253,8 @@ TEST(WorldTerrainMesh, RockOutlinesOnlyAgainstSofterMaterials) {
                 c = other;
             }
         }
-        Terrain t = TerrainArt::make(art);
-        World& w = *t.world;
+        ArtWorld t = TerrainArt::make(art);
+        Terrain& w = t.world->mTerrain;
         w.mFillVerts.clear();
         w.mEdgeVerts.clear();
         w.createPolygonsForGrid(t.grid(), w.mFillVerts, w.mEdgeVerts, 0, 0, TC::MATERIAL_ROCK);
@@ -277,7 +277,7 @@ TEST(WorldTerrainMesh, CornersAtTheSeamOfAClosedStripAreSmoothed) {
     // symmetry.
     std::string const art = "...........\n.....#.....\n....###....\n...#####...\n..#######..\n"
                             "...#####...\n....###....\n.....#.....\n...........";
-    Terrain t = TerrainArt::make(art);
+    ArtWorld t = TerrainArt::make(art);
     float const axis = t.world->mGrid->getCellPos(GridCell(5, 0)).x;
     std::multiset<std::pair<int, int>> const centroids = smoothingCentroids(t, axis);
     ASSERT_GE(centroids.size(), 8u);
@@ -307,8 +307,8 @@ TEST(WorldTerrainMesh, AClosedStripCutsEachCornerOnce) {
             art += row + "\n";
             mirrored += std::string(row.rbegin(), row.rend()) + "\n";
         }
-        Terrain t = TerrainArt::make(art);
-        Terrain m = TerrainArt::make(mirrored);
+        ArtWorld t = TerrainArt::make(art);
+        ArtWorld m = TerrainArt::make(mirrored);
         std::multiset<std::pair<int, int>> const a = smoothingCentroids(t, 0.0f);
         std::multiset<std::pair<int, int>> const b = smoothingCentroids(m, 0.0f);
         EXPECT_EQ(shape.triangles, a.size()) << art;
@@ -327,8 +327,8 @@ TEST(WorldTerrainMesh, RebuildTouchesOnlyFlaggedBlocksAndUploadsWhatWasWritten) 
     for (int y = 0; y < 64; ++y) {
         art += (y > 20 ? std::string(64, '#') : std::string(64, '.')) + "\n";
     }
-    Terrain t = TerrainArt::make(art);
-    World& w = *t.world;
+    ArtWorld t = TerrainArt::make(art);
+    Terrain& w = t.world->mTerrain;
     w.rebuildPolygonsForGrid();
     std::map<unsigned, int> before;
     for (auto const& b : t.buffers->mBuffers) {
@@ -341,7 +341,7 @@ TEST(WorldTerrainMesh, RebuildTouchesOnlyFlaggedBlocksAndUploadsWhatWasWritten) 
     EXPECT_EQ(unbinds + 1, t.buffers->mUnbinds);
     for (int b = 0; b < w.mFillVBOs->count; ++b) {
         for (int m = 1; m <= 3; ++m) {
-            World::VBOData const& fill = w.mFillVBOs->cells[b][m];
+            Terrain::VBOData const& fill = w.mFillVBOs->cells[b][m];
             int const uploads = t.buffers->mBuffers[fill.buffer].uploads - before[fill.buffer];
             EXPECT_EQ(b == 1 * w.mFillVBOs->width + 1 ? 1 : 0, uploads) << "block " << b << " material " << m;
             EXPECT_EQ(fill.numVerts, static_cast<int>(t.buffers->mBuffers[fill.buffer].vertices.size()));
@@ -362,10 +362,10 @@ TEST(WorldTerrainMesh, RemeshAllocatesNothingOnceTheScratchHasGrown) {
         }
         art += row + "\n";
     }
-    Terrain t = TerrainArt::make(art);
-    World& w = *t.world;
+    ArtWorld t = TerrainArt::make(art);
+    Terrain& w = t.world->mTerrain;
     w.rebuildPolygonsForGrid();
-    std::vector<World::MaterialInfo> const saved(t.grid()->cells, t.grid()->cells + t.grid()->count);
+    std::vector<Terrain::MaterialInfo> const saved(t.grid()->cells, t.grid()->cells + t.grid()->count);
     long allocations = -1;
     for (int round = 0; round < 3; ++round) {
         std::copy(saved.begin(), saved.end(), t.grid()->cells);
@@ -401,7 +401,7 @@ TEST(WorldTerrainCollision, CleanUpRemovesThinBits) {
         {"#.....\n......\n.....#", "#.....\n......\n.....#"},
     };
     for (Case const& c : cases) {
-        Terrain t = TerrainArt::make(c.art);
+        ArtWorld t = TerrainArt::make(c.art);
         t.world->rebuildPolygonsForGrid();
         EXPECT_EQ(std::string(c.expected) + "\n", t.art()) << c.art;
     }
@@ -420,7 +420,7 @@ TEST(WorldTerrainCollision, EnclosedHoleOpensInDirtNotRock) {
         }
         rock += row + "\n";
     }
-    Terrain d = TerrainArt::make(dirt);
+    ArtWorld d = TerrainArt::make(dirt);
     d.world->rebuildPolygonsForGrid();
     EXPECT_EQ(9, countMaterial(d, 0)) << d.art();
     for (int y = 3; y <= 5; ++y) {
@@ -428,7 +428,7 @@ TEST(WorldTerrainCollision, EnclosedHoleOpensInDirtNotRock) {
             EXPECT_EQ(0, d.material(x, y));
         }
     }
-    Terrain r = TerrainArt::make(rock);
+    ArtWorld r = TerrainArt::make(rock);
     r.world->rebuildPolygonsForGrid();
     EXPECT_EQ(1, countMaterial(r, 0)) << r.art();
 }
@@ -442,7 +442,7 @@ TEST(WorldTerrainCollision, VerticalShaftIsWidened) {
         }
         art += row + "\n";
     }
-    Terrain t = TerrainArt::make(art);
+    ArtWorld t = TerrainArt::make(art);
     t.world->rebuildPolygonsForGrid();
     for (int y = 3; y <= 8; ++y) {
         int open = 0;
@@ -458,12 +458,12 @@ TEST(WorldTerrainCollision, SegmentsFollowTheSurface) {
     for (int y = 0; y < 12; ++y) {
         art += (y < 6 ? std::string(12, '.') : std::string(12, '#')) + "\n";
     }
-    Terrain t = TerrainArt::make(art);
+    ArtWorld t = TerrainArt::make(art);
     t.world->rebuildPolygonsForGrid();
     float const top = t.world->mGrid->getCellPos(GridCell(0, 6)).y + 0.4f;
     for (int x = 2; x < 10; ++x) {
-        World::MaterialInfo const& surface = t.at(x, 6);
-        ASSERT_EQ(World::COLLISION_EDGE, surface.collisionStatus) << x;
+        Terrain::MaterialInfo const& surface = t.at(x, 6);
+        ASSERT_EQ(Terrain::COLLISION_EDGE, surface.collisionStatus) << x;
         EXPECT_NEAR(top, surface.edgeStart.y, 1e-3f);
         EXPECT_NEAR(top, surface.edgeEnd.y, 1e-3f);
         EXPECT_EQ(TC::MATERIAL_DIRT, surface.edgeFlags);
@@ -474,12 +474,12 @@ TEST(WorldTerrainCollision, SegmentsFollowTheSurface) {
 }
 
 TEST(WorldTerrainCollision, MoreCentralSegmentWinsAndTiesKeepTheOld) {
-    Terrain t = TerrainArt::make("....\n....\n....", 0, 0, false);
-    World& w = *t.world;
+    ArtWorld t = TerrainArt::make("....\n....\n....", 0, 0, false);
+    Terrain& w = t.world->mTerrain;
     GridCell const cell(1, 1);
     Vector2 const c = w.mGrid->getCellPos(cell);
     w._considerOutlineForCollision(t.grid(), cell, c + Vector2(-0.1f, 0), c + Vector2(2.0f, 0), Vector2(0, 1), 1);
-    EXPECT_EQ(World::COLLISION_EDGE, t.at(1, 1).collisionStatus);
+    EXPECT_EQ(Terrain::COLLISION_EDGE, t.at(1, 1).collisionStatus);
     // Nearer its middle: replaces.
     w._considerOutlineForCollision(t.grid(), cell, c + Vector2(-1.0f, 0.1f), c + Vector2(1.0f, 0.1f), Vector2(0, 1), 2);
     EXPECT_EQ(2, t.at(1, 1).edgeFlags);
@@ -490,20 +490,22 @@ TEST(WorldTerrainCollision, MoreCentralSegmentWinsAndTiesKeepTheOld) {
 }
 
 TEST(WorldTerrainCollision, NearestCellSearches) {
-    Terrain t = TerrainArt::make(".......\n.......\n.......\n...#...\n.......\n.......\n.....R.", 0, 0, false);
-    World& w = *t.world;
+    ArtWorld t =
+        TerrainArt::make(".......\n.......\n.......\n...#...\n.......\n.......\n.....R.", 0, 0, false);
+    Terrain& w = t.world->mTerrain;
     EXPECT_TRUE(GridCell(3, 3) == w._getClosestGridCell(t.grid(), GridCell(3, 1), 8, 1));
     EXPECT_TRUE(GridCell(5, 6) == w._getClosestGridCell(t.grid(), GridCell(3, 3), 8, 2));
     // The limit is exclusive: radius 2 is not searched with a limit of 2.
     EXPECT_TRUE(GridCell(3, 1) == w._getClosestGridCell(t.grid(), GridCell(3, 1), 2, 1));
-    EXPECT_TRUE(GridCell(3, 3) == w._getClosestGridCellFromColStatus(t.grid(), GridCell(2, 2), 2, World::COLLISION_FILLED));
+    EXPECT_TRUE(GridCell(3, 3) ==
+                w._getClosestGridCellFromColStatus(t.grid(), GridCell(2, 2), 2, Terrain::COLLISION_FILLED));
 }
 
 TEST(WorldTerrainCollision, RaycastHitsTheFirstSolidCell) {
-    Terrain t = TerrainArt::make("..........\n..........\n......#...\n..........", 0, 0, false);
-    World& w = *t.world;
+    ArtWorld t = TerrainArt::make("..........\n..........\n......#...\n..........", 0, 0, false);
+    Terrain& w = t.world->mTerrain;
     std::vector<TC::MaterialType> pass;
-    World::RaycastResults r;
+    Terrain::RaycastResults r;
     Vector2 const from = w.mGrid->getCellPos(GridCell(0, 2));
     Vector2 const to = w.mGrid->getCellPos(GridCell(9, 2));
     ASSERT_TRUE(w.raycast(t.grid(), from, to, 0.0f, Vostrel::SharedPtr<Vostrel::Callback>(), pass, r, false));
@@ -525,60 +527,60 @@ TEST(WorldTerrainCollision, RaycastHitsTheFirstSolidCell) {
 }
 
 TEST(WorldTerrainCollision, ClearCellAndTunnel) {
-    Terrain t = TerrainArt::make("#.#\n#.#\n#.#\nI.A", 0, 0, false);
-    World& w = *t.world;
-    w.mDirtPoolCells[GridCell(0, 0)] = 1;
-    w.mFrozenWater[GridCell(0, 3)] = 2;
-    w.mAlgaeDots[GridCell(2, 3)] = World::AlgaeDot();
+    ArtWorld t = TerrainArt::make("#.#\n#.#\n#.#\nI.A", 0, 0, false);
+    Terrain& w = t.world->mTerrain;
+    w.mWorld.mDirtPoolCells[GridCell(0, 0)] = 1;
+    w.mWorld.mFrozenWater[GridCell(0, 3)] = 2;
+    w.mAlgaeDots[GridCell(2, 3)] = Terrain::AlgaeDot();
     w._clearCell(t.grid(), GridCell(0, 0));
     w._clearCell(t.grid(), GridCell(0, 3));
     w._clearCell(t.grid(), GridCell(2, 3));
-    EXPECT_TRUE(w.mDirtPoolCells.empty() && w.mFrozenWater.empty() && w.mAlgaeDots.empty());
-    EXPECT_EQ(World::COLLISION_OPEN, t.at(0, 0).collisionStatus);
+    EXPECT_TRUE(w.mWorld.mDirtPoolCells.empty() && w.mWorld.mFrozenWater.empty() && w.mAlgaeDots.empty());
+    EXPECT_EQ(Terrain::COLLISION_OPEN, t.at(0, 0).collisionStatus);
     // Both walls solid: one dirt wall goes and the tunnel goes on while the other stands.
     GridCell c(1, 1);
-    EXPECT_TRUE(w._expandTunnel(t.grid(), c, World::DIRECTION_UP, 3, 4));
+    EXPECT_TRUE(w._expandTunnel(t.grid(), c, Terrain::DIRECTION_UP, 3, 4));
     EXPECT_EQ(1, t.material(0, 1) + t.material(2, 1));
     // A solid cell is no tunnel.
     GridCell solid(0, 2);
-    EXPECT_FALSE(w._expandTunnel(t.grid(), solid, World::DIRECTION_UP, 3, 4));
+    EXPECT_FALSE(w._expandTunnel(t.grid(), solid, Terrain::DIRECTION_UP, 3, 4));
 }
 
 // ---- cloud grid ----
 
 TEST(WorldTerrainCloud, LiveCloudParticlesCarveTheirContainerBurningOnesDoNot) {
-    Terrain t = TerrainArt::make("", 40, 30, false);
-    World& w = *t.world;
-    w.mFluidSim = new FluidSimulation(16, w.mFluidBounds, w.mWorldBounds, &w);
-    w.mCloudTracker.setFluidSimulation(w.mFluidSim);
-    World::MaterialInfo rock;
+    ArtWorld t = TerrainArt::make("", 40, 30, false);
+    Terrain& w = t.world->mTerrain;
+    w.mWorld.mFluidSim = new FluidSimulation(16, w.mWorld.mFluidBounds, w.mWorld.mWorldBounds, &w.mWorld);
+    w.mWorld.mCloudTracker.setFluidSimulation(w.mWorld.mFluidSim);
+    Terrain::MaterialInfo rock;
     rock.material = TC::MATERIAL_ROCK;
     rock.cloudSolid = 1;
-    rock.collisionStatus = World::COLLISION_FILLED;
+    rock.collisionStatus = Terrain::COLLISION_FILLED;
     w.mCloudGrid->setValueForEntireGrid(rock);
 
     Vector2 const live = w.mGrid->getCellPos(GridCell(10, 15));
     Vector2 const burning = w.mGrid->getCellPos(GridCell(30, 15));
     for (Vector2 const& p : {live, burning}) {
-        FluidParticle* q = w.mFluidSim->addParticle(TC::FLUID_CLOUD, 1.0f, p, 0.0f);
+        FluidParticle* q = w.mWorld.mFluidSim->addParticle(TC::FLUID_CLOUD, 1.0f, p, 0.0f);
         ASSERT_NE(nullptr, q);
         q->mInteractionRadius = 0.8f * 4.0f; // size 4: four cells
         q->mBurning = p == burning;
     }
     w.clearCloudGridWhereCloudParticlesExist();
-    IndexGrid<World::MaterialInfo> const& cloud = *w.mCloudGrid;
+    IndexGrid<Terrain::MaterialInfo> const& cloud = *w.mCloudGrid;
     EXPECT_EQ(0, cloud.cells[15 * 40 + 10].material);
     EXPECT_EQ(0, cloud.cells[15 * 40 + 7].material);  // three cells out
     EXPECT_EQ(2, cloud.cells[15 * 40 + 14].material); // the half-open range ends before c + r
     EXPECT_EQ(2, cloud.cells[15 * 40 + 30].material);
 
     // A whole step: the tracker's cloud gets a container of segments around its particle.
-    w.mCloudTracker.update(1.0f / 60.0f);
-    ASSERT_GT(w.mCloudTracker.getCloudCount(), 0);
+    w.mWorld.mCloudTracker.update(1.0f / 60.0f);
+    ASSERT_GT(w.mWorld.mCloudTracker.getCloudCount(), 0);
     w.updateCloudGrid();
     int edges = 0;
     for (int i = 0; i < cloud.count; ++i) {
-        edges += cloud.cells[i].collisionStatus == World::COLLISION_EDGE ? 1 : 0;
+        edges += cloud.cells[i].collisionStatus == Terrain::COLLISION_EDGE ? 1 : 0;
     }
     EXPECT_GT(edges, 8);
 }
@@ -604,49 +606,51 @@ TEST(WorldTerrainStrips, LongStripsGrowTheRingAndStayInBounds) {
         }
         art += row + "\n";
     }
-    Terrain t = TerrainArt::make(art);
-    World& w = *t.world;
+    ArtWorld t = TerrainArt::make(art);
+    Terrain& w = t.world->mTerrain;
     w.mFillVerts.clear();
     w.mEdgeVerts.clear();
     w._processSmoothingStrips(t.grid(), GridCell(0, 0), GridCell(columns - 1, rows - 1), TC::MATERIAL_DIRT,
-                              ConsiderSameDefault(), World::EDGE_TYPE_SMOOTHING, w.mFillVerts, w.mEdgeVerts, 3, -1);
+                              ConsiderSameDefault(), Terrain::EDGE_TYPE_SMOOTHING, w.mFillVerts, w.mEdgeVerts,
+                              3, -1);
     EXPECT_GT(w.mEdgeStripCapacity, 1024);
     // The walk from the wall's first cell alone.
     std::vector<PositionTwoTextureColorVert> fill, edge;
     std::fill(w.mVisitedCells->cells, w.mVisitedCells->cells + w.mVisitedCells->count, 0);
     w._walkStrip(t.grid(), GridCell(1, 1), GridCell(0, 0), GridCell(columns - 1, rows - 1), TC::MATERIAL_DIRT,
-                 ConsiderSameDefault(), World::EDGE_TYPE_SMOOTHING, fill, edge, 3, -1);
+                 ConsiderSameDefault(), Terrain::EDGE_TYPE_SMOOTHING, fill, edge, 3, -1);
     EXPECT_GT(w.mEdgeStripCount, 1024);
     EXPECT_LE(w.mEdgeStripCount, w.mEdgeStripCapacity);
     EXPECT_GT(w.mNumOutlinePoints, 1024);
     EXPECT_LE(static_cast<size_t>(w.mNumOutlinePoints), w.mOutlinePoints.size());
     // The ribbon stays near the wall: no vertex thrown far by a sharp bend.
     for (PositionTwoTextureColorVert const& v : w.mEdgeVerts) {
-        ASSERT_TRUE(w.mWorldBounds.mMin.x - 3 < v.x && v.x < w.mWorldBounds.mMax.x + 3);
-        ASSERT_TRUE(w.mWorldBounds.mMin.y - 3 < v.y && v.y < w.mWorldBounds.mMax.y + 3);
+        ASSERT_TRUE(w.mWorld.mWorldBounds.mMin.x - 3 < v.x && v.x < w.mWorld.mWorldBounds.mMax.x + 3);
+        ASSERT_TRUE(w.mWorld.mWorldBounds.mMin.y - 3 < v.y && v.y < w.mWorld.mWorldBounds.mMax.y + 3);
     }
     // The collision walk of a level-wide region too.
     w.createPolygonsForGrid(t.grid(), {TC::MATERIAL_DIRT});
 
     // A level-wide cloud container of the same shape: rock where the wall is.
-    IndexGrid<World::MaterialInfo>& cloud = *w.mCloudGrid;
+    IndexGrid<Terrain::MaterialInfo>& cloud = *w.mCloudGrid;
     for (int i = 0; i < cloud.count; ++i) {
-        cloud.cells[i] = World::MaterialInfo();
+        cloud.cells[i] = Terrain::MaterialInfo();
         cloud.cells[i].material = TerrainArt::rowsOf(art)[i / columns][i % columns] == '#' ? 2 : 0;
-        cloud.cells[i].collisionStatus = cloud.cells[i].material ? World::COLLISION_FILLED : World::COLLISION_OPEN;
+        cloud.cells[i].collisionStatus =
+            cloud.cells[i].material ? Terrain::COLLISION_FILLED : Terrain::COLLISION_OPEN;
     }
     w._fillCloudCollisionEdgeTypes(&cloud, GridCell(0, 0), GridCell(columns, rows), columns, rows);
     w.createCollisionForCloudGrid(&cloud, w.mFillVerts, w.mEdgeVerts, GridCell(0, 0), GridCell(columns, rows));
     int segments = 0;
     for (int i = 0; i < cloud.count; ++i) {
-        segments += cloud.cells[i].collisionStatus == World::COLLISION_EDGE ? 1 : 0;
+        segments += cloud.cells[i].collisionStatus == Terrain::COLLISION_EDGE ? 1 : 0;
     }
     EXPECT_GT(segments, 1024);
 }
 
 TEST(WorldTerrainStrips, RibbonOffsetsAreLimitedAndNeverNaN) {
-    Terrain t = TerrainArt::make("....\n....", 0, 0, false);
-    World& w = *t.world;
+    ArtWorld t = TerrainArt::make("....\n....", 0, 0, false);
+    Terrain& w = t.world->mTerrain;
     float const h = w.mOutlineWidth[TC::MATERIAL_DIRT] * 0.5f;
     struct Case {
         char const* name;

@@ -1,7 +1,7 @@
 // The terrain's fixed tables, the three edge values of a cell, the contour value and the
 // small direction operations of the strip walk.
-#include "game/world/World.h"
 #include "game/world/TerrainContours.h"
+#include "game/world/World.h"
 
 #include <array>
 
@@ -23,19 +23,19 @@ struct WalkRow {
 // point lies for each movement direction (half cells, +y up) and the edge values of the
 // straight runs after and before a corner.
 WalkRow const kWalkTable[16] = {
-    {1, 1, 1, 1, 1, 1, -1, -1},   {2, 8, -1, 1, 1, 1, 8, 1},    {4, 1, 1, 1, 1, -1, 1, 2},
-    {4, 8, 1, 1, 1, 1, 1, -1},    {8, 2, 1, -1, -1, -1, 2, 4},  {2, 8, -1, 1, 1, 1, 8, 1},
-    {8, 1, 1, -1, 1, -1, 2, -1},  {8, 8, 1, -1, 1, 1, 2, -1},   {1, 4, -1, -1, -1, 1, 4, 8},
-    {2, 4, -1, 1, -1, 1, 8, -1},  {4, 1, 1, 1, 1, -1, 1, -1},   {4, 4, 1, 1, -1, 1, 1, -1},
+    {1, 1, 1, 1, 1, 1, -1, -1},    {2, 8, -1, 1, 1, 1, 8, 1},    {4, 1, 1, 1, 1, -1, 1, 2},
+    {4, 8, 1, 1, 1, 1, 1, -1},     {8, 2, 1, -1, -1, -1, 2, 4},  {2, 8, -1, 1, 1, 1, 8, 1},
+    {8, 1, 1, -1, 1, -1, 2, -1},   {8, 8, 1, -1, 1, 1, 2, -1},   {1, 4, -1, -1, -1, 1, 4, 8},
+    {2, 4, -1, 1, -1, 1, 8, -1},   {4, 1, 1, 1, 1, -1, 1, -1},   {4, 4, 1, 1, -1, 1, 1, -1},
     {1, 2, -1, -1, -1, -1, 4, -1}, {2, 2, -1, 1, -1, -1, 8, -1}, {1, 1, -1, -1, 1, -1, 4, -1},
     {1, 1, 1, 1, 1, 1, -1, -1},
 };
 
-constexpr int kClearedContours[] = {0,   1,   2,   3,   4,   5,   6,   8,   9,   10,  12,  13,  16,  17,
-                                18,  19,  20,  24,  30,  32,  33,  34,  36,  40,  42,  48,  54,  57,
-                                60,  62,  64,  65,  66,  68,  71,  72,  75,  80,  84,  96,  102, 108,
-                                110, 120, 126, 128, 129, 130, 132, 136, 139, 144, 153, 156, 160, 189,
-                                192, 195, 200, 203, 209, 210, 219, 226, 231};
+constexpr int kClearedContours[] = {0,   1,   2,   3,   4,   5,   6,   8,   9,   10,  12,  13,  16,
+                                    17,  18,  19,  20,  24,  30,  32,  33,  34,  36,  40,  42,  48,
+                                    54,  57,  60,  62,  64,  65,  66,  68,  71,  72,  75,  80,  84,
+                                    96,  102, 108, 110, 120, 126, 128, 129, 130, 132, 136, 139, 144,
+                                    153, 156, 160, 189, 192, 195, 200, 203, 209, 210, 219, 226, 231};
 
 inline bool inside(int x, int y, int width, int height) {
     return x >= 0 && x < width && y >= 0 && y < height;
@@ -54,7 +54,7 @@ bool isClearedContour(int value) {
     return value >= 0 && value < 256 && table[static_cast<size_t>(value)];
 }
 
-void World::_initLookupTables() {
+void Terrain::_initLookupTables() {
     mContourBits = {1, 2, 4, 8, 0, 16, 32, 64, 128};
     mClearedContours.clear();
     mClearedContours.insert(std::begin(kClearedContours), std::end(kClearedContours));
@@ -84,7 +84,8 @@ void World::_initLookupTables() {
     Vector2 const offsets[4] = {Vector2(0.0f, 0.0f), Vector2(-7.2f, 6.0f), Vector2(12.0f, -8.0f),
                                 Vector2(0.0f, 0.0f)};
     Vostrel::Color const colours[4] = {Vostrel::Color(255, 255, 255, 255), Vostrel::Color(140, 140, 140, 255),
-                                       Vostrel::Color(200, 200, 200, 255), Vostrel::Color(255, 255, 255, 255)};
+                                       Vostrel::Color(200, 200, 200, 255),
+                                       Vostrel::Color(255, 255, 255, 255)};
     for (int i = 0; i < 4; ++i) {
         mOutlineWidth[i] = widths[i];
         mShadowAngle[i] = angles[i];
@@ -95,15 +96,16 @@ void World::_initLookupTables() {
     mOutlineTextures[0] = Vostrel::SharedPtr<Vostrel::Texture>();
     if (mTerrainBuffers) {
         mOutlineTextures[1] = mTerrainBuffers->requestTexture("/Tumbel/Textures/material_outline_dirt.webp");
-        mOutlineTextures[2] = mTerrainBuffers->requestTexture("/Tumbel/Textures/material_outline_rock_beach.webp");
+        mOutlineTextures[2] =
+            mTerrainBuffers->requestTexture("/Tumbel/Textures/material_outline_rock_beach.webp");
         mOutlineTextures[3] = mTerrainBuffers->requestTexture("/Tumbel/Textures/material_outline_ice.webp");
     }
 }
 
 template <class S, class O, class C>
-void World::_getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int material, int width,
-                              int height, S s, O o, C c, uint8_t& smoothing, uint8_t& outline,
-                              uint8_t& collision) const {
+void Terrain::_getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int material,
+                                int width, int height, S s, O o, C c, uint8_t& smoothing, uint8_t& outline,
+                                uint8_t& collision) const {
     constexpr bool copyOutline = std::is_same<O, OutlineCopiesSmoothing>::value;
     smoothing = 0;
     outline = 0;
@@ -153,8 +155,8 @@ void World::_getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell cons
 }
 
 template <class F>
-int World::_getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int width,
-                             int height) const {
+int Terrain::_getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int width,
+                               int height) const {
     if (!inside(cell.x, cell.y, width, height)) {
         return 0;
     }
@@ -174,13 +176,13 @@ int World::_getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const
     return value;
 }
 
-template int World::_getGridEdgeValue<ConsiderEdgeAlgaeCoal>(IndexGrid<MaterialInfo> const*, GridCell const&, int,
-                                                             int) const;
-template int World::_getGridEdgeValue<ConsiderSameRockOutline>(IndexGrid<MaterialInfo> const*, GridCell const&, int,
-                                                               int) const;
+template int Terrain::_getGridEdgeValue<ConsiderEdgeAlgaeCoal>(IndexGrid<MaterialInfo> const*,
+                                                               GridCell const&, int, int) const;
+template int Terrain::_getGridEdgeValue<ConsiderSameRockOutline>(IndexGrid<MaterialInfo> const*,
+                                                                 GridCell const&, int, int) const;
 
-void World::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell minCell, GridCell maxCell, int width,
-                                    int height) {
+void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell minCell, GridCell maxCell,
+                                      int width, int height) {
     if (!grid) {
         return;
     }
@@ -199,25 +201,30 @@ void World::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell minC
             switch (m) {
             case TumbelConstants::MATERIAL_DIRT:
                 _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeDirt(), OutlineCopiesSmoothing(),
-                                  ConsiderEdgeCollision(), info.smoothingEdge, info.outlineEdge, info.collisionEdge);
+                                  ConsiderEdgeCollision(), info.smoothingEdge, info.outlineEdge,
+                                  info.collisionEdge);
                 break;
             case TumbelConstants::MATERIAL_ROCK:
-                _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeRockSmoothing(), ConsiderEdgeRockOutline(),
-                                  ConsiderEdgeCollision(), info.smoothingEdge, info.outlineEdge, info.collisionEdge);
+                _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeRockSmoothing(),
+                                  ConsiderEdgeRockOutline(), ConsiderEdgeCollision(), info.smoothingEdge,
+                                  info.outlineEdge, info.collisionEdge);
                 break;
             case TumbelConstants::MATERIAL_ICE:
                 _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeIce(), OutlineCopiesSmoothing(),
-                                  ConsiderEdgeCollision(), info.smoothingEdge, info.outlineEdge, info.collisionEdge);
+                                  ConsiderEdgeCollision(), info.smoothingEdge, info.outlineEdge,
+                                  info.collisionEdge);
                 break;
             case TumbelConstants::MATERIAL_ALGAE:
                 info.smoothingEdge = 0;
-                info.outlineEdge = static_cast<uint8_t>(_getGridEdgeValue<ConsiderEdgeAlgaeCoal>(grid, cell, width, height));
+                info.outlineEdge =
+                    static_cast<uint8_t>(_getGridEdgeValue<ConsiderEdgeAlgaeCoal>(grid, cell, width, height));
                 info.collisionEdge = 0;
                 break;
             case TumbelConstants::MATERIAL_COAL:
             case TumbelConstants::MATERIAL_OBJECT_SOLID:
-                _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeDefault(), OutlineCopiesSmoothing(),
-                                  ConsiderEdgeCollision(), info.smoothingEdge, info.outlineEdge, info.collisionEdge);
+                _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeDefault(),
+                                  OutlineCopiesSmoothing(), ConsiderEdgeCollision(), info.smoothingEdge,
+                                  info.outlineEdge, info.collisionEdge);
                 break;
             default:
                 info.smoothingEdge = 0;
@@ -229,7 +236,7 @@ void World::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell minC
     }
 }
 
-int World::_getGridContourValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell) const {
+int Terrain::_getGridContourValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell) const {
     if (!grid || mContourBits.size() < 9) {
         return 0;
     }
@@ -241,8 +248,9 @@ int World::_getGridContourValue(IndexGrid<MaterialInfo> const* grid, GridCell co
         MaterialInfo const* down = row + width;
         int const* bits = mContourBits.data();
         auto solid = [](MaterialInfo const* c, int bit) { return c->material != 0 ? bit : 0; };
-        return solid(up - 1, bits[0]) + solid(up, bits[1]) + solid(up + 1, bits[2]) + solid(row - 1, bits[3]) +
-               solid(row + 1, bits[5]) + solid(down - 1, bits[6]) + solid(down, bits[7]) + solid(down + 1, bits[8]);
+        return solid(up - 1, bits[0]) + solid(up, bits[1]) + solid(up + 1, bits[2]) +
+               solid(row - 1, bits[3]) + solid(row + 1, bits[5]) + solid(down - 1, bits[6]) +
+               solid(down, bits[7]) + solid(down + 1, bits[8]);
     }
     int value = 0;
     for (int dy = -1; dy <= 1; ++dy) {
@@ -260,40 +268,52 @@ int World::_getGridContourValue(IndexGrid<MaterialInfo> const* grid, GridCell co
     return value;
 }
 
-World::Direction World::_turn(Direction d, TurnDirection t) {
+Terrain::Direction Terrain::_turn(Direction d, TurnDirection t) {
     if (t == 1) {
         switch (d) {
-        case DIRECTION_UP: return DIRECTION_RIGHT;
-        case DIRECTION_RIGHT: return DIRECTION_DOWN;
-        case DIRECTION_DOWN: return DIRECTION_LEFT;
-        default: return DIRECTION_UP;
+        case DIRECTION_UP:
+            return DIRECTION_RIGHT;
+        case DIRECTION_RIGHT:
+            return DIRECTION_DOWN;
+        case DIRECTION_DOWN:
+            return DIRECTION_LEFT;
+        default:
+            return DIRECTION_UP;
         }
     }
     switch (d) {
-    case DIRECTION_UP: return DIRECTION_LEFT;
-    case DIRECTION_RIGHT: return DIRECTION_UP;
-    case DIRECTION_DOWN: return DIRECTION_RIGHT;
-    default: return DIRECTION_DOWN;
+    case DIRECTION_UP:
+        return DIRECTION_LEFT;
+    case DIRECTION_RIGHT:
+        return DIRECTION_UP;
+    case DIRECTION_DOWN:
+        return DIRECTION_RIGHT;
+    default:
+        return DIRECTION_DOWN;
     }
 }
 
-GridCell World::_move(GridCell const& c, int d) {
+GridCell Terrain::_move(GridCell const& c, int d) {
     switch (d) {
-    case DIRECTION_UP: return GridCell(c.x, c.y - 1);
-    case DIRECTION_RIGHT: return GridCell(c.x + 1, c.y);
-    case DIRECTION_DOWN: return GridCell(c.x, c.y + 1);
-    default: return GridCell(c.x - 1, c.y);
+    case DIRECTION_UP:
+        return GridCell(c.x, c.y - 1);
+    case DIRECTION_RIGHT:
+        return GridCell(c.x + 1, c.y);
+    case DIRECTION_DOWN:
+        return GridCell(c.x, c.y + 1);
+    default:
+        return GridCell(c.x - 1, c.y);
     }
 }
 
-void World::_expandCells(GridCell& min, GridCell& max, GridCell const& c) {
+void Terrain::_expandCells(GridCell& min, GridCell& max, GridCell const& c) {
     min.x = std::min(min.x, c.x);
     min.y = std::min(min.y, c.y);
     max.x = std::max(max.x, c.x);
     max.y = std::max(max.y, c.y);
 }
 
-int World::_getEdgeTypeStraightAfterMe(int e, MovementDirection p) {
+int Terrain::_getEdgeTypeStraightAfterMe(int e, MovementDirection p) {
     //                       0  1  2  3  4  5  6  7  8  9 10 11 12 13 14
     static int const fwd[15] = {0, 1, 2, 2, 4, 1, 4, 4, 8, 1, 2, 2, 8, 1, 8};
     static int const bwd[15] = {0, 1, 2, 1, 4, 1, 2, 1, 8, 8, 2, 8, 4, 4, 2};
@@ -303,7 +323,7 @@ int World::_getEdgeTypeStraightAfterMe(int e, MovementDirection p) {
     return p == 0 ? fwd[e] : bwd[e];
 }
 
-World::EdgeStripCell* World::_getEdgeStripCell(unsigned base, unsigned i) {
+Terrain::EdgeStripCell* Terrain::_getEdgeStripCell(unsigned base, unsigned i) {
     unsigned const capacity = static_cast<unsigned>(mEdgeStripCapacity);
     if (capacity == 0) {
         return nullptr;
@@ -319,7 +339,8 @@ World::EdgeStripCell* World::_getEdgeStripCell(unsigned base, unsigned i) {
     return &mEdgeStripCells[slot];
 }
 
-Vector2 World::_getEdgeStripCellPosition(EdgeStripCell const* s, Vector2 const& halfCell, MovementDirection d) const {
+Vector2 Terrain::_getEdgeStripCellPosition(EdgeStripCell const* s, Vector2 const& halfCell,
+                                           MovementDirection d) const {
     Vector2 const centre = mGrid ? mGrid->getCellPos(s->cell) : Vector2();
     Vector2 const& offset = mEdgeWalkInfo[s->edgeType & 15].cornerOffset[d == 0 ? 0 : 1];
     return centre + Vector2(halfCell.x * offset.x, halfCell.y * offset.y);

@@ -27,11 +27,14 @@ Vector2 unitOr(Vector2 const& v, Vector2 const& fallback) {
     return v / std::sqrt(lengthSq);
 }
 
-int edgeValueOf(World::MaterialInfo const& info, World::EdgeTypeFlag type) {
+int edgeValueOf(Terrain::MaterialInfo const& info, Terrain::EdgeTypeFlag type) {
     switch (type) {
-    case World::EDGE_TYPE_SMOOTHING: return info.smoothingEdge & 15;
-    case World::EDGE_TYPE_OUTLINE: return info.outlineEdge & 15;
-    default: return info.collisionEdge & 15;
+    case Terrain::EDGE_TYPE_SMOOTHING:
+        return info.smoothingEdge & 15;
+    case Terrain::EDGE_TYPE_OUTLINE:
+        return info.outlineEdge & 15;
+    default:
+        return info.collisionEdge & 15;
     }
 }
 
@@ -46,8 +49,9 @@ void clearMarksAround(IndexGrid<int>& marks, int x0, int y0, int x1, int y1, int
 }
 
 bool isSharpCorner(int q, int s, int t) {
-    static int const kTriples[12][3] = {{1, 3, 2},  {1, 3, 6},  {9, 3, 2}, {2, 6, 4},  {2, 6, 12}, {3, 6, 4},
-                                        {4, 12, 8}, {4, 12, 9}, {6, 12, 8}, {8, 9, 1}, {8, 9, 3},  {12, 9, 1}};
+    static int const kTriples[12][3] = {{1, 3, 2},  {1, 3, 6}, {9, 3, 2},  {2, 6, 4},
+                                        {2, 6, 12}, {3, 6, 4}, {4, 12, 8}, {4, 12, 9},
+                                        {6, 12, 8}, {8, 9, 1}, {8, 9, 3},  {12, 9, 1}};
     for (auto const& k : kTriples) {
         if (k[0] == q && k[1] == s && k[2] == t) {
             return true;
@@ -72,8 +76,9 @@ namespace {
 // The scan of a strip pass: over [x0, x1] x [y0, y1] (clamped to the grid), columns
 // outer, every unvisited cell that starts(cell) accepts begins a walk within that range.
 template <class F, class Starts>
-void scanStrips(World& w, IndexGrid<World::MaterialInfo>* grid, int x0, int y0, int x1, int y1, int material, F f,
-                World::EdgeTypeFlag edgeType, std::vector<PositionTwoTextureColorVert>& fill,
+void scanStrips(Terrain& w, IndexGrid<Terrain::MaterialInfo>* grid, int x0, int y0, int x1, int y1,
+                int material, F f, Terrain::EdgeTypeFlag edgeType,
+                std::vector<PositionTwoTextureColorVert>& fill,
                 std::vector<PositionTwoTextureColorVert>& edge, int flags, int span, Starts starts) {
     if (!grid || !w.mVisitedCells || !w.mGrid) {
         return;
@@ -92,10 +97,10 @@ void scanStrips(World& w, IndexGrid<World::MaterialInfo>* grid, int x0, int y0, 
     clearMarksAround(marks, x0, y0, x1, y1, columns, rows);
     for (int x = x0; x <= x1; ++x) {
         for (int y = y0; y <= y1; ++y) {
-            World::MaterialInfo const& info = grid->cells[y * grid->width + x];
+            Terrain::MaterialInfo const& info = grid->cells[y * grid->width + x];
             if (marks.cells[y * marks.width + x] == 0 && starts(info)) {
-                w._walkStrip(grid, GridCell(x, y), GridCell(x0, y0), GridCell(x1, y1), material, f, edgeType, fill,
-                             edge, flags, span);
+                w._walkStrip(grid, GridCell(x, y), GridCell(x0, y0), GridCell(x1, y1), material, f, edgeType,
+                             fill, edge, flags, span);
             }
         }
     }
@@ -104,9 +109,10 @@ void scanStrips(World& w, IndexGrid<World::MaterialInfo>* grid, int x0, int y0, 
 } // namespace
 
 template <class F>
-void World::_processSmoothingStrips(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max, int material, F f,
-                                    EdgeTypeFlag edgeType, std::vector<PositionTwoTextureColorVert>& fill,
-                                    std::vector<PositionTwoTextureColorVert>& edge, int flags, int span) {
+void Terrain::_processSmoothingStrips(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max, int material,
+                                      F f, EdgeTypeFlag edgeType,
+                                      std::vector<PositionTwoTextureColorVert>& fill,
+                                      std::vector<PositionTwoTextureColorVert>& edge, int flags, int span) {
     scanStrips(*this, grid, min.x, min.y, max.x, max.y, material, f, edgeType, fill, edge, flags, span,
                [&](MaterialInfo const& info) {
                    return f(info.material, material) && edgeValueOf(info, edgeType) != 0;
@@ -114,14 +120,16 @@ void World::_processSmoothingStrips(IndexGrid<MaterialInfo>* grid, GridCell min,
 }
 
 template <class F>
-void World::_processSmoothingStripsForCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max,
-                                                int material, F f, EdgeTypeFlag edgeType,
-                                                std::vector<PositionTwoTextureColorVert>& fill,
-                                                std::vector<PositionTwoTextureColorVert>& edge, int flags, int span) {
+void Terrain::_processSmoothingStripsForCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max,
+                                                  int material, F f, EdgeTypeFlag edgeType,
+                                                  std::vector<PositionTwoTextureColorVert>& fill,
+                                                  std::vector<PositionTwoTextureColorVert>& edge, int flags,
+                                                  int span) {
     // The range grows by five cells each way. The marks of the last step's walks are
     // cleared with it, or they would hide this step's container.
-    scanStrips(*this, grid, min.x - 5, min.y - 5, max.x + 5, max.y + 5, material, f, edgeType, fill, edge, flags,
-               span, [&](MaterialInfo const& info) { return info.material == material && info.collisionEdge != 0; });
+    scanStrips(
+        *this, grid, min.x - 5, min.y - 5, max.x + 5, max.y + 5, material, f, edgeType, fill, edge, flags,
+        span, [&](MaterialInfo const& info) { return info.material == material && info.collisionEdge != 0; });
 }
 
 namespace {
@@ -129,8 +137,8 @@ namespace {
 // The walked strip as its passes see it: cell i (taken around a closed strip), the
 // cell's outline point on either side, the material of a grid cell.
 struct StripView {
-    World& w;
-    IndexGrid<World::MaterialInfo>* grid;
+    Terrain& w;
+    IndexGrid<Terrain::MaterialInfo>* grid;
     unsigned base;
     int count;
     bool closed;
@@ -138,14 +146,14 @@ struct StripView {
     int rows;
     Vector2 half;
 
-    World::EdgeStripCell& at(int i) const {
+    Terrain::EdgeStripCell& at(int i) const {
         int k = i % count;
         if (k < 0) {
             k += count;
         }
         return *w._getEdgeStripCell(base, static_cast<unsigned>(k));
     }
-    Vector2 point(World::EdgeStripCell const& s, World::MovementDirection d) const {
+    Vector2 point(Terrain::EdgeStripCell const& s, Terrain::MovementDirection d) const {
         return w._getEdgeStripCellPosition(&s, half, d);
     }
     bool inGrid(GridCell const& c) const { return c.x >= 0 && c.x < columns && c.y >= 0 && c.y < rows; }
@@ -172,16 +180,16 @@ struct StripLook {
 // corner; a sharp corner keeps its second point. The first cell of a closed strip
 // follows its last, whose edge type it sees as the one before it.
 void markStripCorners(StripView const& v) {
-    World& w = v.w;
+    Terrain& w = v.w;
     int q = v.closed ? v.at(v.count - 1).edgeType : -1;
     for (int i = 0; i < v.pairs(); ++i) {
-        World::EdgeStripCell& s = v.at(i);
-        World::EdgeStripCell const& t = v.at(i + 1);
-        World::Direction const d = w.mEdgeWalkInfo[s.edgeType & 15].nextDirection[0];
-        bool const smoothing = (d == World::DIRECTION_UP && t.cell.x < s.cell.x) ||
-                               (d == World::DIRECTION_RIGHT && t.cell.y < s.cell.y) ||
-                               (d == World::DIRECTION_DOWN && t.cell.x > s.cell.x) ||
-                               (d == World::DIRECTION_LEFT && t.cell.y > s.cell.y);
+        Terrain::EdgeStripCell& s = v.at(i);
+        Terrain::EdgeStripCell const& t = v.at(i + 1);
+        Terrain::Direction const d = w.mEdgeWalkInfo[s.edgeType & 15].nextDirection[0];
+        bool const smoothing = (d == Terrain::DIRECTION_UP && t.cell.x < s.cell.x) ||
+                               (d == Terrain::DIRECTION_RIGHT && t.cell.y < s.cell.y) ||
+                               (d == Terrain::DIRECTION_DOWN && t.cell.x > s.cell.x) ||
+                               (d == Terrain::DIRECTION_LEFT && t.cell.y > s.cell.y);
         if (smoothing) {
             s.cornerType = 1;
         } else if (isSharpCorner(q, s.edgeType, t.edgeType)) {
@@ -195,14 +203,14 @@ void markStripCorners(StripView const& v) {
 
 // How far the run of a smoothing corner reaches forward (c0) and back (c1), capped by the
 // smoothing span K.
-void smoothingRun(StripView const& v, int si, int K, World::EdgeWalkInfo const& info, int& c0, int& c1) {
+void smoothingRun(StripView const& v, int si, int K, Terrain::EdgeWalkInfo const& info, int& c0, int& c1) {
     c0 = 0;
     int const R0 = info.runEdgeType[0];
     for (int k = si + 1, steps = 0; c0 <= 2 * K && steps < v.count; ++k, ++steps) {
         if (!v.closed && k >= v.count) {
             break;
         }
-        World::EdgeStripCell const& r = v.at(k);
+        Terrain::EdgeStripCell const& r = v.at(k);
         if (r.edgeType == R0) {
             if (r.cornerType == 1) {
                 c0 = (c0 + 1) / 2;
@@ -221,7 +229,7 @@ void smoothingRun(StripView const& v, int si, int K, World::EdgeWalkInfo const& 
             break;
         }
         int const rk = ((k % v.count) + v.count) % v.count;
-        World::EdgeStripCell const& r = v.at(rk);
+        Terrain::EdgeStripCell const& r = v.at(rk);
         if (r.edgeType == R1) {
             c1 += 1;
             continue;
@@ -246,30 +254,31 @@ void smoothingRun(StripView const& v, int si, int K, World::EdgeWalkInfo const& 
 // run get the outline points the triangles meet.
 void addSmoothingTriangles(StripView const& v, int span, bool draw, StripLook const& look,
                            std::vector<PositionTwoTextureColorVert>& fill) {
-    World& w = v.w;
+    Terrain& w = v.w;
     for (int i = 0; i < v.pairs(); ++i) {
         int const si = i % v.count;
-        World::EdgeStripCell& s = v.at(si);
+        Terrain::EdgeStripCell& s = v.at(si);
         if (s.cornerType != 1) {
             continue;
         }
-        World::EdgeStripCell& t = v.at(si + 1);
-        int const K = span != -1 ? span : std::min(v.spanOf(v.materialAt(t.cell)), v.spanOf(v.materialAt(s.cell)));
-        World::EdgeWalkInfo const& info = w.mEdgeWalkInfo[s.edgeType & 15];
+        Terrain::EdgeStripCell& t = v.at(si + 1);
+        int const K =
+            span != -1 ? span : std::min(v.spanOf(v.materialAt(t.cell)), v.spanOf(v.materialAt(s.cell)));
+        Terrain::EdgeWalkInfo const& info = w.mEdgeWalkInfo[s.edgeType & 15];
         int c0 = 0;
         int c1 = 0;
         smoothingRun(v, si, K, info, c0, c1);
 
         Vector2 const mid = (w.mGrid->getCellPos(s.cell) + w.mGrid->getCellPos(t.cell)) * 0.5f;
         if (c0 >= 2 && c1 >= 1) {
-            GridCell const o = World::_move(s.cell, s.edgeType);
-            Vector2 const k =
-                w.mGrid->getCellPos(o) + Vector2(v.half.x * info.cornerOffset[0].x, v.half.y * info.cornerOffset[0].y);
+            GridCell const o = Terrain::_move(s.cell, s.edgeType);
+            Vector2 const k = w.mGrid->getCellPos(o) +
+                              Vector2(v.half.x * info.cornerOffset[0].x, v.half.y * info.cornerOffset[0].y);
             s.secondPoint = k;
             s.hasSecondPoint = true;
             s.pointCell = o;
-            World::EdgeStripCell& sa = v.at(si - c1);
-            World::EdgeStripCell& se = v.at(si + c0);
+            Terrain::EdgeStripCell& sa = v.at(si - c1);
+            Terrain::EdgeStripCell& se = v.at(si + c0);
             Vector2 const a = v.point(sa, 0);
             sa.secondPoint = a;
             sa.hasSecondPoint = true;
@@ -283,8 +292,8 @@ void addSmoothingTriangles(StripView const& v, int span, bool draw, StripLook co
                                         look.material);
             }
         } else {
-            World::EdgeStripCell* sa;
-            World::EdgeStripCell* se;
+            Terrain::EdgeStripCell* sa;
+            Terrain::EdgeStripCell* se;
             if (c0 >= 2) {
                 se = &v.at(si + c0);
                 sa = &s;
@@ -312,14 +321,14 @@ void addSmoothingTriangles(StripView const& v, int span, bool draw, StripLook co
 // Pass 3: the outline points in strip order (a closed strip runs on L cells past its
 // start), and with collide the collision segments between them.
 void collectOutlinePoints(StripView const& v, int L, bool collide) {
-    World& w = v.w;
+    Terrain& w = v.w;
     w.mNumOutlinePoints = 0;
     int const np3 = v.closed ? v.count + L : v.count;
-    World::EdgeStripCell const* earlier = nullptr;
+    Terrain::EdgeStripCell const* earlier = nullptr;
     GridCell earlierPointCell;
     GridCell earlierCell;
     size_t const pointCapacity = w.mOutlinePoints.size();
-    auto append = [&](World::EdgeStripCell const& s, Vector2 const& p, bool dedupe) {
+    auto append = [&](Terrain::EdgeStripCell const& s, Vector2 const& p, bool dedupe) {
         if (dedupe && w.mNumOutlinePoints > 0 &&
             (w.mOutlinePoints[static_cast<size_t>(w.mNumOutlinePoints - 1)] - p).squaredLength() <= 0.01f) {
             return;
@@ -352,7 +361,7 @@ void collectOutlinePoints(StripView const& v, int L, bool collide) {
         earlierCell = s.cell;
     };
     for (int i = 0; i < np3; ++i) {
-        World::EdgeStripCell const& s = v.at(i);
+        Terrain::EdgeStripCell const& s = v.at(i);
         if (s.hasFirstPoint) {
             append(s, s.firstPoint, true);
         } else if (i == 0) {
@@ -372,9 +381,10 @@ void collectOutlinePoints(StripView const& v, int L, bool collide) {
 // its cells, then the passes over them. flags: 1 smoothing triangles, 2 the outline
 // ribbon, 4 collision segments.
 template <class F>
-void World::_walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell min, GridCell max, int material, F f,
-                       EdgeTypeFlag edgeType, std::vector<PositionTwoTextureColorVert>& fill,
-                       std::vector<PositionTwoTextureColorVert>& edge, int flags, int span) {
+void Terrain::_walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell min, GridCell max,
+                         int material, F f, EdgeTypeFlag edgeType,
+                         std::vector<PositionTwoTextureColorVert>& fill,
+                         std::vector<PositionTwoTextureColorVert>& edge, int flags, int span) {
     if (!grid || !mVisitedCells || !mGrid) {
         return;
     }
@@ -391,11 +401,12 @@ void World::_walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell m
     }
     int const t4 = std::min(std::max(material, 0), 3);
     StripLook look;
-    if (material >= 1 && material <= 3 && static_cast<size_t>(material - 1) < mMaterialTextures.size()) {
-        look.texture = mMaterialTextures[static_cast<size_t>(material - 1)];
+    if (material >= 1 && material <= 3 &&
+        static_cast<size_t>(material - 1) < mWorld.mMaterialTextures.size()) {
+        look.texture = mWorld.mMaterialTextures[static_cast<size_t>(material - 1)];
     }
     look.colour = Vostrel::packColor(mMaterialColor[t4]);
-    look.ref = Vector2(mWorldBounds.mMin.x, mWorldBounds.mMax.y);
+    look.ref = Vector2(mWorld.mWorldBounds.mMin.x, mWorld.mWorldBounds.mMax.y);
     look.shadow = mShadowOffset[t4];
     look.material = static_cast<MaterialType>(material);
     StripView const view{*this,
@@ -416,7 +427,7 @@ void World::_walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell m
 }
 
 // The ring and the point array hold a whole walk of this range: grown here, once.
-void World::_reserveStripStorage(GridCell const& min, GridCell const& max) {
+void Terrain::_reserveStripStorage(GridCell const& min, GridCell const& max) {
     int const needed = stripCellsFor(min, max);
     int const spanMax = 8;
     if (needed > mEdgeStripCapacity) {
@@ -433,12 +444,14 @@ void World::_reserveStripStorage(GridCell const& min, GridCell const& max) {
 // backward from start's other side. Forward cells fill the ring from its front, backward
 // ones from its back, so the strip reads in order from mEdgeStripBase.
 template <class F>
-void World::_recordStripCells(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell min, GridCell max,
-                              int material, F f, EdgeTypeFlag edgeType, int flags, int columns, int rows) {
+void Terrain::_recordStripCells(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell min, GridCell max,
+                                int material, F f, EdgeTypeFlag edgeType, int flags, int columns, int rows) {
     int const capacity = mEdgeStripCapacity;
     auto inGrid = [&](GridCell const& c) { return c.x >= 0 && c.x < columns && c.y >= 0 && c.y < rows; };
     auto info = [&](GridCell const& c) -> MaterialInfo& { return grid->cells[c.y * grid->width + c.x]; };
-    auto visited = [&](GridCell const& c) -> int& { return mVisitedCells->cells[c.y * mVisitedCells->width + c.x]; };
+    auto visited = [&](GridCell const& c) -> int& {
+        return mVisitedCells->cells[c.y * mVisitedCells->width + c.x];
+    };
 
     int forward = 0;
     int back = capacity; // the last backward slot written
@@ -514,7 +527,8 @@ void World::_recordStripCells(IndexGrid<MaterialInfo>* grid, GridCell start, Gri
 
     phase(0, start);
     if (!closed) {
-        GridCell const next = _move(start, mEdgeWalkInfo[edgeValueOf(info(start), edgeType)].nextDirection[1]);
+        GridCell const next =
+            _move(start, mEdgeWalkInfo[edgeValueOf(info(start), edgeType)].nextDirection[1]);
         if (!(next.x < min.x || next.x >= max.x || next.y < min.y || next.y >= max.y) && inGrid(next)) {
             phase(1, next);
         }
@@ -526,7 +540,8 @@ void World::_recordStripCells(IndexGrid<MaterialInfo>* grid, GridCell start, Gri
     mEdgeStripClosed = closed;
 }
 
-void World::_addOutlineRibbon(std::vector<PositionTwoTextureColorVert>& edge, int material, Vector2 const& ref) {
+void Terrain::_addOutlineRibbon(std::vector<PositionTwoTextureColorVert>& edge, int material,
+                                Vector2 const& ref) {
     int const t4 = std::min(std::max(material, 0), 3);
     if (mNumOutlinePoints < 2) {
         return;
@@ -537,7 +552,8 @@ void World::_addOutlineRibbon(std::vector<PositionTwoTextureColorVert>& edge, in
     float const angle = mShadowAngle[t4];
     Vostrel::Color const col = mMaterialColor[t4];
     auto put = [&](Vector2 const& v) {
-        edge.push_back(PositionTwoTextureColorVert(v, _shadowUVForPos(offset, angle, v.x, v.y, ref), centre, col));
+        edge.push_back(
+            PositionTwoTextureColorVert(v, _shadowUVForPos(offset, angle, v.x, v.y, ref), centre, col));
     };
     int const np = mNumOutlinePoints;
     Vector2 lastDn(1.0f, 0.0f);
@@ -566,27 +582,25 @@ void World::_addOutlineRibbon(std::vector<PositionTwoTextureColorVert>& edge, in
     }
 }
 
-template void World::_processSmoothingStrips<ConsiderSameDefault>(IndexGrid<MaterialInfo>*, GridCell, GridCell, int,
-                                                                  ConsiderSameDefault, EdgeTypeFlag,
-                                                                  std::vector<PositionTwoTextureColorVert>&,
-                                                                  std::vector<PositionTwoTextureColorVert>&, int, int);
-template void World::_processSmoothingStrips<ConsiderSameRockOutline>(IndexGrid<MaterialInfo>*, GridCell, GridCell,
-                                                                      int, ConsiderSameRockOutline, EdgeTypeFlag,
-                                                                      std::vector<PositionTwoTextureColorVert>&,
-                                                                      std::vector<PositionTwoTextureColorVert>&, int,
-                                                                      int);
-template void World::_processSmoothingStrips<ConsiderSameAll>(IndexGrid<MaterialInfo>*, GridCell, GridCell, int,
-                                                              ConsiderSameAll, EdgeTypeFlag,
-                                                              std::vector<PositionTwoTextureColorVert>&,
-                                                              std::vector<PositionTwoTextureColorVert>&, int, int);
-template void World::_processSmoothingStripsForCloudGrid<ConsiderSameAll>(
+template void Terrain::_processSmoothingStrips<ConsiderSameDefault>(
+    IndexGrid<MaterialInfo>*, GridCell, GridCell, int, ConsiderSameDefault, EdgeTypeFlag,
+    std::vector<PositionTwoTextureColorVert>&, std::vector<PositionTwoTextureColorVert>&, int, int);
+template void Terrain::_processSmoothingStrips<ConsiderSameRockOutline>(
+    IndexGrid<MaterialInfo>*, GridCell, GridCell, int, ConsiderSameRockOutline, EdgeTypeFlag,
+    std::vector<PositionTwoTextureColorVert>&, std::vector<PositionTwoTextureColorVert>&, int, int);
+template void Terrain::_processSmoothingStrips<ConsiderSameAll>(IndexGrid<MaterialInfo>*, GridCell, GridCell,
+                                                                int, ConsiderSameAll, EdgeTypeFlag,
+                                                                std::vector<PositionTwoTextureColorVert>&,
+                                                                std::vector<PositionTwoTextureColorVert>&,
+                                                                int, int);
+template void Terrain::_processSmoothingStripsForCloudGrid<ConsiderSameAll>(
     IndexGrid<MaterialInfo>*, GridCell, GridCell, int, ConsiderSameAll, EdgeTypeFlag,
     std::vector<PositionTwoTextureColorVert>&, std::vector<PositionTwoTextureColorVert>&, int, int);
 
 // The strip walk itself, for tests and tools that walk one strip.
-template void World::_walkStrip<ConsiderSameDefault>(IndexGrid<MaterialInfo>*, GridCell, GridCell, GridCell, int,
-                                                     ConsiderSameDefault, EdgeTypeFlag,
-                                                     std::vector<PositionTwoTextureColorVert>&,
-                                                     std::vector<PositionTwoTextureColorVert>&, int, int);
+template void Terrain::_walkStrip<ConsiderSameDefault>(IndexGrid<MaterialInfo>*, GridCell, GridCell, GridCell,
+                                                       int, ConsiderSameDefault, EdgeTypeFlag,
+                                                       std::vector<PositionTwoTextureColorVert>&,
+                                                       std::vector<PositionTwoTextureColorVert>&, int, int);
 
 } // namespace Tumbel

@@ -51,14 +51,14 @@ float closestParameter(Vector2 const& p0, Vector2 const& p1, Vector2 const& c) {
     return std::max(0.0f, std::min(1.0f, t));
 }
 
-World::MaterialInfo cloudTemplate(bool open) {
-    World::MaterialInfo info;
+Terrain::MaterialInfo cloudTemplate(bool open) {
+    Terrain::MaterialInfo info;
     info.collisionFlag = open ? 1 : 0;
     info.cellIndex = 0;
     info.edgeFlags = 0;
     info.material = open ? 0 : TumbelConstants::MATERIAL_ROCK;
     info.cloudSolid = 1;
-    info.collisionStatus = open ? World::COLLISION_OPEN : World::COLLISION_FILLED;
+    info.collisionStatus = open ? Terrain::COLLISION_OPEN : Terrain::COLLISION_FILLED;
     return info;
 }
 
@@ -68,17 +68,26 @@ bool finite(Vector2 const& v) {
 
 } // namespace
 
-void World::_clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell) {
+void Terrain::_clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell) {
     if (!grid || !inside(cell.x, cell.y, grid->width, grid->height)) {
         return;
     }
     MaterialInfo& info = grid->cells[cell.y * grid->width + cell.x];
     switch (info.material) {
-    case TumbelConstants::MATERIAL_ALGAE: mAlgaeDots.erase(cell); break;
-    case TumbelConstants::MATERIAL_COAL: mCoalDots.erase(cell); break;
-    case TumbelConstants::MATERIAL_ICE: mFrozenWater.erase(cell); break;
-    case TumbelConstants::MATERIAL_DIRT: mDirtPoolCells.erase(cell); break;
-    default: break;
+    case TumbelConstants::MATERIAL_ALGAE:
+        mAlgaeDots.erase(cell);
+        break;
+    case TumbelConstants::MATERIAL_COAL:
+        mCoalDots.erase(cell);
+        break;
+    case TumbelConstants::MATERIAL_ICE:
+        mWorld.mFrozenWater.erase(cell);
+        break;
+    case TumbelConstants::MATERIAL_DIRT:
+        mWorld.mDirtPoolCells.erase(cell);
+        break;
+    default:
+        break;
     }
     info.material = 0;
     info.collisionStatus = COLLISION_OPEN;
@@ -88,14 +97,15 @@ void World::_clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell) {
     _flagCellForRedraw(cell);
 }
 
-bool World::_expandTunnel(IndexGrid<MaterialInfo>* grid, GridCell& cell, Direction const& direction, int width,
-                          int height) {
+bool Terrain::_expandTunnel(IndexGrid<MaterialInfo>* grid, GridCell& cell, Direction const& direction,
+                            int width, int height) {
     if (!grid) {
         return false;
     }
     width = std::min(width, grid->width);
     height = std::min(height, grid->height);
-    if (!inside(cell.x, cell.y, width, height) || !isOpenMaterial(grid->cells[cell.y * grid->width + cell.x].material)) {
+    if (!inside(cell.x, cell.y, width, height) ||
+        !isOpenMaterial(grid->cells[cell.y * grid->width + cell.x].material)) {
         return false;
     }
     GridCell const sides[2] = {_move(cell, _turn(direction, 0)), _move(cell, _turn(direction, 1))};
@@ -117,7 +127,7 @@ bool World::_expandTunnel(IndexGrid<MaterialInfo>* grid, GridCell& cell, Directi
     return solid[0] && solid[1];
 }
 
-void World::_resetColStatusForVisBlock(IndexGrid<MaterialInfo>* grid, GridCell block) {
+void Terrain::_resetColStatusForVisBlock(IndexGrid<MaterialInfo>* grid, GridCell block) {
     if (!grid) {
         return;
     }
@@ -128,8 +138,9 @@ void World::_resetColStatusForVisBlock(IndexGrid<MaterialInfo>* grid, GridCell b
     });
 }
 
-void World::calculateCollisionForGrid(IndexGrid<MaterialInfo>* grid, std::vector<PositionTwoTextureColorVert>&,
-                                      std::vector<PositionTwoTextureColorVert>&, GridCell block) {
+void Terrain::calculateCollisionForGrid(IndexGrid<MaterialInfo>* grid,
+                                        std::vector<PositionTwoTextureColorVert>&,
+                                        std::vector<PositionTwoTextureColorVert>&, GridCell block) {
     if (!grid || block.x < 0 || block.y < 0) {
         return;
     }
@@ -137,7 +148,7 @@ void World::calculateCollisionForGrid(IndexGrid<MaterialInfo>* grid, std::vector
     _calculateCollisionGrid(grid, GridCell(r.x0, r.y0), GridCell(r.x1, r.y1));
 }
 
-void World::_calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max) {
+void Terrain::_calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max) {
     if (!grid) {
         return;
     }
@@ -181,8 +192,8 @@ void World::_calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell min,
     _fillCollisionEdgeTypes(grid, min, max, columns, rows);
 }
 
-void World::_processCollisionHole(IndexGrid<MaterialInfo>* grid, GridCell& cell, GridCell const& min,
-                                  GridCell const& max, int width, int height) {
+void Terrain::_processCollisionHole(IndexGrid<MaterialInfo>* grid, GridCell& cell, GridCell const& min,
+                                    GridCell const& max, int width, int height) {
     width = std::min(width, grid->width);
     height = std::min(height, grid->height);
     int const x = cell.x;
@@ -246,8 +257,8 @@ void World::_processCollisionHole(IndexGrid<MaterialInfo>* grid, GridCell& cell,
     }
 }
 
-void World::_processCollisionFilledCell(IndexGrid<MaterialInfo>* grid, GridCell& cell, MaterialInfo& info,
-                                        GridCell const&, GridCell const&, int width, int height) {
+void Terrain::_processCollisionFilledCell(IndexGrid<MaterialInfo>* grid, GridCell& cell, MaterialInfo& info,
+                                          GridCell const&, GridCell const&, int width, int height) {
     width = std::min(width, grid->width);
     height = std::min(height, grid->height);
     int const x = cell.x;
@@ -281,13 +292,15 @@ void World::_processCollisionFilledCell(IndexGrid<MaterialInfo>* grid, GridCell&
                 _getGridContourValue(grid, GridCell(x + 1, y)) == 104 &&
                 _getGridContourValue(grid, GridCell(x, y + 1)) == 22 &&
                 _getGridContourValue(grid, GridCell(x + 1, y + 1)) == 11) {
-                for (GridCell const& q : {GridCell(x, y), GridCell(x + 1, y), GridCell(x, y + 1), GridCell(x + 1, y + 1)}) {
+                for (GridCell const& q :
+                     {GridCell(x, y), GridCell(x + 1, y), GridCell(x, y + 1), GridCell(x + 1, y + 1)}) {
                     grid->cells[q.y * grid->width + q.x].collisionFlag = 1;
                     _clearCell(grid, q);
                 }
             }
             break;
-        default: break;
+        default:
+            break;
         }
         if (m == TumbelConstants::MATERIAL_ROCK &&
             _getGridEdgeValue<ConsiderSameRockOutline>(grid, cell, width, height) == 0) {
@@ -301,8 +314,9 @@ void World::_processCollisionFilledCell(IndexGrid<MaterialInfo>* grid, GridCell&
     }
 }
 
-void World::createCollisionForGrid(IndexGrid<MaterialInfo>* grid, std::vector<PositionTwoTextureColorVert>& fill,
-                                   std::vector<PositionTwoTextureColorVert>& edge, GridCell block) {
+void Terrain::createCollisionForGrid(IndexGrid<MaterialInfo>* grid,
+                                     std::vector<PositionTwoTextureColorVert>& fill,
+                                     std::vector<PositionTwoTextureColorVert>& edge, GridCell block) {
     if (!grid || block.x < 0 || block.y < 0) {
         return;
     }
@@ -311,8 +325,8 @@ void World::createCollisionForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Po
                             ConsiderSameAll(), EDGE_TYPE_COLLISION, fill, edge, 4, -1);
 }
 
-void World::_considerOutlineForCollision(IndexGrid<MaterialInfo>* grid, GridCell cell, Vector2 const& p0,
-                                         Vector2 const& p1, Vector2 const&, unsigned char material) {
+void Terrain::_considerOutlineForCollision(IndexGrid<MaterialInfo>* grid, GridCell cell, Vector2 const& p0,
+                                           Vector2 const& p1, Vector2 const&, unsigned char material) {
     if (!grid || !inside(cell.x, cell.y, grid->width, grid->height)) {
         return;
     }
@@ -331,7 +345,7 @@ void World::_considerOutlineForCollision(IndexGrid<MaterialInfo>* grid, GridCell
     info.edgeFlags = material;
 }
 
-void World::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* grid, GridCell block) {
+void Terrain::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* grid, GridCell block) {
     if (!grid) {
         return;
     }
@@ -364,14 +378,15 @@ namespace {
 
 // The ring search shared by both nearest-cell queries.
 template <class Match>
-GridCell closestCell(IndexGrid<World::MaterialInfo> const* grid, GridCell const& cell, int limit, Match match) {
+GridCell closestCell(IndexGrid<Terrain::MaterialInfo> const* grid, GridCell const& cell, int limit,
+                     Match match) {
     if (!grid) {
         return cell;
     }
     if (limit == 2 && cell.x > 0 && cell.y > 0 && cell.x < grid->width - 1 && cell.y < grid->height - 1) {
         // The one ring inside the grid, in the order of the general search below.
         static int const kRing[8][2] = {{0, -1}, {1, -1}, {-1, -1}, {1, 0}, {-1, 0}, {0, 1}, {1, 1}, {-1, 1}};
-        World::MaterialInfo const* centre = grid->cells + cell.y * grid->width + cell.x;
+        Terrain::MaterialInfo const* centre = grid->cells + cell.y * grid->width + cell.x;
         for (auto const& d : kRing) {
             if (match(centre[d[1] * grid->width + d[0]])) {
                 return GridCell(cell.x + d[0], cell.y + d[1]);
@@ -385,7 +400,8 @@ GridCell closestCell(IndexGrid<World::MaterialInfo> const* grid, GridCell const&
             for (int dx = edgeRow ? 0 : r; dx <= r; ++dx) {
                 int const y = cell.y + dy;
                 for (int sx : {cell.x + dx, cell.x - dx}) {
-                    if (inside(sx, y, grid->width, grid->height) && match(grid->cells[y * grid->width + sx])) {
+                    if (inside(sx, y, grid->width, grid->height) &&
+                        match(grid->cells[y * grid->width + sx])) {
                         return GridCell(sx, y);
                     }
                     if (dx < 1) {
@@ -400,20 +416,22 @@ GridCell closestCell(IndexGrid<World::MaterialInfo> const* grid, GridCell const&
 
 } // namespace
 
-GridCell World::_getClosestGridCell(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int maxRadius,
-                                    int material) const {
+GridCell Terrain::_getClosestGridCell(IndexGrid<MaterialInfo> const* grid, GridCell const& cell,
+                                      int maxRadius, int material) const {
     int const limit = std::min(maxRadius, TumbelConstants::GRID_NEAREST_SEARCH_MAX_RADIUS);
-    return closestCell(grid, cell, limit, [material](MaterialInfo const& i) { return i.material == material; });
+    return closestCell(grid, cell, limit,
+                       [material](MaterialInfo const& i) { return i.material == material; });
 }
 
-GridCell World::_getClosestGridCellFromColStatus(IndexGrid<MaterialInfo> const* grid, GridCell const& cell,
-                                                 int maxRadius, CollisionStatus status) const {
-    return closestCell(grid, cell, maxRadius,
-                       [status](MaterialInfo const& i) { return i.collisionStatus == static_cast<int>(status); });
+GridCell Terrain::_getClosestGridCellFromColStatus(IndexGrid<MaterialInfo> const* grid, GridCell const& cell,
+                                                   int maxRadius, CollisionStatus status) const {
+    return closestCell(grid, cell, maxRadius, [status](MaterialInfo const& i) {
+        return i.collisionStatus == static_cast<int>(status);
+    });
 }
 
-void World::updateCloudGrid() {
-    if (!mCloudGrid || !mGrid || mCloudTracker.getCloudCount() == 0) {
+void Terrain::updateCloudGrid() {
+    if (!mCloudGrid || !mGrid || mWorld.mCloudTracker.getCloudCount() == 0) {
         return;
     }
     auto cornerCells = [&](Vostrel::AABB const& box, GridCell& min, GridCell& max) {
@@ -421,7 +439,7 @@ void World::updateCloudGrid() {
         min = mGrid->getCellForPos(Vector2(box.mMin.x - grow.x, box.mMax.y + grow.y));
         max = mGrid->getCellForPos(Vector2(box.mMax.x + grow.x, box.mMin.y - grow.y));
     };
-    for (Vostrel::AABB const& box : mCloudTracker.getPreviousBoxes()) {
+    for (Vostrel::AABB const& box : mWorld.mCloudTracker.getPreviousBoxes()) {
         GridCell min, max;
         cornerCells(box, min, max);
         resetCollisionForCloudGrid(mCloudGrid, min, max);
@@ -429,24 +447,24 @@ void World::updateCloudGrid() {
     clearCloudGridWhereCloudParticlesExist();
     mFillVerts.clear();
     mEdgeVerts.clear();
-    int const clouds = mCloudTracker.getCloudCount();
+    int const clouds = mWorld.mCloudTracker.getCloudCount();
     for (int i = 0; i < clouds; ++i) {
         GridCell min, max;
-        cornerCells(mCloudTracker.getCloud(i).mBox, min, max);
+        cornerCells(mWorld.mCloudTracker.getCloud(i).mBox, min, max);
         calculateCollisionForCloudGrid(mCloudGrid, mFillVerts, mEdgeVerts, min, max);
     }
     for (int i = 0; i < clouds; ++i) {
         GridCell min, max;
-        cornerCells(mCloudTracker.getCloud(i).mBox, min, max);
+        cornerCells(mWorld.mCloudTracker.getCloud(i).mBox, min, max);
         createCollisionForCloudGrid(mCloudGrid, mFillVerts, mEdgeVerts, min, max);
     }
 }
 
-void World::resetCollisionForCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max) {
+void Terrain::resetCollisionForCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max) {
     _resetCollisionCloudGrid(grid, min, max);
 }
 
-void World::_resetCollisionCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max) {
+void Terrain::_resetCollisionCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max) {
     if (!grid) {
         return;
     }
@@ -464,11 +482,11 @@ void World::_resetCollisionCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min
     }
 }
 
-void World::clearCloudGridWhereCloudParticlesExist() {
-    if (!mCloudGrid || !mGrid || !mFluidSim) {
+void Terrain::clearCloudGridWhereCloudParticlesExist() {
+    if (!mCloudGrid || !mGrid || !mWorld.mFluidSim) {
         return;
     }
-    FluidParticleSet* set = mFluidSim->getParticlesForFluid(TumbelConstants::FLUID_CLOUD);
+    FluidParticleSet* set = mWorld.mFluidSim->getParticlesForFluid(TumbelConstants::FLUID_CLOUD);
     if (!set) {
         return;
     }
@@ -503,8 +521,10 @@ void World::clearCloudGridWhereCloudParticlesExist() {
     }
 }
 
-void World::calculateCollisionForCloudGrid(IndexGrid<MaterialInfo>* grid, std::vector<PositionTwoTextureColorVert>&,
-                                           std::vector<PositionTwoTextureColorVert>&, GridCell min, GridCell max) {
+void Terrain::calculateCollisionForCloudGrid(IndexGrid<MaterialInfo>* grid,
+                                             std::vector<PositionTwoTextureColorVert>&,
+                                             std::vector<PositionTwoTextureColorVert>&, GridCell min,
+                                             GridCell max) {
     if (!grid) {
         return;
     }
@@ -513,7 +533,7 @@ void World::calculateCollisionForCloudGrid(IndexGrid<MaterialInfo>* grid, std::v
     _calculateCollisionCloudGrid(grid, min, max);
 }
 
-void World::_calculateCollisionCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max) {
+void Terrain::_calculateCollisionCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max) {
     int const columns = grid->width;
     int const rows = grid->height;
     GridCell const lo(std::max(min.x - 5, 0), std::max(min.y - 5, 0));
@@ -537,8 +557,8 @@ void World::_calculateCollisionCloudGrid(IndexGrid<MaterialInfo>* grid, GridCell
     _fillCloudCollisionEdgeTypes(grid, lo, hi, columns, rows);
 }
 
-void World::_fillCloudCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell const& min, GridCell const& max,
-                                         int width, int height) {
+void Terrain::_fillCloudCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell const& min,
+                                           GridCell const& max, int width, int height) {
     if (!grid) {
         return;
     }
@@ -570,8 +590,10 @@ void World::_fillCloudCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell
     }
 }
 
-void World::createCollisionForCloudGrid(IndexGrid<MaterialInfo>* grid, std::vector<PositionTwoTextureColorVert>& fill,
-                                        std::vector<PositionTwoTextureColorVert>& edge, GridCell min, GridCell max) {
+void Terrain::createCollisionForCloudGrid(IndexGrid<MaterialInfo>* grid,
+                                          std::vector<PositionTwoTextureColorVert>& fill,
+                                          std::vector<PositionTwoTextureColorVert>& edge, GridCell min,
+                                          GridCell max) {
     if (!grid) {
         return;
     }
@@ -581,9 +603,9 @@ void World::createCollisionForCloudGrid(IndexGrid<MaterialInfo>* grid, std::vect
                                         EDGE_TYPE_COLLISION, fill, edge, 4, -1);
 }
 
-bool World::raycast(IndexGrid<MaterialInfo>* grid, Vector2 const& from, Vector2 const& to, float minDistance,
-                    Vostrel::SharedPtr<Vostrel::Callback>, std::vector<MaterialType>& passMaterials,
-                    RaycastResults& results, bool) {
+bool Terrain::raycast(IndexGrid<MaterialInfo>* grid, Vector2 const& from, Vector2 const& to,
+                      float minDistance, Vostrel::SharedPtr<Vostrel::Callback>,
+                      std::vector<MaterialType>& passMaterials, RaycastResults& results, bool) {
     results.object = nullptr;
     results.material = 0;
     results.point = to;

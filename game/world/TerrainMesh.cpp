@@ -23,7 +23,7 @@ int const kRedrawReach = 10;
 
 } // namespace
 
-void World::_createTerrainGrids(int blockColumns, int blockRows) {
+void Terrain::_createTerrainGrids(int blockColumns, int blockRows) {
     _deleteTerrainGrids();
     mFillVBOs = new IndexGrid<std::map<int, VBOData>>(blockColumns, blockRows);
     mEdgeVBOs = new IndexGrid<std::map<int, VBOData>>(blockColumns, blockRows);
@@ -34,7 +34,7 @@ void World::_createTerrainGrids(int blockColumns, int blockRows) {
     }
 }
 
-void World::_deleteTerrainGrids() {
+void Terrain::_deleteTerrainGrids() {
     _cleanupVboVao();
     delete mFillVBOs;
     mFillVBOs = nullptr;
@@ -42,7 +42,7 @@ void World::_deleteTerrainGrids() {
     mEdgeVBOs = nullptr;
 }
 
-void World::_flagCellForRedraw(GridCell const& c) {
+void Terrain::_flagCellForRedraw(GridCell const& c) {
     if (!mBlockDirty || c.x < 0 || c.y < 0) {
         return;
     }
@@ -85,78 +85,65 @@ void World::_flagCellForRedraw(GridCell const& c) {
     }
 }
 
-void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid) {
-    if (!grid || !mBlockDirty || !mGrid) {
-        return;
-    }
-    int const columns = mBlockDirty->width;
-    int const rows = mBlockDirty->height;
-    auto forFlagged = [&](auto&& body) {
-        for (int by = 0; by < rows; ++by) {
-            for (int bx = 0; bx < columns; ++bx) {
-                if (mBlockDirty->cells[by * columns + bx] != 0) {
-                    body(bx, by);
+void Terrain::remesh(IndexGrid<MaterialInfo>* grid, RemeshBlocks const& blocks, MaterialType const* materials,
+                     int materialCount) {
+    // Each pass reads the redraw flags anew: the clean-up of one pass may flag more blocks.
+    auto forBlocks = [&](auto&& pass) {
+        for (int by = 0; by < blocks.rows; ++by) {
+            for (int bx = 0; bx < blocks.columns; ++bx) {
+                if (!blocks.flags || blocks.flags->cells[by * blocks.columns + bx] != 0) {
+                    pass(GridCell(bx, by));
                 }
             }
         }
     };
     mFillVerts.clear();
     mEdgeVerts.clear();
-    forFlagged([&](int bx, int by) { _resetColStatusForVisBlock(grid, GridCell(bx, by)); });
-    forFlagged([&](int bx, int by) { calculateCollisionForGrid(grid, mFillVerts, mEdgeVerts, GridCell(bx, by)); });
-    forFlagged([&](int bx, int by) { createCollisionForGrid(grid, mFillVerts, mEdgeVerts, GridCell(bx, by)); });
-    forFlagged([&](int bx, int by) {
-        for (int m = 1; m <= 3; ++m) {
+    forBlocks([&](GridCell const& block) { _resetColStatusForVisBlock(grid, block); });
+    forBlocks([&](GridCell const& block) { calculateCollisionForGrid(grid, mFillVerts, mEdgeVerts, block); });
+    forBlocks([&](GridCell const& block) { createCollisionForGrid(grid, mFillVerts, mEdgeVerts, block); });
+    forBlocks([&](GridCell const& block) {
+        for (int i = 0; i < materialCount; ++i) {
             mFillVerts.clear();
             mEdgeVerts.clear();
-            createPolygonsForGrid(grid, mFillVerts, mEdgeVerts, bx, by, static_cast<MaterialType>(m));
+            createPolygonsForGrid(grid, mFillVerts, mEdgeVerts, block.x, block.y, materials[i]);
         }
-        _calculateClosestEdgeCellsForVisBlock(grid, GridCell(bx, by));
+        _calculateClosestEdgeCellsForVisBlock(grid, block);
     });
     if (mTerrainBuffers) {
         mTerrainBuffers->unbindArrayBuffer();
     }
 }
 
-void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<MaterialType> const& materials) {
+void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid) {
+    if (!grid || !mBlockDirty || !mGrid) {
+        return;
+    }
+    static MaterialType const kMaterials[3] = {TumbelConstants::MATERIAL_DIRT, TumbelConstants::MATERIAL_ROCK,
+                                               TumbelConstants::MATERIAL_ICE};
+    remesh(grid, RemeshBlocks{mBlockDirty->width, mBlockDirty->height, mBlockDirty}, kMaterials, 3);
+}
+
+void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
+                                    std::vector<MaterialType> const& materials) {
     if (!grid || !mBlockGrid || !mGrid) {
         return;
     }
-    int const columns = mBlockGrid->columns;
-    int const rows = mBlockGrid->rows;
-    auto forAll = [&](auto&& body) {
-        for (int by = 0; by < rows; ++by) {
-            for (int bx = 0; bx < columns; ++bx) {
-                body(bx, by);
-            }
-        }
-    };
-    mFillVerts.clear();
-    mEdgeVerts.clear();
-    forAll([&](int bx, int by) { _resetColStatusForVisBlock(grid, GridCell(bx, by)); });
-    forAll([&](int bx, int by) { calculateCollisionForGrid(grid, mFillVerts, mEdgeVerts, GridCell(bx, by)); });
-    forAll([&](int bx, int by) { createCollisionForGrid(grid, mFillVerts, mEdgeVerts, GridCell(bx, by)); });
-    forAll([&](int bx, int by) {
-        for (MaterialType m : materials) {
-            mFillVerts.clear();
-            mEdgeVerts.clear();
-            createPolygonsForGrid(grid, mFillVerts, mEdgeVerts, bx, by, m);
-        }
-        _calculateClosestEdgeCellsForVisBlock(grid, GridCell(bx, by));
-    });
-    if (mTerrainBuffers) {
-        mTerrainBuffers->unbindArrayBuffer();
-    }
+    remesh(grid, RemeshBlocks{mBlockGrid->columns, mBlockGrid->rows, nullptr}, materials.data(),
+           static_cast<int>(materials.size()));
 }
 
-void World::rebuildPolygonsForGrid() {
+void Terrain::rebuildPolygonsForGrid() {
     createPolygonsForGrid(mMaterialGrid, {TumbelConstants::MATERIAL_DIRT, TumbelConstants::MATERIAL_ROCK,
                                           TumbelConstants::MATERIAL_ICE});
 }
 
-void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<PositionTwoTextureColorVert>& fill,
-                                  std::vector<PositionTwoTextureColorVert>& edge, int bx, int by, MaterialType m) {
-    if (!grid || !mGrid || !mVisitedCells || m < TumbelConstants::MATERIAL_DIRT || m > TumbelConstants::MATERIAL_ICE) {
+void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
+                                    std::vector<PositionTwoTextureColorVert>& fill,
+                                    std::vector<PositionTwoTextureColorVert>& edge, int bx, int by,
+                                    MaterialType m) {
+    if (!grid || !mGrid || !mVisitedCells || m < TumbelConstants::MATERIAL_DIRT ||
+        m > TumbelConstants::MATERIAL_ICE) {
         return;
     }
     int const columns = std::min(grid->width, mVisitedCells->width);
@@ -190,8 +177,8 @@ void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Pos
         block.forEachCell([&](int x, int y) { mVisitedCells->cells[y * mVisitedCells->width + x] = 0; });
     }
     Vostrel::SharedPtr<Vostrel::Texture> texture;
-    if (static_cast<size_t>(m - 1) < mMaterialTextures.size()) {
-        texture = mMaterialTextures[static_cast<size_t>(m - 1)];
+    if (static_cast<size_t>(m - 1) < mWorld.mMaterialTextures.size()) {
+        texture = mWorld.mMaterialTextures[static_cast<size_t>(m - 1)];
     }
 
     for (int y = y0; y < y1 && present; ++y) {
@@ -200,9 +187,10 @@ void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Pos
             if (grid->cells[index].material == m && mVisitedCells->cells[y * mVisitedCells->width + x] == 0) {
                 int width = 1;
                 int height = 1;
-                _findLargestQuadFromStartingGridCell(grid, mVisitedCells, GridCell(x, y), index, m, width, height, x1,
-                                                     y1);
-                _createPolyWithGridCells(m, texture, fill, GridCell(x, y), GridCell(x + width - 1, y + height - 1));
+                _findLargestQuadFromStartingGridCell(grid, mVisitedCells, GridCell(x, y), index, m, width,
+                                                     height, x1, y1);
+                _createPolyWithGridCells(m, texture, fill, GridCell(x, y),
+                                         GridCell(x + width - 1, y + height - 1));
                 x += width;
             } else {
                 ++x;
@@ -225,14 +213,14 @@ void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Pos
         if (!hasEdge) {
             return;
         }
-        _processSmoothingStrips(grid, stripMin, stripMax, m, ConsiderSameDefault(), EDGE_TYPE_SMOOTHING, fill, edge, 3,
-                                -1);
+        _processSmoothingStrips(grid, stripMin, stripMax, m, ConsiderSameDefault(), EDGE_TYPE_SMOOTHING, fill,
+                                edge, 3, -1);
     } else {
-        _processSmoothingStrips(grid, stripMin, stripMax, m, ConsiderSameDefault(), EDGE_TYPE_SMOOTHING, fill, edge, 1,
-                                -1);
+        _processSmoothingStrips(grid, stripMin, stripMax, m, ConsiderSameDefault(), EDGE_TYPE_SMOOTHING, fill,
+                                edge, 1, -1);
         if (hasEdge) {
-            _processSmoothingStrips(grid, stripMin, stripMax, m, ConsiderSameRockOutline(), EDGE_TYPE_OUTLINE, fill,
-                                    edge, 2, -1);
+            _processSmoothingStrips(grid, stripMin, stripMax, m, ConsiderSameRockOutline(), EDGE_TYPE_OUTLINE,
+                                    fill, edge, 2, -1);
         }
     }
 
@@ -243,7 +231,7 @@ void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Pos
             if (!mBufferGrowthLogged) {
                 mBufferGrowthLogged = true;
                 Vostrel::Logger::printf("Tumbel", 3,
-                                        "World::createPolygonsForGrid - block (%d, %d) needs %d vertices, "
+                                        "Terrain::createPolygonsForGrid - block (%d, %d) needs %d vertices, "
                                         "more than its buffer's %d: growing it\n",
                                         bx, by, count, record.capacity);
             }
@@ -266,9 +254,9 @@ void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<Pos
     }
 }
 
-bool World::_findLargestQuadFromStartingGridCell(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited,
-                                                 GridCell const& start, int index, int material, int& width,
-                                                 int& height, int xEnd, int yEnd) {
+bool Terrain::_findLargestQuadFromStartingGridCell(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited,
+                                                   GridCell const& start, int index, int material, int& width,
+                                                   int& height, int xEnd, int yEnd) {
     bool right = true;
     bool down = true;
     do {
@@ -282,8 +270,9 @@ bool World::_findLargestQuadFromStartingGridCell(IndexGrid<MaterialInfo>* grid, 
     return true;
 }
 
-bool World::_searchRightWithHeight(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited, GridCell const& start,
-                                   int, int material, int height, int& width, int xEnd) {
+bool Terrain::_searchRightWithHeight(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited,
+                                     GridCell const& start, int, int material, int height, int& width,
+                                     int xEnd) {
     int const x = start.x + width;
     if (x >= xEnd || x >= grid->width) {
         return false;
@@ -302,8 +291,9 @@ bool World::_searchRightWithHeight(IndexGrid<MaterialInfo>* grid, IndexGrid<int>
     return true;
 }
 
-bool World::_searchDownWithWidth(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited, GridCell const& start,
-                                 int, int material, int width, int& height, int yEnd) {
+bool Terrain::_searchDownWithWidth(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited,
+                                   GridCell const& start, int, int material, int width, int& height,
+                                   int yEnd) {
     int const y = start.y + height;
     if (y >= yEnd || y >= grid->height) {
         return false;
@@ -322,9 +312,9 @@ bool World::_searchDownWithWidth(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* 
     return true;
 }
 
-void World::_createPolyWithGridCells(MaterialType m, Vostrel::SharedPtr<Vostrel::Texture> texture,
-                                     std::vector<PositionTwoTextureColorVert>& verts, GridCell topLeft,
-                                     GridCell bottomRight) {
+void Terrain::_createPolyWithGridCells(MaterialType m, Vostrel::SharedPtr<Vostrel::Texture> texture,
+                                       std::vector<PositionTwoTextureColorVert>& verts, GridCell topLeft,
+                                       GridCell bottomRight) {
     if (!mGrid) {
         return;
     }
@@ -332,7 +322,7 @@ void World::_createPolyWithGridCells(MaterialType m, Vostrel::SharedPtr<Vostrel:
     float const hh = std::fabs(mGrid->cellSize.y) * 0.5f;
     Vector2 const cT = mGrid->getCellPos(topLeft);
     Vector2 const cB = mGrid->getCellPos(bottomRight);
-    Vector2 const ref(mWorldBounds.mMin.x, mWorldBounds.mMax.y);
+    Vector2 const ref(mWorld.mWorldBounds.mMin.x, mWorld.mWorldBounds.mMax.y);
     Vector2 const q1(cT.x - hw, cT.y + hh);
     Vector2 const q2(cT.x - hw, cB.y - hh);
     Vector2 const q3(cB.x + hw, cT.y + hh);
@@ -343,39 +333,43 @@ void World::_createPolyWithGridCells(MaterialType m, Vostrel::SharedPtr<Vostrel:
     for (Vector2 const* p : {&q1, &q1, &q2, &q3, &q4, &q4}) {
         Vector2 const uv = _uvForPos(texture, p->x, p->y, ref);
         Vector2 const shadow = _shadowUVForPos(mShadowOffset[t], mShadowAngle[t], p->x, p->y, ref);
-        verts.push_back(shadowFirst ? PositionTwoTextureColorVert(*p, shadow, uv, colour) : PositionTwoTextureColorVert(*p, uv, shadow, colour));
+        verts.push_back(shadowFirst ? PositionTwoTextureColorVert(*p, shadow, uv, colour)
+                                    : PositionTwoTextureColorVert(*p, uv, shadow, colour));
     }
 }
 
-void World::_addSmoothingTriangle(Vostrel::SharedPtr<Vostrel::Texture> const& texture,
-                                  std::vector<PositionTwoTextureColorVert>& verts, Vector2 const& ref,
-                                  Vector2 const& a, Vector2 const& b, Vector2 const& c, unsigned colour,
-                                  Vector2 const& texelOffset, MaterialType m) {
+void Terrain::_addSmoothingTriangle(Vostrel::SharedPtr<Vostrel::Texture> const& texture,
+                                    std::vector<PositionTwoTextureColorVert>& verts, Vector2 const& ref,
+                                    Vector2 const& a, Vector2 const& b, Vector2 const& c, unsigned colour,
+                                    Vector2 const& texelOffset, MaterialType m) {
     int const t = std::min(std::max(static_cast<int>(m), 0), 3);
     Vostrel::Color const col(static_cast<int>(colour & 0xff), static_cast<int>((colour >> 8) & 0xff),
-                             static_cast<int>((colour >> 16) & 0xff), static_cast<int>((colour >> 24) & 0xff));
+                             static_cast<int>((colour >> 16) & 0xff),
+                             static_cast<int>((colour >> 24) & 0xff));
     bool const shadowFirst = m == TumbelConstants::MATERIAL_DIRT || m == TumbelConstants::MATERIAL_ROCK;
     for (Vector2 const* p : {&a, &a, &b, &c, &c}) {
         Vector2 const uv = _uvForPos(texture, p->x, p->y, ref);
         Vector2 const shadow = _shadowUVForPos(texelOffset, mShadowAngle[t], p->x, p->y, ref);
-        verts.push_back(shadowFirst ? PositionTwoTextureColorVert(*p, shadow, uv, col) : PositionTwoTextureColorVert(*p, uv, shadow, col));
+        verts.push_back(shadowFirst ? PositionTwoTextureColorVert(*p, shadow, uv, col)
+                                    : PositionTwoTextureColorVert(*p, uv, shadow, col));
     }
 }
 
-Vector2 World::_uvForPos(Vostrel::SharedPtr<Vostrel::Texture> const& texture, float x, float y,
-                         Vector2 const& ref) const {
+Vector2 Terrain::_uvForPos(Vostrel::SharedPtr<Vostrel::Texture> const& texture, float x, float y,
+                           Vector2 const& ref) const {
     Vostrel::Rect const rect = texture ? texture->getTextureRect() : Vostrel::Rect::UnitRect;
-    return Vector2(rect.mPosition.x + (x - ref.x) * mUVScale * rect.mSize.x,
-                   rect.mPosition.y + (y - ref.y) * mUVScaleNeg * rect.mSize.y);
+    return Vector2(rect.mPosition.x + (x - ref.x) * mWorld.mUVScale * rect.mSize.x,
+                   rect.mPosition.y + (y - ref.y) * mWorld.mUVScaleNeg * rect.mSize.y);
 }
 
-Vector2 World::_shadowUVForPos(Vector2 const& texelOffset, float angle, float x, float y, Vector2 const& ref) const {
+Vector2 Terrain::_shadowUVForPos(Vector2 const& texelOffset, float angle, float x, float y,
+                                 Vector2 const& ref) const {
     // The terrain render target, while absent, reads as the whole of a 1024 x 1024 texture.
     Vostrel::Rect rect = Vostrel::Rect::UnitRect;
     Vector2 size(1024.0f, 1024.0f);
-    if (mRockRTT) {
-        rect = mRockRTT->getTextureRect();
-        Vector2 const s = mRockRTT->getTextureSize();
+    if (mWorld.mRockRTT) {
+        rect = mWorld.mRockRTT->getTextureRect();
+        Vector2 const s = mWorld.mRockRTT->getTextureSize();
         if (s.x > 0.0f && s.y > 0.0f) {
             size = s;
         }
@@ -389,7 +383,7 @@ Vector2 World::_shadowUVForPos(Vector2 const& texelOffset, float angle, float x,
                    (1.0f - (p.y - ref.y) / h) * rect.mSize.y + texelOffset.y / size.y);
 }
 
-void World::_initializeMaterialVBOs() {
+void Terrain::_initializeMaterialVBOs() {
     if (!mFillVBOs || !mEdgeVBOs || !mTerrainBuffers) {
         return;
     }
@@ -424,7 +418,7 @@ void World::_initializeMaterialVBOs() {
     mTerrainBuffers->unbindArrayBuffer();
 }
 
-void World::_cleanupVboVao() {
+void Terrain::_cleanupVboVao() {
     for (IndexGrid<std::map<int, VBOData>>* maps : {mFillVBOs, mEdgeVBOs}) {
         if (!maps) {
             continue;
