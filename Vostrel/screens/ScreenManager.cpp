@@ -537,6 +537,7 @@ void ScreenManager::accelerometerChanged(float x, float y, float z) {
 
 void ScreenManager::backButtonOnRemotePressed() {
     if (isTransitioning()) {
+        Logger::printf("Vostrel", 4, "ScreenManager - back key ignored during a transition\n");
         return;
     }
     mBackKeyPressed = true;

@@ -64,6 +64,19 @@ bool numberedHiddenLevel(E2E::Image const& shot) {
     return plate[0] > 200 && plate[1] > 150 && plate[2] < 130 && white > 20;
 }
 
+// What the game logged from the first line holding the text on: where a step went astray.
+std::string logSince(E2E::GameProcess const& game, std::string const& text) {
+    std::string out;
+    bool on = false;
+    for (E2E::OutputLine const& line : game.logLines()) {
+        on = on || line.text.find(text) != std::string::npos;
+        if (on) {
+            out += line.text + "\n";
+        }
+    }
+    return out;
+}
+
 void seed(E2E::ContentCopy const& content) {
     E2E::seedPlayer(
         content,
@@ -107,15 +120,19 @@ TEST(CollectionAchievementsE2E, TheShelvesShowWhatWasEarnedAndTheGalleryOpensThe
     EXPECT_TRUE(game.waitForLogLine("dialogue of [ACH_LP_LEMONS]: [Lemon Squeezer]", kStageSeconds));
     EXPECT_TRUE(dimmed(player.waitToSee("dialogue.png", dimmed, kStageSeconds)));
 
-    // Back closes the dialogue, back again leaves for the episode select.
+    // Back closes the dialogue, back again leaves for the episode select. A dialogue fading
+    // out keeps the back key (and ignores it) until its last frame, when it may already look
+    // gone: the second press waits for its closing line.
     player.xdo("key BackSpace");
+    EXPECT_TRUE(game.waitForLogLine("Screen_Dialogue - closed", kStageSeconds));
     EXPECT_TRUE(shelves(player.waitToSee("shelves-again.png", shelves, kStageSeconds)));
     player.xdo("key BackSpace");
-    EXPECT_TRUE(E2E::episodeSelect(player.waitToSee("episodes-again.png", E2E::episodeSelect, kStageSeconds)));
+    EXPECT_TRUE(E2E::episodeSelect(player.waitToSee("episodes-again.png", E2E::episodeSelect, kStageSeconds)))
+        << logSince(game, "dialogue of");
 
     // The gallery: the found lemon lit, its complete row's hidden level numbered.
     player.click(kCollectionX, kCollectionY);
-    EXPECT_TRUE(game.waitForLogLine("Screen_Collection - ", kStageSeconds));
+    EXPECT_TRUE(game.waitForLogLine("Screen_Collection - ", kStageSeconds)) << logSince(game, "dialogue of");
     E2E::Image const page = player.waitToSee(
         "gallery.png", [](E2E::Image const& s) { return gallery(s) && numberedHiddenLevel(s); }, kStageSeconds);
     EXPECT_TRUE(gallery(page));
@@ -123,7 +140,7 @@ TEST(CollectionAchievementsE2E, TheShelvesShowWhatWasEarnedAndTheGalleryOpensThe
 
     player.xdo("key Escape");
     E2E::RunResult const result = game.finish(kDeadlineSeconds);
-    ASSERT_FALSE(result.timedOut);
+    ASSERT_FALSE(result.timedOut) << result.err << result.stacks;
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0) << result.err;
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -194,11 +195,32 @@ struct RunResult {
     rusage usage{};        // of the ended process (ru_maxrss: peak resident set in KiB)
     std::string out;
     std::string err;
+    // Every thread's stack at the moment a stalled program was killed (empty without gdb).
+    std::string stacks;
     std::vector<OutputLine> outLines;
     std::vector<OutputLine> errLines; // standard error: the engine's log with VOSTREL_LOG=1
 };
 
 // The game (or any program) as a child process.
+// Where a stalled program stands, so a stall seen once in CI can still be traced.
+inline std::string threadStacks(pid_t pid) {
+    if (std::system("command -v gdb >/dev/null 2>&1") != 0) {
+        return std::string();
+    }
+    std::string const command =
+        "timeout 60 gdb -p " + std::to_string(pid) + " -batch -nx -ex 'thread apply all bt 30' 2>/dev/null";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            text.append(buffer, n);
+        }
+        pclose(pipe);
+    }
+    return text;
+}
+
 class GameProcess {
 public:
     GameProcess(std::string binary, std::vector<std::string> arguments, std::string workingFolder,
@@ -309,6 +331,7 @@ public:
                 mPid = -1;
             } else if (Clock::now() >= until) {
                 mResult.timedOut = true;
+                mResult.stacks = threadStacks(mPid);
                 kill(mPid, SIGKILL);
                 wait4(mPid, &status, 0, &mResult.usage);
                 mPid = -1;

@@ -323,6 +323,7 @@ void Screen_Achievements::backKeyPressed() {
         return;
     }
     mLeaving = true;
+    Vostrel::Logger::printf(kTag, 4, "Screen_Achievements - back to the episode select\n");
     ScreenSettings::goChapterSelect(false, PropertyList());
 }
 

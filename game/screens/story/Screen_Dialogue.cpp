@@ -367,6 +367,9 @@ void Screen_Dialogue::update(float dt, bool isTop) {
     if (_runModalTimer(mAnimationTimer, dt, mClosing)) {
         // The answer goes out once the stack has taken the dialogue off (its destructor).
         mAnswerDue = mAnswerMessage != kNoAnswer;
+        // Until now the dialogue still took the back key (and ignored it, as it was leaving)
+        // although it could no longer be seen.
+        Vostrel::Logger::printf(kTag, 4, "Screen_Dialogue - closed\n");
     }
     _animate();
 }
