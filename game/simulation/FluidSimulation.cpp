@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -30,6 +31,8 @@ constexpr int kKeyShift = 24;
 constexpr int kSlotMask = (1 << kKeyShift) - 1;
 // The packed search arrays are padded by this many entries (one group of lanes).
 constexpr int kLanes = 4;
+// The budget of a row searched without the pair cap.
+constexpr int kNoCap = INT_MAX / 2;
 // Floats a particle in the pair-force pass's inputs: velocity x and y, density, near
 // density; mass, radius, kind (its bits), unused.
 constexpr int kPairInputs = 8;
@@ -212,6 +215,13 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
 
     std::fill(mBehaviorTable, mBehaviorTable + kKinds * kKinds, nullptr);
 
+    _makeFluidGrid(bounds, originBox);
+    _makeStepArrays();
+    _tableKindPairs();
+    _initEffects();
+}
+
+void FluidSimulation::_makeFluidGrid(Vostrel::AABB const& bounds, Vostrel::AABB const& originBox) {
     // Rows run downwards from the top edge of the origin box.
     float width = bounds.mMax.x - bounds.mMin.x;
     float height = bounds.mMax.y - bounds.mMin.y;
@@ -232,10 +242,12 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
             }
         }
     }
+}
 
+void FluidSimulation::_makeStepArrays() {
     // Everything a step touches is made here, at its full size (the search grid when
     // the first step knows the radii in use).
-    size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+    size_t cells = static_cast<size_t>(mFluidGrid.columns) * static_cast<size_t>(mFluidGrid.rows);
     size_t slots = static_cast<size_t>(mParticlesPerFluid) * kKinds;
     mCellHead.assign(cells, -1);
     mCellTail.assign(cells, -1);
@@ -252,7 +264,6 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
     mMovers.assign(slots, 0);
     mSearchOrder.reserve(slots);
     mSearchScratch.reserve(slots);
-    mCandidates.assign(slots + kLanes, 0);
     size_t const padded = slots + kLanes;
     for (std::vector<float>* v : {&mPackX, &mPackY, &mPackRadiusSq}) {
         v->assign(padded, 0.0f);
@@ -275,20 +286,15 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
     if (mParticlesPerFluid > TumbelConstants::NUM_PARTICLES) {
         mMaxPairs = PAIRS_PER_PARTICLE * mParticlesPerFluid;
     }
-    size_t const pairs = static_cast<size_t>(mMaxPairs) + kLanes;
-    for (std::vector<int32_t>* v : {&mPairA, &mPairB}) {
-        v->assign(pairs, 0);
-    }
-    for (std::vector<float>* v : {&mPairQ, &mPairNx, &mPairNy, &mPairKeep, &mPairShare}) {
-        v->assign(pairs, 0.0f);
-    }
     // Notes are few (contacts of two kinds, fast pairs); these hold a busy level's.
     for (std::vector<PairNote>* v : {&mContacts, &mSplashes, &mJoins, &mNoteScratch}) {
         v->reserve(slots * 2);
     }
     mGeneralBehavior.mRecords.reserve(TumbelConstants::DEFAULT_COLLISION_RECORD_AMOUNT);
     mDeliveryCopy.reserve(TumbelConstants::DEFAULT_COLLISION_RECORD_AMOUNT);
+}
 
+void FluidSimulation::_tableKindPairs() {
     // Which kinds form density pairs: the lower kind's rule decides (same kind; steam
     // with every kind but water; water with acid water).
     for (int a = 0; a < kKinds; ++a) {
@@ -307,7 +313,6 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
                              : a == TumbelConstants::FLUID_WATER ? TumbelConstants::FLUID_STEAM
                                                                   : -1;
     }
-    _initEffects();
 }
 
 FluidSimulation::~FluidSimulation() {
@@ -438,7 +443,7 @@ void FluidSimulation::_rebucket() {
         // A new vector, so a grid of smaller cells made before gives its memory back.
         std::vector<int>(static_cast<size_t>(mSearchColumns) * static_cast<size_t>(mSearchRows) + 1, 0)
             .swap(mSearchCellStart);
-        mSearchRowData.resize(static_cast<size_t>(mSearchRows));
+        _makeSearchRows();
         std::fill(mSlotSearchCell.begin(), mSlotSearchCell.end(), -1);
         mSearchOrder.clear();
         mOrderStale = true;
@@ -461,6 +466,27 @@ void FluidSimulation::_rebucket() {
         }
     }
     mMoverCount = movers;
+}
+
+void FluidSimulation::_makeSearchRows() {
+    // Each row starts with its share of the pair cap (the memory a single pair array
+    // would take) and of the note lists, so a level's rows reach their working sizes in
+    // its first steps; a row holding more grows once to what it holds.
+    std::vector<SearchRow>(static_cast<size_t>(mSearchRows)).swap(mSearchRowData);
+    size_t const rows = static_cast<size_t>(mSearchRows);
+    size_t const pairs = static_cast<size_t>(mMaxPairs) / rows + 16 * kLanes;
+    size_t const notes = mLiveIds.size() * 2 / rows + 16;
+    for (SearchRow& row : mSearchRowData) {
+        row.a.resize(pairs);
+        row.b.resize(pairs);
+        for (std::vector<float>* v : {&row.q, &row.nx, &row.ny, &row.keep, &row.share}) {
+            v->resize(pairs);
+        }
+        for (std::vector<PairNote>* v : {&row.contacts, &row.splashes, &row.joins}) {
+            v->reserve(notes);
+        }
+        row.candidates.resize(64 * kLanes);
+    }
 }
 
 void FluidSimulation::_sortForSearch() {
@@ -586,213 +612,299 @@ void FluidSimulation::_calculate_densities() {
         float seconds = 0.0f;
         mJoinReported = mWorld->getElapsedLevelTime(seconds) && seconds > 0.1f;
     }
+    _prepareSearch();
+    // Every row's pairs and notes in its own arrays; the cap is checked below, over the
+    // rows in pass order (the search is done again with it when the pairs exceed it).
+    auto search = [&](SearchRow& row) { _searchRow(row, kNoCap); };
+    _forRowsOfParity(0, search);
+    _forRowsOfParity(1, search);
+    _finishSearch();
+    _handlePairNotes();
+}
+
+void FluidSimulation::_prepareSearch() {
+    SearchTables& t = mSearchTables;
+    for (int a = 0; a < kKinds; ++a) {
+        for (int b = 0; b < kKinds; ++b) {
+            t.densityPairs[a][b] = mDensityPairs[a][b];
+            t.behaviorPairs[a][b] = mBehaviorTable[a * kKinds + b] != nullptr;
+        }
+        // A kind without splashes never splashes: no speed is above infinity.
+        t.splashSpeedSq[a] = mKinds[a].splashEnabled ? mKinds[a].splashSpeedSq : INFINITY;
+    }
+    t.joins = mJoinReported;
+    t.collisionDistance = mCollisionDistance;
+    // Each row's stretch of the packed particles.
+    int const* start = mSearchCellStart.data();
+    for (int r = 0; r < mSearchRows; ++r) {
+        SearchRow& row = mSearchRowData[static_cast<size_t>(r)];
+        row.index = r;
+        row.first = start[r * mSearchColumns];
+        row.last = start[(r + 1) * mSearchColumns];
+    }
+}
+
+void FluidSimulation::_finishSearch() {
+    // The pair cap counts the pairs in pass order; past it, the search is done again
+    // row by row, each row allowed what the rows before it left.
+    long total = 0;
+    _forEachRow([&](SearchRow& row) { total += row.count; });
+    if (total > mMaxPairs) {
+        std::fill(mPackDensity.begin(), mPackDensity.begin() + mPackedCount, 0.0f);
+        std::fill(mPackNearDensity.begin(), mPackNearDensity.begin() + mPackedCount, 0.0f);
+        int left = mMaxPairs;
+        _forEachRow([&](SearchRow& row) {
+            if (left < 0) {
+                _clearRow(row);
+                return;
+            }
+            bool const whole = _searchRow(row, left);
+            left = whole ? left - row.count : -1;
+        });
+    }
     mContacts.clear();
     mSplashes.clear();
     mJoins.clear();
     mPairCount = 0;
-    bool searching = true;
-    for (int parity = 0; parity < 2; ++parity) {
-        for (int r = parity; r < mSearchRows; r += 2) {
-            SearchRow& row = mSearchRowData[static_cast<size_t>(r)];
-            row.begin = mPairCount;
-            searching = searching && _searchRow(r);
-            row.end = mPairCount;
-        }
-    }
-    _handlePairNotes();
+    _forEachRow([&](SearchRow& row) {
+        mContacts.insert(mContacts.end(), row.contacts.begin(), row.contacts.end());
+        mSplashes.insert(mSplashes.end(), row.splashes.begin(), row.splashes.end());
+        mJoins.insert(mJoins.end(), row.joins.begin(), row.joins.end());
+        mPairCount += row.count;
+    });
 }
 
-bool FluidSimulation::_searchRow(int row) {
+void FluidSimulation::_clearRow(SearchRow& row) {
+    row.count = 0;
+    row.contacts.clear();
+    row.splashes.clear();
+    row.joins.clear();
+}
+
+void FluidSimulation::_roomForPairs(SearchRow& row, int more) {
+    size_t const needed = static_cast<size_t>(row.count) + static_cast<size_t>(more) + kLanes;
+    if (row.a.size() >= needed) {
+        return;
+    }
+    size_t const size = std::max(needed, row.a.size() * 2);
+    row.a.resize(size);
+    row.b.resize(size);
+    for (std::vector<float>* v : {&row.q, &row.nx, &row.ny, &row.keep, &row.share}) {
+        v->resize(size);
+    }
+}
+
+bool FluidSimulation::_searchRow(SearchRow& row, int budget) {
     // Each pair is found once, from the particle that comes first in search order: the
     // rest of its own cell and the next cell of its row (one stretch), and the three
     // cells of the next row (another).
-    float const* __restrict xs = mPackX.data();
-    float const* __restrict ys = mPackY.data();
-    float const* __restrict r2s = mPackRadiusSq.data();
-    int32_t const* __restrict keys = mPackKey.data();
-    float const* __restrict radius = mPackRadius.data();
-    float const* __restrict vx = mPackVelX.data();
-    float const* __restrict vy = mPackVelY.data();
-    float* __restrict density = mPackDensity.data();
-    float* __restrict nearDensity = mPackNearDensity.data();
-    uint8_t const* __restrict fast = mPackFast.data();
-    int* __restrict candidates = mCandidates.data();
-    // What decides a pair's notes, where the compiler can keep it while storing.
-    bool densityPairs[kKinds][kKinds];
-    bool behaviorPairs[kKinds][kKinds];
-    float splashSpeedSq[kKinds];
-    for (int a = 0; a < kKinds; ++a) {
-        for (int b = 0; b < kKinds; ++b) {
-            densityPairs[a][b] = mDensityPairs[a][b];
-            behaviorPairs[a][b] = mBehaviorTable[a * kKinds + b] != nullptr;
-        }
-        // A kind without splashes never splashes: no speed is above infinity.
-        splashSpeedSq[a] = mKinds[a].splashEnabled ? mKinds[a].splashSpeedSq : INFINITY;
-    }
-    bool const joins = mJoinReported;
-    int const maxPairs = mMaxPairs;
-    bool capped = false;
+    _clearRow(row);
     int const columns = mSearchColumns;
     int const* start = mSearchCellStart.data();
-    float const collisionDistance = mCollisionDistance;
-    bool const nextRow = row + 1 < mSearchRows;
-
+    int const y = row.index;
+    bool const nextRow = y + 1 < mSearchRows;
     for (int x = 0; x < columns; ++x) {
-        int const cell = row * columns + x;
+        int const cell = y * columns + x;
         int const ownEnd = start[cell + (x + 1 < columns ? 2 : 1)];
         int const aboveStart = nextRow ? start[cell + columns - (x > 0 ? 1 : 0)] : 0;
         int const aboveEnd = nextRow ? start[cell + columns + (x + 1 < columns ? 2 : 1)] : 0;
         for (int i = start[cell]; i < start[cell + 1]; ++i) {
-            float const px = xs[i];
-            float const py = ys[i];
-            int32_t const pkey = keys[i];
-            int const pkind = pkey >> kKeyShift;
-            int32_t const excluded = mSteamExclusion[pkind];
-            bool const plainKind = !behaviorPairs[pkind][pkind] && !(joins && pkind == TumbelConstants::FLUID_CLOUD);
-            float4 const ivx = splat(vx[i]);
-            float4 const ivy = splat(vy[i]);
-            float4 const splashAbove = splat(splashSpeedSq[pkind]);
-            int4 const iFast = splat(fast[i] ? -1 : 0);
-            int4 const iSpeedy = splat(vx[i] * vx[i] + vy[i] * vy[i] > splashSpeedSq[pkind] ? -1 : 0);
-            int found = findCandidates(xs, ys, r2s, keys, i + 1, ownEnd, px, py, r2s[i], pkey, excluded,
-                                       candidates, 0);
-            if (nextRow) {
-                found = findCandidates(xs, ys, r2s, keys, aboveStart, aboveEnd, px, py, r2s[i], pkey, excluded,
-                                       candidates, found);
-            }
-            int32_t* __restrict pa = mPairA.data();
-            int32_t* __restrict pb = mPairB.data();
-            float* __restrict pq = mPairQ.data();
-            float* __restrict pnx = mPairNx.data();
-            float* __restrict pny = mPairNy.data();
-            int pairCount = mPairCount;
-            // Four candidates at a time: the pair's geometry in lanes (a leads: the lower
-            // key), then the stores lane by lane. The lanes past the last candidate are i
-            // itself, and dropped.
-            for (int j = 0; j < kLanes; ++j) {
-                candidates[found + j] = i;
-            }
-            float4 iDensity = splat(0.0f);
-            float4 iNearDensity = splat(0.0f);
-            float4 const pxv = splat(px);
-            float4 const pyv = splat(py);
-            float4 const radiusI = splat(radius[i]);
-            int4 const pkeyv = splat(pkey);
-            for (int c = 0; c < found; c += kLanes) {
-                int const* n = candidates + c;
-                int4 const nk = {keys[n[0]], keys[n[1]], keys[n[2]], keys[n[3]]};
-                float4 const nxs = {xs[n[0]], xs[n[1]], xs[n[2]], xs[n[3]]};
-                float4 const nys = {ys[n[0]], ys[n[1]], ys[n[2]], ys[n[3]]};
-                float4 const nr = {radius[n[0]], radius[n[1]], radius[n[2]], radius[n[3]]};
-                int4 const iLeads = nk > pkeyv;
-                // From a to b: i to n when i leads, else n to i.
-                float4 const sign = floatsOf((bitsOf(splat(1.0f)) & iLeads) | (bitsOf(splat(-1.0f)) & ~iLeads));
-                float4 const dx = (nxs - pxv) * sign;
-                float4 const dy = (nys - pyv) * sign;
-                // The engine's fast length: half the exponent, exact for powers of four.
-                int4 const lengthBits = ((bitsOf(dx * dx + dy * dy) - splat(0x3F800000)) >> 1) + splat(0x3F800000);
-                float4 const distance = floatsOf(lengthBits);
-                int4 const divides = distance > splat(1e-8f);
-                float4 const inv = splat(1.0f) / distance;
-                float4 const ux = floatsOf((bitsOf(dx * inv) & divides) | (bitsOf(dx) & ~divides));
-                float4 const uy = floatsOf((bitsOf(dy * inv) & divides) | (bitsOf(dy) & ~divides));
-                float4 const ra = floatsOf((bitsOf(radiusI) & iLeads) | (bitsOf(nr) & ~iLeads));
-                float4 q = splat(1.0f) - distance / ra;
-                q = floatsOf(bitsOf(q) & (q > splat(0.0f)));                                    // not above 0: 0
-                q = floatsOf((bitsOf(q) & ~(q > splat(1.0f))) | (bitsOf(splat(1.0f)) & (q > splat(1.0f)))); // above 1: 1
-                float4 const q2 = q * q;
-                float4 const q3 = q2 * q;
-                int const lanes = std::min(kLanes, found - c);
-                int4 density4 = splat(0);
-                // The common group: neighbours of i's own kind, no contact to note and
-                // room under the cap: every lane is a pair, stored straight; splashes
-                // are tested in lanes when one of the particles is fast.
-                bool const plain = plainKind && pairCount + lanes <= maxPairs &&
-                                   laneBits((nk >> kKeyShift) == splat(pkind)) == 0xFu;
-                if (plain) {
-                    int4 const ia = (splat(i) & iLeads) | (int4{n[0], n[1], n[2], n[3]} & ~iLeads);
-                    int4 const ib = (int4{n[0], n[1], n[2], n[3]} & iLeads) | (splat(i) & ~iLeads);
-                    int4 const nFast = int4{fast[n[0]], fast[n[1]], fast[n[2]], fast[n[3]]} != splat(0);
-                    if (laneBits(iFast | nFast) != 0) {
-                        // As below: one of the two fast, one of them above the kind's splash
-                        // speed, and the two not moving the same way.
-                        float4 const nvx = {vx[n[0]], vx[n[1]], vx[n[2]], vx[n[3]]};
-                        float4 const nvy = {vy[n[0]], vy[n[1]], vy[n[2]], vy[n[3]]};
-                        int4 const speedy = iSpeedy | (nvx * nvx + nvy * nvy > splashAbove);
-                        int4 const apart = ~(ivx * nvx + ivy * nvy > splat(0.0f));
-                        unsigned splash = laneBits((iFast | nFast) & speedy & apart) & ((1u << lanes) - 1u);
-                        for (; splash != 0; splash &= splash - 1u) {
-                            int const j = __builtin_ctz(splash);
-                            mSplashes.push_back(PairNote{ia[j], ib[j], 0});
-                        }
-                    }
-                    for (int j = 0; j < lanes; ++j) {
-                        int const m = n[j];
-                        density[m] += q2[j];
-                        nearDensity[m] += q3[j];
-                    }
-                    // Whole groups stored (the pair arrays have a group's room past the
-                    // cap); lanes past the last pair are overwritten by the next group.
-                    std::memcpy(pa + pairCount, &ia, sizeof ia);
-                    std::memcpy(pb + pairCount, &ib, sizeof ib);
-                    std::memcpy(pq + pairCount, &q, sizeof q);
-                    std::memcpy(pnx + pairCount, &ux, sizeof ux);
-                    std::memcpy(pny + pairCount, &uy, sizeof uy);
-                    pairCount += lanes;
-                    int4 const valid = int4{0, 1, 2, 3} < splat(lanes);
-                    iDensity += floatsOf(bitsOf(q2) & valid);
-                    iNearDensity += floatsOf(bitsOf(q3) & valid);
-                    continue;
-                }
-                for (int j = 0; j < lanes; ++j) {
-                    int const m = n[j];
-                    bool const leads = nk[j] > pkey;
-                    int const la = leads ? i : m;
-                    int const lb = leads ? m : i;
-                    int const ka = keys[la] >> kKeyShift;
-                    int const kb = keys[lb] >> kKeyShift;
-                    // The pair cap ends the search before anything is noted for the pair.
-                    if (pairCount >= maxPairs) {
-                        capped = true;
-                        break;
-                    }
-                    if (densityPairs[ka][kb]) {
-                        density4[j] = -1;
-                        density[m] += q2[j];
-                        nearDensity[m] += q3[j];
-                        pa[pairCount] = la;
-                        pb[pairCount] = lb;
-                        pq[pairCount] = q[j];
-                        pnx[pairCount] = ux[j];
-                        pny[pairCount] = uy[j];
-                        ++pairCount;
-                        if (joins && ka == TumbelConstants::FLUID_CLOUD && kb == TumbelConstants::FLUID_CLOUD) {
-                            mJoins.push_back(PairNote{la, lb, 0});
-                        }
-                    }
-                    if (behaviorPairs[ka][kb] && distance[j] < collisionDistance) {
-                        mContacts.push_back(PairNote{la, lb, 0});
-                    }
-                    // A splash needs one of the two fast and the two not moving the same way.
-                    if ((fast[la] | fast[lb]) &&
-                        (vx[la] * vx[la] + vy[la] * vy[la] > splashSpeedSq[ka] ||
-                         vx[lb] * vx[lb] + vy[lb] * vy[lb] > splashSpeedSq[ka]) &&
-                        !(vx[la] * vx[lb] + vy[la] * vy[lb] > 0.0f)) {
-                        mSplashes.push_back(PairNote{la, lb, 0});
-                    }
-                }
-                iDensity += floatsOf(bitsOf(q2) & density4);
-                iNearDensity += floatsOf(bitsOf(q3) & density4);
-                if (capped) {
-                    break;
-                }
-            }
-            density[i] += (iDensity[0] + iDensity[1]) + (iDensity[2] + iDensity[3]);
-            nearDensity[i] += (iNearDensity[0] + iNearDensity[1]) + (iNearDensity[2] + iNearDensity[3]);
-            mPairCount = pairCount;
-            if (capped) {
+            if (!_searchParticle(row, i, ownEnd, aboveStart, aboveEnd, budget)) {
                 return false;
             }
+        }
+    }
+    return true;
+}
+
+// What the search reads of the packed particles and writes of their densities.
+struct FluidSimulation::SearchArrays {
+    float const* __restrict xs;
+    float const* __restrict ys;
+    float const* __restrict r2s;
+    int32_t const* __restrict keys;
+    float const* __restrict radius;
+    float const* __restrict vx;
+    float const* __restrict vy;
+    uint8_t const* __restrict fast;
+    float* __restrict density;
+    float* __restrict nearDensity;
+};
+
+// Four candidates n[0..3] of particle i: the pair's geometry in lanes (a leads: the
+// lower key; lanes past the last candidate are i itself), and which lanes became pairs.
+struct FluidSimulation::PairGroup {
+    int const* n;
+    int lanes;
+    int4 nk;
+    int4 iLeads;
+    float4 distance;
+    float4 ux;
+    float4 uy;
+    float4 q;
+    float4 q2;
+    float4 q3;
+    int4 paired;
+};
+
+void FluidSimulation::_groupGeometry(SearchArrays const& s, PairGroup& g, int const* n, int lanes, float px, float py,
+                                     float radiusI, int32_t pkey) {
+    g.n = n;
+    g.lanes = lanes;
+    g.nk = int4{s.keys[n[0]], s.keys[n[1]], s.keys[n[2]], s.keys[n[3]]};
+    float4 const nxs = {s.xs[n[0]], s.xs[n[1]], s.xs[n[2]], s.xs[n[3]]};
+    float4 const nys = {s.ys[n[0]], s.ys[n[1]], s.ys[n[2]], s.ys[n[3]]};
+    float4 const nr = {s.radius[n[0]], s.radius[n[1]], s.radius[n[2]], s.radius[n[3]]};
+    g.iLeads = g.nk > splat(pkey);
+    // From a to b: i to n when i leads, else n to i.
+    float4 const sign = floatsOf((bitsOf(splat(1.0f)) & g.iLeads) | (bitsOf(splat(-1.0f)) & ~g.iLeads));
+    float4 const dx = (nxs - splat(px)) * sign;
+    float4 const dy = (nys - splat(py)) * sign;
+    // The engine's fast length: half the exponent, exact for powers of four.
+    int4 const lengthBits = ((bitsOf(dx * dx + dy * dy) - splat(0x3F800000)) >> 1) + splat(0x3F800000);
+    g.distance = floatsOf(lengthBits);
+    int4 const divides = g.distance > splat(1e-8f);
+    float4 const inv = splat(1.0f) / g.distance;
+    g.ux = floatsOf((bitsOf(dx * inv) & divides) | (bitsOf(dx) & ~divides));
+    g.uy = floatsOf((bitsOf(dy * inv) & divides) | (bitsOf(dy) & ~divides));
+    float4 const ra = floatsOf((bitsOf(splat(radiusI)) & g.iLeads) | (bitsOf(nr) & ~g.iLeads));
+    float4 q = splat(1.0f) - g.distance / ra;
+    q = floatsOf(bitsOf(q) & (q > splat(0.0f)));                                                 // not above 0: 0
+    q = floatsOf((bitsOf(q) & ~(q > splat(1.0f))) | (bitsOf(splat(1.0f)) & (q > splat(1.0f)))); // above 1: 1
+    g.q = q;
+    g.q2 = q * q;
+    g.q3 = g.q2 * q;
+    g.paired = splat(0);
+}
+
+bool FluidSimulation::_searchParticle(SearchRow& row, int i, int ownEnd, int aboveStart, int aboveEnd, int budget) {
+    SearchArrays const s{mPackX.data(),   mPackY.data(),  mPackRadiusSq.data(), mPackKey.data(),
+                         mPackRadius.data(), mPackVelX.data(), mPackVelY.data(),     mPackFast.data(),
+                         mPackDensity.data(), mPackNearDensity.data()};
+    SearchTables const& t = mSearchTables;
+    // Room for every candidate, a group of lanes past them, and as many pairs.
+    int const most = (ownEnd - i - 1) + (aboveEnd - aboveStart);
+    if (row.candidates.size() < static_cast<size_t>(most + 2 * kLanes)) {
+        row.candidates.resize(static_cast<size_t>(most + 2 * kLanes));
+    }
+    _roomForPairs(row, most);
+    int* __restrict candidates = row.candidates.data();
+    float const px = s.xs[i];
+    float const py = s.ys[i];
+    int32_t const pkey = s.keys[i];
+    int const pkind = pkey >> kKeyShift;
+    int32_t const excluded = mSteamExclusion[pkind];
+    int found = findCandidates(s.xs, s.ys, s.r2s, s.keys, i + 1, ownEnd, px, py, s.r2s[i], pkey, excluded,
+                               candidates, 0);
+    found = findCandidates(s.xs, s.ys, s.r2s, s.keys, aboveStart, aboveEnd, px, py, s.r2s[i], pkey, excluded,
+                           candidates, found);
+    for (int j = 0; j < kLanes; ++j) {
+        candidates[found + j] = i;
+    }
+    bool const plainKind =
+        !t.behaviorPairs[pkind][pkind] && !(t.joins && pkind == TumbelConstants::FLUID_CLOUD);
+    float4 iDensity = splat(0.0f);
+    float4 iNearDensity = splat(0.0f);
+    bool capped = false;
+    for (int c = 0; c < found && !capped; c += kLanes) {
+        int const lanes = std::min(kLanes, found - c);
+        PairGroup g;
+        _groupGeometry(s, g, candidates + c, lanes, px, py, s.radius[i], pkey);
+        // The common group: neighbours of i's own kind, no contact to note and room
+        // under the cap: every lane is a pair, stored straight.
+        bool const plain = plainKind && row.count + lanes <= budget &&
+                           laneBits((g.nk >> kKeyShift) == splat(pkind)) == 0xFu;
+        if (plain) {
+            _storePlainGroup(row, s, g, i);
+        } else {
+            capped = !_storeGroupLanes(row, s, g, i, budget);
+        }
+        iDensity += floatsOf(bitsOf(g.q2) & g.paired);
+        iNearDensity += floatsOf(bitsOf(g.q3) & g.paired);
+    }
+    s.density[i] += (iDensity[0] + iDensity[1]) + (iDensity[2] + iDensity[3]);
+    s.nearDensity[i] += (iNearDensity[0] + iNearDensity[1]) + (iNearDensity[2] + iNearDensity[3]);
+    return !capped;
+}
+
+void FluidSimulation::_storePlainGroup(SearchRow& row, SearchArrays const& s, PairGroup& g, int i) {
+    int const* n = g.n;
+    int4 const nv = {n[0], n[1], n[2], n[3]};
+    int4 const ia = (splat(i) & g.iLeads) | (nv & ~g.iLeads);
+    int4 const ib = (nv & g.iLeads) | (splat(i) & ~g.iLeads);
+    int4 const nFast = int4{s.fast[n[0]], s.fast[n[1]], s.fast[n[2]], s.fast[n[3]]} != splat(0);
+    int4 const iFast = splat(s.fast[i] ? -1 : 0);
+    if (laneBits(iFast | nFast) != 0) {
+        // As in the lane-by-lane path: one of the two fast, one of them above the kind's
+        // splash speed, and the two not moving the same way.
+        float const above = mSearchTables.splashSpeedSq[s.keys[i] >> kKeyShift];
+        float4 const ivx = splat(s.vx[i]);
+        float4 const ivy = splat(s.vy[i]);
+        float4 const nvx = {s.vx[n[0]], s.vx[n[1]], s.vx[n[2]], s.vx[n[3]]};
+        float4 const nvy = {s.vy[n[0]], s.vy[n[1]], s.vy[n[2]], s.vy[n[3]]};
+        int4 const iSpeedy = splat(s.vx[i] * s.vx[i] + s.vy[i] * s.vy[i] > above ? -1 : 0);
+        int4 const speedy = iSpeedy | (nvx * nvx + nvy * nvy > splat(above));
+        int4 const apart = ~(ivx * nvx + ivy * nvy > splat(0.0f));
+        unsigned splash = laneBits((iFast | nFast) & speedy & apart) & ((1u << g.lanes) - 1u);
+        for (; splash != 0; splash &= splash - 1u) {
+            int const j = __builtin_ctz(splash);
+            row.splashes.push_back(PairNote{ia[j], ib[j], 0});
+        }
+    }
+    for (int j = 0; j < g.lanes; ++j) {
+        int const m = n[j];
+        s.density[m] += g.q2[j];
+        s.nearDensity[m] += g.q3[j];
+    }
+    // Whole groups stored (the row's arrays have a group's room past its pairs); lanes
+    // past the last pair are overwritten by the next group.
+    int const at = row.count;
+    std::memcpy(row.a.data() + at, &ia, sizeof ia);
+    std::memcpy(row.b.data() + at, &ib, sizeof ib);
+    std::memcpy(row.q.data() + at, &g.q, sizeof g.q);
+    std::memcpy(row.nx.data() + at, &g.ux, sizeof g.ux);
+    std::memcpy(row.ny.data() + at, &g.uy, sizeof g.uy);
+    row.count += g.lanes;
+    g.paired = int4{0, 1, 2, 3} < splat(g.lanes);
+}
+
+bool FluidSimulation::_storeGroupLanes(SearchRow& row, SearchArrays const& s, PairGroup& g, int i, int budget) {
+    SearchTables const& t = mSearchTables;
+    int32_t const pkey = s.keys[i];
+    for (int j = 0; j < g.lanes; ++j) {
+        int const m = g.n[j];
+        bool const leads = g.nk[j] > pkey;
+        int const la = leads ? i : m;
+        int const lb = leads ? m : i;
+        int const ka = s.keys[la] >> kKeyShift;
+        int const kb = s.keys[lb] >> kKeyShift;
+        // The pair cap ends the search before anything is noted for the pair.
+        if (row.count >= budget) {
+            return false;
+        }
+        if (t.densityPairs[ka][kb]) {
+            g.paired[j] = -1;
+            s.density[m] += g.q2[j];
+            s.nearDensity[m] += g.q3[j];
+            size_t const at = static_cast<size_t>(row.count++);
+            row.a[at] = la;
+            row.b[at] = lb;
+            row.q[at] = g.q[j];
+            row.nx[at] = g.ux[j];
+            row.ny[at] = g.uy[j];
+            if (t.joins && ka == TumbelConstants::FLUID_CLOUD && kb == TumbelConstants::FLUID_CLOUD) {
+                row.joins.push_back(PairNote{la, lb, 0});
+            }
+        }
+        if (t.behaviorPairs[ka][kb] && g.distance[j] < t.collisionDistance) {
+            row.contacts.push_back(PairNote{la, lb, 0});
+        }
+        // A splash needs one of the two fast and the two not moving the same way.
+        if ((s.fast[la] | s.fast[lb]) &&
+            (s.vx[la] * s.vx[la] + s.vy[la] * s.vy[la] > t.splashSpeedSq[ka] ||
+             s.vx[lb] * s.vx[lb] + s.vy[lb] * s.vy[lb] > t.splashSpeedSq[ka]) &&
+            !(s.vx[la] * s.vx[lb] + s.vy[la] * s.vy[lb] > 0.0f)) {
+            row.splashes.push_back(PairNote{la, lb, 0});
         }
     }
     return true;
@@ -947,18 +1059,18 @@ void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
     }
     int4 const viscous = splat(perStep > 0.0f ? -1 : 0);
     float4 const perStepV = splat(perStep);
-    int32_t const* __restrict pa = mPairA.data();
-    int32_t const* __restrict pb = mPairB.data();
-    float const* __restrict pq = mPairQ.data();
-    float const* __restrict pnx = mPairNx.data();
-    float const* __restrict pny = mPairNy.data();
-    float* __restrict keep = mPairKeep.data();
-    float* __restrict share = mPairShare.data();
-    int const count = row.end;
+    int32_t const* __restrict pa = row.a.data();
+    int32_t const* __restrict pb = row.b.data();
+    float const* __restrict pq = row.q.data();
+    float const* __restrict pnx = row.nx.data();
+    float const* __restrict pny = row.ny.data();
+    float* __restrict keep = row.keep.data();
+    float* __restrict share = row.share.data();
+    int const count = row.count;
     // Four pairs at a time: each particle's inputs loaded whole and turned into lanes,
     // computed together, and the forces added lane by lane in pair order (pairs of one
     // group often share a particle).
-    for (int i = row.begin; i < count; i += kLanes) {
+    for (int i = 0; i < count; i += kLanes) {
         int const lanes = std::min(kLanes, count - i);
         int4 a, b;
         if (lanes == kLanes) {
@@ -1043,8 +1155,19 @@ FluidSimulation::FluidPair FluidSimulation::getPair(int i) const {
     if (i < 0 || i >= mPairCount) {
         return FluidPair{0, 0, 0.0f, Vector2::Zero};
     }
-    size_t const k = static_cast<size_t>(i);
-    return FluidPair{mPairA[k], mPairB[k], mPairQ[k], Vector2(mPairNx[k], mPairNy[k])};
+    // The row that holds it, in pass order.
+    int const rows = static_cast<int>(mSearchRowData.size());
+    for (int parity = 0; parity < 2; ++parity) {
+        for (int r = parity; r < rows; r += 2) {
+            SearchRow const& row = mSearchRowData[static_cast<size_t>(r)];
+            if (i < row.count) {
+                size_t const k = static_cast<size_t>(i);
+                return FluidPair{row.a[k], row.b[k], row.q[k], Vector2(row.nx[k], row.ny[k])};
+            }
+            i -= row.count;
+        }
+    }
+    return FluidPair{0, 0, 0.0f, Vector2::Zero};
 }
 
 void FluidSimulation::_storePackedResults() {
@@ -1307,11 +1430,14 @@ void FluidSimulation::_writeBack() {
 
 void FluidSimulation::_refreshConstraintRadii() {
     float const* radius = mPackRadius.data();
-    for (size_t i = 0; i < static_cast<size_t>(mPairCount); ++i) {
-        if (mPairKeep[i] > 0.0f) {
-            mPairKeep[i] = (radius[mPairA[i]] + radius[mPairB[i]]) * 0.5f * TumbelConstants::CONSTRAINT_DISTANCE_FACTOR;
+    _forEachRow([&](SearchRow& row) {
+        for (size_t i = 0; i < static_cast<size_t>(row.count); ++i) {
+            if (row.keep[i] > 0.0f) {
+                row.keep[i] =
+                    (radius[row.a[i]] + radius[row.b[i]]) * 0.5f * TumbelConstants::CONSTRAINT_DISTANCE_FACTOR;
+            }
         }
-    }
+    });
 }
 
 void FluidSimulation::_applyCustomDamping() {
@@ -1348,20 +1474,17 @@ void FluidSimulation::applyParticleConstraints() {
         std::fill(m + begin, m + end, uint8_t(0));
     };
     _forPackedStretches(gather);
-    int32_t const* __restrict pa = mPairA.data();
-    int32_t const* __restrict pb = mPairB.data();
-    float const* __restrict keep = mPairKeep.data();
-    float const* __restrict share = mPairShare.data();
     auto row = [&](SearchRow& r) {
         // The arrays in locals: the byte stores to moved could otherwise alias the captured
         // pointers and have them read again for every pair.
         Vector2* __restrict at = xy;
         uint8_t* __restrict m = moved;
-        int32_t const* __restrict first = pa;
-        int32_t const* __restrict second = pb;
-        float const* __restrict keeps = keep;
-        float const* __restrict shares = share;
-        for (int i = r.begin; i < r.end; ++i) {
+        int32_t const* __restrict first = r.a.data();
+        int32_t const* __restrict second = r.b.data();
+        float const* __restrict keeps = r.keep.data();
+        float const* __restrict shares = r.share.data();
+        int const count = r.count;
+        for (int i = 0; i < count; ++i) {
             int const a = first[i];
             int const b = second[i];
             Vector2 const pa2 = at[a];

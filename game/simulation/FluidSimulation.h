@@ -328,14 +328,34 @@ private:
         // pair cap had ended the search before it.
         int ordinal;
     };
-    // The pairs found from one row of the search grid, and what the later passes take
-    // from them. Rows are the unit of the pair passes' work: a pair of row y touches
-    // rows y and y + 1 only, so even rows and then odd rows can each be done in any
-    // order (or at once) with the same result.
+    // The pairs found from one row of the search grid, in its own arrays, and what the
+    // later passes take from them. Rows are the unit of the pair passes' work: a pair of
+    // row y touches rows y and y + 1 only, so even rows and then odd rows can each be
+    // done in any order (or at once) with the same result; the step's pair order is the
+    // rows' in pass order (even rows, then odd rows).
     struct SearchRow {
-        int begin = 0; // its pairs in the pair arrays
-        int end = 0;
+        int index = 0;
+        int first = 0; // its particles in the packed arrays
+        int last = 0;
+        int count = 0; // its pairs
+        // Packed indices (a leads: the lower key), q and the unit normal from a to b, and
+        // the constraint each keeps (distance, b's share of the mass); a group of lanes
+        // of room past the pairs, so a group is stored whole.
+        std::vector<int32_t> a, b;
+        std::vector<float> q, nx, ny, keep, share;
+        std::vector<PairNote> contacts, splashes, joins;
+        std::vector<int> candidates;
     };
+    // What decides a pair's notes, taken once a step.
+    struct SearchTables {
+        bool densityPairs[TumbelConstants::NUM_FLUID_TYPES][TumbelConstants::NUM_FLUID_TYPES];
+        bool behaviorPairs[TumbelConstants::NUM_FLUID_TYPES][TumbelConstants::NUM_FLUID_TYPES];
+        float splashSpeedSq[TumbelConstants::NUM_FLUID_TYPES];
+        bool joins;
+        float collisionDistance;
+    };
+    struct SearchArrays;
+    struct PairGroup;
     // The per-kind values a step reads, taken at its start.
     struct KindConstants {
         Vostrel::Vector2 gravity; // gravity term before mass
@@ -352,11 +372,27 @@ private:
     };
 
     void _rebucket();
+    // The search rows of a new search grid, each with room for its share of the pairs.
+    void _makeSearchRows();
     void _sortForSearch();
     void _pack();
+    void _makeFluidGrid(Vostrel::AABB const& bounds, Vostrel::AABB const& originBox);
+    void _makeStepArrays();
+    void _tableKindPairs();
     void _calculate_densities();
-    // Returns false once the pair cap has ended the search.
-    bool _searchRow(int row);
+    void _prepareSearch();
+    // The pairs of the row in its arrays, at most budget of them: false when the budget
+    // ended the search.
+    bool _searchRow(SearchRow& row, int budget);
+    bool _searchParticle(SearchRow& row, int i, int ownEnd, int aboveStart, int aboveEnd, int budget);
+    static void _groupGeometry(SearchArrays const& s, PairGroup& g, int const* n, int lanes, float px, float py,
+                               float radiusI, int32_t pkey);
+    void _storePlainGroup(SearchRow& row, SearchArrays const& s, PairGroup& g, int i);
+    bool _storeGroupLanes(SearchRow& row, SearchArrays const& s, PairGroup& g, int i, int budget);
+    void _roomForPairs(SearchRow& row, int more);
+    void _clearRow(SearchRow& row);
+    // The pair cap over the rows in pass order, the step's pair count and its notes.
+    void _finishSearch();
     void _handlePairNotes();
     void _calculate_pair_forces(float dt);
     void _pairForcesRow(SearchRow& row, float perStep);
@@ -372,7 +408,6 @@ private:
     void _writeBack();
     void _applyCustomDamping();
     void _refreshConstraintRadii();
-    // f(row) for every search row in pass order: even rows, then odd rows.
     // The threads for this step (1 when the level is small or threads are off).
     int _stepThreads() const;
     // f(row) for the rows of one parity at once (they never share a particle).
@@ -400,6 +435,7 @@ private:
             }
         }
     }
+    // f(row) for every search row in pass order: even rows, then odd rows.
     template <class F> void _forEachRow(F f) {
         for (int parity = 0; parity < 2; ++parity) {
             for (int r = parity; r < mSearchRows; r += 2) {
@@ -526,16 +562,11 @@ private:
     std::vector<int> mSearchOrder;     // slot ids in search order
     std::vector<int> mSearchScratch;
     std::vector<SearchRow> mSearchRowData;
-    // The step's pairs in pass order (row by row: even rows, then odd rows): packed
-    // indices (a leads: the lower key), q and the unit normal from a to b, and the
-    // constraint each keeps (distance, b's share of the mass). Made at full size (the
-    // pair cap, and a group of lanes), so the search writes without a check per pair.
-    std::vector<int32_t> mPairA, mPairB;
-    std::vector<float> mPairQ, mPairNx, mPairNy, mPairKeep, mPairShare;
+    SearchTables mSearchTables;
+    // The step's notes gathered from the rows in pass order.
     std::vector<PairNote> mContacts;
     std::vector<PairNote> mSplashes;
     std::vector<PairNote> mJoins;
-    std::vector<int> mCandidates;
 
     // The step's particles in search order (structure of arrays; the search arrays
     // are padded by 4 so four lanes may read past the end).

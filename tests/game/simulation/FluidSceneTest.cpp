@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace Tumbel;
@@ -188,4 +189,67 @@ TEST(FluidScene, StepDoesNotAllocateOnceWarm) {
     }
     EXPECT_EQ(TestSupport::allocationCount(), before);
     EXPECT_GT(box.sim.getPairCount(), 0);
+}
+
+namespace {
+
+// Every particle of every kind after the scene's steps, on the given number of threads
+// (each thread given work however few the particles).
+std::vector<FluidParticle> particlesAfter(int threads, int scene) {
+    FluidBox box;
+    box.sim.setThreadCount(threads, 0);
+    TestSupport::RecordSink sinks[5];
+    if (scene == 0) {
+        // Contacts delivered to the behaviours every step, all five kinds.
+        TestSupport::registerWorldBehaviors(box.sim, sinks);
+        box.fill(TC::FLUID_WATER, 300, Vector2(6.0f, 20.0f), 0.9f, 30);
+        box.fill(TC::FLUID_ACIDWATER, 100, Vector2(6.0f, 30.0f), 0.9f, 30);
+        box.fill(TC::FLUID_STEAM, 200, Vector2(6.0f, 2.0f), 0.9f, 40);
+        box.fill(TC::FLUID_CLOUD, 100, Vector2(10.0f, 40.0f), 0.8f, 25);
+        box.fill(TC::FLUID_CLOUDWATER, 60, Vector2(12.0f, 38.0f), 0.8f, 20);
+    } else if (scene == 1) {
+        // Water alone falling and splashing.
+        box.fill(TC::FLUID_WATER, 400, Vector2(4.0f, 10.0f), 1.25f, 30);
+    } else {
+        // Water packed so tight that the first steps reach the pair cap.
+        box.fill(TC::FLUID_WATER, 400, Vector2(20.0f, 20.0f), 0.05f, 20);
+    }
+    for (int s = 0; s < 90; ++s) {
+        box.step();
+    }
+    std::vector<FluidParticle> particles;
+    for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
+        FluidParticleSet* set = box.sim.getParticlesForFluid(k);
+        particles.insert(particles.end(), set->mParticles.begin(), set->mParticles.end());
+    }
+    return particles;
+}
+
+} // namespace
+
+TEST(FluidScene, ThreadCountKeepsEveryBit) {
+    char const* const scenes[] = {"five kinds with behaviours", "falling water", "water at the pair cap"};
+    for (int scene = 0; scene < 3; ++scene) {
+        SCOPED_TRACE(scenes[scene]);
+        std::vector<FluidParticle> const one = particlesAfter(1, scene);
+        for (int threads : {2, 4}) {
+            std::vector<FluidParticle> const many = particlesAfter(threads, scene);
+            ASSERT_EQ(one.size(), many.size());
+            int live = 0;
+            for (size_t i = 0; i < one.size(); ++i) {
+                FluidParticle const& a = one[i];
+                FluidParticle const& b = many[i];
+                ASSERT_EQ(a.mAlive, b.mAlive) << "slot " << i << ", " << threads << " threads";
+                live += a.mAlive ? 1 : 0;
+                for (auto field : {&FluidParticle::mPosition, &FluidParticle::mPrevPosition, &FluidParticle::mVelocity,
+                                   &FluidParticle::mSize}) {
+                    ASSERT_EQ(0, std::memcmp(&(a.*field), &(b.*field), sizeof(Vector2)))
+                        << "slot " << i << ", " << threads << " threads";
+                }
+                ASSERT_EQ(0, std::memcmp(&a.mDensity, &b.mDensity, sizeof(float))) << "slot " << i;
+                ASSERT_EQ(0, std::memcmp(&a.mNearDensity, &b.mNearDensity, sizeof(float))) << "slot " << i;
+            }
+            EXPECT_GE(live, 400);
+        }
+    }
 }
