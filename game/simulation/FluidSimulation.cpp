@@ -31,6 +31,9 @@ constexpr int kKeyShift = 24;
 constexpr int kSlotMask = (1 << kKeyShift) - 1;
 // The packed search arrays are padded by this many entries (one group of lanes).
 constexpr int kLanes = 4;
+// The search's steps for one particle and one group of its candidates: kept in the
+// search loop (no call out of line per particle or pair).
+#define FLUID_SEARCH_STEP __attribute__((always_inline)) inline
 // The budget of a row searched without the pair cap.
 constexpr int kNoCap = INT_MAX / 2;
 // Floats a particle in the pair-force pass's inputs: velocity x and y, density, near
@@ -195,7 +198,8 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
       mCollisionDistance(TumbelConstants::COLLISION_DISTANCE), mSizeDensityLow(0.0f), mSizeDensityHigh(1.0f),
       mNeighborLists(nullptr), mStepStamp(0), mLiveCount(0), mMoverCount(0), mOrderStale(true),
       mSearchCellSize(0.0f), mSearchInvCell(0.0f), mSearchColumns(0), mSearchRows(0), mPackedCount(0),
-      mPackedInputsStale(false), mFastSpeedSq(0.0f), mJoinReported(false), mPairCount(0), mConstraintCount(0),
+      mPackedInputsStale(false), mRadiusChanged(false), mFastSpeedSq(0.0f), mJoinReported(false), mPairCount(0),
+      mConstraintCount(0),
       mMaxPairs(MAX_PAIRS) {
     mGravityDirection = Vector2(0.0f, -1.0f);
 
@@ -358,12 +362,12 @@ void FluidSimulation::update(float dt) {
         mStepWorkers = mWorkers.get();
     }
     _calculate_densities();
-    _calculate_pair_forces(dt);
+    bool const integrated = _calculate_pair_forces(dt);
     _storePackedResults();
     _update_orphans(dt);
     _handleKilledClouds();
     _handleParticleCollisions();
-    _integrate(dt);
+    _integrate(dt, integrated);
     _writeBack();
     _applyCustomDamping();
 }
@@ -615,10 +619,15 @@ void FluidSimulation::_calculate_densities() {
     _prepareSearch();
     // Every row's pairs and notes in its own arrays; the cap is checked below, over the
     // rows in pass order (the search is done again with it when the pairs exceed it).
+    // A particle's density is whole once the rows around it are searched: the pair
+    // forces' inputs are taken then.
+    auto nothing = [](int, int) {};
     auto search = [&](SearchRow& row) { _searchRow(row, kNoCap); };
-    _forRowsOfParity(0, search);
-    _forRowsOfParity(1, search);
-    _finishSearch();
+    auto inputs = [&](int begin, int end) { _takePairInputs(begin, end); };
+    _rowPasses(nothing, search, inputs);
+    if (_finishSearch()) {
+        _takePairInputs(0, mPackedCount);
+    }
     _handlePairNotes();
 }
 
@@ -644,12 +653,13 @@ void FluidSimulation::_prepareSearch() {
     }
 }
 
-void FluidSimulation::_finishSearch() {
+bool FluidSimulation::_finishSearch() {
     // The pair cap counts the pairs in pass order; past it, the search is done again
     // row by row, each row allowed what the rows before it left.
     long total = 0;
     _forEachRow([&](SearchRow& row) { total += row.count; });
-    if (total > mMaxPairs) {
+    bool const again = total > mMaxPairs;
+    if (again) {
         std::fill(mPackDensity.begin(), mPackDensity.begin() + mPackedCount, 0.0f);
         std::fill(mPackNearDensity.begin(), mPackNearDensity.begin() + mPackedCount, 0.0f);
         int left = mMaxPairs;
@@ -672,6 +682,7 @@ void FluidSimulation::_finishSearch() {
         mJoins.insert(mJoins.end(), row.joins.begin(), row.joins.end());
         mPairCount += row.count;
     });
+    return again;
 }
 
 void FluidSimulation::_clearRow(SearchRow& row) {
@@ -692,29 +703,6 @@ void FluidSimulation::_roomForPairs(SearchRow& row, int more) {
     for (std::vector<float>* v : {&row.q, &row.nx, &row.ny, &row.keep, &row.share}) {
         v->resize(size);
     }
-}
-
-bool FluidSimulation::_searchRow(SearchRow& row, int budget) {
-    // Each pair is found once, from the particle that comes first in search order: the
-    // rest of its own cell and the next cell of its row (one stretch), and the three
-    // cells of the next row (another).
-    _clearRow(row);
-    int const columns = mSearchColumns;
-    int const* start = mSearchCellStart.data();
-    int const y = row.index;
-    bool const nextRow = y + 1 < mSearchRows;
-    for (int x = 0; x < columns; ++x) {
-        int const cell = y * columns + x;
-        int const ownEnd = start[cell + (x + 1 < columns ? 2 : 1)];
-        int const aboveStart = nextRow ? start[cell + columns - (x > 0 ? 1 : 0)] : 0;
-        int const aboveEnd = nextRow ? start[cell + columns + (x + 1 < columns ? 2 : 1)] : 0;
-        for (int i = start[cell]; i < start[cell + 1]; ++i) {
-            if (!_searchParticle(row, i, ownEnd, aboveStart, aboveEnd, budget)) {
-                return false;
-            }
-        }
-    }
-    return true;
 }
 
 // What the search reads of the packed particles and writes of their densities.
@@ -747,8 +735,8 @@ struct FluidSimulation::PairGroup {
     int4 paired;
 };
 
-void FluidSimulation::_groupGeometry(SearchArrays const& s, PairGroup& g, int const* n, int lanes, float px, float py,
-                                     float radiusI, int32_t pkey) {
+FLUID_SEARCH_STEP void FluidSimulation::_groupGeometry(SearchArrays const& s, PairGroup& g, int const* n, int lanes,
+                                                       float px, float py, float radiusI, int32_t pkey) {
     g.n = n;
     g.lanes = lanes;
     g.nk = int4{s.keys[n[0]], s.keys[n[1]], s.keys[n[2]], s.keys[n[3]]};
@@ -777,7 +765,8 @@ void FluidSimulation::_groupGeometry(SearchArrays const& s, PairGroup& g, int co
     g.paired = splat(0);
 }
 
-bool FluidSimulation::_searchParticle(SearchRow& row, int i, int ownEnd, int aboveStart, int aboveEnd, int budget) {
+FLUID_SEARCH_STEP bool FluidSimulation::_searchParticle(SearchRow& row, int i, int ownEnd, int aboveStart,
+                                                        int aboveEnd, int budget) {
     SearchArrays const s{mPackX.data(),   mPackY.data(),  mPackRadiusSq.data(), mPackKey.data(),
                          mPackRadius.data(), mPackVelX.data(), mPackVelY.data(),     mPackFast.data(),
                          mPackDensity.data(), mPackNearDensity.data()};
@@ -827,7 +816,7 @@ bool FluidSimulation::_searchParticle(SearchRow& row, int i, int ownEnd, int abo
     return !capped;
 }
 
-void FluidSimulation::_storePlainGroup(SearchRow& row, SearchArrays const& s, PairGroup& g, int i) {
+FLUID_SEARCH_STEP void FluidSimulation::_storePlainGroup(SearchRow& row, SearchArrays const& s, PairGroup& g, int i) {
     int const* n = g.n;
     int4 const nv = {n[0], n[1], n[2], n[3]};
     int4 const ia = (splat(i) & g.iLeads) | (nv & ~g.iLeads);
@@ -905,6 +894,29 @@ bool FluidSimulation::_storeGroupLanes(SearchRow& row, SearchArrays const& s, Pa
              s.vx[lb] * s.vx[lb] + s.vy[lb] * s.vy[lb] > t.splashSpeedSq[ka]) &&
             !(s.vx[la] * s.vx[lb] + s.vy[la] * s.vy[lb] > 0.0f)) {
             row.splashes.push_back(PairNote{la, lb, 0});
+        }
+    }
+    return true;
+}
+
+bool FluidSimulation::_searchRow(SearchRow& row, int budget) {
+    // Each pair is found once, from the particle that comes first in search order: the
+    // rest of its own cell and the next cell of its row (one stretch), and the three
+    // cells of the next row (another).
+    _clearRow(row);
+    int const columns = mSearchColumns;
+    int const* start = mSearchCellStart.data();
+    int const y = row.index;
+    bool const nextRow = y + 1 < mSearchRows;
+    for (int x = 0; x < columns; ++x) {
+        int const cell = y * columns + x;
+        int const ownEnd = start[cell + (x + 1 < columns ? 2 : 1)];
+        int const aboveStart = nextRow ? start[cell + columns - (x > 0 ? 1 : 0)] : 0;
+        int const aboveEnd = nextRow ? start[cell + columns + (x + 1 < columns ? 2 : 1)] : 0;
+        for (int i = start[cell]; i < start[cell + 1]; ++i) {
+            if (!_searchParticle(row, i, ownEnd, aboveStart, aboveEnd, budget)) {
+                return false;
+            }
         }
     }
     return true;
@@ -1007,40 +1019,75 @@ void FluidSimulation::_handlePairNotes() {
     }
 }
 
-void FluidSimulation::_calculate_pair_forces(float dt) {
-    // Pressure, viscosity and the constraint each pair keeps, in one pass over the pairs.
-    // What the pass reads of a particle is first put side by side (kPairInputs floats a
+void FluidSimulation::_takePairInputs(int begin, int end) {
+    // What the pair-force pass reads of a particle, side by side (kPairInputs floats a
     // particle), so a pair's two particles are two loads each instead of a load a value.
-    auto inputs = [&](int begin, int end) {
-        float* __restrict in = mPairInputs.data();
-        float const* __restrict vx = mPackVelX.data();
-        float const* __restrict vy = mPackVelY.data();
-        float const* __restrict density = mPackDensity.data();
-        float const* __restrict nearDensity = mPackNearDensity.data();
-        float const* __restrict mass = mPackMass.data();
-        float const* __restrict radius = mPackRadius.data();
-        int32_t const* __restrict keys = mPackKey.data();
-        for (int i = begin; i < end; ++i) {
-            float* __restrict at = in + static_cast<size_t>(i) * kPairInputs;
-            int32_t const kind = keys[i] >> kKeyShift;
-            float kindBits;
-            std::memcpy(&kindBits, &kind, sizeof kindBits);
-            at[0] = vx[i];
-            at[1] = vy[i];
-            at[2] = density[i];
-            at[3] = nearDensity[i];
-            at[4] = mass[i];
-            at[5] = radius[i];
-            at[6] = kindBits;
-            at[7] = 0.0f;
+    float* __restrict in = mPairInputs.data();
+    float const* __restrict vx = mPackVelX.data();
+    float const* __restrict vy = mPackVelY.data();
+    float const* __restrict density = mPackDensity.data();
+    float const* __restrict nearDensity = mPackNearDensity.data();
+    float const* __restrict mass = mPackMass.data();
+    float const* __restrict radius = mPackRadius.data();
+    int32_t const* __restrict keys = mPackKey.data();
+    for (int i = begin; i < end; ++i) {
+        float* __restrict at = in + static_cast<size_t>(i) * kPairInputs;
+        int32_t const kind = keys[i] >> kKeyShift;
+        float kindBits;
+        std::memcpy(&kindBits, &kind, sizeof kindBits);
+        at[0] = vx[i];
+        at[1] = vy[i];
+        at[2] = density[i];
+        at[3] = nearDensity[i];
+        at[4] = mass[i];
+        at[5] = radius[i];
+        at[6] = kindBits;
+        at[7] = 0.0f;
+    }
+}
+
+bool FluidSimulation::_recordsTouchedMidStep() const {
+    // Orphans, killed clouds and the behaviours' callbacks read and may change the
+    // records between the pair forces and the integration.
+    for (int k = 0; k < kKinds; ++k) {
+        if (mFluids[static_cast<size_t>(k)].mDescription.orphanMaxDensity <= 999.0f &&
+            mFluids[static_cast<size_t>(k)].mParticleSet.mLiveCount > 0) {
+            return true;
+        }
+    }
+    if (!mKilledCloudParticles.empty() || mGeneralBehavior.mCallback) {
+        return true;
+    }
+    for (CollisionBehavior const* behavior : mBehaviors) {
+        if (!behavior->mRecords.empty() && behavior->mCallback) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FluidSimulation::_calculate_pair_forces(float dt) {
+    // Pressure, viscosity and the constraint each pair keeps, in one pass over the pairs.
+    // When nothing reads or changes the records before the integration, a particle is
+    // integrated as soon as the rows around it have their forces. True when it was.
+    float const perStep = dt > 0.0f ? 0.5f / dt : 0.0f;
+    auto nothing = [](int, int) {};
+    auto row = [&](SearchRow& r) { _pairForcesRow(r, perStep); };
+    bool const integrate = !_recordsTouchedMidStep();
+    std::atomic<bool> changed{false};
+    auto stretch = [&](int begin, int end) {
+        if (_integrateStretch(begin, end, dt)) {
+            changed.store(true);
         }
     };
-    _forPackedStretches(inputs);
-    float const perStep = dt > 0.0f ? 0.5f / dt : 0.0f;
-    auto row = [&](SearchRow& r) { _pairForcesRow(r, perStep); };
-    _forRowsOfParity(0, row);
-    _forRowsOfParity(1, row);
+    if (integrate) {
+        _rowPasses(nothing, row, stretch);
+    } else {
+        _rowPasses(nothing, row, nothing);
+    }
+    mRadiusChanged = changed.load();
     mConstraintCount = mPairCount;
+    return integrate;
 }
 
 void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
@@ -1174,20 +1221,7 @@ void FluidSimulation::_storePackedResults() {
     // Orphans, killed clouds and the behaviours' callbacks read and may change the
     // records: they get this step's forces and densities first, and the step reads the
     // records again before integrating.
-    bool const orphans = [&] {
-        for (int k = 0; k < kKinds; ++k) {
-            if (mFluids[static_cast<size_t>(k)].mDescription.orphanMaxDensity <= 999.0f &&
-                mFluids[static_cast<size_t>(k)].mParticleSet.mLiveCount > 0) {
-                return true;
-            }
-        }
-        return false;
-    }();
-    bool deliveries = !mKilledCloudParticles.empty() || (mGeneralBehavior.mCallback && !mGeneralBehavior.mRecords.empty());
-    for (CollisionBehavior const* behavior : mBehaviors) {
-        deliveries = deliveries || (!behavior->mRecords.empty() && behavior->mCallback);
-    }
-    if (!orphans && !deliveries) {
+    if (!_recordsTouchedMidStep()) {
         return;
     }
     for (int k = 0; k < mPackedCount; ++k) {
@@ -1325,19 +1359,20 @@ void FluidSimulation::_integrateRecord(FluidParticle& p, float dt) {
     }
 }
 
-void FluidSimulation::_integrate(float dt) {
-    if (mPackedInputsStale) {
-        _reloadPackedInputs();
-    }
-    bool radiusChanged = false;
-    std::atomic<bool> changed{false};
-    auto stretch = [&](int begin, int end) {
-        if (_integrateStretch(begin, end, dt)) {
-            changed.store(true);
+void FluidSimulation::_integrate(float dt, bool packedDone) {
+    if (!packedDone) {
+        if (mPackedInputsStale) {
+            _reloadPackedInputs();
         }
-    };
-    _forPackedStretches(stretch);
-    radiusChanged = changed.load();
+        std::atomic<bool> changed{false};
+        auto stretch = [&](int begin, int end) {
+            if (_integrateStretch(begin, end, dt)) {
+                changed.store(true);
+            }
+        };
+        _forPackedStretches(stretch);
+        mRadiusChanged = changed.load();
+    }
     // Particles added since the step began (by the behaviours' callbacks) are not
     // packed: they are stepped in their records.
     for (int k = 0; k < kKinds; ++k) {
@@ -1352,7 +1387,7 @@ void FluidSimulation::_integrate(float dt) {
             }
         }
     }
-    if (radiusChanged) {
+    if (mRadiusChanged) {
         _refreshConstraintRadii();
     }
 }
@@ -1473,7 +1508,6 @@ void FluidSimulation::applyParticleConstraints() {
         }
         std::fill(m + begin, m + end, uint8_t(0));
     };
-    _forPackedStretches(gather);
     auto row = [&](SearchRow& r) {
         // The arrays in locals: the byte stores to moved could otherwise alias the captured
         // pointers and have them read again for every pair.
@@ -1506,8 +1540,6 @@ void FluidSimulation::applyParticleConstraints() {
             m[b] = 1;
         }
     };
-    _forRowsOfParity(0, row);
-    _forRowsOfParity(1, row);
     uint8_t const* __restrict live = mPackLive.data();
     auto store = [&](int begin, int end) {
         Vector2 const* __restrict from = xy;
@@ -1520,7 +1552,9 @@ void FluidSimulation::applyParticleConstraints() {
             }
         }
     };
-    _forPackedStretches(store);
+    // A row's particles are gathered before its pairs, and stored once the rows around
+    // them are done.
+    _rowPasses(gather, row, store);
 }
 
 // ---- Particles -----------------------------------------------------------------------------

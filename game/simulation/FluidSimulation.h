@@ -14,8 +14,10 @@
 //                             joins the forces)
 //   _calculate_densities      neighbour pairs (each found once, from a half stencil),
 //                             densities, and the notes for contacts, splashes and
-//                             clouds joining, handled in the documented order
-//   _calculate_pair_forces    pressure, viscosity and each pair's constraint, one pass
+//                             clouds joining, handled in the documented order; the
+//                             pair forces' inputs as each row's densities are whole
+//   _calculate_pair_forces    pressure, viscosity and each pair's constraint, one pass;
+//                             with no callback or orphan between, the integration too
 //   _update_orphans           lone slow particles time out (off for the shipped kinds)
 //   _handleKilledClouds       pushes around particles of killed clouds
 //   _handleParticleCollisions the gathered contacts go to the behaviours' callbacks
@@ -25,11 +27,14 @@
 // The search grid is the simulation's own, with cells as wide as the largest
 // interaction radius in use; the fluid grid (cells of 4) stays for the world's queries.
 // Pairs are kept row by row of the search grid, even rows first: a pair found from
-// row y touches rows y and y + 1 only. Contacts go out leading particle by leading
+// row y touches rows y and y + 1 only. The search, the pair forces and each constraint
+// pass are two hand-overs to the workers each (even rows at once, then odd rows), with
+// the work on single particles done inside them as the rows around a particle finish;
+// every particle sees its sums in the same order on any number of threads. Contacts go out leading particle by leading
 // particle in kind and slot order, each one's neighbours in the fluid grid's order (the
 // cells dx outer, dy inner, then list order), as do the splash tests and the clouds'
 // join calls. Nothing in update or applyParticleConstraints allocates once the contact
-// lists and the damping list have reached their working sizes.
+// lists, the search rows' arrays and the damping list have reached their working sizes.
 //
 // Main thread only. Splashes, mist and the effect particles tied to acid water and cloud
 // particles live in FluidSimulationEffects.cpp, the drawing in FluidSimulationDraw.cpp;
@@ -392,16 +397,23 @@ private:
     void _roomForPairs(SearchRow& row, int more);
     void _clearRow(SearchRow& row);
     // The pair cap over the rows in pass order, the step's pair count and its notes.
-    void _finishSearch();
+    // True when the search was done again (the cap).
+    bool _finishSearch();
+    // Puts side by side what the pair-force pass reads of the packed particles.
+    void _takePairInputs(int begin, int end);
+    // True when orphans, killed clouds or the behaviours' callbacks may read or change
+    // the records between the pair forces and the integration.
+    bool _recordsTouchedMidStep() const;
     void _handlePairNotes();
-    void _calculate_pair_forces(float dt);
+    bool _calculate_pair_forces(float dt);
     void _pairForcesRow(SearchRow& row, float perStep);
     void _storePackedResults();
     void _reloadPackedInputs();
     void _update_orphans(float dt);
     void _handleKilledClouds();
     void _handleParticleCollisions();
-    void _integrate(float dt);
+    // packedDone: the packed particles were integrated with the pair forces.
+    void _integrate(float dt, bool packedDone);
     bool _integrateStretch(int begin, int end, float dt);
     void _integrateRecord(FluidParticle& p, float dt);
     void _sizeByDensity(float density, float low, float high, Vostrel::Vector2& size) const;
@@ -423,6 +435,28 @@ private:
         }
     }
     // f(begin, end) over the packed particles in stretches, at once.
+    // The pair passes of the search rows, two hand-overs: even rows at once, then odd
+    // rows at once. Around a row's pairs, before(begin, end) for the particles its pairs
+    // touch (rows y and y + 1) that no earlier row of the pass has had, and after(begin,
+    // end) for those no later row touches (an odd row: rows y and y + 1; row 0 at once).
+    template <class Before, class Pairs, class After> void _rowPasses(Before& before, Pairs& pairs, After& after) {
+        int const rows = mSearchRows;
+        SearchRow* data = mSearchRowData.data();
+        auto last = [&](int r) { return data[r + 1 < rows ? r + 1 : r].last; };
+        auto even = [&](SearchRow& row) {
+            before(row.first, last(row.index));
+            pairs(row);
+            if (row.index == 0) {
+                after(row.first, row.last);
+            }
+        };
+        auto odd = [&](SearchRow& row) {
+            pairs(row);
+            after(row.first, last(row.index));
+        };
+        _forRowsOfParity(0, even);
+        _forRowsOfParity(1, odd);
+    }
     template <class F> void _forPackedStretches(F& f) {
         int const stretch = 512;
         int const tasks = (mPackedCount + stretch - 1) / stretch;
@@ -595,6 +629,7 @@ private:
     std::vector<int> mPackedOrderOfLive; // packed index of mLiveIds[i]
     int mPackedCount;
     bool mPackedInputsStale; // callbacks or passes may have changed the records
+    bool mRadiusChanged;     // a particle that keeps its distance changed its radius this step
 
     KindConstants mKinds[TumbelConstants::NUM_FLUID_TYPES];
     bool mDensityPairs[TumbelConstants::NUM_FLUID_TYPES][TumbelConstants::NUM_FLUID_TYPES];

@@ -104,18 +104,22 @@ void FluidWorkers::_run(int count, void (*call)(void*, int), void* context) {
 void FluidWorkers::_work() {
     uint32_t seen = 0;
     for (;;) {
-        // A short look for the next run, then sleep until it comes.
-        for (int spin = 0; spin < kSpins && runOf(mTicket.load(std::memory_order_acquire)) == seen; ++spin) {
+        // A short look for the next run (taken without the lock when it comes in time),
+        // then sleep until it comes.
+        uint32_t next = seen;
+        for (int spin = 0; spin < kSpins && next == seen; ++spin) {
             pause();
+            next = runOf(mTicket.load(std::memory_order_acquire));
         }
-        {
+        if (next == seen) {
             std::unique_lock<std::mutex> lock(mMutex);
             mWake.wait(lock, [&] { return mStop || runOf(mTicket.load(std::memory_order_acquire)) != seen; });
             if (mStop) {
                 return;
             }
-            seen = runOf(mTicket.load(std::memory_order_acquire));
+            next = runOf(mTicket.load(std::memory_order_acquire));
         }
+        seen = next;
         _take(seen);
     }
 }
