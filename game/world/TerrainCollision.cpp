@@ -83,7 +83,7 @@ bool quietInterior(Terrain::MaterialInfo const& info, int m, int columns) {
     auto solid = [](Terrain::MaterialInfo const* c, int bit) { return c->material != 0 ? bit : 0; };
     int const v = solid(up - 1, 1) + solid(up, 2) + solid(up + 1, 4) + solid(&info - 1, 8) +
                   solid(&info + 1, 16) + solid(down - 1, 32) + solid(down, 64) + solid(down + 1, 128);
-    if (v == 104 || v == 11 || v == 22 || v == 208 || isClearedContour(v)) {
+    if (v != 255 && (v == 104 || v == 11 || v == 22 || v == 208 || isClearedContour(v))) {
         return false;
     }
     if (m == TumbelConstants::MATERIAL_ROCK) {
