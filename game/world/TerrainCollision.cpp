@@ -62,6 +62,38 @@ Terrain::MaterialInfo cloudTemplate(bool open) {
     return info;
 }
 
+// Whether the clean-up leaves an inner cell (all eight neighbours in the grid) of material
+// m as it is, read from its neighbours alone. Most cells of a block are open space or
+// buried ground: a hole with three or four open sides neither tunnels nor clears, and a
+// filled cell whose contour no rule acts on stays. Algae, coal and every doubtful case
+// answer false and take the full rules.
+bool quietInterior(Terrain::MaterialInfo const& info, int m, int columns) {
+    Terrain::MaterialInfo const* up = &info - columns;
+    Terrain::MaterialInfo const* down = &info + columns;
+    if (m == 0) {
+        auto open = [](Terrain::MaterialInfo const* c) {
+            return c->material == 0 || c->material == TumbelConstants::MATERIAL_ALGAE;
+        };
+        return int(open(up)) + int(open(down)) + int(open(&info - 1)) + int(open(&info + 1)) >= 3;
+    }
+    if (m == TumbelConstants::MATERIAL_ALGAE || m == TumbelConstants::MATERIAL_COAL) {
+        return false;
+    }
+    // The contour value as Terrain::_getGridContourValue forms it.
+    auto solid = [](Terrain::MaterialInfo const* c, int bit) { return c->material != 0 ? bit : 0; };
+    int const v = solid(up - 1, 1) + solid(up, 2) + solid(up + 1, 4) + solid(&info - 1, 8) +
+                  solid(&info + 1, 16) + solid(down - 1, 32) + solid(down, 64) + solid(down + 1, 128);
+    if (v != 255 && (v == 104 || v == 11 || v == 22 || v == 208 || isClearedContour(v))) {
+        return false;
+    }
+    if (m == TumbelConstants::MATERIAL_ROCK) {
+        // A rock cell with no rock beside it is cleared.
+        auto rock = [](Terrain::MaterialInfo const* c) { return c->material == TumbelConstants::MATERIAL_ROCK; };
+        return rock(up) || rock(down) || rock(&info - 1) || rock(&info + 1);
+    }
+    return true;
+}
+
 bool finite(Vector2 const& v) {
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
@@ -164,8 +196,11 @@ void Terrain::_calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell mi
             if (info.collisionFlag == 0) {
                 continue;
             }
-            GridCell cell(x, y);
             int const m = info.material;
+            if (x > 0 && y > 0 && x < columns - 1 && y < rows - 1 && quietInterior(info, m, columns)) {
+                continue;
+            }
+            GridCell cell(x, y);
             if (m == 0) {
                 _processCollisionHole(grid, cell, min, max, columns, rows);
             } else if (m == TumbelConstants::MATERIAL_ALGAE || m == TumbelConstants::MATERIAL_COAL) {

@@ -98,7 +98,7 @@ void scanStrips(Terrain& w, IndexGrid<Terrain::MaterialInfo>* grid, int x0, int 
     for (int x = x0; x <= x1; ++x) {
         for (int y = y0; y <= y1; ++y) {
             Terrain::MaterialInfo const& info = grid->cells[y * grid->width + x];
-            if (marks.cells[y * marks.width + x] == 0 && starts(info)) {
+            if (starts(info) && marks.cells[y * marks.width + x] == 0) {
                 w._walkStrip(grid, GridCell(x, y), GridCell(x0, y0), GridCell(x1, y1), material, f, edgeType,
                              fill, edge, flags, span);
             }
@@ -113,9 +113,13 @@ void Terrain::_processSmoothingStrips(IndexGrid<MaterialInfo>* grid, GridCell mi
                                       F f, EdgeTypeFlag edgeType,
                                       std::vector<PositionTwoTextureColorVert>& fill,
                                       std::vector<PositionTwoTextureColorVert>& edge, int flags, int span) {
+    // Most cells have no edge of the type walked: that byte is read first.
+    uint8_t MaterialInfo::*const field = edgeType == EDGE_TYPE_SMOOTHING ? &MaterialInfo::smoothingEdge
+                                         : edgeType == EDGE_TYPE_OUTLINE ? &MaterialInfo::outlineEdge
+                                                                         : &MaterialInfo::collisionEdge;
     scanStrips(*this, grid, min.x, min.y, max.x, max.y, material, f, edgeType, fill, edge, flags, span,
                [&](MaterialInfo const& info) {
-                   return f(info.material, material) && edgeValueOf(info, edgeType) != 0;
+                   return (info.*field & 15) != 0 && f(info.material, material);
                });
 }
 

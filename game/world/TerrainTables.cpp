@@ -194,10 +194,21 @@ void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell mi
     int const y1 = std::min(maxCell.y, height - 1);
     // Each cell's values come from its neighbours' materials alone: rows in memory order.
     for (int y = y0; y <= y1; ++y) {
+        bool const innerRow = y > 0 && y < height - 1;
         for (int x = x0; x <= x1; ++x) {
             MaterialInfo& info = grid->cells[y * grid->width + x];
             GridCell const cell(x, y);
             int const m = info.material;
+            // An inner cell among four of its own material opens no side to any rule below
+            // (none counts a neighbour of the cell's own material): most cells of a block.
+            if (innerRow && x > 0 && x < width - 1 && info.material == (&info)[-1].material &&
+                m == (&info)[1].material && m == (&info)[-grid->width].material &&
+                m == (&info)[grid->width].material) {
+                info.smoothingEdge = 0;
+                info.outlineEdge = 0;
+                info.collisionEdge = 0;
+                continue;
+            }
             switch (m) {
             case TumbelConstants::MATERIAL_DIRT:
                 _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeDirt(), OutlineCopiesSmoothing(),
