@@ -15,6 +15,7 @@
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/RibbonSprite.h"
 #include "game/world/World.h"
+#include "game/world/WorldEffectSpawn.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -81,9 +82,8 @@ void addDeathParticle(Vostrel::ParticleSet& set, Vector2 const& centre, float si
         spin = -spin;
     }
     float const lifetime = Vostrel::randomRange(0.9f, 1.25f);
-    int index = -1;
-    set.addParticle(1.0f, at, centre, angle, Vector2(size, size), Vector2::Zero, Vector2::Zero, lifetime,
-                    spin, kDeathParticleTexture, index);
+    EffectSpawn::take(set, 1.0f, at, centre, angle, Vector2(size, size), Vector2::Zero, lifetime, spin,
+                      kDeathParticleTexture);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "game/simulation/FluidParticleSet.h"
 #include "game/simulation/FluidSimulation.h"
 #include "game/world/GameState.h"
+#include "game/world/WorldEffectSpawn.h"
 #include "game/world/WorldPoolEffects.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@
 
 namespace Tumbel {
 
-using PoolEffects::addEffect;
+using EffectSpawn::addEffect;
 using Vostrel::Vector2;
 
 namespace {

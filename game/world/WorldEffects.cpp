@@ -36,12 +36,6 @@ constexpr int kTexAcidCrackle = 60;
 constexpr int kTexAcidBubble = 61;
 constexpr int kTexSparkleFirst = 77;
 
-// A whole number of degrees from lo to hi in radians, with a random sign.
-float randomSpin(int lo, int hi) {
-    float const spin = static_cast<float>(randomRange(lo, hi)) * kDegToRad;
-    return randomRange(0, 1) == 0 ? -spin : spin;
-}
-
 // A whole number of degrees from 0 to 359.
 float randomAngle() {
     return static_cast<float>(randomRange(0, 359));
@@ -56,14 +50,40 @@ bool oneIn(int n) {
 
 namespace EffectSpawn {
 
-Particle* spawn(ParticleSet& set, Vector2 const& position, Vector2 const& previous, float angle, Vector2 const& size,
-                Vector2 const& drift, float life, float spin, int texture, bool gravity) {
+// randomRange(0, 1) is rand() % 2: the same draw as rand() % 2 == 0.
+float randomSpin(int lo, int hi) {
+    float const spin = static_cast<float>(randomRange(lo, hi)) * kDegToRad;
+    return randomRange(0, 1) == 0 ? -spin : spin;
+}
+
+Particle* take(ParticleSet& set, float mass, Vector2 const& position, Vector2 const& previous, float angle,
+               Vector2 const& size, Vector2 const& drift, float life, float spin, int texture) {
     int index = -1;
-    if (!set.addParticle(1.0f, position, previous, angle, size, drift, Vector2::Zero, life, spin, texture, index) ||
+    if (!set.addParticle(mass, position, previous, angle, size, drift, Vector2::Zero, life, spin, texture, index) ||
         index < 0) {
         return nullptr;
     }
-    Particle& p = set.mParticles[static_cast<size_t>(index)];
+    return &set.mParticles[static_cast<size_t>(index)];
+}
+
+void addEffect(ParticleSet* set, Vector2 const& position, Vector2 const& previous, float angle, Vector2 const& size,
+               float life, float spin, int texture, bool gravity, Vector2 const& endSize) {
+    if (!set) {
+        return;
+    }
+    if (Particle* p = take(*set, 1.0f, position, previous, angle, size, Vector2::Zero, life, spin, texture)) {
+        p->mGravityAffected = gravity;
+        p->mEndSize = endSize;
+    }
+}
+
+Particle* spawn(ParticleSet& set, Vector2 const& position, Vector2 const& previous, float angle, Vector2 const& size,
+                Vector2 const& drift, float life, float spin, int texture, bool gravity) {
+    Particle* slot = take(set, 1.0f, position, previous, angle, size, drift, life, spin, texture);
+    if (!slot) {
+        return nullptr;
+    }
+    Particle& p = *slot;
     p.mDrawOffset = Vector2::Zero;
     p.mStartSize = size;
     p.mEndSize = size;
@@ -80,6 +100,7 @@ Particle* spawn(ParticleSet& set, Vector2 const& position, Vector2 const& previo
 } // namespace EffectSpawn
 
 using EffectSpawn::kTexWhiteSmoke;
+using EffectSpawn::randomSpin;
 using EffectSpawn::spawn;
 using EffectSpawn::spawnPuff;
 

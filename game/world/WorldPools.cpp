@@ -11,6 +11,7 @@
 #include "game/simulation/FluidParticleSet.h"
 #include "game/simulation/FluidSimulation.h"
 #include "game/world/GameState.h"
+#include "game/world/WorldEffectSpawn.h"
 #include "game/world/WorldPoolEffects.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ using TumbelConstants::FluidType;
 using TumbelConstants::MaterialType;
 using Vostrel::Vector2;
 
-using PoolEffects::addEffect;
+using EffectSpawn::addEffect;
 using PoolEffects::finite;
 using PoolEffects::unitOf;
 

@@ -16,6 +16,7 @@
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidSimulation.h"
 #include "game/world/GameState.h"
+#include "game/world/WorldEffectSpawn.h"
 
 #if __has_include("game/objects/Action_FadeSoundEffect.h")
 #include "game/objects/Action_FadeSoundEffect.h"
@@ -34,7 +35,6 @@ using Vostrel::Vector2;
 
 namespace {
 
-using Vostrel::kDegToRad;
 // Drops of a tap land in three columns this far apart (0.85 x TOUCH_RADIUS).
 constexpr float kRainColumnSpacing = 2.55f;
 constexpr float kNoObjectDistance = 9999.9f;
@@ -42,12 +42,6 @@ constexpr int kBreezeSearchRadius = 12;
 
 bool isCloudKind(FluidParticle const* p) {
     return p && (p->mFluidType == FLUID_CLOUD || p->mFluidType == FLUID_CLOUDWATER);
-}
-
-// A random whole number of degrees from lo to hi, in radians, with a random sign.
-float randomSpin(int lo, int hi) {
-    float const spin = static_cast<float>(Vostrel::randomRange(lo, hi)) * kDegToRad;
-    return std::rand() % 2 == 0 ? spin : -spin;
 }
 
 } // namespace
@@ -409,20 +403,20 @@ void releaseRainDrop(World& world, Cloud& cloud, FluidParticle& water, Vector2 c
         World::NoReabsorbData& noReabsorb = world.mNoReabsorb[fresh];
         noReabsorb.timeLeft = world.mNoReabsorbTimeout;
         noReabsorb.cloud = &cloud;
-        int index = -1;
         if (world.mDigParticles) {
             float const d = Vostrel::randomRange(2.0f, 3.0f);
             float const e = Vostrel::randomRange(8.0f, 12.0f);
             Vector2 const at(drop.x + Vostrel::randomRange(-1.0f, 1.0f), drop.y + 1.0f);
             float const life = Vostrel::randomRange(0.75f, 1.5f);
             float const angle = static_cast<float>(std::rand() % 360);
-            if (world.mDigParticles->addParticle(0.0f, at, at, angle, Vector2(d, d), Vector2::Zero,
-                                                 Vector2::Zero, life, randomSpin(30, 59), 36, index)) {
-                Vostrel::Particle& splash = world.mDigParticles->mParticles[static_cast<size_t>(index)];
-                splash.mStartSize = Vector2(d, d);
-                splash.mEndSize = Vector2(e, e);
-                splash.mShrinkStart = 0.0f;
-                splash.mColorScale = 0.15f;
+            // The opposite sign of EffectSpawn::randomSpin's draw.
+            float const spin = -EffectSpawn::randomSpin(30, 59);
+            if (Vostrel::Particle* splash = EffectSpawn::take(*world.mDigParticles, 0.0f, at, at, angle, Vector2(d, d),
+                                                              Vector2::Zero, life, spin, 36)) {
+                splash->mStartSize = Vector2(d, d);
+                splash->mEndSize = Vector2(e, e);
+                splash->mShrinkStart = 0.0f;
+                splash->mColorScale = 0.15f;
             }
         }
     }
