@@ -16,7 +16,7 @@ using Vostrel::Vector2;
 
 World* World::mInstance = nullptr;
 int World::mObjectIdentity = 0;
-const Vector2 World::AMBIENT_SPARKS_DELAY(1.0f, 4.0f);
+const Vector2 WorldTypes::AMBIENT_SPARKS_DELAY(1.0f, 4.0f);
 
 World::World(float cellSize, int viewCells)
     : mTouchHitObject(false), mGrid(nullptr), mCellSize(cellSize), mViewCells(viewCells),

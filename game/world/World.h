@@ -34,6 +34,9 @@
 #include "game/world/LevelFile.h"
 #include "game/world/Terrain.h"
 #include "game/world/TerrainPredicates.h"
+#include "game/world/LevelObjectOps.h"
+#include "game/world/WorldTouchState.h"
+#include "game/world/WorldTypes.h"
 
 #include <array>
 #include <cstdint>
@@ -65,77 +68,8 @@ class StarSeed;
 class Switch;
 class WindSimulation;
 
-class World : public SimulationWorld {
+class World : public SimulationWorld, public WorldTypes, public LevelObjectTypes, public WorldTouchTypes {
 public:
-    // The terrain's cell record and the names the world's users know its kinds by.
-    using MaterialInfo = Terrain::MaterialInfo;
-    using CollisionStatus = Terrain::CollisionStatus;
-    static constexpr CollisionStatus COLLISION_OPEN = Terrain::COLLISION_OPEN;
-    static constexpr CollisionStatus COLLISION_EDGE = Terrain::COLLISION_EDGE;
-    static constexpr CollisionStatus COLLISION_FILLED = Terrain::COLLISION_FILLED;
-    using Direction = Terrain::Direction;
-    static constexpr Direction DIRECTION_UP = Terrain::DIRECTION_UP;
-    static constexpr Direction DIRECTION_RIGHT = Terrain::DIRECTION_RIGHT;
-    static constexpr Direction DIRECTION_DOWN = Terrain::DIRECTION_DOWN;
-    static constexpr Direction DIRECTION_LEFT = Terrain::DIRECTION_LEFT;
-    using EdgeTypeFlag = Terrain::EdgeTypeFlag;
-    static constexpr EdgeTypeFlag EDGE_TYPE_SMOOTHING = Terrain::EDGE_TYPE_SMOOTHING;
-    static constexpr EdgeTypeFlag EDGE_TYPE_OUTLINE = Terrain::EDGE_TYPE_OUTLINE;
-    static constexpr EdgeTypeFlag EDGE_TYPE_COLLISION = Terrain::EDGE_TYPE_COLLISION;
-    using EdgeWalkInfo = Terrain::EdgeWalkInfo;
-    using EdgeStripCell = Terrain::EdgeStripCell;
-    using VBOData = Terrain::VBOData;
-    using RaycastResults = Terrain::RaycastResults;
-    using AlgaeDot = Terrain::AlgaeDot;
-    using CoalDot = Terrain::CoalDot;
-
-    // One rectangle of the level file: its top-left and bottom-right cells.
-    struct RegionInfo {
-        int tlX = 0;
-        int tlY = 0;
-        int brX = 0;
-        int brY = 0;
-        Vostrel::PropertyList properties;
-    };
-
-    // A drop a cloud let go: that cloud does not take it back until the time runs out.
-    struct NoReabsorbData {
-        float timeLeft = 0.0f; // seconds
-        Cloud* cloud = nullptr;
-    };
-
-    // The gameplay screen's elapsed level time: false when it has none to give.
-    using ElapsedLevelTimeSource = std::function<bool(float& seconds)>;
-
-    static constexpr float ALGAE_GROW_TIME = 0.5f;
-    static constexpr float ALGAE_ROCKING_FACTOR = 0.75f;
-    static constexpr int NUM_ALGAE_TEXTURES = 5;
-    static constexpr int NUM_COAL_TEXTURES = 5;
-    static constexpr float COAL_LERP_DURATION = 2.5f;
-    static constexpr int MAX_PARTICLES = 200;
-    static constexpr int MAX_TOP_PARTICLES = 100;
-    static constexpr int MAX_HAZE_PARTICLES = 15;
-    static constexpr int MAX_ACIDSMOKE_PARTICLES = 100;
-    static constexpr int MAX_WIND_EFFECT_PARTICLES = 60;
-    static constexpr int MAX_CLOUD_EFFECT_PARTICLES = 60;
-    static constexpr float SPOUT_PLAY_LENGTH = 0.3f;
-    static constexpr float SWITCH_ANIM_LENGTH = 1.0f;
-    static constexpr int SWITCH_ANIM_STEPS = 3;
-    static constexpr float GUST_DELAY = 2.5f;
-    static constexpr float SQUARED_VELOCITY_TO_CONSIDER_CLOUD_MOVING = 9.0f;
-    static constexpr float SQUARED_MINIMUM_FORCE_TO_CONSIDER_GUST = 11.0f;
-    static constexpr float AMBIENT_RAIN_FADE_IN = 0.5f;
-    static constexpr float AMBIENT_RAIN_FADE_OUT = 0.5f;
-    static constexpr float LOOPING_SOUND_BUFFER = 0.5f;
-    static constexpr float BREEZE_DELAY = 0.25f;
-    static constexpr int BREEZE_EDGE_GAP = 3;
-    static constexpr float MUSHROOM_SOUP_ACHIEVEMENT_UPDATE_DELAY = 5.0f;
-    static constexpr float AMBIENT_SMOKE_DELAY = 0.5f;
-    static const Vostrel::Vector2 AMBIENT_SPARKS_DELAY; // (min, max) seconds
-
-    // Tracks of the world timeline and of the sound timeline.
-    static constexpr int kTimelineTracks = 8;
-
     // The live world, or null.
     static World* mInstance;
     // Identities handed to plain level objects and plants.
@@ -181,11 +115,6 @@ public:
     // A generator took a particle this frame (the generator sound follows it).
     void setJustAddedParticleToGenerator(bool added) { mJustAddedParticleToGenerator = added; }
     bool getJustAddedParticleToGenerator() const { return mJustAddedParticleToGenerator; }
-    // What a raycast object filter receives; setting mReject skips the object.
-    struct RaycastObjectFilterParameters {
-        InteractiveObject* mObject;
-        bool mReject;
-    };
     // The objects' part of a ray query from `from` to `to`: every object whose box meets
     // the ray's box and that the filter keeps is intersected (vacuum shapes skipped); a
     // hit nearer than best replaces object, point and perpendicular and lowers best.
@@ -381,30 +310,6 @@ public:
 
     // ---- world frame and touch handling (WorldFrame.cpp, WorldTouch.cpp) ----
 
-    // One queued touch. Events order by finger alone, so mRepeatRains holds one entry per
-    // finger.
-    struct TouchEvent {
-        int kind = 0; // 0 down, 1 moved, 2 up
-        int finger = 0;
-        Vostrel::Vector2 position;
-        Vostrel::Vector2 previousPosition; // the position itself for a down and an up
-        int rainColumns[3] = {0, 0, 0};    // drawn when a tap lands on a cloud
-        bool unused = false;
-        bool operator<(TouchEvent const& other) const { return finger < other.finger; }
-    };
-    // What a finger holds: 0 nothing (it digs), 1 an object, 2 a cloud.
-    struct TouchOwner {
-        int kind = 0;
-        InteractiveObject* owner = nullptr;
-        int reserved1 = 0;
-        int reserved2 = 0;
-    };
-    // A finger on a cloud pulls the cloud's water towards it.
-    struct MagnetInfo {
-        float radius = 0.0f;
-        Vostrel::Vector2 position;
-    };
-
     // The frame: preUpdate once, update zero or more times with PhysicsUpdateRate, then
     // postUpdate once (WorldStepper keeps that contract).
     void preUpdate(float dt);
@@ -469,59 +374,8 @@ public:
 
     // ---- Level loading and world queries (game/world/WorldLoading*.cpp, WorldQueries.cpp) ----
 
-    // What an object's description load answers (result 1: loaded).
-    struct ObjectLoadResult {
-        int result = 0;
-        InteractiveObject* object = nullptr;
-    };
-
-    // How the loader makes an object of one kind (LevelFile::ObjectKind): the object at the
-    // position and angle (element.angle) with the cell size as scale, entered in its kind's
-    // lists (mSpouts, mPortals, ...). A kind whose class is not built yet has no creator:
-    // its objects are logged once per kind and handled as objects whose description
-    // failed (no pending load, list or name entry; connections to them skipped). The
-    // pipe's tracks are skipped the same way.
-    using ObjectCreator = InteractiveObject* (*)(World& world, LevelFile::ObjectElement const& element,
-                                                std::string const& descriptionPath, Vostrel::Vector2 const& position,
-                                                Vostrel::Vector2 const& scale);
-    // What the loader needs of the object classes, filled by them (one creator per kind,
-    // the rest once by the object base). Until an entry is filled its step does nothing.
-    struct LevelObjectOps {
-        enum Link { LINK_SPOUT, LINK_OBJECT, LINK_CONVERTER, LINK_GENERATOR, LINK_DOOR };
-        ObjectCreator create[LevelFile::KIND_COUNT] = {};
-        // Node name, this world, then InteractiveObject::init(path, properties, loaded).
-        void (*start)(World& world, InteractiveObject* object, std::string const& name, std::string const& path,
-                      Vostrel::PropertyList const& properties, Vostrel::SharedPtr<Vostrel::Callback> loaded) = nullptr;
-        void (*destroy)(InteractiveObject* object) = nullptr;
-        // Out of mSpouts, mSwitches, mPortals, mStars, mGoalFeedSpouts and a door's portal.
-        void (*forgetInKindLists)(World& world, InteractiveObject* object) = nullptr;
-        // After the objects of a file exist: goal preset, then the portal doors.
-        void (*beforeWiring)(World& world) = nullptr;
-        // One gathered connection whose two ends exist.
-        void (*connect)(World& world, int link, InteractiveObject* from, InteractiveObject* to,
-                        float probability) = nullptr;
-        // A description loaded: cuts, spout fluid notes, stamping, tracks of moving objects.
-        void (*loaded)(World& world, InteractiveObject* object) = nullptr;
-        void (*trackLoaded)(World& world, InteractiveObject* track) = nullptr;
-        void (*setupParents)(World& world) = nullptr;
-        Vostrel::Vector2 (*worldPosition)(InteractiveObject* object) = nullptr;
-    };
     static LevelObjectOps& levelObjectOps();
     static ObjectCreator objectCreator(int kind);
-
-    // Connections named by the objects of one level file, gathered before the wiring.
-    struct LevelConnections {
-        struct Link {
-            std::string from;
-            std::string to;
-            float probability = 1.0f;
-        };
-        std::vector<Link> spouts;     // ConnectedSpoutN, with ConnectedSpoutProbabilityN
-        std::vector<Link> objects;    // ConnectedObjectN: a switch drives the object
-        std::vector<Link> converters; // ConnectedConverter
-        std::vector<Link> generators; // ConnectedGeneratorN: a spout feeds the generator
-        std::vector<Link> doors;      // ConnectedDoorN: from the door, to the generator
-    };
 
     // The loading chain, in the order it runs. done is invoked once with a null argument.
     void loadLevel(std::string const& imagePath, std::string const& levelPath, Vostrel::SharedPtr<Vostrel::Callback> done);
@@ -554,8 +408,6 @@ public:
     void _answerLevelLoaded();
     // The 80 effect textures in index order, then the two coal sparks and the coal glow.
     static std::vector<std::string> effectTextureNames(bool sludgeSpray);
-    static const Vostrel::Color kCoalGlowColors[3];
-    static constexpr int kRockRTTWaitSteps = 50; // of 100 ms, for the main thread's render target
     static void _gatherConnections(LevelFile::ObjectElement const& element, std::string const& name,
                                    int objectLimit, LevelConnections& connections);
     void _applyRegions();
@@ -683,23 +535,8 @@ public:
 
     // ---- fluid pair reactions and level effects (WorldFluidReactions.cpp, WorldEffects.cpp) ----
 
-    // A switched-on switch's pulse animation: seconds since it was switched on and the
-    // pulses spawned so far.
-    struct SwitchAnimInfo {
-        float elapsed = 0.0f;
-        int steps = 0;
-    };
     std::map<Switch*, SwitchAnimInfo> mSwitchAnims;
 
-    // What the level effects read of a switch. The switch kind installs the source; while
-    // it is empty, switches show no running, acid or pulse effects.
-    struct SwitchEffectInfo {
-        Vostrel::Vector2 position;  // the switch's world position
-        bool acidTouched = false;   // acid broke it
-        bool dead = false;          // the broken motor it drove has run back
-        std::vector<InteractiveObject*> connected; // the objects it drives, in connection order
-    };
-    using SwitchEffectInfoSource = bool (*)(Switch* sw, SwitchEffectInfo& out);
     static SwitchEffectInfoSource& switchEffectInfoSource();
     // Fills out for the switch; false (out untouched) without a source or a switch.
     static bool _getSwitchEffectInfo(Switch* sw, SwitchEffectInfo& out);
@@ -749,18 +586,8 @@ public:
     // The cooling-element sparkle of postUpdate.
     void _updateCoolingElementSparkle(float dt);
 
-    // Coal sparks draw with the two textures that follow the 80 effect textures.
-    static constexpr int kCoalSparkTexture = 80;
     // ---- end of fluid pair reactions and level effects ----
     // ---- Terrain rendering and world drawing (WorldTerrainRender.cpp, WorldDraw.cpp) ----
-    // The terrain's outline and fill passes draw at most this many vertices of a block's
-    // buffer.
-    static constexpr int kFillDrawLimit = TumbelConstants::MATERIAL_FILL_MAX_VERTS;
-    static constexpr int kOutlineDrawLimit = TumbelConstants::MATERIAL_EDGE_MAX_VERTS;
-    // The coal glow's entry in mEffectTextures ("part_coal_glow.png").
-    static constexpr int kCoalGlowEffectIndex = 82;
-    // What the fluid simulation hands the draw-background handler.
-    using DrawBackgroundParameters = FluidDrawRecord;
 
     // One frame of the level. centre and size are the camera's visible rectangle in
     // world units; extra is not read. parts: 1 terrain, 2 fluids (with clouds and the
@@ -797,20 +624,6 @@ public:
     // ---- end of terrain rendering and world drawing ----
     // ---- pools, material reactions and collision passes ----
     // (game/world/WorldPools.cpp, WorldCollisionPasses.cpp)
-
-    // How a fluid pool's temperature changes.
-    enum TempChange : int { TEMP_WARMER = 0, TEMP_COLDER = 1, TEMP_RESET = 2 };
-    // How an effect particle spawned over a pool particle starts moving.
-    enum PoolParticleMovement : int {
-        POOL_PARTICLE_RANDOM = 0,        // a random direction
-        POOL_PARTICLE_OUTWARD = 1,       // away from the pool's centre
-        POOL_PARTICLE_INWARD = 2,        // toward it
-        POOL_PARTICLE_TURNED_LEFT = 3,   // inward along the outward direction turned by +120 degrees
-        POOL_PARTICLE_TURNED_RIGHT = 4,  // the same turned by -120 degrees
-        POOL_PARTICLE_OWN_VELOCITY = 5,  // the fluid particle's own velocity
-    };
-    // Effect texture of the splash of a particle leaving the level.
-    static constexpr int kExitTexture = 32;
 
     // The pool of start (the connected body of fluid it belongs to), in join order: start
     // first, then, member by member, every live particle of set in slot order that is
@@ -879,14 +692,6 @@ public:
 
     // ---- end of pools, material reactions and collision passes ----
     // ---- object event handlers (WorldObjectEvents.cpp) ----
-    // What the gameplay screen receives through mCollectibleCallback when the collectible
-    // is found (valid during the call).
-    struct CollectibleReport {
-        std::string id;
-        Vostrel::Vector2 position;                 // world units
-        Vostrel::Vector2 size;                     // the main sprite's world size
-        Vostrel::Color colour{0, 0, 0, 255};       // the collectible's colour
-    };
     // The objects' callbacks, installed as the level is created. Each receives the
     // object's own record: Spout::StateChangeParameters, Switch::StateChangeParameters,
     // StarSeed::StateChangeParameters, Collectible::CollectedParameters.
@@ -912,7 +717,6 @@ public:
     // Hands the level's six plant values to every plant made so far.
     void _applyPlantLevelProperties();
     // ---- end of plants ----
-
 
 private:
     // The terrain texture scale: three repeats across the view.

@@ -32,7 +32,7 @@ using Vostrel::PropertyList;
 using Vostrel::SharedPtr;
 using Vostrel::Vector2;
 
-const Vostrel::Color World::kCoalGlowColors[3] = {Vostrel::Color(255, 218, 148, 255), Vostrel::Color(255, 167, 0, 255),
+const Vostrel::Color WorldTypes::kCoalGlowColors[3] = {Vostrel::Color(255, 218, 148, 255), Vostrel::Color(255, 167, 0, 255),
                                                   Vostrel::Color(150, 10, 0, 255)};
 
 namespace {
