@@ -307,8 +307,8 @@ void Plant::_updateSoundLoops() {
     if (!mWorld) {
         return;
     }
-    auto& grow = mWorld->mGrowSoundStates;
-    auto& shrink = mWorld->mShrinkSoundStates;
+    auto& grow = mWorld->mSounds.mGrowSoundStates;
+    auto& shrink = mWorld->mSounds.mShrinkSoundStates;
     if (_isGrowTrackActive()) {
         auto& states = mDead ? shrink : grow;
         SEI::EffectState const state = readState(states, mPlantIdentity);
@@ -335,7 +335,7 @@ void Plant::stopSounds() {
         return;
     }
     SEI::EffectState const next = _worldGameEnded() ? SEI::ES_Stopped : SEI::ES_Paused;
-    for (auto* states : {&mWorld->mGrowSoundStates, &mWorld->mShrinkSoundStates}) {
+    for (auto* states : {&mWorld->mSounds.mGrowSoundStates, &mWorld->mSounds.mShrinkSoundStates}) {
         if (readState(*states, mPlantIdentity) == SEI::ES_Playing) {
             (*states)[mPlantIdentity] = next;
         }
@@ -458,8 +458,8 @@ void Plant::_destroyPlant() {
         mRibbon->setVisible(false);
     }
     if (mWorld) {
-        mWorld->mGrowSoundStates[mPlantIdentity] = SEI::ES_Stopped;
-        mWorld->mShrinkSoundStates[mPlantIdentity] = SEI::ES_Stopped;
+        mWorld->mSounds.mGrowSoundStates[mPlantIdentity] = SEI::ES_Stopped;
+        mWorld->mSounds.mShrinkSoundStates[mPlantIdentity] = SEI::ES_Stopped;
     }
 }
 

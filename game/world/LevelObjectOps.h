@@ -31,18 +31,20 @@ struct LevelObjectTypes {
     // failed (no pending load, list or name entry; connections to them skipped). The
     // pipe's tracks are skipped the same way.
     using ObjectCreator = InteractiveObject* (*)(World& world, LevelFile::ObjectElement const& element,
-                                                std::string const& descriptionPath, Vostrel::Vector2 const& position,
-                                                Vostrel::Vector2 const& scale);
+                                                 std::string const& descriptionPath,
+                                                 Vostrel::Vector2 const& position,
+                                                 Vostrel::Vector2 const& scale);
     // What the loader needs of the object classes, filled by them (one creator per kind,
     // the rest once by the object base). Until an entry is filled its step does nothing.
     struct LevelObjectOps {
         enum Link { LINK_SPOUT, LINK_OBJECT, LINK_CONVERTER, LINK_GENERATOR, LINK_DOOR };
         ObjectCreator create[LevelFile::KIND_COUNT] = {};
         // Node name, this world, then InteractiveObject::init(path, properties, loaded).
-        void (*start)(World& world, InteractiveObject* object, std::string const& name, std::string const& path,
-                      Vostrel::PropertyList const& properties, Vostrel::SharedPtr<Vostrel::Callback> loaded) = nullptr;
+        void (*start)(World& world, InteractiveObject* object, std::string const& name,
+                      std::string const& path, Vostrel::PropertyList const& properties,
+                      Vostrel::SharedPtr<Vostrel::Callback> loaded) = nullptr;
         void (*destroy)(InteractiveObject* object) = nullptr;
-        // Out of mSpouts, mSwitches, mPortals, mStars, mGoalFeedSpouts and a door's portal.
+        // Out of mSpouts, mSwitches, mPortals, mStars, mGoal.mGoalFeedSpouts and a door's portal.
         void (*forgetInKindLists)(World& world, InteractiveObject* object) = nullptr;
         // After the objects of a file exist: goal preset, then the portal doors.
         void (*beforeWiring)(World& world) = nullptr;

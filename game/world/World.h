@@ -32,9 +32,11 @@
 #include "game/simulation/IndexGrid.h"
 #include "game/simulation/SimulationWorld.h"
 #include "game/world/LevelFile.h"
+#include "game/world/LevelObjectOps.h"
 #include "game/world/Terrain.h"
 #include "game/world/TerrainPredicates.h"
-#include "game/world/LevelObjectOps.h"
+#include "game/world/WorldRecords.h"
+#include "game/world/WorldTerrainFields.h"
 #include "game/world/WorldTouchState.h"
 #include "game/world/WorldTypes.h"
 
@@ -68,7 +70,11 @@ class StarSeed;
 class Switch;
 class WindSimulation;
 
-class World : public SimulationWorld, public WorldTypes, public LevelObjectTypes, public WorldTouchTypes {
+class World : public SimulationWorld,
+              public WorldTypes,
+              public LevelObjectTypes,
+              public WorldTouchTypes,
+              public WorldTerrainFields {
 public:
     // The live world, or null.
     static World* mInstance;
@@ -95,9 +101,7 @@ public:
 
     // The gameplay screen's clock; an empty source (the start, and the level editor)
     // means there is no gameplay screen.
-    void setElapsedLevelTimeSource(ElapsedLevelTimeSource source) {
-        mElapsedLevelTimeSource = std::move(source);
-    }
+    void setElapsedLevelTimeSource(ElapsedLevelTimeSource source);
 
     // The material of the grid's cell under the position (the cell found with mGrid,
     // clamped into it); 0 without grids.
@@ -134,8 +138,6 @@ public:
     // Explosions are not part of this game: position, radius, power and two flags are
     // taken and nothing happens.
     void goExplosion(Vostrel::Vector2 const& position, float radius, float power, bool flagA, bool flagB);
-    // ---- end of level objects
-
     // SimulationWorld, on the material grid.
     void forgetParticle(FluidParticle* particle) override;
     Grid const* getGrid() const override { return mGrid; }
@@ -158,24 +160,6 @@ public:
     void _createCloudRepulsionFields();
     // The wind particles' per-frame pass (trail, wobble, curl).
     void _updateWindParticles(float dt);
-    // ---- end of wind
-
-    // The terrain, and its fields under the names the world's users reach them by.
-    Terrain mTerrain{*this};
-    IndexGrid<MaterialInfo>*& mMaterialGrid = mTerrain.mMaterialGrid;
-    IndexGrid<MaterialInfo>*& mCloudGrid = mTerrain.mCloudGrid;
-    IndexGrid<CollisionStatus>*& mCollisionStatusGrid = mTerrain.mCollisionStatusGrid;
-    Grid*& mBlockGrid = mTerrain.mBlockGrid;
-    IndexGrid<int>*& mBlockDirty = mTerrain.mBlockDirty;
-    IndexGrid<int>*& mVisitedCells = mTerrain.mVisitedCells;
-    std::map<GridCell, Terrain::AlgaeDot>& mAlgaeDots = mTerrain.mAlgaeDots;
-    std::map<GridCell, Terrain::CoalDot>& mCoalDots = mTerrain.mCoalDots;
-    std::vector<Vostrel::PositionTwoTextureColorVert>& mFillVerts = mTerrain.mFillVerts;
-    std::vector<Vostrel::PositionTwoTextureColorVert>& mEdgeVerts = mTerrain.mEdgeVerts;
-    IndexGrid<std::map<int, Terrain::VBOData>>*& mFillVBOs = mTerrain.mFillVBOs;
-    IndexGrid<std::map<int, Terrain::VBOData>>*& mEdgeVBOs = mTerrain.mEdgeVBOs;
-    Vostrel::SharedPtr<Vostrel::Texture> (&mOutlineTextures)[4] = mTerrain.mOutlineTextures;
-    Vostrel::Color (&mMaterialColor)[4] = mTerrain.mMaterialColor;
 
     // Geometry and grids.
     bool mTouchHitObject;
@@ -190,11 +174,6 @@ public:
     FluidSimulation* mFluidSim;
     Vostrel::AABB mWorldBounds;
     Vostrel::AABB mFluidBounds;
-    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mMaterialTextures;
-    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mAlgaeTextures;
-    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mCoalTextures;
-    float mAcidSoundTimer;
-    bool mAcidSoundAllowed;
     CloudTracker mCloudTracker;
     WindSimulation* mWindSim;
 
@@ -205,10 +184,6 @@ public:
     // Per FluidType: offered by working touch spouts, and by spouts with an endless supply.
     std::array<bool, TumbelConstants::NUM_FLUID_TYPES> mTouchSpoutFluids;
     std::array<bool, TumbelConstants::NUM_FLUID_TYPES> mInfiniteSpoutFluids;
-    int mFirstCutFinger;
-    int mSingleCutReported;
-    int mCutCount;
-    bool mCutting;
     float mBreezeDistance;
     float mBreezeSpeed;
     int mNumOfRays;
@@ -216,27 +191,12 @@ public:
     float mUVScaleNeg;
 
     // Effects, sounds and level settings.
-    Vostrel::ParticleSet* mDigParticles;
-    Vostrel::ParticleSet* mEffectParticles;
     std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mEffectTextures;
-    Vostrel::ParticleSet* mTopParticles;
-    Vostrel::ParticleSet* mHazeParticles;
-    Vostrel::ParticleSet* mAcidSmokeParticles;
-    Vostrel::ParticleSet* mWindEffectParticles;
-    Vostrel::ParticleSet* mCloudEffectParticles;
     float mLastFrameTime;
-    float mSparkleTimer;
     std::vector<int> mDiggableMaterials;
     Vostrel::SharedPtr<Vostrel::Texture> mBGTexture;
-    Vostrel::SharedPtr<Vostrel::Texture> mBGTextureBright;
-    float mWaterBGScale;
-    std::vector<Vostrel::Color> mCoalGlowColors;
     float mLevelClock;
-    float mWaterExitClock;
-    std::string mLevelImagePath;
-    std::string mLevelFilePath;
     int mPendingLoads;
-    Vostrel::SharedPtr<Vostrel::Callback> mLevelLoadedCallback;
     std::vector<StarSeed*> mStarSeedsByState;
     std::vector<Portal*> mPortals;
     std::vector<Switch*> mSwitchesAnimating;
@@ -244,69 +204,42 @@ public:
     float mCeilingY;
     bool mSpaceEnvironment;
     Vostrel::SharedPtr<Vostrel::Callback> mCollectibleCallback;
-    Vostrel::Vector2 mPulsePosition;
-    int mPulseCountdown;
     Vostrel::PropertyList mLevelProperties;
     int mRandomSeed;
     bool mBonusLevel;
-    int mBonusTriStarTime;
-    int mCloudParticlesKilled;
-    int mInitialCloudParticles;
-    bool mAllCloudsKilled;
-    float mPlantMaxWidth;
-    float mPlantMinWidth;
-    float mPlantSegmentGrowthTime;
-    float mPlantSegmentDeathTime;
-    float mPlantSegmentLength;
-    float mPlantStartSegmentLength;
     std::vector<RegionInfo> mRegions;
     GameState* mGameState;
-    std::vector<Spout*> mGoalFeedSpouts;
     std::vector<StarSeed*> mStars;
     std::string mGoalPreset;
     std::string mLevelRequirements;
-    bool mSteamStars;
-    bool mNoCollectibles;
-    bool mFlippedStars;
     std::vector<std::string> mAllowedFluids;
     std::vector<FluidParticle*> mDeleteList;
-    bool mMushroomSoupAllowed;
-    Vostrel::SharedPtr<Vostrel::RenderTexture2D> mRockRTT;
-    bool mRockRTTDirty;
-    Vostrel::ParticleEmitter* mAmbientEmitter;
     bool mJustAddedParticleToGenerator;
     bool mPlayerInteracted;
-    bool mFillDrawn;
     bool mEditorMode;
     bool mHasDirt;
     // Set once the world has reported "ACH_EFFICIENT_CUT" (the gameplay screen reads it).
     bool mEfficientCutReported = false;
-    std::map<int, float> mFingerDistances;
-    std::map<FluidParticle*, NoReabsorbData> mNoReabsorb;
-    std::map<int, Vostrel::SoundEffectInstance::EffectState> mForwardSoundStates;
-    std::map<int, Vostrel::SoundEffectInstance::EffectState> mBackwardSoundStates;
-    std::map<int, Vostrel::SoundEffectInstance::EffectState> mGrowSoundStates;
-    std::map<int, Vostrel::SoundEffectInstance::EffectState> mShrinkSoundStates;
-    float mNoReabsorbTimeout;
-    float mRainHoldTimer;
-    FluidParticle* mLastRainParticle;
-    Vostrel::RingBuffer<FluidParticle*> mRecentRainDrops;
-    float mRainThrowOutTimer;
-    bool mRainThrowOut;
-    float mRepeatRainClearTimer;
-    float mTapToRainTimer;
-    bool mTapToRainPending;
-    bool mRainHappened;
     bool mTouchesAllowed;
-    bool mFingerOnCloud;
-    bool mDraggedOffCloud;
-    int mLastRainColumn;
-    float mGustTimer;
-    bool mGustAllowed;
+    // The records of the world's state (WorldRecords.h, WorldTouchState.h).
+    WorldSounds mSounds;
+    PlantSettings mPlantSettings;
+    WorldRainState mRain;
+    WorldTouchState mTouch;
+    WorldEffectSets mEffects;
+    WorldDrawState mDraw;
+    WorldGoalState mGoal;
+    WorldLoadingState mLoading;
+    // Fields the terrain reads by name.
+    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mDigSound; // group 1
+    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mMaterialTextures;
+    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mAlgaeTextures;
+    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mCoalTextures;
+    Vostrel::SharedPtr<Vostrel::RenderTexture2D> mRockRTT;
+    bool mRockRTTDirty = true;
     Vostrel::ActionTimeline mTimeline;
     Vostrel::ActionTimeline mSoundTimeline;
     std::vector<FluidParticle*> mAcidKillList;
-    bool mLoopSoundRequested;
 
     // ---- world frame and touch handling (WorldFrame.cpp, WorldTouch.cpp) ----
 
@@ -322,55 +255,25 @@ public:
     void handleTouchMoved(int finger, Vostrel::Vector2 const& position, Vostrel::Vector2 const& previous);
     void handleTouchUp(int finger, Vostrel::Vector2 const& position);
 
-    // 0 the finger digs, 1 an object (given in object), 2 it lies on a cloud.
-    int _getTouchOwnerForPos(Vostrel::Vector2 const& position, void*& object);
     // Whether the call rained or is waiting to rain.
     bool _rainAtTouchX(TouchEvent event, float dt, bool hold, int column);
-    void _bounceCloud(TouchEvent event);
     void _generateBreeze(Vostrel::Vector2 point);
-    float _findLowestParticleWithinThresholdOfTouchX(FluidPool* pool, unsigned fluidType, float x, float threshold);
     void _applyWindForcesToCloud(Cloud& cloud);
     void _applyWindForcesToCloudWater();
-    void _updateCloudWaterMagnet(float step, Vostrel::Vector2 const& position, float radius);
-    void _updateFluidTemperatures(float dt);
 
-    // Appends an event while touches are allowed.
-    void _queueTouch(int kind, int finger, Vostrel::Vector2 const& position, Vostrel::Vector2 const& previous);
     // The steps of a touch, in the order preUpdate runs them.
     void _processTouchDown(TouchEvent& event, float dt);
     void _processTouchMoved(TouchEvent& event, float dt);
     void _processTouchUp(TouchEvent& event);
-    void _updateFirstCut(int finger, bool touchDown);
     // The dig's effect particles: a clod of dirt at a cleared cell, a rock chip thrown away
     // from the finger.
     void _spawnDigParticle(Vostrel::Vector2 const& centre);
     void _spawnRockChip(Vostrel::Vector2 const& centre, Vostrel::Vector2 const& from);
-    // A breeze from the touch point (bonus levels); false when the point has no breeze.
-    bool _breezeFromTouchPoint(Vostrel::Vector2 const& point);
-    // A cloud or digging finger rains; returns what _rainAtTouchX returned.
-    bool _rainFromFinger(TouchEvent& event, float dt, int soundMode);
-    // soundMode 0: a cloud finger's move; 1: a digging finger reaching fluid or dragged off.
-    void _handleRainSound(bool rained, int soundMode);
     void _applyRainSoundFade();
     // The objects flagged for removal after the object update, last first.
     void _removeFlaggedObjects(std::vector<InteractiveObject*> const& removed);
-    // The passes of update, in its order.
-    void _rearmTimelineTracks(float step);
-    void _advanceAllowanceTimers(float step);
-    void _keepAcidLoopPlaying();
-    void _stepFluid(float step);
+    // The clouds' pass of update (its other passes live in WorldFrame.cpp).
     void _updateClouds();
-    void _updateObjects(float step);
-    void _updateParticleEffects(float step);
-    void _updateLevelDecorations(float step);
-
-    std::map<int, TouchOwner> mTouchOwners;
-    std::vector<TouchEvent> mTouchQueue;
-    std::vector<MagnetInfo> mMagnets;
-    std::map<TouchEvent, int> mRepeatRains;
-    bool mRainFadeInRequested = false;
-    bool mRainFadeOutRequested = false;
-    // ---- end of world frame and touch handling ----
 
     // ---- Level loading and world queries (game/world/WorldLoading*.cpp, WorldQueries.cpp) ----
 
@@ -419,34 +322,22 @@ public:
     // The terrain's operations under the names the objects, tools and tests call.
     std::vector<TumbelConstants::MaterialType> _clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid,
                                                                        Vostrel::Vector2 const& from,
-                                                                       Vostrel::Vector2 const& to) {
-        return mTerrain._clearMaterialInCapsule(grid, from, to);
-    }
+                                                                       Vostrel::Vector2 const& to);
     std::vector<TumbelConstants::MaterialType>
-    _clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid, Vostrel::Vector2 const& from,
-                            Vostrel::Vector2 const& to, float radius, std::vector<int> diggable, bool unused,
-                            bool effects) {
-        return mTerrain._clearMaterialInCapsule(grid, from, to, radius, std::move(diggable), unused, effects);
-    }
+    _clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid, Vostrel::Vector2 const& from, Vostrel::Vector2 const& to,
+                            float radius, std::vector<int> diggable, bool unused, bool effects);
     void _addAlgaeDot(GridCell const& cell) { mTerrain._addAlgaeDot(cell); }
     void _addCoalDot(GridCell const& cell) { mTerrain._addCoalDot(cell); }
     void _clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell) { mTerrain._clearCell(grid, cell); }
     void _flagCellForRedraw(GridCell const& cell) { mTerrain._flagCellForRedraw(cell); }
     void createPolygonsForGrid(IndexGrid<MaterialInfo>* grid) { mTerrain.createPolygonsForGrid(grid); }
-    void createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
-                               std::vector<TumbelConstants::MaterialType> const& materials) {
-        mTerrain.createPolygonsForGrid(grid, materials);
-    }
+    void createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<TumbelConstants::MaterialType> const& materials);
     void rebuildPolygonsForGrid() { mTerrain.rebuildPolygonsForGrid(); }
     void _initializeMaterialVBOs() { mTerrain._initializeMaterialVBOs(); }
     void updateCloudGrid() { mTerrain.updateCloudGrid(); }
     bool raycast(IndexGrid<MaterialInfo>* grid, Vostrel::Vector2 const& from, Vostrel::Vector2 const& to,
                  float minDistance, Vostrel::SharedPtr<Vostrel::Callback> objectFilter,
-                 std::vector<TumbelConstants::MaterialType>& passMaterials, RaycastResults& results,
-                 bool unused) {
-        return mTerrain.raycast(grid, from, to, minDistance, std::move(objectFilter), passMaterials, results,
-                                unused);
-    }
+                 std::vector<TumbelConstants::MaterialType>& passMaterials, RaycastResults& results, bool unused);
 
     // Effects the loader calls first.
     void _setupRenderTextureBuffer();
@@ -495,15 +386,6 @@ public:
     void _gotSpoutSE(void* parameters);
     void _gotPlantSound(void* parameters);
     void _gotIOSE(void* parameters);
-    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mDigSound;       // group 1
-    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mSwitchSound;    // group 113
-    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mRainSound;      // group 605
-    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mAcidLoopSound;  // group 52
-    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mPlantGrowSound; // group 121
-    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mPlantShrinkSound; // group 122
-    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mObjectMoveSound;  // group 110
-    std::vector<Vostrel::SharedPtr<Vostrel::SoundEffectInstance>> mSpoutSounds; // group 71
-    std::vector<float> mSpoutSoundTimers;
 
     // The held sounds as play goes on (WorldLevelSounds.cpp). The four object checks run at
     // the end of postUpdate, the spout rule in every update step.
@@ -516,14 +398,7 @@ public:
     void _checkForwardSoundEffect();
     void _updateSpoutSounds(float step);
 
-    std::map<std::string, InteractiveObject*> mObjectsByName; // the level file's name table
-    std::set<int> mClasslessKindsReported; // kinds already logged as not built
-    std::set<InteractiveObject*> mObjectsLoading; // descriptions not answered yet
     bool mLevelLoadFailed = false;
-    bool mLevelDoneReported = false; // completion answered for the current loadLevel
-    bool mAllowedFluidsGiven = false;
-    // ---- end of level loading and world queries ----
-
     // ---- object stamping (game/world/WorldObjectStamping.cpp) ----
     // Writes `material` into the cells of the grid whose centres the object's shape
     // contains, within the cells under its world bounding box: empty cells only, or every
@@ -531,11 +406,8 @@ public:
     // and coal dots.
     void _fillMaterialGridUsingObjectShape(IndexGrid<MaterialInfo>* grid, InteractiveObject* object, int material,
                                            bool overwrite);
-    // ---- end of object stamping ----
-
     // ---- fluid pair reactions and level effects (WorldFluidReactions.cpp, WorldEffects.cpp) ----
 
-    std::map<Switch*, SwitchAnimInfo> mSwitchAnims;
 
     static SwitchEffectInfoSource& switchEffectInfoSource();
     // Fills out for the switch; false (out untouched) without a source or a switch.
@@ -557,10 +429,6 @@ public:
     void _removeBurntCloudWater();
     // One step of a bonus-level annihilation (a timed callback on track 2 of mTimeline).
     void _annihilateCloudCallback(void*);
-    // The acid burn of a cloud particle and "ACH_ACID_RAIN" when every cloud particle of
-    // the level has burnt.
-    void _acidBurnEffects(Vostrel::Vector2 const& position);
-    void _checkAcidRainAchievement();
 
     // Effect spawns. The acid ones take any set (the results screen's water meter passes
     // its own); a full set shows nothing.
@@ -568,7 +436,7 @@ public:
                                Vostrel::Vector2 size, bool faint);
     static void spawnAcidCrackle(Vostrel::ParticleSet& set, Vostrel::Vector2 position, Vostrel::Vector2 size);
     static void spawnAcidContamination(Vostrel::ParticleSet& set, Vostrel::Vector2 position, Vostrel::Vector2 size);
-    // Always into mTopParticles, whatever set is passed.
+    // Always into mEffects.mTopParticles, whatever set is passed.
     void _spawnWaterSpray(Vostrel::ParticleSet& set, Vostrel::Vector2 position);
     void spawnWindHitCloud(Vostrel::Vector2 position, Vostrel::Vector2 direction);
     void spawnWindCrash(Vostrel::Vector2 position, Vostrel::Vector2 direction);
@@ -586,7 +454,6 @@ public:
     // The cooling-element sparkle of postUpdate.
     void _updateCoolingElementSparkle(float dt);
 
-    // ---- end of fluid pair reactions and level effects ----
     // ---- Terrain rendering and world drawing (WorldTerrainRender.cpp, WorldDraw.cpp) ----
 
     // One frame of the level. centre and size are the camera's visible rectangle in
@@ -621,16 +488,11 @@ public:
 
     // Set when a star seed dies; the gameplay screen reads it into its dead-star flag.
     bool mStarseedDeadSeen = false;
-    // ---- end of terrain rendering and world drawing ----
     // ---- pools, material reactions and collision passes ----
     // (game/world/WorldPools.cpp, WorldCollisionPasses.cpp)
 
-    // The pool of start (the connected body of fluid it belongs to), in join order: start
-    // first, then, member by member, every live particle of set in slot order that is
-    // isParticleNeighboring the member within hScale x start's interaction radius.
-    void _addParticleAndNeighbors(FluidParticle& start, float hScale, std::vector<FluidParticle*>& pool,
-                                  FluidParticleSet& set, IndexGrid<MaterialInfo>* grid);
-    // The same over the particle's own fluid set and mMaterialGrid.
+    // The pool of the particle (the connected body of fluid it belongs to) in its own
+    // fluid set over mMaterialGrid, start first, in join order.
     template <bool ConsiderPoolAny>
     void _findFluidPool(FluidParticle& particle, float hScale, std::vector<FluidParticle*>& pool);
     void fillFluidPool(FluidParticle& particle, float hScale, FluidPool& pool, FluidParticleSet& set);
@@ -643,19 +505,8 @@ public:
     // Finds the pool (generous radius) and returns its size; changes nothing.
     int changePoolType(FluidParticle& particle, TumbelConstants::FluidType type);
     // Each removes every particle of the pool; they return the pool size.
-    int _killFluidPool(FluidParticle& particle, float hScale);
     int explodePool(FluidParticle& particle, float hScale);
     int removePool(FluidParticle& particle, float hScale);
-    void _convertPoolToFluidType(FluidParticle& particle, std::vector<FluidParticle*>& pool,
-                                 TumbelConstants::FluidType type);
-    // Effect particles in mEffectParticles over the pool particles (each with the chance).
-    void _addParticlesOverPool(FluidParticle& particle, std::vector<FluidParticle*> const& pool, int textureMin,
-                               int textureMax, float chance, PoolParticleMovement movement, float speed,
-                               float lifeMin, float lifeMax, float spinMin, float spinMax, float sizeMin,
-                               float sizeMax, float endSizeMin, float endSizeMax);
-    // The four-connected patch of material around cell (cells already in the set end a branch).
-    void _findMaterialPool(IndexGrid<MaterialInfo>* grid, GridCell const& cell, TumbelConstants::MaterialType material,
-                           std::set<GridCell>& cells);
     // Warmer on an ice cell melts its patch back into water.
     void changeMaterialPoolTemperature(GridCell const& cell, TempChange change);
     void changeMaterialToPoolType(IndexGrid<MaterialInfo>* grid, GridCell const& cell,
@@ -672,25 +523,7 @@ public:
     void _resolveParticleCollisions();
     // Hands particles inside level objects to the objects; ends with the delete list.
     void _resolveObjectCollisions();
-    // The passes of the two collision rounds.
-    void _removeCloudsOutsideFluidBounds();
-    bool _particleLeavesLevel(FluidParticle& p, int type);
-    void _collideParticleWithTerrain(FluidParticle& p, int type);
-    bool _algaeTakesParticle(FluidParticle& p, int type, IndexGrid<MaterialInfo>* grid, GridCell const& cell,
-                             MaterialInfo& info);
-    bool _leaveFilledCell(FluidParticle& p, int type, IndexGrid<MaterialInfo>* grid, MaterialInfo const& info,
-                          MaterialInfo const*& segment);
-    void _applySurfaceTemperature(FluidParticle& p, int type, MaterialInfo const& info, MaterialInfo const* segment);
-    void _gatherParticlesInside(Vostrel::AABB const& box, std::vector<FluidParticle*>& inside);
-    void _collideParticleWithStarSeed(StarSeed& star, FluidParticle& p);
-    void _collideParticleWithObject(InteractiveObject& object, FluidParticle& p);
-    void _spawnAcidOnObject(InteractiveObject& object, Vostrel::Vector2 const& position);
-    // One particle against the segment A-B: pushed out to 0.1 in front of it, its velocity
-    // reflected with the perpendicular part damped. A zero-length segment is skipped.
-    static void _resolveParticleAgainstSegment(FluidParticle& particle, Vostrel::Vector2 const& a,
-                                               Vostrel::Vector2 const& b);
 
-    // ---- end of pools, material reactions and collision passes ----
     // ---- object event handlers (WorldObjectEvents.cpp) ----
     // The objects' callbacks, installed as the level is created. Each receives the
     // object's own record: Spout::StateChangeParameters, Switch::StateChangeParameters,
@@ -700,24 +533,18 @@ public:
     void _starSeedStateChangeCallback(void* parameters);
     void _collectibleCollected(void* parameters);
     // count effect particles leaving position outward at speed units per step, evenly
-    // turned (WorldEffects.cpp); nothing without mEffectParticles.
+    // turned (WorldEffects.cpp); nothing without mEffects.mEffectParticles.
     void _spawnParticleRing(Vostrel::Vector2 const& position, int count, float speed, int texture);
-    // ---- end of object event handlers ----
-
     // ---- wind generators (WorldWindGenerators.cpp) ----
     // Deletes the first finger-breeze generator that has finished; one per step.
     void _deleteFinishedBreeze();
     // Every wind generator's per-frame pass, before the wind particles' frame pass.
     void _postUpdateWindGenerators(float dt);
-    // ---- end of wind generators ----
-
     // ---- plants and the wind's object pass (game/world/WorldPlants.cpp) ----
     // Runs the wind's object pass for one particle over the level objects.
     void resolveWindParticleVsObjects(WindSimulation& wind, WindParticle& particle) override;
     // Hands the level's six plant values to every plant made so far.
     void _applyPlantLevelProperties();
-    // ---- end of plants ----
-
 private:
     // The terrain texture scale: three repeats across the view.
     void _calcUVScaleFactor();

@@ -30,7 +30,7 @@ void World::_setupRenderTextureBuffer() {
 }
 
 void World::_spawnDigParticle(Vector2 const& centre) {
-    if (!mEffectParticles) {
+    if (!mEffects.mEffectParticles) {
         return;
     }
     Vector2 const previous =
@@ -41,12 +41,12 @@ void World::_spawnDigParticle(Vector2 const& centre) {
     // The opposite sign of EffectSpawn::randomSpin's draw; the slot keeps its drawing state.
     float const spin = -EffectSpawn::randomSpin(30, 59);
     int const texture = std::rand() % 13;
-    EffectSpawn::take(*mEffectParticles, 0.5f, centre, previous, angle, Vector2(d, d), Vector2::Zero, life, spin,
-                      texture);
+    EffectSpawn::take(*mEffects.mEffectParticles, 0.5f, centre, previous, angle, Vector2(d, d), Vector2::Zero,
+                      life, spin, texture);
 }
 
 void World::_spawnRockChip(Vector2 const& centre, Vector2 const& from) {
-    if (!mEffectParticles) {
+    if (!mEffects.mEffectParticles) {
         return;
     }
     // One unit further from the finger; a cell centred on the finger has no direction.
@@ -59,8 +59,8 @@ void World::_spawnRockChip(Vector2 const& centre, Vector2 const& from) {
     // The opposite sign of EffectSpawn::randomSpin's draw; the slot keeps its drawing state.
     float const spin = -EffectSpawn::randomSpin(30, 59);
     int const texture = 13 + std::rand() % 10;
-    EffectSpawn::take(*mEffectParticles, 0.5f, centre, previous, angle, Vector2(d, d), Vector2::Zero, life, spin,
-                      texture);
+    EffectSpawn::take(*mEffects.mEffectParticles, 0.5f, centre, previous, angle, Vector2(d, d), Vector2::Zero,
+                      life, spin, texture);
 }
 
 void World::redistributeCloudPoolSizes(bool force) {

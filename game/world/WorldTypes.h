@@ -106,9 +106,9 @@ struct WorldTypes {
     // What the level effects read of a switch. The switch kind installs the source; while
     // it is empty, switches show no running, acid or pulse effects.
     struct SwitchEffectInfo {
-        Vostrel::Vector2 position;  // the switch's world position
-        bool acidTouched = false;   // acid broke it
-        bool dead = false;          // the broken motor it drove has run back
+        Vostrel::Vector2 position;                 // the switch's world position
+        bool acidTouched = false;                  // acid broke it
+        bool dead = false;                         // the broken motor it drove has run back
         std::vector<InteractiveObject*> connected; // the objects it drives, in connection order
     };
     using SwitchEffectInfoSource = bool (*)(Switch* sw, SwitchEffectInfo& out);
@@ -129,12 +129,12 @@ struct WorldTypes {
     enum TempChange : int { TEMP_WARMER = 0, TEMP_COLDER = 1, TEMP_RESET = 2 };
     // How an effect particle spawned over a pool particle starts moving.
     enum PoolParticleMovement : int {
-        POOL_PARTICLE_RANDOM = 0,        // a random direction
-        POOL_PARTICLE_OUTWARD = 1,       // away from the pool's centre
-        POOL_PARTICLE_INWARD = 2,        // toward it
-        POOL_PARTICLE_TURNED_LEFT = 3,   // inward along the outward direction turned by +120 degrees
-        POOL_PARTICLE_TURNED_RIGHT = 4,  // the same turned by -120 degrees
-        POOL_PARTICLE_OWN_VELOCITY = 5,  // the fluid particle's own velocity
+        POOL_PARTICLE_RANDOM = 0,       // a random direction
+        POOL_PARTICLE_OUTWARD = 1,      // away from the pool's centre
+        POOL_PARTICLE_INWARD = 2,       // toward it
+        POOL_PARTICLE_TURNED_LEFT = 3,  // inward along the outward direction turned by +120 degrees
+        POOL_PARTICLE_TURNED_RIGHT = 4, // the same turned by -120 degrees
+        POOL_PARTICLE_OWN_VELOCITY = 5, // the fluid particle's own velocity
     };
     // Effect texture of the splash of a particle leaving the level.
     static constexpr int kExitTexture = 32;
@@ -143,9 +143,9 @@ struct WorldTypes {
     // is found (valid during the call).
     struct CollectibleReport {
         std::string id;
-        Vostrel::Vector2 position;                 // world units
-        Vostrel::Vector2 size;                     // the main sprite's world size
-        Vostrel::Color colour{0, 0, 0, 255};       // the collectible's colour
+        Vostrel::Vector2 position;           // world units
+        Vostrel::Vector2 size;               // the main sprite's world size
+        Vostrel::Color colour{0, 0, 0, 255}; // the collectible's colour
     };
 
     static const Vostrel::Color kCoalGlowColors[3];
