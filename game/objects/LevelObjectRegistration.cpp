@@ -163,8 +163,9 @@ bool spoutLoaded(World& world, InteractiveObject* object) {
 // A spout lets go of a generator or spout that is about to be deleted.
 void forgetInSpouts(World& world, InteractiveObject* object) {
     world.mSpouts.erase(std::remove(world.mSpouts.begin(), world.mSpouts.end(), object), world.mSpouts.end());
-    world.mGoal.mGoalFeedSpouts.erase(std::remove(world.mGoal.mGoalFeedSpouts.begin(), world.mGoal.mGoalFeedSpouts.end(), object),
-                                world.mGoal.mGoalFeedSpouts.end());
+    world.mGoal.mGoalFeedSpouts.erase(
+        std::remove(world.mGoal.mGoalFeedSpouts.begin(), world.mGoal.mGoalFeedSpouts.end(), object),
+        world.mGoal.mGoalFeedSpouts.end());
     for (Spout* spout : world.mSpouts) {
         spout->notifyObjectDestroyed(object);
     }

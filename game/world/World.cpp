@@ -19,13 +19,14 @@ int World::mObjectIdentity = 0;
 const Vector2 WorldTypes::AMBIENT_SPARKS_DELAY(1.0f, 4.0f);
 
 World::World(float cellSize, int viewCells)
-    : WorldTerrainFields(*this), mTouchHitObject(false), mGrid(nullptr), mCellSize(cellSize), mViewCells(viewCells), mMaxGridWidth(viewCells),
-      mFluidSim(nullptr), mCloudTracker(this), mWindSim(nullptr), mTouchSpoutFluids(), mInfiniteSpoutFluids(),
-      mBreezeDistance(1.0f), mBreezeSpeed(0.3f), mNumOfRays(9), mUVScale(0.0f), mUVScaleNeg(0.0f), mLastFrameTime(0.0f),
+    : WorldTerrainFields(*this), mTouchHitObject(false), mGrid(nullptr), mCellSize(cellSize),
+      mViewCells(viewCells), mMaxGridWidth(viewCells), mFluidSim(nullptr), mCloudTracker(this),
+      mWindSim(nullptr), mTouchSpoutFluids(), mInfiniteSpoutFluids(), mBreezeDistance(1.0f),
+      mBreezeSpeed(0.3f), mNumOfRays(9), mUVScale(0.0f), mUVScaleNeg(0.0f), mLastFrameTime(0.0f),
       mLevelClock(0.0f), mPendingLoads(0), mTopLeftIsRock(false), mCeilingY(0.0f), mSpaceEnvironment(false),
       mRandomSeed(-1), mBonusLevel(false), mGameState(nullptr), mJustAddedParticleToGenerator(false),
-      mPlayerInteracted(false), mEditorMode(false), mHasDirt(false), mTouchesAllowed(true), mTimeline(kTimelineTracks),
-      mSoundTimeline(kTimelineTracks) {
+      mPlayerInteracted(false), mEditorMode(false), mHasDirt(false), mTouchesAllowed(true),
+      mTimeline(kTimelineTracks), mSoundTimeline(kTimelineTracks) {
     mInstance = this;
     mMaxGridWidth *= 4;
     // The per-fluid flag arrays are fixed members, all clear from the initialiser.
@@ -172,15 +173,14 @@ void World::setElapsedLevelTimeSource(ElapsedLevelTimeSource source) {
 
 // ---- the terrain's operations under the names the objects, tools and tests call ----
 
-std::vector<TumbelConstants::MaterialType> World::_clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid,
-                                                                          Vector2 const& from, Vector2 const& to) {
+std::vector<TumbelConstants::MaterialType>
+World::_clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid, Vector2 const& from, Vector2 const& to) {
     return mTerrain._clearMaterialInCapsule(grid, from, to);
 }
 
-std::vector<TumbelConstants::MaterialType> World::_clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid,
-                                                                          Vector2 const& from, Vector2 const& to,
-                                                                          float radius, std::vector<int> diggable,
-                                                                          bool unused, bool effects) {
+std::vector<TumbelConstants::MaterialType>
+World::_clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid, Vector2 const& from, Vector2 const& to,
+                               float radius, std::vector<int> diggable, bool unused, bool effects) {
     return mTerrain._clearMaterialInCapsule(grid, from, to, radius, std::move(diggable), unused, effects);
 }
 
@@ -193,7 +193,8 @@ bool World::raycast(IndexGrid<MaterialInfo>* grid, Vector2 const& from, Vector2 
                     Vostrel::SharedPtr<Vostrel::Callback> objectFilter,
                     std::vector<TumbelConstants::MaterialType>& passMaterials, RaycastResults& results,
                     bool unused) {
-    return mTerrain.raycast(grid, from, to, minDistance, std::move(objectFilter), passMaterials, results, unused);
+    return mTerrain.raycast(grid, from, to, minDistance, std::move(objectFilter), passMaterials, results,
+                            unused);
 }
 
 } // namespace Tumbel

@@ -17,10 +17,8 @@
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/Color.h"
 #include "Vostrel/core/PropertyList.h"
-#include "Vostrel/core/RingBuffer.h"
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/core/Vector2.h"
-#include "Vostrel/graphics/PositionTwoTextureColorVert.h"
 #include "Vostrel/graphics/RenderTexture2D.h"
 #include "Vostrel/graphics/Texture.h"
 #include "Vostrel/graphics/VertexArraysObject.h"
@@ -42,10 +40,8 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -324,20 +320,23 @@ public:
                                                                        Vostrel::Vector2 const& from,
                                                                        Vostrel::Vector2 const& to);
     std::vector<TumbelConstants::MaterialType>
-    _clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid, Vostrel::Vector2 const& from, Vostrel::Vector2 const& to,
-                            float radius, std::vector<int> diggable, bool unused, bool effects);
+    _clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid, Vostrel::Vector2 const& from,
+                            Vostrel::Vector2 const& to, float radius, std::vector<int> diggable, bool unused,
+                            bool effects);
     void _addAlgaeDot(GridCell const& cell) { mTerrain._addAlgaeDot(cell); }
     void _addCoalDot(GridCell const& cell) { mTerrain._addCoalDot(cell); }
     void _clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell) { mTerrain._clearCell(grid, cell); }
     void _flagCellForRedraw(GridCell const& cell) { mTerrain._flagCellForRedraw(cell); }
     void createPolygonsForGrid(IndexGrid<MaterialInfo>* grid) { mTerrain.createPolygonsForGrid(grid); }
-    void createPolygonsForGrid(IndexGrid<MaterialInfo>* grid, std::vector<TumbelConstants::MaterialType> const& materials);
+    void createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
+                               std::vector<TumbelConstants::MaterialType> const& materials);
     void rebuildPolygonsForGrid() { mTerrain.rebuildPolygonsForGrid(); }
     void _initializeMaterialVBOs() { mTerrain._initializeMaterialVBOs(); }
     void updateCloudGrid() { mTerrain.updateCloudGrid(); }
     bool raycast(IndexGrid<MaterialInfo>* grid, Vostrel::Vector2 const& from, Vostrel::Vector2 const& to,
                  float minDistance, Vostrel::SharedPtr<Vostrel::Callback> objectFilter,
-                 std::vector<TumbelConstants::MaterialType>& passMaterials, RaycastResults& results, bool unused);
+                 std::vector<TumbelConstants::MaterialType>& passMaterials, RaycastResults& results,
+                 bool unused);
 
     // Effects the loader calls first.
     void _setupRenderTextureBuffer();
@@ -404,10 +403,9 @@ public:
     // contains, within the cells under its world bounding box: empty cells only, or every
     // cell when overwrite is set. A written cell stops blocking clouds and loses its algae
     // and coal dots.
-    void _fillMaterialGridUsingObjectShape(IndexGrid<MaterialInfo>* grid, InteractiveObject* object, int material,
-                                           bool overwrite);
+    void _fillMaterialGridUsingObjectShape(IndexGrid<MaterialInfo>* grid, InteractiveObject* object,
+                                           int material, bool overwrite);
     // ---- fluid pair reactions and level effects (WorldFluidReactions.cpp, WorldEffects.cpp) ----
-
 
     static SwitchEffectInfoSource& switchEffectInfoSource();
     // Fills out for the switch; false (out untouched) without a source or a switch.
@@ -545,6 +543,7 @@ public:
     void resolveWindParticleVsObjects(WindSimulation& wind, WindParticle& particle) override;
     // Hands the level's six plant values to every plant made so far.
     void _applyPlantLevelProperties();
+
 private:
     // The terrain texture scale: three repeats across the view.
     void _calcUVScaleFactor();

@@ -33,17 +33,18 @@ using Vostrel::Vector2;
 static void removeCloudsOutsideFluidBounds(World& w);
 static bool particleLeavesLevel(World& w, FluidParticle& p, int type);
 static void collideParticleWithTerrain(World& w, FluidParticle& p, int type);
-static bool algaeTakesParticle(World& w, FluidParticle& p, int type, IndexGrid<World::MaterialInfo>* grid, GridCell const& cell,
-                                World::MaterialInfo& info);
-static bool leaveFilledCell(World& w, FluidParticle& p, int type, IndexGrid<World::MaterialInfo>* grid, World::MaterialInfo const& info,
-                             World::MaterialInfo const*& segment);
+static bool algaeTakesParticle(World& w, FluidParticle& p, int type, IndexGrid<World::MaterialInfo>* grid,
+                               GridCell const& cell, World::MaterialInfo& info);
+static bool leaveFilledCell(World& w, FluidParticle& p, int type, IndexGrid<World::MaterialInfo>* grid,
+                            World::MaterialInfo const& info, World::MaterialInfo const*& segment);
 static void applySurfaceTemperature(World& w, FluidParticle& p, int type, World::MaterialInfo const& info,
-                                     World::MaterialInfo const* segment);
+                                    World::MaterialInfo const* segment);
 static void gatherParticlesInside(World& w, Vostrel::AABB const& box, std::vector<FluidParticle*>& inside);
 static void collideParticleWithStarSeed(World& w, StarSeed& star, FluidParticle& p);
 static void collideParticleWithObject(World& w, InteractiveObject& object, FluidParticle& p);
 static void spawnAcidOnObject(World& w, InteractiveObject& object, Vector2 const& position);
 static void resolveParticleAgainstSegment(FluidParticle& particle, Vector2 const& a, Vector2 const& b);
+
 namespace {
 
 using Vostrel::kDegToRad;
@@ -173,7 +174,8 @@ bool particleLeavesLevel(World& w, FluidParticle& p, int type) {
 // The terrain under a particle: algae, the way out of solid material, then the
 // surface's temperature.
 void collideParticleWithTerrain(World& w, FluidParticle& p, int type) {
-    IndexGrid<World::MaterialInfo>* grid = type == TumbelConstants::FLUID_CLOUDWATER ? w.mCloudGrid : w.mMaterialGrid;
+    IndexGrid<World::MaterialInfo>* grid =
+        type == TumbelConstants::FLUID_CLOUDWATER ? w.mCloudGrid : w.mMaterialGrid;
     if (!grid) {
         return;
     }
@@ -182,7 +184,8 @@ void collideParticleWithTerrain(World& w, FluidParticle& p, int type) {
     if (!info) {
         return;
     }
-    if (info->material == TumbelConstants::MATERIAL_ALGAE && algaeTakesParticle(w, p, type, grid, cell, *info)) {
+    if (info->material == TumbelConstants::MATERIAL_ALGAE &&
+        algaeTakesParticle(w, p, type, grid, cell, *info)) {
         return;
     }
     int const status = info->collisionStatus;
@@ -204,8 +207,8 @@ void collideParticleWithTerrain(World& w, FluidParticle& p, int type) {
 }
 
 // Algae eats everything but steam (true: the particle is gone); water makes it grow.
-bool algaeTakesParticle(World& w, FluidParticle& p, int type, IndexGrid<World::MaterialInfo>* grid, GridCell const& cell,
-                                World::MaterialInfo& info) {
+bool algaeTakesParticle(World& w, FluidParticle& p, int type, IndexGrid<World::MaterialInfo>* grid,
+                        GridCell const& cell, World::MaterialInfo& info) {
     w.mTerrain._flagCellForRedraw(cell);
     if (type == TumbelConstants::FLUID_STEAM) {
         return false;
@@ -239,8 +242,8 @@ bool algaeTakesParticle(World& w, FluidParticle& p, int type, IndexGrid<World::M
 
 // A particle inside solid material looks back along its trail for an edge cell (its
 // segment) or an open cell (it goes back there). False when the particle was removed.
-bool leaveFilledCell(World& w, FluidParticle& p, int type, IndexGrid<World::MaterialInfo>* grid, World::MaterialInfo const& info,
-                             World::MaterialInfo const*& segment) {
+bool leaveFilledCell(World& w, FluidParticle& p, int type, IndexGrid<World::MaterialInfo>* grid,
+                     World::MaterialInfo const& info, World::MaterialInfo const*& segment) {
     World::MaterialInfo const* last = &info;
     for (int k = 0; k < kTrailLookBack && k < FluidParticle::TRAIL_LENGTH; ++k) {
         Vector2 const back = p.mTrail[k];
@@ -278,7 +281,7 @@ bool leaveFilledCell(World& w, FluidParticle& p, int type, IndexGrid<World::Mate
 
 // Water and steam cool on ice and warm on coal when slow.
 void applySurfaceTemperature(World& w, FluidParticle& p, int type, World::MaterialInfo const& info,
-                                     World::MaterialInfo const* segment) {
+                             World::MaterialInfo const* segment) {
     if (type != TumbelConstants::FLUID_WATER && type != TumbelConstants::FLUID_STEAM) {
         return;
     }
@@ -301,8 +304,8 @@ void applySurfaceTemperature(World& w, FluidParticle& p, int type, World::Materi
         return;
     }
     bool const segmentOnCoal = segment && segment->material == TumbelConstants::MATERIAL_COAL;
-    bool const onCoal =
-        segmentOnCoal || (info.edgeFlags == TumbelConstants::MATERIAL_COAL && status == World::COLLISION_EDGE);
+    bool const onCoal = segmentOnCoal ||
+                        (info.edgeFlags == TumbelConstants::MATERIAL_COAL && status == World::COLLISION_EDGE);
     if (onCoal && speed < TumbelConstants::VEL_THRESHOLD_HEATING) {
         w.changePoolTemperature(p, World::TEMP_WARMER, TumbelConstants::POOL_H_SCALE_STANDARD, true);
     }
@@ -406,7 +409,8 @@ void collideParticleWithObject(World& w, InteractiveObject& object, FluidParticl
     if (!consumed) {
         return;
     }
-    if (type == TumbelConstants::FLUID_ACIDWATER && w.mEffects.mTopParticles && w.mEffects.mAcidSmokeParticles) {
+    if (type == TumbelConstants::FLUID_ACIDWATER && w.mEffects.mTopParticles &&
+        w.mEffects.mAcidSmokeParticles) {
         spawnAcidOnObject(w, object, position);
     } else if (type == TumbelConstants::FLUID_WATER && w.mEffects.mTopParticles) {
         if (object.mType == IO_TYPE_PLANT) {
@@ -430,8 +434,8 @@ void spawnAcidOnObject(World& w, InteractiveObject& object, Vector2 const& posit
         std::set<InteractiveObject*> const& connected = static_cast<Switch&>(object).getConnectedObjects();
         for (int k = 0; k < TumbelConstants::ACID_SWITCHKILL_PARTICLES; ++k) {
             Vector2 const offset = randomOffset(3.0f);
-            w.spawnAcidSmoke(*w.mEffects.mAcidSmokeParticles, position + offset, 3.0f, 4.0f, Vector2(3.0f, 3.0f),
-                           false);
+            w.spawnAcidSmoke(*w.mEffects.mAcidSmokeParticles, position + offset, 3.0f, 4.0f,
+                             Vector2(3.0f, 3.0f), false);
             for (InteractiveObject* other : connected) {
                 Vector2 const at = other->getWorldPosition2D() + offset;
                 w.spawnAcidSmoke(*w.mEffects.mAcidSmokeParticles, at, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);

@@ -28,10 +28,10 @@ namespace Tumbel {
 using namespace TumbelConstants;
 using Vostrel::Vector2;
 
-
-// The passes below, each on one world.
+// This file's passes, each on one world (defined below).
 static void acidBurnEffects(World& w, Vector2 const& position);
 static void checkAcidRainAchievement(World& w);
+
 namespace {
 
 using Records = std::vector<FluidSimulation::FluidCollisionRecord>;
@@ -300,7 +300,8 @@ void acidBurnEffects(World& w, Vector2 const& position) {
 }
 
 void checkAcidRainAchievement(World& w) {
-    if (GameSettings::currentLevelIsSandbox || w.mGoal.mCloudParticlesKilled != w.mGoal.mInitialCloudParticles) {
+    if (GameSettings::currentLevelIsSandbox ||
+        w.mGoal.mCloudParticlesKilled != w.mGoal.mInitialCloudParticles) {
         return;
     }
     if (Vostrel::AchievementManager* achievements = Vostrel::AchievementManager::getInstancePtr()) {

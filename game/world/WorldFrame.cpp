@@ -24,8 +24,7 @@ namespace Tumbel {
 using namespace TumbelConstants;
 using Vostrel::Vector2;
 
-
-// The passes below, each on one world.
+// This file's passes, each on one world (defined below).
 static void advanceAllowanceTimers(World& w, float step);
 static void keepAcidLoopPlaying(World& w);
 static void rearmTimelineTracks(World& w, float step);
@@ -35,6 +34,7 @@ static void updateFluidTemperatures(float);
 static void updateLevelDecorations(World& w, float step);
 static void updateObjects(World& w, float step);
 static void updateParticleEffects(World& w, float step);
+
 namespace {
 
 // Effect particles with the gravity flag fall: a force applied at the next update.
@@ -161,14 +161,16 @@ void rearmTimelineTracks(World& w, float step) {
     w.mTimeline.execute(step);
     if (w.mTimeline.getActionUnitsForTrack(5) == 0) {
         w.mTimeline.addActionToTrack(5, new Vostrel::Action_TimedCallback(
-                                          World::AMBIENT_SMOKE_DELAY,
-                                          Vostrel::CreateMemberCallbackPtr(*&w, &World::_spawnAmbientSmoke), nullptr));
+                                            World::AMBIENT_SMOKE_DELAY,
+                                            Vostrel::CreateMemberCallbackPtr(*&w, &World::_spawnAmbientSmoke),
+                                            nullptr));
     }
     if (w.mTimeline.getActionUnitsForTrack(6) == 0) {
-        float const delay = Vostrel::randomRange(World::AMBIENT_SPARKS_DELAY.x, World::AMBIENT_SPARKS_DELAY.y);
-        w.mTimeline.addActionToTrack(6, new Vostrel::Action_TimedCallback(
-                                          delay, Vostrel::CreateMemberCallbackPtr(*&w, &World::_spawnAmbientSparks),
-                                          nullptr));
+        float const delay =
+            Vostrel::randomRange(World::AMBIENT_SPARKS_DELAY.x, World::AMBIENT_SPARKS_DELAY.y);
+        w.mTimeline.addActionToTrack(
+            6, new Vostrel::Action_TimedCallback(
+                   delay, Vostrel::CreateMemberCallbackPtr(*&w, &World::_spawnAmbientSparks), nullptr));
     }
     if (!w.mGoal.mMushroomSoupAllowed && w.mTimeline.getActionUnitsForTrack(4) == 0) {
         auto* rearm = new Vostrel::ActionSequence();

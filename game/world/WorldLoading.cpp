@@ -852,7 +852,8 @@ void World::loadLevelDone() {
     if (!mLevelRequirements.empty() && mGameState) {
         mGameState->setAdditionalRequirements(mLevelRequirements);
     }
-    mGoal.mInitialCloudParticles = mFluidSim ? mFluidSim->getParticlesForFluid(FLUID_CLOUD)->getNumLiveParticles() : 0;
+    mGoal.mInitialCloudParticles =
+        mFluidSim ? mFluidSim->getParticlesForFluid(FLUID_CLOUD)->getNumLiveParticles() : 0;
     if (mRandomSeed > 0) {
         std::srand(static_cast<unsigned>(mRandomSeed));
     }

@@ -28,18 +28,21 @@ using EffectSpawn::addEffect;
 using PoolEffects::finite;
 using PoolEffects::unitOf;
 
-
-// The passes below, each on one world.
-static void addParticleAndNeighbors(World& w, FluidParticle& start, float hScale, std::vector<FluidParticle*>& pool,
-                                     FluidParticleSet& set, IndexGrid<World::MaterialInfo>* grid);
-static void convertPoolToFluidType(World& w, FluidParticle& particle, std::vector<FluidParticle*>& pool, FluidType type);
+// This file's passes, each on one world (defined below).
+static void addParticleAndNeighbors(World& w, FluidParticle& start, float hScale,
+                                    std::vector<FluidParticle*>& pool, FluidParticleSet& set,
+                                    IndexGrid<World::MaterialInfo>* grid);
+static void convertPoolToFluidType(World& w, FluidParticle& particle, std::vector<FluidParticle*>& pool,
+                                   FluidType type);
 static int killFluidPool(World& w, FluidParticle& particle, float hScale);
-static void addParticlesOverPool(World& w, FluidParticle& particle, std::vector<FluidParticle*> const& pool, int textureMin,
-                                  int textureMax, float chance, World::PoolParticleMovement movement, float speed,
-                                  float lifeMin, float lifeMax, float spinMin, float spinMax, float sizeMin,
-                                  float sizeMax, float endSizeMin, float endSizeMax);
-static void findMaterialPool(IndexGrid<World::MaterialInfo>* grid, GridCell const& cell, MaterialType material,
-                              std::set<GridCell>& cells);
+static void addParticlesOverPool(World& w, FluidParticle& particle, std::vector<FluidParticle*> const& pool,
+                                 int textureMin, int textureMax, float chance,
+                                 World::PoolParticleMovement movement, float speed, float lifeMin,
+                                 float lifeMax, float spinMin, float spinMax, float sizeMin, float sizeMax,
+                                 float endSizeMin, float endSizeMax);
+static void findMaterialPool(IndexGrid<World::MaterialInfo>* grid, GridCell const& cell,
+                             MaterialType material, std::set<GridCell>& cells);
+
 namespace {
 
 using Vostrel::kDegToRad;
@@ -97,7 +100,7 @@ void solidifyPool(World& world, IndexGrid<World::MaterialInfo>& grid, std::vecto
 // first, then, member by member, every live particle of set in slot order that is
 // isParticleNeighboring the member within hScale x start's interaction radius.
 void addParticleAndNeighbors(World& w, FluidParticle& start, float hScale, std::vector<FluidParticle*>& pool,
-                                     FluidParticleSet& set, IndexGrid<World::MaterialInfo>* grid) {
+                             FluidParticleSet& set, IndexGrid<World::MaterialInfo>* grid) {
     pool.clear();
     pool.push_back(&start);
     float const r = hScale * start.mInteractionRadius;
@@ -207,7 +210,8 @@ void World::fillFluidPool(FluidParticle& particle, float hScale, FluidPool& pool
     addParticleAndNeighbors(*this, particle, hScale, pool.mParticles, set, mMaterialGrid);
 }
 
-void convertPoolToFluidType(World& w, FluidParticle& particle, std::vector<FluidParticle*>& pool, FluidType type) {
+void convertPoolToFluidType(World& w, FluidParticle& particle, std::vector<FluidParticle*>& pool,
+                            FluidType type) {
     (void)particle;
     if (!w.mFluidSim) {
         return;
@@ -222,10 +226,10 @@ void convertPoolToFluidType(World& w, FluidParticle& particle, std::vector<Fluid
 }
 
 // Effect particles in mEffects.mEffectParticles over the pool particles (each with the chance).
-void addParticlesOverPool(World& w, FluidParticle& particle, std::vector<FluidParticle*> const& pool, int textureMin,
-                                  int textureMax, float chance, World::PoolParticleMovement movement, float speed,
-                                  float lifeMin, float lifeMax, float spinMin, float spinMax, float sizeMin,
-                                  float sizeMax, float endSizeMin, float endSizeMax) {
+void addParticlesOverPool(World& w, FluidParticle& particle, std::vector<FluidParticle*> const& pool,
+                          int textureMin, int textureMax, float chance, World::PoolParticleMovement movement,
+                          float speed, float lifeMin, float lifeMax, float spinMin, float spinMax,
+                          float sizeMin, float sizeMax, float endSizeMin, float endSizeMax) {
     (void)particle;
     if (pool.empty()) {
         return;
@@ -269,14 +273,17 @@ void addParticlesOverPool(World& w, FluidParticle& particle, std::vector<FluidPa
         case World::POOL_PARTICLE_TURNED_LEFT:
         case World::POOL_PARTICLE_TURNED_RIGHT:
             if (unitOf(q->mPosition - centre, unit)) {
-                float const turn = (movement == World::POOL_PARTICLE_TURNED_LEFT ? 120.0f : -120.0f) * kDegToRad;
+                float const turn =
+                    (movement == World::POOL_PARTICLE_TURNED_LEFT ? 120.0f : -120.0f) * kDegToRad;
                 v = Vostrel::VectorTools::rotateVector(unit, turn) * -speed;
             }
             break;
-        case World::POOL_PARTICLE_OWN_VELOCITY: v = q->mPosition - q->mPrevPosition; break;
+        case World::POOL_PARTICLE_OWN_VELOCITY:
+            v = q->mPosition - q->mPrevPosition;
+            break;
         }
-        addEffect(w.mEffects.mEffectParticles, q->mPosition, q->mPosition - v, 0.0f, size, life, spin, texture,
-                  false, endSize);
+        addEffect(w.mEffects.mEffectParticles, q->mPosition, q->mPosition - v, 0.0f, size, life, spin,
+                  texture, false, endSize);
     }
 }
 
@@ -293,22 +300,22 @@ int World::changePoolTemperature(FluidParticle& particle, TempChange change, flo
     case TEMP_WARMER:
         if (fluid == TumbelConstants::FLUID_WATER) {
             // Effects first: the conversion moves the particles into other slots.
-            addParticlesOverPool(*this, particle, pool, 36, 36, 0.2f, POOL_PARTICLE_OUTWARD, 0.15f, 0.8f, 1.1f, -3.0f, 3.0f,
-                                  0.8f, 1.0f, 0.0f, 0.5f);
+            addParticlesOverPool(*this, particle, pool, 36, 36, 0.2f, POOL_PARTICLE_OUTWARD, 0.15f, 0.8f,
+                                 1.1f, -3.0f, 3.0f, 0.8f, 1.0f, 0.0f, 0.5f);
             convertPoolToFluidType(*this, particle, pool, TumbelConstants::FLUID_STEAM);
         }
         break;
     case TEMP_COLDER:
         if (fluid == TumbelConstants::FLUID_STEAM) {
-            addParticlesOverPool(*this, particle, pool, 62, 66, 0.4f, POOL_PARTICLE_OWN_VELOCITY, 0.1f, 0.4f, 0.6f, -3.0f,
-                                  3.0f, 1.8f, 2.1f, 0.0f, 0.5f);
+            addParticlesOverPool(*this, particle, pool, 62, 66, 0.4f, POOL_PARTICLE_OWN_VELOCITY, 0.1f, 0.4f,
+                                 0.6f, -3.0f, 3.0f, 1.8f, 2.1f, 0.0f, 0.5f);
             convertPoolToFluidType(*this, particle, pool, TumbelConstants::FLUID_WATER);
         } else if (fluid == TumbelConstants::FLUID_WATER && mMaterialGrid && mGrid) {
             solidifyPool(*this, *mMaterialGrid, pool, TumbelConstants::MATERIAL_ICE, mFrozenWater,
                          [](FluidParticle const&) { return 1; });
             // Frost where the water was (a removed particle keeps its position and size).
-            addParticlesOverPool(*this, particle, pool, 62, 66, 0.3f, POOL_PARTICLE_RANDOM, 0.02f, 1.2f, 1.4f, -1.0f, 1.0f,
-                                  1.0f, 1.3f, 0.0f, 0.4f);
+            addParticlesOverPool(*this, particle, pool, 62, 66, 0.3f, POOL_PARTICLE_RANDOM, 0.02f, 1.2f, 1.4f,
+                                 -1.0f, 1.0f, 1.0f, 1.3f, 0.0f, 0.4f);
             if (mGameState) {
                 mGameState->_notifyMadeIce();
             }
@@ -369,7 +376,7 @@ int World::removePool(FluidParticle& particle, float hScale) {
 
 // The four-connected patch of material around cell (cells already in the set end a branch).
 void findMaterialPool(IndexGrid<World::MaterialInfo>* grid, GridCell const& cell, MaterialType material,
-                              std::set<GridCell>& cells) {
+                      std::set<GridCell>& cells) {
     if (!grid) {
         return;
     }
@@ -444,8 +451,8 @@ void World::changeMaterialToPoolType(IndexGrid<MaterialInfo>* grid, GridCell con
         return;
     }
     std::set<GridCell> patch;
-    findMaterialPool(grid, cell, static_cast<MaterialType>(grid->cells[cell.y * grid->width + cell.x].material),
-                      patch);
+    findMaterialPool(grid, cell,
+                     static_cast<MaterialType>(grid->cells[cell.y * grid->width + cell.x].material), patch);
     std::map<GridCell, int>& book = material == TumbelConstants::MATERIAL_ICE ? mFrozenWater : mDirtPoolCells;
     for (GridCell const& c : patch) {
         auto entry = book.find(c);
@@ -466,7 +473,7 @@ void World::changeMaterialToDifferentMaterialType(IndexGrid<MaterialInfo>* grid,
     }
     std::set<GridCell> patch;
     findMaterialPool(mMaterialGrid, cell,
-                      static_cast<MaterialType>(grid->cells[cell.y * grid->width + cell.x].material), patch);
+                     static_cast<MaterialType>(grid->cells[cell.y * grid->width + cell.x].material), patch);
     for (GridCell const& c : patch) {
         if (c.x >= grid->width || c.y >= grid->height) {
             continue;

@@ -33,17 +33,17 @@ using namespace TumbelConstants;
 using Vostrel::SoundEffectInstance;
 using Vostrel::Vector2;
 
-
-// The passes below, each on one world.
+// This file's passes, each on one world (defined below).
 static void bounceCloud(World& w, World::TouchEvent event);
 static bool breezeFromTouchPoint(World& w, Vector2 const& point);
 static float findLowestParticleWithinThresholdOfTouchX(FluidPool* pool, unsigned fluidType, float x,
-                                                        float threshold);
+                                                       float threshold);
 static int getTouchOwnerForPos(World& w, Vector2 const& position, void*& object);
 static void handleRainSound(World& w, bool rained, int soundMode);
 static void queueTouch(World& w, int kind, int finger, Vector2 const& position, Vector2 const& previous);
 static bool rainFromFinger(World& w, World::TouchEvent& event, float dt, int soundMode);
 static void updateFirstCut(World& w, int finger, bool touchDown);
+
 namespace {
 
 // Drops of a tap land in three columns this far apart (0.85 x TOUCH_RADIUS).
@@ -59,13 +59,17 @@ bool isCloudKind(FluidParticle const* p) {
 
 // ---- the handlers: queue only ----
 
-void World::handleTouchDown(int finger, Vector2 const& position) { queueTouch(*this, 0, finger, position, position); }
+void World::handleTouchDown(int finger, Vector2 const& position) {
+    queueTouch(*this, 0, finger, position, position);
+}
 
 void World::handleTouchMoved(int finger, Vector2 const& position, Vector2 const& previous) {
     queueTouch(*this, 1, finger, position, previous);
 }
 
-void World::handleTouchUp(int finger, Vector2 const& position) { queueTouch(*this, 2, finger, position, position); }
+void World::handleTouchUp(int finger, Vector2 const& position) {
+    queueTouch(*this, 2, finger, position, position);
+}
 
 // Appends an event while touches are allowed.
 void queueTouch(World& w, int kind, int finger, Vector2 const& position, Vector2 const& previous) {
@@ -327,9 +331,9 @@ void updateFirstCut(World& w, int finger, bool touchDown) {
     if (!touchDown && finger == w.mTouch.mFirstCutFinger) {
         return;
     }
-    int const active =
-        static_cast<int>(std::count_if(w.mTouch.mTouchQueue.begin(), w.mTouch.mTouchQueue.end(),
-                                       [](World::TouchEvent const& e) { return e.kind == 0 || e.kind == 1; }));
+    int const active = static_cast<int>(
+        std::count_if(w.mTouch.mTouchQueue.begin(), w.mTouch.mTouchQueue.end(),
+                      [](World::TouchEvent const& e) { return e.kind == 0 || e.kind == 1; }));
     if (!GameSettings::currentLevelIsSandbox && active > 1) {
         Vostrel::AchievementManager::getInstancePtr()->reportAchievement("ACH_EFFICIENT_CUT", 100.0f, true, false);
         w.mEfficientCutReported = true;
@@ -350,7 +354,7 @@ bool rainFromFinger(World& w, World::TouchEvent& event, float dt, int soundMode)
 }
 
 float findLowestParticleWithinThresholdOfTouchX(FluidPool* pool, unsigned fluidType, float x,
-                                                        float threshold) {
+                                                float threshold) {
     if (!pool || pool->mParticles.empty()) {
         return 0.0f;
     }
@@ -507,8 +511,8 @@ bool World::_rainAtTouchX(TouchEvent event, float dt, bool hold, int column) {
             dropX = position.x + static_cast<float>(c - 1) * kRainColumnSpacing;
             mRain.mLastRainColumn = c;
         }
-        Vector2 const drop(dropX, findLowestParticleWithinThresholdOfTouchX(cloud, FLUID_CLOUD, dropX,
-                                                                              kRainColumnSpacing));
+        Vector2 const drop(
+            dropX, findLowestParticleWithinThresholdOfTouchX(cloud, FLUID_CLOUD, dropX, kRainColumnSpacing));
 
         if (rainDropBlocked(*this, drop)) {
             cloud->addWaterToCloud(water);
@@ -599,16 +603,18 @@ bool breezeFromTouchPoint(World& w, Vector2 const& point) {
     }
     GridCell const cell = w.mGrid->getCellForPos(point);
     Vector2 breezePoint = point;
-    if (w.mMaterialGrid->cells[cell.y * w.mMaterialGrid->width + cell.x].collisionStatus == World::COLLISION_FILLED) {
-        GridCell const edge = w.mTerrain._getClosestGridCellFromColStatus(w.mMaterialGrid, cell,
-                                                                        kBreezeSearchRadius, World::COLLISION_EDGE);
+    if (w.mMaterialGrid->cells[cell.y * w.mMaterialGrid->width + cell.x].collisionStatus ==
+        World::COLLISION_FILLED) {
+        GridCell const edge = w.mTerrain._getClosestGridCellFromColStatus(
+            w.mMaterialGrid, cell, kBreezeSearchRadius, World::COLLISION_EDGE);
         if (edge == cell) {
             return false;
         }
         Vector2 const centre = w.mGrid->getCellPos(edge);
         Vector2 const away = centre - point;
         float const length = away.length();
-        breezePoint = length > 1e-6f ? centre + away * (static_cast<float>(World::BREEZE_EDGE_GAP) / length) : centre;
+        breezePoint =
+            length > 1e-6f ? centre + away * (static_cast<float>(World::BREEZE_EDGE_GAP) / length) : centre;
     }
     w._generateBreeze(breezePoint);
     return true;
