@@ -250,7 +250,7 @@ void addParticlesOverPool(World& w, FluidParticle& particle, std::vector<FluidPa
         float const spin = Vostrel::randomRange(spinMin, spinMax);
         int const texture = Vostrel::randomRange(textureMin, textureMax);
         Vector2 const endSize = q->mSize * Vostrel::randomRange(endSizeMin, endSizeMax);
-        // A direction that has no length (a particle at the centre, a zero random w.draw)
+        // A direction that has no length (a particle at the centre, a zero random draw)
         // leaves the effect at rest.
         Vector2 v(0.0f, 0.0f);
         Vector2 unit;
