@@ -63,9 +63,9 @@ public:
         IndexGrid<World::MaterialInfo>& grid = *w.mMaterialGrid;
         w.createPolygonsForGrid(w.mMaterialGrid);
         w.mCeilingY = w.mWorldBounds.mMax.y;
-        w.mEffectParticles = new Vostrel::ParticleSet(World::MAX_PARTICLES);
-        w.mTopParticles = new Vostrel::ParticleSet(World::MAX_TOP_PARTICLES);
-        w.mAcidSmokeParticles = new Vostrel::ParticleSet(World::MAX_ACIDSMOKE_PARTICLES);
+        w.mEffects.mEffectParticles = new Vostrel::ParticleSet(World::MAX_PARTICLES);
+        w.mEffects.mTopParticles = new Vostrel::ParticleSet(World::MAX_TOP_PARTICLES);
+        w.mEffects.mAcidSmokeParticles = new Vostrel::ParticleSet(World::MAX_ACIDSMOKE_PARTICLES);
         mSaved.assign(grid.cells, grid.cells + grid.count);
     }
 

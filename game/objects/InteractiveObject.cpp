@@ -596,8 +596,8 @@ void InteractiveObject::_updateLoopStates() {
     if (mIdentity <= 0 || mMute || !mWorld) {
         return;
     }
-    auto& forward = mWorld->mForwardSoundStates;
-    auto& backward = mWorld->mBackwardSoundStates;
+    auto& forward = mWorld->mSounds.mForwardSoundStates;
+    auto& backward = mWorld->mSounds.mBackwardSoundStates;
     using SEI = Vostrel::SoundEffectInstance;
     if (!mMotorRunning) {
         if (readState(forward, mIdentity) == SEI::ES_Playing) {
@@ -646,15 +646,15 @@ void InteractiveObject::stopSounds() {
     }
     using SEI = Vostrel::SoundEffectInstance;
     if (!mMute) {
-        for (auto* map : {&mWorld->mForwardSoundStates, &mWorld->mBackwardSoundStates}) {
+        for (auto* map : {&mWorld->mSounds.mForwardSoundStates, &mWorld->mSounds.mBackwardSoundStates}) {
             if (readState(*map, mIdentity) != SEI::ES_Stopped) {
                 (*map)[mIdentity] = SEI::ES_Paused;
             }
         }
     }
     if (_worldGameEnded()) {
-        mWorld->mForwardSoundStates[mIdentity] = SEI::ES_Stopped;
-        mWorld->mBackwardSoundStates[mIdentity] = SEI::ES_Stopped;
+        mWorld->mSounds.mForwardSoundStates[mIdentity] = SEI::ES_Stopped;
+        mWorld->mSounds.mBackwardSoundStates[mIdentity] = SEI::ES_Stopped;
     }
 }
 

@@ -79,10 +79,10 @@ void InteractiveObject::setMotorOn(bool on) {
             _inferMotorPosition();
         }
         if (wasRunning && !mMotorRunning && mIdentity > 0 && !mMute && mWorld) {
-            auto it = mWorld->mForwardSoundStates.find(mIdentity);
-            if (it == mWorld->mForwardSoundStates.end() ||
+            auto it = mWorld->mSounds.mForwardSoundStates.find(mIdentity);
+            if (it == mWorld->mSounds.mForwardSoundStates.end() ||
                 it->second == Vostrel::SoundEffectInstance::ES_Playing) {
-                mWorld->mForwardSoundStates[mIdentity] = Vostrel::SoundEffectInstance::ES_Paused;
+                mWorld->mSounds.mForwardSoundStates[mIdentity] = Vostrel::SoundEffectInstance::ES_Paused;
             }
         }
     }

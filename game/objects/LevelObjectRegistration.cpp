@@ -107,7 +107,7 @@ void connectSpout(World& world, int link, InteractiveObject* from, InteractiveOb
         spout->addConnectedSpout(target, probability);
         Spout* feeder = target->mGoal ? spout : (spout->mGoal ? target : nullptr);
         if (feeder) {
-            world.mGoalFeedSpouts.push_back(feeder);
+            world.mGoal.mGoalFeedSpouts.push_back(feeder);
             if (world.mGameState) {
                 feeder->setGameStateCallback(
                     Vostrel::CreateMemberCallbackPtr(*world.mGameState, &GameState::_addParticleCallback));
@@ -115,7 +115,7 @@ void connectSpout(World& world, int link, InteractiveObject* from, InteractiveOb
         }
     } else if (link == World::LevelObjectOps::LINK_GENERATOR) {
         if (auto* generator = dynamic_cast<Generator*>(to)) {
-            spout->addGenerator(generator, !world.mAllowedFluidsGiven);
+            spout->addGenerator(generator, !world.mLoading.mAllowedFluidsGiven);
         }
     }
 }
@@ -163,8 +163,9 @@ bool spoutLoaded(World& world, InteractiveObject* object) {
 // A spout lets go of a generator or spout that is about to be deleted.
 void forgetInSpouts(World& world, InteractiveObject* object) {
     world.mSpouts.erase(std::remove(world.mSpouts.begin(), world.mSpouts.end(), object), world.mSpouts.end());
-    world.mGoalFeedSpouts.erase(std::remove(world.mGoalFeedSpouts.begin(), world.mGoalFeedSpouts.end(), object),
-                                world.mGoalFeedSpouts.end());
+    world.mGoal.mGoalFeedSpouts.erase(
+        std::remove(world.mGoal.mGoalFeedSpouts.begin(), world.mGoal.mGoalFeedSpouts.end(), object),
+        world.mGoal.mGoalFeedSpouts.end());
     for (Spout* spout : world.mSpouts) {
         spout->notifyObjectDestroyed(object);
     }
@@ -224,7 +225,7 @@ void forgetSwitchLinks(World& world, InteractiveObject* object) {
         std::remove(world.mSwitchesAnimating.begin(), world.mSwitchesAnimating.end(), object),
         world.mSwitchesAnimating.end());
     if (object->mType == IO_TYPE_SWITCH) {
-        world.mSwitchAnims.erase(static_cast<Switch*>(object));
+        world.mEffects.mSwitchAnims.erase(static_cast<Switch*>(object));
     }
     for (Switch* driving : world.mSwitches) {
         driving->notifyObjectDestroyed(object);
@@ -276,8 +277,8 @@ InteractiveObject* createWindGenerator(World& world, LevelFile::ObjectElement co
 InteractiveObject* createPlant(World& world, LevelFile::ObjectElement const& element, std::string const&,
                                Vector2 const& position, Vector2 const& scale) {
     int const identity = ++World::mObjectIdentity;
-    world.mGrowSoundStates.emplace(identity, Vostrel::SoundEffectInstance::ES_Stopped);
-    world.mShrinkSoundStates.emplace(identity, Vostrel::SoundEffectInstance::ES_Stopped);
+    world.mSounds.mGrowSoundStates.emplace(identity, Vostrel::SoundEffectInstance::ES_Stopped);
+    world.mSounds.mShrinkSoundStates.emplace(identity, Vostrel::SoundEffectInstance::ES_Stopped);
     return new Plant(position, element.angle, scale, identity);
 }
 
@@ -314,7 +315,7 @@ void createTrack(World& world, InteractiveObject* object) {
     std::string const trackFile = object->mGravityScale <= 0.0f ? "/Tumbel/Objects/obj_tracks.hs"
                                                             : "/Tumbel/Objects/obj_tracks_smooth.hs";
     world.mObjects.push_back(track);
-    world.mObjectsLoading.insert(track);
+    world.mLoading.mObjectsLoading.insert(track);
     startObject(world, track, "_autotrack" + std::to_string(++tracksMade), trackFile, properties,
                 Vostrel::CreateMemberCallbackPtr(world, &World::trackObjectLoaded));
 }
@@ -397,8 +398,8 @@ void startPortalDoors(World& world) {
             world.mPendingLoads += 1;
             world.mObjects.push_back(door);
             // Entered before the description loads, as every level object is.
-            world.mObjectsByName[name] = door;
-            world.mObjectsLoading.insert(door);
+            world.mLoading.mObjectsByName[name] = door;
+            world.mLoading.mObjectsLoading.insert(door);
             startObject(world, door, name, path, PropertyList(),
                         Vostrel::CreateMemberCallbackPtr(world, &World::interactiveObjectLoaded));
         }
@@ -493,8 +494,8 @@ void unlinkFromObjectTree(InteractiveObject* object) {
 InteractiveObject* createPlainObject(World& world, LevelFile::ObjectElement const& element, std::string const&,
                                      Vector2 const& position, Vector2 const& scale) {
     int const identity = ++World::mObjectIdentity;
-    world.mForwardSoundStates.emplace(identity, Vostrel::SoundEffectInstance::ES_Stopped);
-    world.mBackwardSoundStates.emplace(identity, Vostrel::SoundEffectInstance::ES_Stopped);
+    world.mSounds.mForwardSoundStates.emplace(identity, Vostrel::SoundEffectInstance::ES_Stopped);
+    world.mSounds.mBackwardSoundStates.emplace(identity, Vostrel::SoundEffectInstance::ES_Stopped);
     return new InteractiveObject(position, element.angle, scale, identity, true, false);
 }
 

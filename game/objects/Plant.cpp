@@ -15,6 +15,7 @@
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/RibbonSprite.h"
 #include "game/world/World.h"
+#include "game/world/WorldEffectSpawn.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -81,9 +82,8 @@ void addDeathParticle(Vostrel::ParticleSet& set, Vector2 const& centre, float si
         spin = -spin;
     }
     float const lifetime = Vostrel::randomRange(0.9f, 1.25f);
-    int index = -1;
-    set.addParticle(1.0f, at, centre, angle, Vector2(size, size), Vector2::Zero, Vector2::Zero, lifetime,
-                    spin, kDeathParticleTexture, index);
+    EffectSpawn::take(set, 1.0f, at, centre, angle, Vector2(size, size), Vector2::Zero, lifetime, spin,
+                      kDeathParticleTexture);
 }
 
 } // namespace
@@ -307,8 +307,8 @@ void Plant::_updateSoundLoops() {
     if (!mWorld) {
         return;
     }
-    auto& grow = mWorld->mGrowSoundStates;
-    auto& shrink = mWorld->mShrinkSoundStates;
+    auto& grow = mWorld->mSounds.mGrowSoundStates;
+    auto& shrink = mWorld->mSounds.mShrinkSoundStates;
     if (_isGrowTrackActive()) {
         auto& states = mDead ? shrink : grow;
         SEI::EffectState const state = readState(states, mPlantIdentity);
@@ -335,7 +335,7 @@ void Plant::stopSounds() {
         return;
     }
     SEI::EffectState const next = _worldGameEnded() ? SEI::ES_Stopped : SEI::ES_Paused;
-    for (auto* states : {&mWorld->mGrowSoundStates, &mWorld->mShrinkSoundStates}) {
+    for (auto* states : {&mWorld->mSounds.mGrowSoundStates, &mWorld->mSounds.mShrinkSoundStates}) {
         if (readState(*states, mPlantIdentity) == SEI::ES_Playing) {
             (*states)[mPlantIdentity] = next;
         }
@@ -458,8 +458,8 @@ void Plant::_destroyPlant() {
         mRibbon->setVisible(false);
     }
     if (mWorld) {
-        mWorld->mGrowSoundStates[mPlantIdentity] = SEI::ES_Stopped;
-        mWorld->mShrinkSoundStates[mPlantIdentity] = SEI::ES_Stopped;
+        mWorld->mSounds.mGrowSoundStates[mPlantIdentity] = SEI::ES_Stopped;
+        mWorld->mSounds.mShrinkSoundStates[mPlantIdentity] = SEI::ES_Stopped;
     }
 }
 

@@ -36,9 +36,9 @@ void Toadstool::particleHasCollided(FluidSimulation&, FluidParticle& particle, i
     }
     mPending.push_back(&particle);
     mConverted = true;
-    if (mWorld && mWorld->mMushroomSoupAllowed) {
+    if (mWorld && mWorld->mGoal.mMushroomSoupAllowed) {
         GameDatabase::countAchievement(kMushroomSoup, kMushroomSoupThreshold);
-        mWorld->mMushroomSoupAllowed = false;
+        mWorld->mGoal.mMushroomSoupAllowed = false;
     }
 }
 

@@ -502,7 +502,7 @@ void Screen_Game::_checkOneTimeAchievements(float levelTime) {
         report("ACH_NOT_A_QUITTER", true);
     }
     mRestarts = 0;
-    if (mWorld && mWorld->mHasDirt && !mWorld->mFillDrawn) {
+    if (mWorld && mWorld->mHasDirt && !mWorld->mDraw.mFillDrawn) {
         report("ACH_CLEANLINESS", true);
     }
 }

@@ -130,7 +130,7 @@ void Screen_Game::loadLevel(std::string const& levelPath, std::string const& lev
         mWorld->setLevelRequirements(mLevelRequirements);
     }
     if (GameSettings::currentLevelIsChallenge) {
-        mWorld->mNoCollectibles = true;
+        mWorld->mGoal.mNoCollectibles = true;
     }
 
     std::string image;

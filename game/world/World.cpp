@@ -16,31 +16,17 @@ using Vostrel::Vector2;
 
 World* World::mInstance = nullptr;
 int World::mObjectIdentity = 0;
-const Vector2 World::AMBIENT_SPARKS_DELAY(1.0f, 4.0f);
+const Vector2 WorldTypes::AMBIENT_SPARKS_DELAY(1.0f, 4.0f);
 
 World::World(float cellSize, int viewCells)
-    : mTouchHitObject(false), mGrid(nullptr), mCellSize(cellSize), mViewCells(viewCells),
-      mMaxGridWidth(viewCells), mFluidSim(nullptr),
-      mAcidSoundTimer(TumbelConstants::ACID_CORRUPTION_SOUND_DELAY), mAcidSoundAllowed(true),
-      mCloudTracker(this), mWindSim(nullptr), mTouchSpoutFluids(), mInfiniteSpoutFluids(),
-      mFirstCutFinger(-1), mSingleCutReported(0), mCutCount(0), mCutting(false), mBreezeDistance(1.0f),
-      mBreezeSpeed(0.3f), mNumOfRays(9), mUVScale(0.0f), mUVScaleNeg(0.0f), mDigParticles(nullptr),
-      mEffectParticles(nullptr), mTopParticles(nullptr), mHazeParticles(nullptr),
-      mAcidSmokeParticles(nullptr), mWindEffectParticles(nullptr), mCloudEffectParticles(nullptr),
-      mLastFrameTime(0.0f), mSparkleTimer(0.0f), mWaterBGScale(0.0f), mLevelClock(0.0f),
-      mWaterExitClock(0.0f), mPendingLoads(0), mTopLeftIsRock(false), mCeilingY(0.0f),
-      mSpaceEnvironment(false), mPulseCountdown(0), mRandomSeed(-1), mBonusLevel(false),
-      mBonusTriStarTime(60), mCloudParticlesKilled(0), mInitialCloudParticles(0), mAllCloudsKilled(false),
-      mPlantMaxWidth(5.85f), mPlantMinWidth(3.8f), mPlantSegmentGrowthTime(0.12f),
-      mPlantSegmentDeathTime(0.04f), mPlantSegmentLength(1.5f), mPlantStartSegmentLength(5.0f),
-      mGameState(nullptr), mSteamStars(false), mNoCollectibles(false), mFlippedStars(false),
-      mMushroomSoupAllowed(true), mRockRTTDirty(true), mAmbientEmitter(nullptr),
-      mJustAddedParticleToGenerator(false), mPlayerInteracted(false), mFillDrawn(false), mEditorMode(false),
-      mHasDirt(false), mNoReabsorbTimeout(2.0f), mRainHoldTimer(0.0f), mLastRainParticle(nullptr),
-      mRainThrowOutTimer(0.0f), mRainThrowOut(false), mRepeatRainClearTimer(0.0f), mTapToRainTimer(0.0f),
-      mTapToRainPending(false), mRainHappened(true), mTouchesAllowed(true), mFingerOnCloud(false),
-      mDraggedOffCloud(false), mLastRainColumn(0), mGustTimer(GUST_DELAY), mGustAllowed(true),
-      mTimeline(kTimelineTracks), mSoundTimeline(kTimelineTracks), mLoopSoundRequested(false) {
+    : WorldTerrainFields(*this), mTouchHitObject(false), mGrid(nullptr), mCellSize(cellSize),
+      mViewCells(viewCells), mMaxGridWidth(viewCells), mFluidSim(nullptr), mCloudTracker(this),
+      mWindSim(nullptr), mTouchSpoutFluids(), mInfiniteSpoutFluids(), mBreezeDistance(1.0f),
+      mBreezeSpeed(0.3f), mNumOfRays(9), mUVScale(0.0f), mUVScaleNeg(0.0f), mLastFrameTime(0.0f),
+      mLevelClock(0.0f), mPendingLoads(0), mTopLeftIsRock(false), mCeilingY(0.0f), mSpaceEnvironment(false),
+      mRandomSeed(-1), mBonusLevel(false), mGameState(nullptr), mJustAddedParticleToGenerator(false),
+      mPlayerInteracted(false), mEditorMode(false), mHasDirt(false), mTouchesAllowed(true),
+      mTimeline(kTimelineTracks), mSoundTimeline(kTimelineTracks) {
     mInstance = this;
     mMaxGridWidth *= 4;
     // The per-fluid flag arrays are fixed members, all clear from the initialiser.
@@ -66,24 +52,26 @@ World::~World() {
     mTerrain._deleteTerrainGrids();
     mTerrain._deleteBlockGrids();
 
-    delete mAmbientEmitter;
-    mAmbientEmitter = nullptr;
-    for (Vostrel::ParticleSet** set : {&mDigParticles, &mEffectParticles, &mTopParticles, &mHazeParticles,
-                                       &mAcidSmokeParticles, &mWindEffectParticles, &mCloudEffectParticles}) {
+    delete mEffects.mAmbientEmitter;
+    mEffects.mAmbientEmitter = nullptr;
+    for (Vostrel::ParticleSet** set :
+         {&mEffects.mDigParticles, &mEffects.mEffectParticles, &mEffects.mTopParticles,
+          &mEffects.mHazeParticles, &mEffects.mAcidSmokeParticles, &mEffects.mWindEffectParticles,
+          &mEffects.mCloudEffectParticles}) {
         delete *set;
         *set = nullptr;
     }
 
     for (Vostrel::SharedPtr<Vostrel::SoundEffectInstance> const* sound :
-         {&mPlantGrowSound, &mPlantShrinkSound, &mObjectMoveSound}) {
+         {&mSounds.mPlantGrowSound, &mSounds.mPlantShrinkSound, &mSounds.mObjectMoveSound}) {
         if (*sound) {
             (*sound)->stop();
         }
     }
-    mForwardSoundStates.clear();
-    mBackwardSoundStates.clear();
-    mGrowSoundStates.clear();
-    mShrinkSoundStates.clear();
+    mSounds.mForwardSoundStates.clear();
+    mSounds.mBackwardSoundStates.clear();
+    mSounds.mGrowSoundStates.clear();
+    mSounds.mShrinkSoundStates.clear();
     mObjectIdentity = 0;
 }
 
@@ -162,7 +150,7 @@ bool World::isParticleNeighboring(IndexGrid<MaterialInfo> const* grid, FluidPart
 }
 
 void World::forgetParticle(FluidParticle* particle) {
-    mNoReabsorb.erase(particle);
+    mRain.mNoReabsorb.erase(particle);
     // A cloud waiting to be annihilated may lose a particle first; its slot may be reused.
     std::replace(mAcidKillList.begin(), mAcidKillList.end(), particle, static_cast<FluidParticle*>(nullptr));
 }
@@ -177,6 +165,36 @@ bool World::isParticleNeighboring(FluidParticle const& a, FluidParticle const& b
 
 bool World::getElapsedLevelTime(float& seconds) const {
     return mElapsedLevelTimeSource ? mElapsedLevelTimeSource(seconds) : false;
+}
+
+void World::setElapsedLevelTimeSource(ElapsedLevelTimeSource source) {
+    mElapsedLevelTimeSource = std::move(source);
+}
+
+// ---- the terrain's operations under the names the objects, tools and tests call ----
+
+std::vector<TumbelConstants::MaterialType>
+World::_clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid, Vector2 const& from, Vector2 const& to) {
+    return mTerrain._clearMaterialInCapsule(grid, from, to);
+}
+
+std::vector<TumbelConstants::MaterialType>
+World::_clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid, Vector2 const& from, Vector2 const& to,
+                               float radius, std::vector<int> diggable, bool unused, bool effects) {
+    return mTerrain._clearMaterialInCapsule(grid, from, to, radius, std::move(diggable), unused, effects);
+}
+
+void World::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
+                                  std::vector<TumbelConstants::MaterialType> const& materials) {
+    mTerrain.createPolygonsForGrid(grid, materials);
+}
+
+bool World::raycast(IndexGrid<MaterialInfo>* grid, Vector2 const& from, Vector2 const& to, float minDistance,
+                    Vostrel::SharedPtr<Vostrel::Callback> objectFilter,
+                    std::vector<TumbelConstants::MaterialType>& passMaterials, RaycastResults& results,
+                    bool unused) {
+    return mTerrain.raycast(grid, from, to, minDistance, std::move(objectFilter), passMaterials, results,
+                            unused);
 }
 
 } // namespace Tumbel

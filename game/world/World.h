@@ -17,10 +17,8 @@
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/Color.h"
 #include "Vostrel/core/PropertyList.h"
-#include "Vostrel/core/RingBuffer.h"
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/core/Vector2.h"
-#include "Vostrel/graphics/PositionTwoTextureColorVert.h"
 #include "Vostrel/graphics/RenderTexture2D.h"
 #include "Vostrel/graphics/Texture.h"
 #include "Vostrel/graphics/VertexArraysObject.h"
@@ -32,15 +30,18 @@
 #include "game/simulation/IndexGrid.h"
 #include "game/simulation/SimulationWorld.h"
 #include "game/world/LevelFile.h"
+#include "game/world/LevelObjectOps.h"
 #include "game/world/Terrain.h"
 #include "game/world/TerrainPredicates.h"
+#include "game/world/WorldRecords.h"
+#include "game/world/WorldTerrainFields.h"
+#include "game/world/WorldTouchState.h"
+#include "game/world/WorldTypes.h"
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,77 +66,12 @@ class StarSeed;
 class Switch;
 class WindSimulation;
 
-class World : public SimulationWorld {
+class World : public SimulationWorld,
+              public WorldTypes,
+              public LevelObjectTypes,
+              public WorldTouchTypes,
+              public WorldTerrainFields {
 public:
-    // The terrain's cell record and the names the world's users know its kinds by.
-    using MaterialInfo = Terrain::MaterialInfo;
-    using CollisionStatus = Terrain::CollisionStatus;
-    static constexpr CollisionStatus COLLISION_OPEN = Terrain::COLLISION_OPEN;
-    static constexpr CollisionStatus COLLISION_EDGE = Terrain::COLLISION_EDGE;
-    static constexpr CollisionStatus COLLISION_FILLED = Terrain::COLLISION_FILLED;
-    using Direction = Terrain::Direction;
-    static constexpr Direction DIRECTION_UP = Terrain::DIRECTION_UP;
-    static constexpr Direction DIRECTION_RIGHT = Terrain::DIRECTION_RIGHT;
-    static constexpr Direction DIRECTION_DOWN = Terrain::DIRECTION_DOWN;
-    static constexpr Direction DIRECTION_LEFT = Terrain::DIRECTION_LEFT;
-    using EdgeTypeFlag = Terrain::EdgeTypeFlag;
-    static constexpr EdgeTypeFlag EDGE_TYPE_SMOOTHING = Terrain::EDGE_TYPE_SMOOTHING;
-    static constexpr EdgeTypeFlag EDGE_TYPE_OUTLINE = Terrain::EDGE_TYPE_OUTLINE;
-    static constexpr EdgeTypeFlag EDGE_TYPE_COLLISION = Terrain::EDGE_TYPE_COLLISION;
-    using EdgeWalkInfo = Terrain::EdgeWalkInfo;
-    using EdgeStripCell = Terrain::EdgeStripCell;
-    using VBOData = Terrain::VBOData;
-    using RaycastResults = Terrain::RaycastResults;
-    using AlgaeDot = Terrain::AlgaeDot;
-    using CoalDot = Terrain::CoalDot;
-
-    // One rectangle of the level file: its top-left and bottom-right cells.
-    struct RegionInfo {
-        int tlX = 0;
-        int tlY = 0;
-        int brX = 0;
-        int brY = 0;
-        Vostrel::PropertyList properties;
-    };
-
-    // A drop a cloud let go: that cloud does not take it back until the time runs out.
-    struct NoReabsorbData {
-        float timeLeft = 0.0f; // seconds
-        Cloud* cloud = nullptr;
-    };
-
-    // The gameplay screen's elapsed level time: false when it has none to give.
-    using ElapsedLevelTimeSource = std::function<bool(float& seconds)>;
-
-    static constexpr float ALGAE_GROW_TIME = 0.5f;
-    static constexpr float ALGAE_ROCKING_FACTOR = 0.75f;
-    static constexpr int NUM_ALGAE_TEXTURES = 5;
-    static constexpr int NUM_COAL_TEXTURES = 5;
-    static constexpr float COAL_LERP_DURATION = 2.5f;
-    static constexpr int MAX_PARTICLES = 200;
-    static constexpr int MAX_TOP_PARTICLES = 100;
-    static constexpr int MAX_HAZE_PARTICLES = 15;
-    static constexpr int MAX_ACIDSMOKE_PARTICLES = 100;
-    static constexpr int MAX_WIND_EFFECT_PARTICLES = 60;
-    static constexpr int MAX_CLOUD_EFFECT_PARTICLES = 60;
-    static constexpr float SPOUT_PLAY_LENGTH = 0.3f;
-    static constexpr float SWITCH_ANIM_LENGTH = 1.0f;
-    static constexpr int SWITCH_ANIM_STEPS = 3;
-    static constexpr float GUST_DELAY = 2.5f;
-    static constexpr float SQUARED_VELOCITY_TO_CONSIDER_CLOUD_MOVING = 9.0f;
-    static constexpr float SQUARED_MINIMUM_FORCE_TO_CONSIDER_GUST = 11.0f;
-    static constexpr float AMBIENT_RAIN_FADE_IN = 0.5f;
-    static constexpr float AMBIENT_RAIN_FADE_OUT = 0.5f;
-    static constexpr float LOOPING_SOUND_BUFFER = 0.5f;
-    static constexpr float BREEZE_DELAY = 0.25f;
-    static constexpr int BREEZE_EDGE_GAP = 3;
-    static constexpr float MUSHROOM_SOUP_ACHIEVEMENT_UPDATE_DELAY = 5.0f;
-    static constexpr float AMBIENT_SMOKE_DELAY = 0.5f;
-    static const Vostrel::Vector2 AMBIENT_SPARKS_DELAY; // (min, max) seconds
-
-    // Tracks of the world timeline and of the sound timeline.
-    static constexpr int kTimelineTracks = 8;
-
     // The live world, or null.
     static World* mInstance;
     // Identities handed to plain level objects and plants.
@@ -161,9 +97,7 @@ public:
 
     // The gameplay screen's clock; an empty source (the start, and the level editor)
     // means there is no gameplay screen.
-    void setElapsedLevelTimeSource(ElapsedLevelTimeSource source) {
-        mElapsedLevelTimeSource = std::move(source);
-    }
+    void setElapsedLevelTimeSource(ElapsedLevelTimeSource source);
 
     // The material of the grid's cell under the position (the cell found with mGrid,
     // clamped into it); 0 without grids.
@@ -181,11 +115,6 @@ public:
     // A generator took a particle this frame (the generator sound follows it).
     void setJustAddedParticleToGenerator(bool added) { mJustAddedParticleToGenerator = added; }
     bool getJustAddedParticleToGenerator() const { return mJustAddedParticleToGenerator; }
-    // What a raycast object filter receives; setting mReject skips the object.
-    struct RaycastObjectFilterParameters {
-        InteractiveObject* mObject;
-        bool mReject;
-    };
     // The objects' part of a ray query from `from` to `to`: every object whose box meets
     // the ray's box and that the filter keeps is intersected (vacuum shapes skipped); a
     // hit nearer than best replaces object, point and perpendicular and lowers best.
@@ -205,8 +134,6 @@ public:
     // Explosions are not part of this game: position, radius, power and two flags are
     // taken and nothing happens.
     void goExplosion(Vostrel::Vector2 const& position, float radius, float power, bool flagA, bool flagB);
-    // ---- end of level objects
-
     // SimulationWorld, on the material grid.
     void forgetParticle(FluidParticle* particle) override;
     Grid const* getGrid() const override { return mGrid; }
@@ -229,24 +156,6 @@ public:
     void _createCloudRepulsionFields();
     // The wind particles' per-frame pass (trail, wobble, curl).
     void _updateWindParticles(float dt);
-    // ---- end of wind
-
-    // The terrain, and its fields under the names the world's users reach them by.
-    Terrain mTerrain{*this};
-    IndexGrid<MaterialInfo>*& mMaterialGrid = mTerrain.mMaterialGrid;
-    IndexGrid<MaterialInfo>*& mCloudGrid = mTerrain.mCloudGrid;
-    IndexGrid<CollisionStatus>*& mCollisionStatusGrid = mTerrain.mCollisionStatusGrid;
-    Grid*& mBlockGrid = mTerrain.mBlockGrid;
-    IndexGrid<int>*& mBlockDirty = mTerrain.mBlockDirty;
-    IndexGrid<int>*& mVisitedCells = mTerrain.mVisitedCells;
-    std::map<GridCell, Terrain::AlgaeDot>& mAlgaeDots = mTerrain.mAlgaeDots;
-    std::map<GridCell, Terrain::CoalDot>& mCoalDots = mTerrain.mCoalDots;
-    std::vector<Vostrel::PositionTwoTextureColorVert>& mFillVerts = mTerrain.mFillVerts;
-    std::vector<Vostrel::PositionTwoTextureColorVert>& mEdgeVerts = mTerrain.mEdgeVerts;
-    IndexGrid<std::map<int, Terrain::VBOData>>*& mFillVBOs = mTerrain.mFillVBOs;
-    IndexGrid<std::map<int, Terrain::VBOData>>*& mEdgeVBOs = mTerrain.mEdgeVBOs;
-    Vostrel::SharedPtr<Vostrel::Texture> (&mOutlineTextures)[4] = mTerrain.mOutlineTextures;
-    Vostrel::Color (&mMaterialColor)[4] = mTerrain.mMaterialColor;
 
     // Geometry and grids.
     bool mTouchHitObject;
@@ -261,11 +170,6 @@ public:
     FluidSimulation* mFluidSim;
     Vostrel::AABB mWorldBounds;
     Vostrel::AABB mFluidBounds;
-    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mMaterialTextures;
-    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mAlgaeTextures;
-    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mCoalTextures;
-    float mAcidSoundTimer;
-    bool mAcidSoundAllowed;
     CloudTracker mCloudTracker;
     WindSimulation* mWindSim;
 
@@ -276,10 +180,6 @@ public:
     // Per FluidType: offered by working touch spouts, and by spouts with an endless supply.
     std::array<bool, TumbelConstants::NUM_FLUID_TYPES> mTouchSpoutFluids;
     std::array<bool, TumbelConstants::NUM_FLUID_TYPES> mInfiniteSpoutFluids;
-    int mFirstCutFinger;
-    int mSingleCutReported;
-    int mCutCount;
-    bool mCutting;
     float mBreezeDistance;
     float mBreezeSpeed;
     int mNumOfRays;
@@ -287,27 +187,12 @@ public:
     float mUVScaleNeg;
 
     // Effects, sounds and level settings.
-    Vostrel::ParticleSet* mDigParticles;
-    Vostrel::ParticleSet* mEffectParticles;
     std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mEffectTextures;
-    Vostrel::ParticleSet* mTopParticles;
-    Vostrel::ParticleSet* mHazeParticles;
-    Vostrel::ParticleSet* mAcidSmokeParticles;
-    Vostrel::ParticleSet* mWindEffectParticles;
-    Vostrel::ParticleSet* mCloudEffectParticles;
     float mLastFrameTime;
-    float mSparkleTimer;
     std::vector<int> mDiggableMaterials;
     Vostrel::SharedPtr<Vostrel::Texture> mBGTexture;
-    Vostrel::SharedPtr<Vostrel::Texture> mBGTextureBright;
-    float mWaterBGScale;
-    std::vector<Vostrel::Color> mCoalGlowColors;
     float mLevelClock;
-    float mWaterExitClock;
-    std::string mLevelImagePath;
-    std::string mLevelFilePath;
     int mPendingLoads;
-    Vostrel::SharedPtr<Vostrel::Callback> mLevelLoadedCallback;
     std::vector<StarSeed*> mStarSeedsByState;
     std::vector<Portal*> mPortals;
     std::vector<Switch*> mSwitchesAnimating;
@@ -315,95 +200,44 @@ public:
     float mCeilingY;
     bool mSpaceEnvironment;
     Vostrel::SharedPtr<Vostrel::Callback> mCollectibleCallback;
-    Vostrel::Vector2 mPulsePosition;
-    int mPulseCountdown;
     Vostrel::PropertyList mLevelProperties;
     int mRandomSeed;
     bool mBonusLevel;
-    int mBonusTriStarTime;
-    int mCloudParticlesKilled;
-    int mInitialCloudParticles;
-    bool mAllCloudsKilled;
-    float mPlantMaxWidth;
-    float mPlantMinWidth;
-    float mPlantSegmentGrowthTime;
-    float mPlantSegmentDeathTime;
-    float mPlantSegmentLength;
-    float mPlantStartSegmentLength;
     std::vector<RegionInfo> mRegions;
     GameState* mGameState;
-    std::vector<Spout*> mGoalFeedSpouts;
     std::vector<StarSeed*> mStars;
     std::string mGoalPreset;
     std::string mLevelRequirements;
-    bool mSteamStars;
-    bool mNoCollectibles;
-    bool mFlippedStars;
     std::vector<std::string> mAllowedFluids;
     std::vector<FluidParticle*> mDeleteList;
-    bool mMushroomSoupAllowed;
-    Vostrel::SharedPtr<Vostrel::RenderTexture2D> mRockRTT;
-    bool mRockRTTDirty;
-    Vostrel::ParticleEmitter* mAmbientEmitter;
     bool mJustAddedParticleToGenerator;
     bool mPlayerInteracted;
-    bool mFillDrawn;
     bool mEditorMode;
     bool mHasDirt;
     // Set once the world has reported "ACH_EFFICIENT_CUT" (the gameplay screen reads it).
     bool mEfficientCutReported = false;
-    std::map<int, float> mFingerDistances;
-    std::map<FluidParticle*, NoReabsorbData> mNoReabsorb;
-    std::map<int, Vostrel::SoundEffectInstance::EffectState> mForwardSoundStates;
-    std::map<int, Vostrel::SoundEffectInstance::EffectState> mBackwardSoundStates;
-    std::map<int, Vostrel::SoundEffectInstance::EffectState> mGrowSoundStates;
-    std::map<int, Vostrel::SoundEffectInstance::EffectState> mShrinkSoundStates;
-    float mNoReabsorbTimeout;
-    float mRainHoldTimer;
-    FluidParticle* mLastRainParticle;
-    Vostrel::RingBuffer<FluidParticle*> mRecentRainDrops;
-    float mRainThrowOutTimer;
-    bool mRainThrowOut;
-    float mRepeatRainClearTimer;
-    float mTapToRainTimer;
-    bool mTapToRainPending;
-    bool mRainHappened;
     bool mTouchesAllowed;
-    bool mFingerOnCloud;
-    bool mDraggedOffCloud;
-    int mLastRainColumn;
-    float mGustTimer;
-    bool mGustAllowed;
+    // The records of the world's state (WorldRecords.h, WorldTouchState.h).
+    WorldSounds mSounds;
+    PlantSettings mPlantSettings;
+    WorldRainState mRain;
+    WorldTouchState mTouch;
+    WorldEffectSets mEffects;
+    WorldDrawState mDraw;
+    WorldGoalState mGoal;
+    WorldLoadingState mLoading;
+    // Fields the terrain reads by name.
+    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mDigSound; // group 1
+    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mMaterialTextures;
+    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mAlgaeTextures;
+    std::vector<Vostrel::SharedPtr<Vostrel::Texture>> mCoalTextures;
+    Vostrel::SharedPtr<Vostrel::RenderTexture2D> mRockRTT;
+    bool mRockRTTDirty = true;
     Vostrel::ActionTimeline mTimeline;
     Vostrel::ActionTimeline mSoundTimeline;
     std::vector<FluidParticle*> mAcidKillList;
-    bool mLoopSoundRequested;
 
     // ---- world frame and touch handling (WorldFrame.cpp, WorldTouch.cpp) ----
-
-    // One queued touch. Events order by finger alone, so mRepeatRains holds one entry per
-    // finger.
-    struct TouchEvent {
-        int kind = 0; // 0 down, 1 moved, 2 up
-        int finger = 0;
-        Vostrel::Vector2 position;
-        Vostrel::Vector2 previousPosition; // the position itself for a down and an up
-        int rainColumns[3] = {0, 0, 0};    // drawn when a tap lands on a cloud
-        bool unused = false;
-        bool operator<(TouchEvent const& other) const { return finger < other.finger; }
-    };
-    // What a finger holds: 0 nothing (it digs), 1 an object, 2 a cloud.
-    struct TouchOwner {
-        int kind = 0;
-        InteractiveObject* owner = nullptr;
-        int reserved1 = 0;
-        int reserved2 = 0;
-    };
-    // A finger on a cloud pulls the cloud's water towards it.
-    struct MagnetInfo {
-        float radius = 0.0f;
-        Vostrel::Vector2 position;
-    };
 
     // The frame: preUpdate once, update zero or more times with PhysicsUpdateRate, then
     // postUpdate once (WorldStepper keeps that contract).
@@ -417,111 +251,30 @@ public:
     void handleTouchMoved(int finger, Vostrel::Vector2 const& position, Vostrel::Vector2 const& previous);
     void handleTouchUp(int finger, Vostrel::Vector2 const& position);
 
-    // 0 the finger digs, 1 an object (given in object), 2 it lies on a cloud.
-    int _getTouchOwnerForPos(Vostrel::Vector2 const& position, void*& object);
     // Whether the call rained or is waiting to rain.
     bool _rainAtTouchX(TouchEvent event, float dt, bool hold, int column);
-    void _bounceCloud(TouchEvent event);
     void _generateBreeze(Vostrel::Vector2 point);
-    float _findLowestParticleWithinThresholdOfTouchX(FluidPool* pool, unsigned fluidType, float x, float threshold);
     void _applyWindForcesToCloud(Cloud& cloud);
     void _applyWindForcesToCloudWater();
-    void _updateCloudWaterMagnet(float step, Vostrel::Vector2 const& position, float radius);
-    void _updateFluidTemperatures(float dt);
 
-    // Appends an event while touches are allowed.
-    void _queueTouch(int kind, int finger, Vostrel::Vector2 const& position, Vostrel::Vector2 const& previous);
     // The steps of a touch, in the order preUpdate runs them.
     void _processTouchDown(TouchEvent& event, float dt);
     void _processTouchMoved(TouchEvent& event, float dt);
     void _processTouchUp(TouchEvent& event);
-    void _updateFirstCut(int finger, bool touchDown);
     // The dig's effect particles: a clod of dirt at a cleared cell, a rock chip thrown away
     // from the finger.
     void _spawnDigParticle(Vostrel::Vector2 const& centre);
     void _spawnRockChip(Vostrel::Vector2 const& centre, Vostrel::Vector2 const& from);
-    // A breeze from the touch point (bonus levels); false when the point has no breeze.
-    bool _breezeFromTouchPoint(Vostrel::Vector2 const& point);
-    // A cloud or digging finger rains; returns what _rainAtTouchX returned.
-    bool _rainFromFinger(TouchEvent& event, float dt, int soundMode);
-    // soundMode 0: a cloud finger's move; 1: a digging finger reaching fluid or dragged off.
-    void _handleRainSound(bool rained, int soundMode);
     void _applyRainSoundFade();
     // The objects flagged for removal after the object update, last first.
     void _removeFlaggedObjects(std::vector<InteractiveObject*> const& removed);
-    // The passes of update, in its order.
-    void _rearmTimelineTracks(float step);
-    void _advanceAllowanceTimers(float step);
-    void _keepAcidLoopPlaying();
-    void _stepFluid(float step);
+    // The clouds' pass of update (its other passes live in WorldFrame.cpp).
     void _updateClouds();
-    void _updateObjects(float step);
-    void _updateParticleEffects(float step);
-    void _updateLevelDecorations(float step);
-
-    std::map<int, TouchOwner> mTouchOwners;
-    std::vector<TouchEvent> mTouchQueue;
-    std::vector<MagnetInfo> mMagnets;
-    std::map<TouchEvent, int> mRepeatRains;
-    bool mRainFadeInRequested = false;
-    bool mRainFadeOutRequested = false;
-    // ---- end of world frame and touch handling ----
 
     // ---- Level loading and world queries (game/world/WorldLoading*.cpp, WorldQueries.cpp) ----
 
-    // What an object's description load answers (result 1: loaded).
-    struct ObjectLoadResult {
-        int result = 0;
-        InteractiveObject* object = nullptr;
-    };
-
-    // How the loader makes an object of one kind (LevelFile::ObjectKind): the object at the
-    // position and angle (element.angle) with the cell size as scale, entered in its kind's
-    // lists (mSpouts, mPortals, ...). A kind whose class is not built yet has no creator:
-    // its objects are logged once per kind and handled as objects whose description
-    // failed (no pending load, list or name entry; connections to them skipped). The
-    // pipe's tracks are skipped the same way.
-    using ObjectCreator = InteractiveObject* (*)(World& world, LevelFile::ObjectElement const& element,
-                                                std::string const& descriptionPath, Vostrel::Vector2 const& position,
-                                                Vostrel::Vector2 const& scale);
-    // What the loader needs of the object classes, filled by them (one creator per kind,
-    // the rest once by the object base). Until an entry is filled its step does nothing.
-    struct LevelObjectOps {
-        enum Link { LINK_SPOUT, LINK_OBJECT, LINK_CONVERTER, LINK_GENERATOR, LINK_DOOR };
-        ObjectCreator create[LevelFile::KIND_COUNT] = {};
-        // Node name, this world, then InteractiveObject::init(path, properties, loaded).
-        void (*start)(World& world, InteractiveObject* object, std::string const& name, std::string const& path,
-                      Vostrel::PropertyList const& properties, Vostrel::SharedPtr<Vostrel::Callback> loaded) = nullptr;
-        void (*destroy)(InteractiveObject* object) = nullptr;
-        // Out of mSpouts, mSwitches, mPortals, mStars, mGoalFeedSpouts and a door's portal.
-        void (*forgetInKindLists)(World& world, InteractiveObject* object) = nullptr;
-        // After the objects of a file exist: goal preset, then the portal doors.
-        void (*beforeWiring)(World& world) = nullptr;
-        // One gathered connection whose two ends exist.
-        void (*connect)(World& world, int link, InteractiveObject* from, InteractiveObject* to,
-                        float probability) = nullptr;
-        // A description loaded: cuts, spout fluid notes, stamping, tracks of moving objects.
-        void (*loaded)(World& world, InteractiveObject* object) = nullptr;
-        void (*trackLoaded)(World& world, InteractiveObject* track) = nullptr;
-        void (*setupParents)(World& world) = nullptr;
-        Vostrel::Vector2 (*worldPosition)(InteractiveObject* object) = nullptr;
-    };
     static LevelObjectOps& levelObjectOps();
     static ObjectCreator objectCreator(int kind);
-
-    // Connections named by the objects of one level file, gathered before the wiring.
-    struct LevelConnections {
-        struct Link {
-            std::string from;
-            std::string to;
-            float probability = 1.0f;
-        };
-        std::vector<Link> spouts;     // ConnectedSpoutN, with ConnectedSpoutProbabilityN
-        std::vector<Link> objects;    // ConnectedObjectN: a switch drives the object
-        std::vector<Link> converters; // ConnectedConverter
-        std::vector<Link> generators; // ConnectedGeneratorN: a spout feeds the generator
-        std::vector<Link> doors;      // ConnectedDoorN: from the door, to the generator
-    };
 
     // The loading chain, in the order it runs. done is invoked once with a null argument.
     void loadLevel(std::string const& imagePath, std::string const& levelPath, Vostrel::SharedPtr<Vostrel::Callback> done);
@@ -554,8 +307,6 @@ public:
     void _answerLevelLoaded();
     // The 80 effect textures in index order, then the two coal sparks and the coal glow.
     static std::vector<std::string> effectTextureNames(bool sludgeSpray);
-    static const Vostrel::Color kCoalGlowColors[3];
-    static constexpr int kRockRTTWaitSteps = 50; // of 100 ms, for the main thread's render target
     static void _gatherConnections(LevelFile::ObjectElement const& element, std::string const& name,
                                    int objectLimit, LevelConnections& connections);
     void _applyRegions();
@@ -567,34 +318,25 @@ public:
     // The terrain's operations under the names the objects, tools and tests call.
     std::vector<TumbelConstants::MaterialType> _clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid,
                                                                        Vostrel::Vector2 const& from,
-                                                                       Vostrel::Vector2 const& to) {
-        return mTerrain._clearMaterialInCapsule(grid, from, to);
-    }
+                                                                       Vostrel::Vector2 const& to);
     std::vector<TumbelConstants::MaterialType>
     _clearMaterialInCapsule(IndexGrid<MaterialInfo>* grid, Vostrel::Vector2 const& from,
                             Vostrel::Vector2 const& to, float radius, std::vector<int> diggable, bool unused,
-                            bool effects) {
-        return mTerrain._clearMaterialInCapsule(grid, from, to, radius, std::move(diggable), unused, effects);
-    }
+                            bool effects);
     void _addAlgaeDot(GridCell const& cell) { mTerrain._addAlgaeDot(cell); }
     void _addCoalDot(GridCell const& cell) { mTerrain._addCoalDot(cell); }
     void _clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell) { mTerrain._clearCell(grid, cell); }
     void _flagCellForRedraw(GridCell const& cell) { mTerrain._flagCellForRedraw(cell); }
     void createPolygonsForGrid(IndexGrid<MaterialInfo>* grid) { mTerrain.createPolygonsForGrid(grid); }
     void createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
-                               std::vector<TumbelConstants::MaterialType> const& materials) {
-        mTerrain.createPolygonsForGrid(grid, materials);
-    }
+                               std::vector<TumbelConstants::MaterialType> const& materials);
     void rebuildPolygonsForGrid() { mTerrain.rebuildPolygonsForGrid(); }
     void _initializeMaterialVBOs() { mTerrain._initializeMaterialVBOs(); }
     void updateCloudGrid() { mTerrain.updateCloudGrid(); }
     bool raycast(IndexGrid<MaterialInfo>* grid, Vostrel::Vector2 const& from, Vostrel::Vector2 const& to,
                  float minDistance, Vostrel::SharedPtr<Vostrel::Callback> objectFilter,
                  std::vector<TumbelConstants::MaterialType>& passMaterials, RaycastResults& results,
-                 bool unused) {
-        return mTerrain.raycast(grid, from, to, minDistance, std::move(objectFilter), passMaterials, results,
-                                unused);
-    }
+                 bool unused);
 
     // Effects the loader calls first.
     void _setupRenderTextureBuffer();
@@ -643,15 +385,6 @@ public:
     void _gotSpoutSE(void* parameters);
     void _gotPlantSound(void* parameters);
     void _gotIOSE(void* parameters);
-    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mDigSound;       // group 1
-    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mSwitchSound;    // group 113
-    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mRainSound;      // group 605
-    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mAcidLoopSound;  // group 52
-    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mPlantGrowSound; // group 121
-    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mPlantShrinkSound; // group 122
-    Vostrel::SharedPtr<Vostrel::SoundEffectInstance> mObjectMoveSound;  // group 110
-    std::vector<Vostrel::SharedPtr<Vostrel::SoundEffectInstance>> mSpoutSounds; // group 71
-    std::vector<float> mSpoutSoundTimers;
 
     // The held sounds as play goes on (WorldLevelSounds.cpp). The four object checks run at
     // the end of postUpdate, the spout rule in every update step.
@@ -664,42 +397,16 @@ public:
     void _checkForwardSoundEffect();
     void _updateSpoutSounds(float step);
 
-    std::map<std::string, InteractiveObject*> mObjectsByName; // the level file's name table
-    std::set<int> mClasslessKindsReported; // kinds already logged as not built
-    std::set<InteractiveObject*> mObjectsLoading; // descriptions not answered yet
     bool mLevelLoadFailed = false;
-    bool mLevelDoneReported = false; // completion answered for the current loadLevel
-    bool mAllowedFluidsGiven = false;
-    // ---- end of level loading and world queries ----
-
     // ---- object stamping (game/world/WorldObjectStamping.cpp) ----
     // Writes `material` into the cells of the grid whose centres the object's shape
     // contains, within the cells under its world bounding box: empty cells only, or every
     // cell when overwrite is set. A written cell stops blocking clouds and loses its algae
     // and coal dots.
-    void _fillMaterialGridUsingObjectShape(IndexGrid<MaterialInfo>* grid, InteractiveObject* object, int material,
-                                           bool overwrite);
-    // ---- end of object stamping ----
-
+    void _fillMaterialGridUsingObjectShape(IndexGrid<MaterialInfo>* grid, InteractiveObject* object,
+                                           int material, bool overwrite);
     // ---- fluid pair reactions and level effects (WorldFluidReactions.cpp, WorldEffects.cpp) ----
 
-    // A switched-on switch's pulse animation: seconds since it was switched on and the
-    // pulses spawned so far.
-    struct SwitchAnimInfo {
-        float elapsed = 0.0f;
-        int steps = 0;
-    };
-    std::map<Switch*, SwitchAnimInfo> mSwitchAnims;
-
-    // What the level effects read of a switch. The switch kind installs the source; while
-    // it is empty, switches show no running, acid or pulse effects.
-    struct SwitchEffectInfo {
-        Vostrel::Vector2 position;  // the switch's world position
-        bool acidTouched = false;   // acid broke it
-        bool dead = false;          // the broken motor it drove has run back
-        std::vector<InteractiveObject*> connected; // the objects it drives, in connection order
-    };
-    using SwitchEffectInfoSource = bool (*)(Switch* sw, SwitchEffectInfo& out);
     static SwitchEffectInfoSource& switchEffectInfoSource();
     // Fills out for the switch; false (out untouched) without a source or a switch.
     static bool _getSwitchEffectInfo(Switch* sw, SwitchEffectInfo& out);
@@ -720,10 +427,6 @@ public:
     void _removeBurntCloudWater();
     // One step of a bonus-level annihilation (a timed callback on track 2 of mTimeline).
     void _annihilateCloudCallback(void*);
-    // The acid burn of a cloud particle and "ACH_ACID_RAIN" when every cloud particle of
-    // the level has burnt.
-    void _acidBurnEffects(Vostrel::Vector2 const& position);
-    void _checkAcidRainAchievement();
 
     // Effect spawns. The acid ones take any set (the results screen's water meter passes
     // its own); a full set shows nothing.
@@ -731,7 +434,7 @@ public:
                                Vostrel::Vector2 size, bool faint);
     static void spawnAcidCrackle(Vostrel::ParticleSet& set, Vostrel::Vector2 position, Vostrel::Vector2 size);
     static void spawnAcidContamination(Vostrel::ParticleSet& set, Vostrel::Vector2 position, Vostrel::Vector2 size);
-    // Always into mTopParticles, whatever set is passed.
+    // Always into mEffects.mTopParticles, whatever set is passed.
     void _spawnWaterSpray(Vostrel::ParticleSet& set, Vostrel::Vector2 position);
     void spawnWindHitCloud(Vostrel::Vector2 position, Vostrel::Vector2 direction);
     void spawnWindCrash(Vostrel::Vector2 position, Vostrel::Vector2 direction);
@@ -749,18 +452,7 @@ public:
     // The cooling-element sparkle of postUpdate.
     void _updateCoolingElementSparkle(float dt);
 
-    // Coal sparks draw with the two textures that follow the 80 effect textures.
-    static constexpr int kCoalSparkTexture = 80;
-    // ---- end of fluid pair reactions and level effects ----
     // ---- Terrain rendering and world drawing (WorldTerrainRender.cpp, WorldDraw.cpp) ----
-    // The terrain's outline and fill passes draw at most this many vertices of a block's
-    // buffer.
-    static constexpr int kFillDrawLimit = TumbelConstants::MATERIAL_FILL_MAX_VERTS;
-    static constexpr int kOutlineDrawLimit = TumbelConstants::MATERIAL_EDGE_MAX_VERTS;
-    // The coal glow's entry in mEffectTextures ("part_coal_glow.png").
-    static constexpr int kCoalGlowEffectIndex = 82;
-    // What the fluid simulation hands the draw-background handler.
-    using DrawBackgroundParameters = FluidDrawRecord;
 
     // One frame of the level. centre and size are the camera's visible rectangle in
     // world units; extra is not read. parts: 1 terrain, 2 fluids (with clouds and the
@@ -794,30 +486,11 @@ public:
 
     // Set when a star seed dies; the gameplay screen reads it into its dead-star flag.
     bool mStarseedDeadSeen = false;
-    // ---- end of terrain rendering and world drawing ----
     // ---- pools, material reactions and collision passes ----
     // (game/world/WorldPools.cpp, WorldCollisionPasses.cpp)
 
-    // How a fluid pool's temperature changes.
-    enum TempChange : int { TEMP_WARMER = 0, TEMP_COLDER = 1, TEMP_RESET = 2 };
-    // How an effect particle spawned over a pool particle starts moving.
-    enum PoolParticleMovement : int {
-        POOL_PARTICLE_RANDOM = 0,        // a random direction
-        POOL_PARTICLE_OUTWARD = 1,       // away from the pool's centre
-        POOL_PARTICLE_INWARD = 2,        // toward it
-        POOL_PARTICLE_TURNED_LEFT = 3,   // inward along the outward direction turned by +120 degrees
-        POOL_PARTICLE_TURNED_RIGHT = 4,  // the same turned by -120 degrees
-        POOL_PARTICLE_OWN_VELOCITY = 5,  // the fluid particle's own velocity
-    };
-    // Effect texture of the splash of a particle leaving the level.
-    static constexpr int kExitTexture = 32;
-
-    // The pool of start (the connected body of fluid it belongs to), in join order: start
-    // first, then, member by member, every live particle of set in slot order that is
-    // isParticleNeighboring the member within hScale x start's interaction radius.
-    void _addParticleAndNeighbors(FluidParticle& start, float hScale, std::vector<FluidParticle*>& pool,
-                                  FluidParticleSet& set, IndexGrid<MaterialInfo>* grid);
-    // The same over the particle's own fluid set and mMaterialGrid.
+    // The pool of the particle (the connected body of fluid it belongs to) in its own
+    // fluid set over mMaterialGrid, start first, in join order.
     template <bool ConsiderPoolAny>
     void _findFluidPool(FluidParticle& particle, float hScale, std::vector<FluidParticle*>& pool);
     void fillFluidPool(FluidParticle& particle, float hScale, FluidPool& pool, FluidParticleSet& set);
@@ -830,19 +503,8 @@ public:
     // Finds the pool (generous radius) and returns its size; changes nothing.
     int changePoolType(FluidParticle& particle, TumbelConstants::FluidType type);
     // Each removes every particle of the pool; they return the pool size.
-    int _killFluidPool(FluidParticle& particle, float hScale);
     int explodePool(FluidParticle& particle, float hScale);
     int removePool(FluidParticle& particle, float hScale);
-    void _convertPoolToFluidType(FluidParticle& particle, std::vector<FluidParticle*>& pool,
-                                 TumbelConstants::FluidType type);
-    // Effect particles in mEffectParticles over the pool particles (each with the chance).
-    void _addParticlesOverPool(FluidParticle& particle, std::vector<FluidParticle*> const& pool, int textureMin,
-                               int textureMax, float chance, PoolParticleMovement movement, float speed,
-                               float lifeMin, float lifeMax, float spinMin, float spinMax, float sizeMin,
-                               float sizeMax, float endSizeMin, float endSizeMax);
-    // The four-connected patch of material around cell (cells already in the set end a branch).
-    void _findMaterialPool(IndexGrid<MaterialInfo>* grid, GridCell const& cell, TumbelConstants::MaterialType material,
-                           std::set<GridCell>& cells);
     // Warmer on an ice cell melts its patch back into water.
     void changeMaterialPoolTemperature(GridCell const& cell, TempChange change);
     void changeMaterialToPoolType(IndexGrid<MaterialInfo>* grid, GridCell const& cell,
@@ -859,34 +521,8 @@ public:
     void _resolveParticleCollisions();
     // Hands particles inside level objects to the objects; ends with the delete list.
     void _resolveObjectCollisions();
-    // The passes of the two collision rounds.
-    void _removeCloudsOutsideFluidBounds();
-    bool _particleLeavesLevel(FluidParticle& p, int type);
-    void _collideParticleWithTerrain(FluidParticle& p, int type);
-    bool _algaeTakesParticle(FluidParticle& p, int type, IndexGrid<MaterialInfo>* grid, GridCell const& cell,
-                             MaterialInfo& info);
-    bool _leaveFilledCell(FluidParticle& p, int type, IndexGrid<MaterialInfo>* grid, MaterialInfo const& info,
-                          MaterialInfo const*& segment);
-    void _applySurfaceTemperature(FluidParticle& p, int type, MaterialInfo const& info, MaterialInfo const* segment);
-    void _gatherParticlesInside(Vostrel::AABB const& box, std::vector<FluidParticle*>& inside);
-    void _collideParticleWithStarSeed(StarSeed& star, FluidParticle& p);
-    void _collideParticleWithObject(InteractiveObject& object, FluidParticle& p);
-    void _spawnAcidOnObject(InteractiveObject& object, Vostrel::Vector2 const& position);
-    // One particle against the segment A-B: pushed out to 0.1 in front of it, its velocity
-    // reflected with the perpendicular part damped. A zero-length segment is skipped.
-    static void _resolveParticleAgainstSegment(FluidParticle& particle, Vostrel::Vector2 const& a,
-                                               Vostrel::Vector2 const& b);
 
-    // ---- end of pools, material reactions and collision passes ----
     // ---- object event handlers (WorldObjectEvents.cpp) ----
-    // What the gameplay screen receives through mCollectibleCallback when the collectible
-    // is found (valid during the call).
-    struct CollectibleReport {
-        std::string id;
-        Vostrel::Vector2 position;                 // world units
-        Vostrel::Vector2 size;                     // the main sprite's world size
-        Vostrel::Color colour{0, 0, 0, 255};       // the collectible's colour
-    };
     // The objects' callbacks, installed as the level is created. Each receives the
     // object's own record: Spout::StateChangeParameters, Switch::StateChangeParameters,
     // StarSeed::StateChangeParameters, Collectible::CollectedParameters.
@@ -895,24 +531,18 @@ public:
     void _starSeedStateChangeCallback(void* parameters);
     void _collectibleCollected(void* parameters);
     // count effect particles leaving position outward at speed units per step, evenly
-    // turned (WorldEffects.cpp); nothing without mEffectParticles.
+    // turned (WorldEffects.cpp); nothing without mEffects.mEffectParticles.
     void _spawnParticleRing(Vostrel::Vector2 const& position, int count, float speed, int texture);
-    // ---- end of object event handlers ----
-
     // ---- wind generators (WorldWindGenerators.cpp) ----
     // Deletes the first finger-breeze generator that has finished; one per step.
     void _deleteFinishedBreeze();
     // Every wind generator's per-frame pass, before the wind particles' frame pass.
     void _postUpdateWindGenerators(float dt);
-    // ---- end of wind generators ----
-
     // ---- plants and the wind's object pass (game/world/WorldPlants.cpp) ----
     // Runs the wind's object pass for one particle over the level objects.
     void resolveWindParticleVsObjects(WindSimulation& wind, WindParticle& particle) override;
     // Hands the level's six plant values to every plant made so far.
     void _applyPlantLevelProperties();
-    // ---- end of plants ----
-
 
 private:
     // The terrain texture scale: three repeats across the view.

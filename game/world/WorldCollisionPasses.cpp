@@ -16,6 +16,7 @@
 #include "game/simulation/FluidParticleSet.h"
 #include "game/simulation/FluidSimulation.h"
 #include "game/world/GameState.h"
+#include "game/world/WorldEffectSpawn.h"
 #include "game/world/WorldPoolEffects.h"
 
 #include <algorithm>
@@ -25,8 +26,24 @@
 
 namespace Tumbel {
 
-using PoolEffects::addEffect;
+using EffectSpawn::addEffect;
 using Vostrel::Vector2;
+
+// The passes of the two collision rounds, each on one world (defined below).
+static void removeCloudsOutsideFluidBounds(World& w);
+static bool particleLeavesLevel(World& w, FluidParticle& p, int type);
+static void collideParticleWithTerrain(World& w, FluidParticle& p, int type);
+static bool algaeTakesParticle(World& w, FluidParticle& p, int type, IndexGrid<World::MaterialInfo>* grid,
+                               GridCell const& cell, World::MaterialInfo& info);
+static bool leaveFilledCell(World& w, FluidParticle& p, int type, IndexGrid<World::MaterialInfo>* grid,
+                            World::MaterialInfo const& info, World::MaterialInfo const*& segment);
+static void applySurfaceTemperature(World& w, FluidParticle& p, int type, World::MaterialInfo const& info,
+                                    World::MaterialInfo const* segment);
+static void gatherParticlesInside(World& w, Vostrel::AABB const& box, std::vector<FluidParticle*>& inside);
+static void collideParticleWithStarSeed(World& w, StarSeed& star, FluidParticle& p);
+static void collideParticleWithObject(World& w, InteractiveObject& object, FluidParticle& p);
+static void spawnAcidOnObject(World& w, InteractiveObject& object, Vector2 const& position);
+static void resolveParticleAgainstSegment(FluidParticle& particle, Vector2 const& a, Vector2 const& b);
 
 namespace {
 
@@ -49,7 +66,9 @@ Vector2 randomOffset(float range) {
 
 } // namespace
 
-void World::_resolveParticleAgainstSegment(FluidParticle& particle, Vector2 const& a, Vector2 const& b) {
+// One particle against the segment A-B: pushed out to 0.1 in front of it, its velocity
+// reflected with the perpendicular part damped. A zero-length segment is skipped.
+void resolveParticleAgainstSegment(FluidParticle& particle, Vector2 const& a, Vector2 const& b) {
     Vector2 t;
     float const length = (b - a).length();
     // A segment with no length has no direction to push along: nothing to resolve.
@@ -81,7 +100,7 @@ void World::_resolveParticleCollisions() {
     if (!mFluidSim || !mGrid || !mMaterialGrid) {
         return;
     }
-    _removeCloudsOutsideFluidBounds();
+    removeCloudsOutsideFluidBounds(*this);
     for (int type = 0; type < TumbelConstants::NUM_FLUID_TYPES; ++type) {
         FluidParticleSet* set = mFluidSim->getParticlesForFluid(type);
         if (!set || set->getNumLiveParticles() == 0) {
@@ -93,28 +112,28 @@ void World::_resolveParticleCollisions() {
             if (!p.mAlive) {
                 continue;
             }
-            if (type != TumbelConstants::FLUID_CLOUD && _particleLeavesLevel(p, type)) {
+            if (type != TumbelConstants::FLUID_CLOUD && particleLeavesLevel(*this, p, type)) {
                 continue;
             }
-            _collideParticleWithTerrain(p, type);
+            collideParticleWithTerrain(*this, p, type);
         }
     }
 }
 
-void World::_removeCloudsOutsideFluidBounds() {
-    for (int i = 0; i < mCloudTracker.getCloudCount(); ++i) {
-        Cloud& cloud = mCloudTracker.getCloud(i);
-        if (!mFluidBounds.contains(cloud.mBox.mMax) && !mFluidBounds.contains(cloud.mBox.mMin)) {
-            mFluidSim->killFluidPool(&cloud);
+void removeCloudsOutsideFluidBounds(World& w) {
+    for (int i = 0; i < w.mCloudTracker.getCloudCount(); ++i) {
+        Cloud& cloud = w.mCloudTracker.getCloud(i);
+        if (!w.mFluidBounds.contains(cloud.mBox.mMax) && !w.mFluidBounds.contains(cloud.mBox.mMin)) {
+            w.mFluidSim->killFluidPool(&cloud);
         }
     }
 }
 
 // True when the particle needs no terrain test: it left the level (removed, sometimes
 // with a splash) or is kept above the top.
-bool World::_particleLeavesLevel(FluidParticle& p, int type) {
-    Vector2 const worldMin = mWorldBounds.mMin;
-    Vector2 const worldMax = mWorldBounds.mMax;
+bool particleLeavesLevel(World& w, FluidParticle& p, int type) {
+    Vector2 const worldMin = w.mWorldBounds.mMin;
+    Vector2 const worldMax = w.mWorldBounds.mMax;
     Vector2 const pos = p.mPosition;
     bool sideways = false;
     Vector2 offset;
@@ -127,8 +146,8 @@ bool World::_particleLeavesLevel(FluidParticle& p, int type) {
     } else if (pos.y < worldMin.y) {
         offset = Vector2(0.0f, 3.5f);
     } else if (pos.y > worldMax.y) {
-        float const topLimit = mTopLeftIsRock ? mFluidBounds.mMax.y : mCeilingY;
-        if (!(mBonusLevel && pos.y > topLimit)) {
+        float const topLimit = w.mTopLeftIsRock ? w.mFluidBounds.mMax.y : w.mCeilingY;
+        if (!(w.mBonusLevel && pos.y > topLimit)) {
             // Kept above the top, and not tested against the terrain there.
             return true;
         }
@@ -136,63 +155,66 @@ bool World::_particleLeavesLevel(FluidParticle& p, int type) {
     } else {
         return false;
     }
-    mFluidSim->removeParticle(p);
+    w.mFluidSim->removeParticle(p);
     // The clock is read before water leaving sideways resets it, so the first exit
     // after a quiet second always splashes.
-    bool const splash = std::rand() % 3 == 0 || mWaterExitClock > 1.0f;
+    bool const splash = std::rand() % 3 == 0 || w.mEffects.mWaterExitClock > 1.0f;
     if (type == TumbelConstants::FLUID_WATER && sideways) {
-        mWaterExitClock = 0.0f;
+        w.mEffects.mWaterExitClock = 0.0f;
     }
     if (splash) {
         Vector2 const at = pos + offset + randomOffset(3.0f);
-        addEffect(mEffectParticles, at, at, 150.0f + Vostrel::randomRange(0.0f, 40.0f), Vector2(5.0f, 5.0f),
-                  Vostrel::randomRange(0.4f, 0.6f), 0.0f, kExitTexture, false, Vector2(5.0f, 5.0f));
+        addEffect(w.mEffects.mEffectParticles, at, at, 150.0f + Vostrel::randomRange(0.0f, 40.0f),
+                  Vector2(5.0f, 5.0f), Vostrel::randomRange(0.4f, 0.6f), 0.0f, World::kExitTexture, false,
+                  Vector2(5.0f, 5.0f));
     }
     return true;
 }
 
 // The terrain under a particle: algae, the way out of solid material, then the
 // surface's temperature.
-void World::_collideParticleWithTerrain(FluidParticle& p, int type) {
-    IndexGrid<MaterialInfo>* grid = type == TumbelConstants::FLUID_CLOUDWATER ? mCloudGrid : mMaterialGrid;
+void collideParticleWithTerrain(World& w, FluidParticle& p, int type) {
+    IndexGrid<World::MaterialInfo>* grid =
+        type == TumbelConstants::FLUID_CLOUDWATER ? w.mCloudGrid : w.mMaterialGrid;
     if (!grid) {
         return;
     }
-    GridCell const cell = mGrid->getCellForPos(p.mPosition);
-    MaterialInfo* info = cellInfo(grid, cell);
+    GridCell const cell = w.mGrid->getCellForPos(p.mPosition);
+    World::MaterialInfo* info = cellInfo(grid, cell);
     if (!info) {
         return;
     }
-    if (info->material == TumbelConstants::MATERIAL_ALGAE && _algaeTakesParticle(p, type, grid, cell, *info)) {
+    if (info->material == TumbelConstants::MATERIAL_ALGAE &&
+        algaeTakesParticle(w, p, type, grid, cell, *info)) {
         return;
     }
     int const status = info->collisionStatus;
-    if (status != COLLISION_EDGE && status != COLLISION_FILLED) {
+    if (status != World::COLLISION_EDGE && status != World::COLLISION_FILLED) {
         return;
     }
-    MaterialInfo const* segment = nullptr;
-    if (status == COLLISION_FILLED) {
-        if (!_leaveFilledCell(p, type, grid, *info, segment)) {
+    World::MaterialInfo const* segment = nullptr;
+    if (status == World::COLLISION_FILLED) {
+        if (!leaveFilledCell(w, p, type, grid, *info, segment)) {
             return;
         }
     } else {
         segment = info;
     }
     if (segment) {
-        _resolveParticleAgainstSegment(p, segment->edgeStart, segment->edgeEnd);
+        resolveParticleAgainstSegment(p, segment->edgeStart, segment->edgeEnd);
     }
-    _applySurfaceTemperature(p, type, *info, segment);
+    applySurfaceTemperature(w, p, type, *info, segment);
 }
 
 // Algae eats everything but steam (true: the particle is gone); water makes it grow.
-bool World::_algaeTakesParticle(FluidParticle& p, int type, IndexGrid<MaterialInfo>* grid, GridCell const& cell,
-                                MaterialInfo& info) {
-    mTerrain._flagCellForRedraw(cell);
+bool algaeTakesParticle(World& w, FluidParticle& p, int type, IndexGrid<World::MaterialInfo>* grid,
+                        GridCell const& cell, World::MaterialInfo& info) {
+    w.mTerrain._flagCellForRedraw(cell);
     if (type == TumbelConstants::FLUID_STEAM) {
         return false;
     }
     Vector2 const pos = p.mPosition;
-    mFluidSim->removeParticle(p);
+    w.mFluidSim->removeParticle(p);
     if (type != TumbelConstants::FLUID_WATER) {
         return true;
     }
@@ -202,50 +224,51 @@ bool World::_algaeTakesParticle(FluidParticle& p, int type, IndexGrid<MaterialIn
     }
     info.cloudSolid = 0;
     GridCell const grow =
-        mTerrain._getClosestGridCell(grid, cell, TumbelConstants::GRID_NEAREST_SEARCH_MAX_RADIUS, 0);
-    MaterialInfo* target = cellInfo(grid, grow);
+        w.mTerrain._getClosestGridCell(grid, cell, TumbelConstants::GRID_NEAREST_SEARCH_MAX_RADIUS, 0);
+    World::MaterialInfo* target = cellInfo(grid, grow);
     if (target && target->material == TumbelConstants::MATERIAL_EMPTY) {
         target->material = TumbelConstants::MATERIAL_ALGAE;
-        mTerrain._flagCellForRedraw(grow);
-        mTerrain._addAlgaeDot(grow);
+        w.mTerrain._flagCellForRedraw(grow);
+        w.mTerrain._addAlgaeDot(grow);
     }
     float const s = Vostrel::randomRange(0.5f, 1.0f);
     float const spin = static_cast<float>(Vostrel::randomRange(30, 59)) * kDegToRad *
                        (std::rand() % 2 == 0 ? 1.0f : -1.0f);
-    addEffect(mEffectParticles, pos, pos + randomOffset(0.1f), static_cast<float>(Vostrel::randomRange(0, 359)),
-              Vector2(s, s), Vostrel::randomRange(0.9f, 1.1f), spin, kWhiteSmokeTexture, true, Vector2(s, s));
+    addEffect(w.mEffects.mEffectParticles, pos, pos + randomOffset(0.1f),
+              static_cast<float>(Vostrel::randomRange(0, 359)), Vector2(s, s),
+              Vostrel::randomRange(0.9f, 1.1f), spin, kWhiteSmokeTexture, true, Vector2(s, s));
     return true;
 }
 
 // A particle inside solid material looks back along its trail for an edge cell (its
 // segment) or an open cell (it goes back there). False when the particle was removed.
-bool World::_leaveFilledCell(FluidParticle& p, int type, IndexGrid<MaterialInfo>* grid, MaterialInfo const& info,
-                             MaterialInfo const*& segment) {
-    MaterialInfo const* last = &info;
+bool leaveFilledCell(World& w, FluidParticle& p, int type, IndexGrid<World::MaterialInfo>* grid,
+                     World::MaterialInfo const& info, World::MaterialInfo const*& segment) {
+    World::MaterialInfo const* last = &info;
     for (int k = 0; k < kTrailLookBack && k < FluidParticle::TRAIL_LENGTH; ++k) {
         Vector2 const back = p.mTrail[k];
-        MaterialInfo const* backInfo = cellInfo(grid, mGrid->getCellForPos(back));
+        World::MaterialInfo const* backInfo = cellInfo(grid, w.mGrid->getCellForPos(back));
         if (!backInfo) {
             continue;
         }
         last = backInfo;
-        if (backInfo->collisionStatus == COLLISION_EDGE) {
+        if (backInfo->collisionStatus == World::COLLISION_EDGE) {
             segment = backInfo;
             return true;
         }
-        if (backInfo->collisionStatus == COLLISION_OPEN) {
+        if (backInfo->collisionStatus == World::COLLISION_OPEN) {
             p.mPosition = back;
             p.mPrevPosition = back;
             return true;
         }
     }
     if (type == TumbelConstants::FLUID_CLOUDWATER) {
-        mFluidSim->removeParticle(p);
+        w.mFluidSim->removeParticle(p);
         return false;
     }
     if (last->cellIndex < 0 || last->cellIndex >= grid->count) {
         // No edge nearby: back to the oldest trail position, moving the other way. The
-        // filled cell's segment is stale, so nothing is resolved against it this pass.
+        // filled cell's segment is stale, so nothing is resolved against it &w pass.
         Vector2 const v = p.mPosition - p.mPrevPosition;
         Vector2 const oldest = p.mTrail[std::min(kTrailLookBack, FluidParticle::TRAIL_LENGTH) - 1];
         p.mPosition = oldest;
@@ -257,34 +280,34 @@ bool World::_leaveFilledCell(FluidParticle& p, int type, IndexGrid<MaterialInfo>
 }
 
 // Water and steam cool on ice and warm on coal when slow.
-void World::_applySurfaceTemperature(FluidParticle& p, int type, MaterialInfo const& info,
-                                     MaterialInfo const* segment) {
+void applySurfaceTemperature(World& w, FluidParticle& p, int type, World::MaterialInfo const& info,
+                             World::MaterialInfo const* segment) {
     if (type != TumbelConstants::FLUID_WATER && type != TumbelConstants::FLUID_STEAM) {
         return;
     }
     int const status = info.collisionStatus;
     float const speed = p.mVelocity.length();
     bool const onIce = info.material == TumbelConstants::MATERIAL_ICE ||
-                       (info.edgeFlags == TumbelConstants::MATERIAL_ICE && status == COLLISION_EDGE);
+                       (info.edgeFlags == TumbelConstants::MATERIAL_ICE && status == World::COLLISION_EDGE);
     if (onIce) {
         if (speed < TumbelConstants::VEL_THRESHOLD_COOLING) {
             p.mTemperature -= TumbelConstants::TEMP_INCREMENT;
             // Only steam counts as touching ice: water freezing is not a loss.
-            if (type == TumbelConstants::FLUID_STEAM && mGameState) {
-                mGameState->_notifySteamTouchedIce();
+            if (type == TumbelConstants::FLUID_STEAM && w.mGameState) {
+                w.mGameState->_notifySteamTouchedIce();
             }
             if (p.mTemperature <= -TumbelConstants::TEMP_THRESHOLD || type == TumbelConstants::FLUID_STEAM) {
                 p.mTemperature = 0.0f;
-                changePoolTemperature(p, TEMP_COLDER, TumbelConstants::POOL_H_SCALE_STANDARD, true);
+                w.changePoolTemperature(p, World::TEMP_COLDER, TumbelConstants::POOL_H_SCALE_STANDARD, true);
             }
         }
         return;
     }
     bool const segmentOnCoal = segment && segment->material == TumbelConstants::MATERIAL_COAL;
-    bool const onCoal =
-        segmentOnCoal || (info.edgeFlags == TumbelConstants::MATERIAL_COAL && status == COLLISION_EDGE);
+    bool const onCoal = segmentOnCoal ||
+                        (info.edgeFlags == TumbelConstants::MATERIAL_COAL && status == World::COLLISION_EDGE);
     if (onCoal && speed < TumbelConstants::VEL_THRESHOLD_HEATING) {
-        changePoolTemperature(p, TEMP_WARMER, TumbelConstants::POOL_H_SCALE_STANDARD, true);
+        w.changePoolTemperature(p, World::TEMP_WARMER, TumbelConstants::POOL_H_SCALE_STANDARD, true);
     }
 }
 
@@ -299,15 +322,15 @@ void World::_resolveObjectCollisions() {
                 object->mType == IO_TYPE_PORTAL) {
                 continue;
             }
-            _gatherParticlesInside(object->mAABB, inside);
+            gatherParticlesInside(*this, object->mAABB, inside);
             for (FluidParticle* p : inside) {
                 if (!p->mAlive) {
                     continue;
                 }
                 if (object->mType == IO_TYPE_STARSEED) {
-                    _collideParticleWithStarSeed(*static_cast<StarSeed*>(object), *p);
+                    collideParticleWithStarSeed(*this, *static_cast<StarSeed*>(object), *p);
                 } else {
-                    _collideParticleWithObject(*object, *p);
+                    collideParticleWithObject(*this, *object, *p);
                 }
             }
         }
@@ -316,14 +339,14 @@ void World::_resolveObjectCollisions() {
 }
 
 // Copied first: an object may convert particles, which changes the cell lists.
-void World::_gatherParticlesInside(Vostrel::AABB const& box, std::vector<FluidParticle*>& inside) {
+void gatherParticlesInside(World& w, Vostrel::AABB const& box, std::vector<FluidParticle*>& inside) {
     GridCell low;
     GridCell high;
-    mFluidSim->getBoundaryFluidCellsForAABB(box, low, high);
+    w.mFluidSim->getBoundaryFluidCellsForAABB(box, low, high);
     inside.clear();
     for (int y = low.y; y <= high.y; ++y) {
         for (int x = low.x; x <= high.x; ++x) {
-            for (FluidParticle* p : mFluidSim->getParticleListForFluidCell(GridCell(x, y))) {
+            for (FluidParticle* p : w.mFluidSim->getParticleListForFluidCell(GridCell(x, y))) {
                 if (p && box.contains(p->mPosition)) {
                     inside.push_back(p);
                 }
@@ -332,13 +355,13 @@ void World::_gatherParticlesInside(Vostrel::AABB const& box, std::vector<FluidPa
     }
 }
 
-void World::_collideParticleWithStarSeed(StarSeed& star, FluidParticle& p) {
+void collideParticleWithStarSeed(World& w, StarSeed& star, FluidParticle& p) {
     Vector2 const position = p.mPosition;
     int const type = p.mFluidType;
     if (!star.shapeContains(position, 1)) {
         return;
     }
-    star.particleHasCollidedWithOuterRadius(*mFluidSim, p, 1);
+    star.particleHasCollidedWithOuterRadius(*w.mFluidSim, p, 1);
     if (!star.shapeContains(position, 0)) {
         return;
     }
@@ -353,19 +376,19 @@ void World::_collideParticleWithStarSeed(StarSeed& star, FluidParticle& p) {
     bool const wrongFluid = type != first && type != second;
     bool const wateryCloudOnAcidStar = type == TumbelConstants::FLUID_CLOUD && p.mCloud && p.mCloud->hasWater() &&
                                        first == TumbelConstants::FLUID_ACIDWATER;
-    if ((wrongFluid || wateryCloudOnAcidStar) && mAcidSmokeParticles && mTopParticles) {
+    if ((wrongFluid || wateryCloudOnAcidStar) && w.mEffects.mAcidSmokeParticles && w.mEffects.mTopParticles) {
         for (int k = 0; k < TumbelConstants::ACID_STARKILL_PARTICLES; ++k) {
             Vector2 const point = position + randomOffset(3.0f);
-            spawnAcidSmoke(*mAcidSmokeParticles, point, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
+            w.spawnAcidSmoke(*w.mEffects.mAcidSmokeParticles, point, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
             if (k % 2 == 0) {
-                spawnAcidCrackle(*mTopParticles, point, Vector2(3.0f, 3.0f));
+                w.spawnAcidCrackle(*w.mEffects.mTopParticles, point, Vector2(3.0f, 3.0f));
             }
         }
     }
-    addParticleToDeleteList(&p);
+    w.addParticleToDeleteList(&p);
 }
 
-void World::_collideParticleWithObject(InteractiveObject& object, FluidParticle& p) {
+void collideParticleWithObject(World& w, InteractiveObject& object, FluidParticle& p) {
     Vector2 const position = p.mPosition;
     int const type = p.mFluidType;
     int shape = -1;
@@ -373,12 +396,12 @@ void World::_collideParticleWithObject(InteractiveObject& object, FluidParticle&
         return;
     }
     bool consumed = false;
-    object.particleHasCollided(*mFluidSim, p, shape, consumed);
+    object.particleHasCollided(*w.mFluidSim, p, shape, consumed);
     if (object.mType == IO_TYPE_TOADSTOOL) {
         Toadstool& toadstool = static_cast<Toadstool&>(object);
         if (toadstool.mConverted) {
-            if (mTopParticles) {
-                spawnAcidContamination(*mTopParticles, position, Vector2(3.5f, 3.5f));
+            if (w.mEffects.mTopParticles) {
+                w.spawnAcidContamination(*w.mEffects.mTopParticles, position, Vector2(3.5f, 3.5f));
             }
             toadstool.mConverted = false;
         }
@@ -386,40 +409,42 @@ void World::_collideParticleWithObject(InteractiveObject& object, FluidParticle&
     if (!consumed) {
         return;
     }
-    if (type == TumbelConstants::FLUID_ACIDWATER && mTopParticles && mAcidSmokeParticles) {
-        _spawnAcidOnObject(object, position);
-    } else if (type == TumbelConstants::FLUID_WATER && mTopParticles) {
+    if (type == TumbelConstants::FLUID_ACIDWATER && w.mEffects.mTopParticles &&
+        w.mEffects.mAcidSmokeParticles) {
+        spawnAcidOnObject(w, object, position);
+    } else if (type == TumbelConstants::FLUID_WATER && w.mEffects.mTopParticles) {
         if (object.mType == IO_TYPE_PLANT) {
-            _spawnWaterSpray(*mTopParticles, position);
+            w._spawnWaterSpray(*w.mEffects.mTopParticles, position);
         } else if (object.mType == IO_TYPE_SWITCH) {
             for (int k = 0; k < TumbelConstants::WATER_SWITCH_PARTICLES; ++k) {
-                _spawnWaterSpray(*mTopParticles, position + randomOffset(3.0f));
+                w._spawnWaterSpray(*w.mEffects.mTopParticles, position + randomOffset(3.0f));
             }
         }
     }
-    addParticleToDeleteList(&p);
+    w.addParticleToDeleteList(&p);
 }
 
 // Acid taken in by a plant or a switch smokes and crackles (a switch also at every
 // object it is connected to).
-void World::_spawnAcidOnObject(InteractiveObject& object, Vector2 const& position) {
+void spawnAcidOnObject(World& w, InteractiveObject& object, Vector2 const& position) {
     if (object.mType == IO_TYPE_PLANT) {
-        spawnAcidCrackle(*mTopParticles, position, Vector2(3.0f, 3.0f));
-        spawnAcidSmoke(*mAcidSmokeParticles, position, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
+        w.spawnAcidCrackle(*w.mEffects.mTopParticles, position, Vector2(3.0f, 3.0f));
+        w.spawnAcidSmoke(*w.mEffects.mAcidSmokeParticles, position, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
     } else if (object.mType == IO_TYPE_SWITCH) {
         std::set<InteractiveObject*> const& connected = static_cast<Switch&>(object).getConnectedObjects();
         for (int k = 0; k < TumbelConstants::ACID_SWITCHKILL_PARTICLES; ++k) {
             Vector2 const offset = randomOffset(3.0f);
-            spawnAcidSmoke(*mAcidSmokeParticles, position + offset, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
+            w.spawnAcidSmoke(*w.mEffects.mAcidSmokeParticles, position + offset, 3.0f, 4.0f,
+                             Vector2(3.0f, 3.0f), false);
             for (InteractiveObject* other : connected) {
                 Vector2 const at = other->getWorldPosition2D() + offset;
-                spawnAcidSmoke(*mAcidSmokeParticles, at, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
+                w.spawnAcidSmoke(*w.mEffects.mAcidSmokeParticles, at, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
                 if (k % 2 == 0) {
-                    spawnAcidCrackle(*mTopParticles, at, Vector2(3.0f, 3.0f));
+                    w.spawnAcidCrackle(*w.mEffects.mTopParticles, at, Vector2(3.0f, 3.0f));
                 }
             }
             if (k % 2 == 0) {
-                spawnAcidCrackle(*mTopParticles, position + offset, Vector2(3.0f, 3.0f));
+                w.spawnAcidCrackle(*w.mEffects.mTopParticles, position + offset, Vector2(3.0f, 3.0f));
             }
         }
         World::playOneShot(102);

@@ -40,7 +40,7 @@ void drawSet(SpriteBatch& batch, Vostrel::ParticleSet* set,
 void drawCameraBackground(World const& world, SpriteBatch& batch, Vector2 centre, Vector2 size) {
     if (world.mBGTexture) {
         Vostrel::Rect const r = world.mBGTexture->getTextureRect();
-        float const s = world.mWaterBGScale;
+        float const s = world.mDraw.mWaterBGScale;
         float const k = world.mSpaceEnvironment ? 0.5f : 0.25f;
         float const h = r.mSize.y;
         float const hu = size.x * k * s * h;
@@ -93,12 +93,12 @@ void drawObjectLayers(std::vector<InteractiveObject*> const& objects, SpriteBatc
 // The top particle sets and the ambient emitter.
 void drawTopParticles(World const& world, SpriteBatch* batch) {
     batch->start(SpriteBatch::BM_OPTIMAL_BY_LAYER);
-    for (Vostrel::ParticleSet* set : {world.mAcidSmokeParticles, world.mWindEffectParticles,
-                                      world.mTopParticles, world.mCloudEffectParticles}) {
+    for (Vostrel::ParticleSet* set : {world.mEffects.mAcidSmokeParticles, world.mEffects.mWindEffectParticles,
+                                      world.mEffects.mTopParticles, world.mEffects.mCloudEffectParticles}) {
         drawSet(*batch, set, world.mEffectTextures, WORLD_LAYER_TOP_PARTICLES);
     }
-    if (world.mAmbientEmitter && world.mAmbientEmitter->mActive) {
-        world.mAmbientEmitter->draw(batch);
+    if (world.mEffects.mAmbientEmitter && world.mEffects.mAmbientEmitter->mActive) {
+        world.mEffects.mAmbientEmitter->draw(batch);
     }
     batch->flush();
 }
@@ -106,7 +106,7 @@ void drawTopParticles(World const& world, SpriteBatch* batch) {
 } // namespace
 
 void World::draw(SpriteBatch* batch, Vector2 centre, Vector2 /*extra*/, Vector2 size, int parts) {
-    mFillDrawn = false;
+    mDraw.mFillDrawn = false;
     // A world whose level did not load has nothing to draw.
     if (!batch || !mGrid) {
         return;
@@ -148,10 +148,10 @@ void World::draw(SpriteBatch* batch, Vector2 centre, Vector2 /*extra*/, Vector2 
     }
 
     // 6. Dig particles.
-    if (mDigParticles) {
+    if (mEffects.mDigParticles) {
         glTranslatef(0.0f, 0.0f, 0.03f);
         batch->start(SpriteBatch::BM_OPTIMAL_BY_LAYER);
-        drawSet(*batch, mDigParticles, mEffectTextures, WORLD_LAYER_MIST_PARTICLES);
+        drawSet(*batch, mEffects.mDigParticles, mEffectTextures, WORLD_LAYER_MIST_PARTICLES);
         batch->flush();
     }
 
@@ -175,7 +175,7 @@ void World::draw(SpriteBatch* batch, Vector2 centre, Vector2 /*extra*/, Vector2 
     // 10. Effect particles.
     glTranslatef(0.0f, 0.0f, 0.01f);
     batch->start(SpriteBatch::BM_OPTIMAL_BY_LAYER);
-    drawSet(*batch, mEffectParticles, mEffectTextures, WORLD_LAYER_PARTICLES);
+    drawSet(*batch, mEffects.mEffectParticles, mEffectTextures, WORLD_LAYER_PARTICLES);
     batch->flush();
 
     // 11. Objects, a matrix push per draw layer, each object a little nearer.
@@ -223,15 +223,15 @@ void World::_drawWaterBG(void* record) {
     SpriteBatch* batch = p->batch;
     Vector2 const& c = p->centre;
     Vector2 const& z = p->size;
-    if (mBGTextureBright) {
-        Vostrel::Rect const r = mBGTextureBright->getTextureRect();
-        float const s = mWaterBGScale;
+    if (mDraw.mBGTextureBright) {
+        Vostrel::Rect const r = mDraw.mBGTextureBright->getTextureRect();
+        float const s = mDraw.mWaterBGScale;
         float const w = r.mSize.x;
         float const hu = z.x * 0.5f * s * w;
         float const hv = z.y * -0.5f * s * w;
         Vostrel::Rect const uv(r.mPosition.x + w * 0.5f - hu + c.x * 0.7f * s * w,
                                r.mPosition.y + r.mSize.y * 0.5f - hv + c.y * -0.7f * s * w, 2.0f * hu, 2.0f * hv);
-        batch->drawQuad(WORLD_LAYER_BG, mBGTextureBright, c, 0.0f, z, uv, Vostrel::Color::White,
+        batch->drawQuad(WORLD_LAYER_BG, mDraw.mBGTextureBright, c, 0.0f, z, uv, Vostrel::Color::White,
                         Vostrel::VCBM_MODULATE);
     }
     for (int layer = 0; layer < kDrawLayers; ++layer) {

@@ -36,12 +36,6 @@ constexpr int kTexAcidCrackle = 60;
 constexpr int kTexAcidBubble = 61;
 constexpr int kTexSparkleFirst = 77;
 
-// A whole number of degrees from lo to hi in radians, with a random sign.
-float randomSpin(int lo, int hi) {
-    float const spin = static_cast<float>(randomRange(lo, hi)) * kDegToRad;
-    return randomRange(0, 1) == 0 ? -spin : spin;
-}
-
 // A whole number of degrees from 0 to 359.
 float randomAngle() {
     return static_cast<float>(randomRange(0, 359));
@@ -56,14 +50,43 @@ bool oneIn(int n) {
 
 namespace EffectSpawn {
 
-Particle* spawn(ParticleSet& set, Vector2 const& position, Vector2 const& previous, float angle, Vector2 const& size,
-                Vector2 const& drift, float life, float spin, int texture, bool gravity) {
+// randomRange(0, 1) is rand() % 2: the same draw as rand() % 2 == 0.
+float randomSpin(int lo, int hi) {
+    float const spin = static_cast<float>(randomRange(lo, hi)) * kDegToRad;
+    return randomRange(0, 1) == 0 ? -spin : spin;
+}
+
+Particle* take(ParticleSet& set, float mass, Vector2 const& position, Vector2 const& previous, float angle,
+               Vector2 const& size, Vector2 const& drift, float life, float spin, int texture) {
     int index = -1;
-    if (!set.addParticle(1.0f, position, previous, angle, size, drift, Vector2::Zero, life, spin, texture, index) ||
+    if (!set.addParticle(mass, position, previous, angle, size, drift, Vector2::Zero, life, spin, texture,
+                         index) ||
         index < 0) {
         return nullptr;
     }
-    Particle& p = set.mParticles[static_cast<size_t>(index)];
+    return &set.mParticles[static_cast<size_t>(index)];
+}
+
+void addEffect(ParticleSet* set, Vector2 const& position, Vector2 const& previous, float angle,
+               Vector2 const& size, float life, float spin, int texture, bool gravity,
+               Vector2 const& endSize) {
+    if (!set) {
+        return;
+    }
+    if (Particle* p = take(*set, 1.0f, position, previous, angle, size, Vector2::Zero, life, spin, texture)) {
+        p->mGravityAffected = gravity;
+        p->mEndSize = endSize;
+    }
+}
+
+Particle* spawn(ParticleSet& set, Vector2 const& position, Vector2 const& previous, float angle,
+                Vector2 const& size, Vector2 const& drift, float life, float spin, int texture,
+                bool gravity) {
+    Particle* slot = take(set, 1.0f, position, previous, angle, size, drift, life, spin, texture);
+    if (!slot) {
+        return nullptr;
+    }
+    Particle& p = *slot;
     p.mDrawOffset = Vector2::Zero;
     p.mStartSize = size;
     p.mEndSize = size;
@@ -80,6 +103,7 @@ Particle* spawn(ParticleSet& set, Vector2 const& position, Vector2 const& previo
 } // namespace EffectSpawn
 
 using EffectSpawn::kTexWhiteSmoke;
+using EffectSpawn::randomSpin;
 using EffectSpawn::spawn;
 using EffectSpawn::spawnPuff;
 
@@ -152,14 +176,14 @@ void World::spawnAcidContamination(ParticleSet& set, Vector2 position, Vector2 s
 
 void World::_spawnWaterSpray(ParticleSet&, Vector2 position) {
     // Every caller means the top set; the drawing order depends on it.
-    if (!mTopParticles) {
+    if (!mEffects.mTopParticles) {
         return;
     }
-    spawnPuff(*mTopParticles, position, randomRange(kTexWaterSprayFirst, kTexWaterSprayFirst + 2));
+    spawnPuff(*mEffects.mTopParticles, position, randomRange(kTexWaterSprayFirst, kTexWaterSprayFirst + 2));
 }
 
 void World::spawnWindHitCloud(Vector2 position, Vector2 direction) {
-    if (!mCloudEffectParticles) {
+    if (!mEffects.mCloudEffectParticles) {
         return;
     }
     int const count = randomRange(3, 8);
@@ -170,7 +194,8 @@ void World::spawnWindHitCloud(Vector2 position, Vector2 direction) {
         float const s = randomRange(1.2f, 1.5f);
         float const life = randomRange(2.0f, 3.0f);
         float const spin = randomSpin(90, 179);
-        spawn(*mCloudEffectParticles, at, at - v, angle, Vector2(s, s), v, life, spin, kTexAcidCrackle, false);
+        spawn(*mEffects.mCloudEffectParticles, at, at - v, angle, Vector2(s, s), v, life, spin,
+              kTexAcidCrackle, false);
     }
 }
 
@@ -192,7 +217,7 @@ void forEachAcidBrokenSwitch(World& world, F f) {
 } // namespace
 
 void World::_spawnAmbientSparks(void*) {
-    if (!mTopParticles) {
+    if (!mEffects.mTopParticles) {
         return;
     }
     forEachAcidBrokenSwitch(*this, [this](SwitchEffectInfo const& info) {
@@ -204,22 +229,23 @@ void World::_spawnAmbientSparks(void*) {
             Vector2 const at = object->getWorldPosition2D();
             for (int i = 0; i < n; ++i) {
                 Vector2 const offset(randomRange(-2.0f, 2.0f), randomRange(-2.0f, 2.0f));
-                spawnAcidCrackle(*mTopParticles, at + offset, Vector2(3.0f, 3.0f));
+                spawnAcidCrackle(*mEffects.mTopParticles, at + offset, Vector2(3.0f, 3.0f));
             }
         }
     });
 }
 
 void World::_spawnAmbientSmoke(void*) {
-    if (!mAcidSmokeParticles) {
+    if (!mEffects.mAcidSmokeParticles) {
         return;
     }
     forEachAcidBrokenSwitch(*this, [this](SwitchEffectInfo const& info) {
         float const s = randomRange(3.0f, 5.0f);
-        spawnAcidSmoke(*mAcidSmokeParticles, info.position, 4.0f, 5.0f, Vector2(s, s), false);
+        spawnAcidSmoke(*mEffects.mAcidSmokeParticles, info.position, 4.0f, 5.0f, Vector2(s, s), false);
         for (InteractiveObject* object : info.connected) {
             if (object) {
-                spawnAcidSmoke(*mAcidSmokeParticles, object->getWorldPosition2D(), 4.0f, 5.0f, Vector2(s, s), false);
+                spawnAcidSmoke(*mEffects.mAcidSmokeParticles, object->getWorldPosition2D(), 4.0f, 5.0f,
+                               Vector2(s, s), false);
             }
         }
     });
@@ -258,18 +284,18 @@ void World::_updateCoalDots(float step) {
             float const s = randomRange(0.5f, 0.75f);
             float const life = randomRange(3.0f, 4.0f);
             Vector2 const previous(dot.position.x + dx, dot.position.y - 0.025f);
-            if (mEffectParticles) {
+            if (mEffects.mEffectParticles) {
                 float const angle = randomAngle();
                 float const spin = randomSpin(90, 179);
                 int const texture = kCoalSparkTexture + randomRange(0, 1);
-                spawn(*mEffectParticles, dot.position, previous, angle, Vector2(s, s), Vector2::Zero, life, spin,
-                      texture, false);
+                spawn(*mEffects.mEffectParticles, dot.position, previous, angle, Vector2(s, s), Vector2::Zero,
+                      life, spin, texture, false);
             }
             // A haze puff goes with each spark; the world's drawing does not show that set.
-            if (mHazeParticles) {
-                if (Particle* haze = spawn(*mHazeParticles, dot.position, previous, randomAngle(),
-                                           Vector2(15.0f * s, 15.0f * s), Vector2::Zero, life - 0.25f, 0.0f, 0,
-                                           true)) {
+            if (mEffects.mHazeParticles) {
+                if (Particle* haze =
+                        spawn(*mEffects.mHazeParticles, dot.position, previous, randomAngle(),
+                              Vector2(15.0f * s, 15.0f * s), Vector2::Zero, life - 0.25f, 0.0f, 0, true)) {
                     haze->mEndSize = Vector2(6.0f * s, 6.0f * s);
                 }
             }
@@ -288,34 +314,34 @@ void World::_updateCoalDots(float step) {
             }
         }
         int const index = static_cast<int>(dot.glowTimer / span);
-        if (index >= 0 && static_cast<size_t>(index) + 1 < mCoalGlowColors.size()) {
+        if (index >= 0 && static_cast<size_t>(index) + 1 < mDraw.mCoalGlowColors.size()) {
             float const fraction = std::fmod(dot.glowTimer, span) / span;
-            dot.color = mCoalGlowColors[static_cast<size_t>(index)].lerp(mCoalGlowColors[static_cast<size_t>(index) + 1],
-                                                                         fraction);
+            dot.color = mDraw.mCoalGlowColors[static_cast<size_t>(index)].lerp(
+                mDraw.mCoalGlowColors[static_cast<size_t>(index) + 1], fraction);
         }
     }
 }
 
 void World::_updateCollectiblePulse() {
-    if (mPulseCountdown <= 0 || !mEffectParticles) {
+    if (mEffects.mPulseCountdown <= 0 || !mEffects.mEffectParticles) {
         return;
     }
-    if (--mPulseCountdown != 0) {
+    if (--mEffects.mPulseCountdown != 0) {
         return;
     }
-    mPulseCountdown = -1;
-    _spawnParticleRing(mPulsePosition, 10, 0.8f, kTexWhiteSmoke);
+    mEffects.mPulseCountdown = -1;
+    _spawnParticleRing(mEffects.mPulsePosition, 10, 0.8f, kTexWhiteSmoke);
 }
 
 void World::_spawnParticleRing(Vector2 const& position, int count, float speed, int texture) {
-    if (!mEffectParticles || count <= 0) {
+    if (!mEffects.mEffectParticles || count <= 0) {
         return;
     }
     for (int i = 0; i < count; ++i) {
         float const turn = static_cast<float>(i) / static_cast<float>(count) * 360.0f * kDegToRad;
         Vector2 const offset = Vostrel::VectorTools::rotateVector(Vector2(speed, 0.0f), turn);
-        spawn(*mEffectParticles, position, position - offset, 180.0f, Vector2(2.5f, 2.5f), Vector2::Zero, 0.6f, 0.0f,
-              texture, true);
+        spawn(*mEffects.mEffectParticles, position, position - offset, 180.0f, Vector2(2.5f, 2.5f),
+              Vector2::Zero, 0.6f, 0.0f, texture, true);
     }
 }
 
@@ -326,8 +352,8 @@ void World::_updateRunningSwitchEffects() {
             continue;
         }
         if (!info.acidTouched) {
-            if (oneIn(3) && mEffectParticles) {
-                spawnPuff(*mEffectParticles, info.position, kTexWhiteSmoke);
+            if (oneIn(3) && mEffects.mEffectParticles) {
+                spawnPuff(*mEffects.mEffectParticles, info.position, kTexWhiteSmoke);
             }
             continue;
         }
@@ -335,26 +361,27 @@ void World::_updateRunningSwitchEffects() {
             continue;
         }
         Vector2 const crackleSize(3.0f, 3.0f);
-        if (oneIn(25) && mTopParticles) {
+        if (oneIn(25) && mEffects.mTopParticles) {
             Vector2 const offset(randomRange(-1.5f, 1.5f), randomRange(-2.0f, 2.0f));
-            spawnAcidCrackle(*mTopParticles, info.position + offset, crackleSize);
+            spawnAcidCrackle(*mEffects.mTopParticles, info.position + offset, crackleSize);
         }
-        if (oneIn(30) && mAcidSmokeParticles) {
+        if (oneIn(30) && mEffects.mAcidSmokeParticles) {
             Vector2 const offset(0.0f, randomRange(0.0f, 2.5f));
-            spawnAcidSmoke(*mAcidSmokeParticles, info.position + offset, 3.0f, 3.5f, crackleSize, false);
+            spawnAcidSmoke(*mEffects.mAcidSmokeParticles, info.position + offset, 3.0f, 3.5f, crackleSize,
+                           false);
         }
         for (InteractiveObject* object : info.connected) {
             Vector2 gear;
             if (!object || !object->getGearPosition(gear)) {
                 continue;
             }
-            if (oneIn(25) && mTopParticles) {
+            if (oneIn(25) && mEffects.mTopParticles) {
                 Vector2 const offset(randomRange(-2.0f, 2.0f), randomRange(-1.5f, 1.5f));
-                spawnAcidCrackle(*mTopParticles, gear + offset, crackleSize);
+                spawnAcidCrackle(*mEffects.mTopParticles, gear + offset, crackleSize);
             }
-            if (oneIn(20) && mAcidSmokeParticles) {
+            if (oneIn(20) && mEffects.mAcidSmokeParticles) {
                 Vector2 const offset(0.0f, randomRange(2.0f, 3.0f));
-                spawnAcidSmoke(*mAcidSmokeParticles, gear + offset, 3.0f, 3.5f, crackleSize, false);
+                spawnAcidSmoke(*mEffects.mAcidSmokeParticles, gear + offset, 3.0f, 3.5f, crackleSize, false);
             }
         }
     }
@@ -366,16 +393,16 @@ void World::_updateSwitchPulses(float step) {
     float const w = 10.0f * cellWidth;
     SwitchEffectInfo info;
     auto pulseAt = [&](Vector2 const& at) {
-        if (!mEffectParticles) {
+        if (!mEffects.mEffectParticles) {
             return;
         }
         int const texture = randomRange(kTexPulseFirst, kTexPulseFirst + 1);
-        if (Particle* p = spawn(*mEffectParticles, at, at, 0.0f, Vector2(w, w), Vector2::Zero, 1.25f, 0.0f, texture,
-                                false)) {
+        if (Particle* p = spawn(*mEffects.mEffectParticles, at, at, 0.0f, Vector2(w, w), Vector2::Zero, 1.25f,
+                                0.0f, texture, false)) {
             p->mEndSize = Vector2(3.0f * w, 3.0f * w);
         }
     };
-    for (auto& entry : mSwitchAnims) {
+    for (auto& entry : mEffects.mSwitchAnims) {
         SwitchAnimInfo& anim = entry.second;
         if (anim.steps >= SWITCH_ANIM_STEPS) {
             continue;
@@ -396,8 +423,8 @@ void World::_updateSwitchPulses(float step) {
             }
         }
     }
-    for (auto it = mSwitchAnims.begin(); it != mSwitchAnims.end();) {
-        it = it->second.steps >= SWITCH_ANIM_STEPS ? mSwitchAnims.erase(it) : std::next(it);
+    for (auto it = mEffects.mSwitchAnims.begin(); it != mEffects.mSwitchAnims.end();) {
+        it = it->second.steps >= SWITCH_ANIM_STEPS ? mEffects.mSwitchAnims.erase(it) : std::next(it);
     }
 }
 
@@ -405,14 +432,14 @@ void World::_updateCoolingElementSparkle(float dt) {
     if (mFrozenWater.empty()) {
         return;
     }
-    mSparkleTimer -= dt;
-    if (!(mSparkleTimer < 0.0f)) {
+    mEffects.mSparkleTimer -= dt;
+    if (!(mEffects.mSparkleTimer < 0.0f)) {
         return;
     }
-    mSparkleTimer = 0.25f;
+    mEffects.mSparkleTimer = 0.25f;
     int const n = static_cast<int>(mFrozenWater.size());
     float const chance = Vostrel::clampf(static_cast<float>(n) / 200.0f, 0.05f, 1.0f);
-    if (!(randomRange(0.0f, 1.0f) < chance) || !mTopParticles || !mGrid) {
+    if (!(randomRange(0.0f, 1.0f) < chance) || !mEffects.mTopParticles || !mGrid) {
         return;
     }
     auto it = mFrozenWater.begin();
@@ -422,8 +449,8 @@ void World::_updateCoolingElementSparkle(float dt) {
     float const life = randomRange(1.0f, 1.3f);
     float const spin = randomRange(-3.0f, 3.0f);
     int const texture = randomRange(kTexSparkleFirst, kTexSparkleFirst + 2);
-    if (Particle* p = spawn(*mTopParticles, at, at, angle, Vector2(4.0f, -4.0f), Vector2::Zero, life, spin, texture,
-                            false)) {
+    if (Particle* p = spawn(*mEffects.mTopParticles, at, at, angle, Vector2(4.0f, -4.0f), Vector2::Zero, life,
+                            spin, texture, false)) {
         p->mFadeOutTime = 1.2f;
     }
 }

@@ -28,6 +28,10 @@ namespace Tumbel {
 using namespace TumbelConstants;
 using Vostrel::Vector2;
 
+// This file's passes, each on one world (defined below).
+static void acidBurnEffects(World& w, Vector2 const& position);
+static void checkAcidRainAchievement(World& w);
+
 namespace {
 
 using Records = std::vector<FluidSimulation::FluidCollisionRecord>;
@@ -110,8 +114,8 @@ void World::_fluidCollisionCallback_WaterVsCloud(void* data) {
         if (!cloud) {
             continue;
         }
-        auto const let = mNoReabsorb.find(water);
-        if (let != mNoReabsorb.end() && let->second.cloud == cloud) {
+        auto const let = mRain.mNoReabsorb.find(water);
+        if (let != mRain.mNoReabsorb.end() && let->second.cloud == cloud) {
             continue;
         }
         if (!poolHasRoom(*mFluidSim, FLUID_CLOUDWATER)) {
@@ -138,7 +142,7 @@ void burnRecords(World& world, void* data, bool acidFirst, OnBurn onBurn) {
     if (!world.mFluidSim) {
         return;
     }
-    world.mAllCloudsKilled = true;
+    world.mGoal.mAllCloudsKilled = true;
     for (FluidSimulation::FluidCollisionRecord const& r : recordsOf(data)) {
         FluidParticle* acid = acidFirst ? r.first : r.second;
         FluidParticle* victim = acidFirst ? r.second : r.first;
@@ -148,8 +152,8 @@ void burnRecords(World& world, void* data, bool acidFirst, OnBurn onBurn) {
         victim->mBurning = true;
         Cloud* shrunken = onBurn(*victim);
         acid->mAcidHits += 1;
-        world.mCloudParticlesKilled += 1;
-        world._acidBurnEffects(acid->mPosition);
+        world.mGoal.mCloudParticlesKilled += 1;
+        acidBurnEffects(world, acid->mPosition);
         if (acid->mAcidHits >= ACID_CLOUDKILL_STRENGTH) {
             world.mFluidSim->removeParticle(*acid);
         }
@@ -162,8 +166,8 @@ void burnRecords(World& world, void* data, bool acidFirst, OnBurn onBurn) {
                 world.mFluidSim->removeParticle(*shed);
             }
         }
-        world.mLoopSoundRequested = true;
-        world._checkAcidRainAchievement();
+        world.mSounds.mLoopSoundRequested = true;
+        checkAcidRainAchievement(world);
     }
 }
 
@@ -209,9 +213,9 @@ void World::_fluidCollisionCallback_WaterVsAcidWater(void* data) {
     if (!mFluidSim) {
         return;
     }
-    if (mAcidSoundAllowed) {
+    if (mSounds.mAcidSoundAllowed) {
         World::playOneShot(50);
-        mAcidSoundAllowed = false;
+        mSounds.mAcidSoundAllowed = false;
     }
     for (FluidSimulation::FluidCollisionRecord const& r : recordsOf(data)) {
         FluidParticle* water = r.first;
@@ -220,11 +224,12 @@ void World::_fluidCollisionCallback_WaterVsAcidWater(void* data) {
             continue;
         }
         mFluidSim->changeParticleToFluidType(*water, acid->mFluidType);
-        if (mAcidSmokeParticles) {
-            spawnAcidSmoke(*mAcidSmokeParticles, r.position, 0.75f, 1.25f, Vector2(3.0f, 3.0f), false);
+        if (mEffects.mAcidSmokeParticles) {
+            spawnAcidSmoke(*mEffects.mAcidSmokeParticles, r.position, 0.75f, 1.25f, Vector2(3.0f, 3.0f),
+                           false);
         }
-        if (mTopParticles) {
-            spawnAcidContamination(*mTopParticles, r.position, Vector2(3.5f, 3.5f));
+        if (mEffects.mTopParticles) {
+            spawnAcidContamination(*mEffects.mTopParticles, r.position, Vector2(3.5f, 3.5f));
         }
     }
 }
@@ -235,7 +240,7 @@ void World::_annihilateCloudCallback(void*) {
         FluidParticle* p = mAcidKillList.back();
         mAcidKillList.pop_back();
         if (alive(p) && mFluidSim) {
-            _acidBurnEffects(p->mPosition);
+            acidBurnEffects(*this, p->mPosition);
             mFluidSim->removeParticle(*p);
         }
     }
@@ -266,34 +271,37 @@ void World::_removeBurntCloudWater() {
 }
 
 void World::_cloudAbsorbsWaterCallback(void* position) {
-    if (position && mTopParticles) {
-        _spawnWaterSpray(*mTopParticles, *static_cast<Vector2 const*>(position));
+    if (position && mEffects.mTopParticles) {
+        _spawnWaterSpray(*mEffects.mTopParticles, *static_cast<Vector2 const*>(position));
     }
 }
 
 void World::_newCloudsJoinCallback(void* position) {
-    if (!position || !mTopParticles) {
+    if (!position || !mEffects.mTopParticles) {
         return;
     }
     Vector2 const at = *static_cast<Vector2 const*>(position);
     for (int i = 0; i < CLOUD_JOINING_PARTICLES; ++i) {
         float const dx = Vostrel::randomRange(-3.0f, 3.0f);
         float const dy = Vostrel::randomRange(-3.0f, 3.0f);
-        _spawnWaterSpray(*mTopParticles, at + Vector2(dx, dy));
+        _spawnWaterSpray(*mEffects.mTopParticles, at + Vector2(dx, dy));
     }
 }
 
-void World::_acidBurnEffects(Vector2 const& position) {
-    if (mTopParticles) {
-        spawnAcidCrackle(*mTopParticles, position, Vector2(3.0f, 3.0f));
+// The acid burn of a cloud particle and "ACH_ACID_RAIN" when every cloud particle of
+// the level has burnt.
+void acidBurnEffects(World& w, Vector2 const& position) {
+    if (w.mEffects.mTopParticles) {
+        w.spawnAcidCrackle(*w.mEffects.mTopParticles, position, Vector2(3.0f, 3.0f));
     }
-    if (mAcidSmokeParticles) {
-        spawnAcidSmoke(*mAcidSmokeParticles, position, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
+    if (w.mEffects.mAcidSmokeParticles) {
+        w.spawnAcidSmoke(*w.mEffects.mAcidSmokeParticles, position, 3.0f, 4.0f, Vector2(3.0f, 3.0f), false);
     }
 }
 
-void World::_checkAcidRainAchievement() {
-    if (GameSettings::currentLevelIsSandbox || mCloudParticlesKilled != mInitialCloudParticles) {
+void checkAcidRainAchievement(World& w) {
+    if (GameSettings::currentLevelIsSandbox ||
+        w.mGoal.mCloudParticlesKilled != w.mGoal.mInitialCloudParticles) {
         return;
     }
     if (Vostrel::AchievementManager* achievements = Vostrel::AchievementManager::getInstancePtr()) {

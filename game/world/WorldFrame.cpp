@@ -24,6 +24,17 @@ namespace Tumbel {
 using namespace TumbelConstants;
 using Vostrel::Vector2;
 
+// This file's passes, each on one world (defined below).
+static void advanceAllowanceTimers(World& w, float step);
+static void keepAcidLoopPlaying(World& w);
+static void rearmTimelineTracks(World& w, float step);
+static void stepFluid(World& w, float step);
+static void updateCloudWaterMagnet(World& w, float, Vector2 const& position, float radius);
+static void updateFluidTemperatures(float);
+static void updateLevelDecorations(World& w, float step);
+static void updateObjects(World& w, float step);
+static void updateParticleEffects(World& w, float step);
+
 namespace {
 
 // Effect particles with the gravity flag fall: a force applied at the next update.
@@ -56,42 +67,42 @@ void World::preUpdate(float dt) {
         return;
     }
     mSoundTimeline.execute(dt);
-    mMagnets.clear();
+    mTouch.mMagnets.clear();
     mFluidSim->updatePerFrame(dt);
     if (mBlockDirty) {
         mBlockDirty->setGridMemoryToZero();
     }
 
-    if (mRainThrowOut) {
-        mRainThrowOutTimer += dt;
-        if (mRainThrowOutTimer >= RAIN_THROW_OUT_MOVE_TIME) {
-            mRainThrowOutTimer = 0.0f;
-            mRainThrowOut = false;
+    if (mRain.mRainThrowOut) {
+        mRain.mRainThrowOutTimer += dt;
+        if (mRain.mRainThrowOutTimer >= RAIN_THROW_OUT_MOVE_TIME) {
+            mRain.mRainThrowOutTimer = 0.0f;
+            mRain.mRainThrowOut = false;
         }
     }
-    for (auto& entry : mRepeatRains) {
+    for (auto& entry : mTouch.mRepeatRains) {
         if (entry.second > 0) {
             int const column = entry.second == 2 ? entry.first.rainColumns[1] : entry.first.rainColumns[2];
             _rainAtTouchX(entry.first, dt, false, column);
             entry.second -= 1;
         }
     }
-    if (mTapToRainPending) {
-        mTapToRainTimer += dt;
-        if (mTapToRainTimer >= TAP_TO_RAIN_DELAY) {
-            mTapToRainTimer = 0.0f;
-            mTapToRainPending = false;
+    if (mRain.mTapToRainPending) {
+        mRain.mTapToRainTimer += dt;
+        if (mRain.mTapToRainTimer >= TAP_TO_RAIN_DELAY) {
+            mRain.mTapToRainTimer = 0.0f;
+            mRain.mTapToRainPending = false;
         }
     }
-    mRepeatRainClearTimer += dt;
-    if (mRepeatRainClearTimer >= 1.0f) {
-        mRepeatRains.clear();
-        mRepeatRainClearTimer = 0.0f;
+    mRain.mRepeatRainClearTimer += dt;
+    if (mRain.mRepeatRainClearTimer >= 1.0f) {
+        mTouch.mRepeatRains.clear();
+        mRain.mRepeatRainClearTimer = 0.0f;
     }
 
     // Handlers see the whole queue (the first-cut rule counts it); it is emptied after.
-    for (size_t i = 0; i < mTouchQueue.size(); ++i) {
-        TouchEvent& event = mTouchQueue[i];
+    for (size_t i = 0; i < mTouch.mTouchQueue.size(); ++i) {
+        TouchEvent& event = mTouch.mTouchQueue[i];
         if (event.kind == 0) {
             _processTouchDown(event, dt);
         } else if (event.kind == 1) {
@@ -100,7 +111,7 @@ void World::preUpdate(float dt) {
             _processTouchUp(event);
         }
     }
-    mTouchQueue.clear();
+    mTouch.mTouchQueue.clear();
     _applyRainSoundFade();
 
     for (size_t i = 0; i < mObjects.size(); ++i) {
@@ -113,15 +124,15 @@ void World::update(float step) {
     if (!mMaterialGrid || !mFluidSim) {
         return;
     }
-    _rearmTimelineTracks(step);
-    _advanceAllowanceTimers(step);
+    rearmTimelineTracks(*this, step);
+    advanceAllowanceTimers(*this, step);
     mCloudTracker.update(step);
-    _keepAcidLoopPlaying();
-    _stepFluid(step);
+    keepAcidLoopPlaying(*this);
+    stepFluid(*this, step);
     _updateClouds();
-    _updateObjects(step);
-    _updateParticleEffects(step);
-    _updateLevelDecorations(step);
+    updateObjects(*this, step);
+    updateParticleEffects(*this, step);
+    updateLevelDecorations(*this, step);
     mLevelClock += step;
     if (mGameState) {
         mGameState->update(step);
@@ -131,78 +142,80 @@ void World::update(float step) {
 // The whole fluid step: the simulation's own passes (search, densities, pair forces,
 // collisions between kinds, integration), the cloud grid, the wind, two rounds of
 // particle constraints each followed by the terrain collisions, then the objects.
-void World::_stepFluid(float step) {
-    mFluidSim->update(step);
-    mTerrain.updateCloudGrid();
-    if (mWindSim) {
-        mWindSim->update(step);
+void stepFluid(World& w, float step) {
+    w.mFluidSim->update(step);
+    w.mTerrain.updateCloudGrid();
+    if (w.mWindSim) {
+        w.mWindSim->update(step);
     }
     for (int round = 0; round < 2; ++round) {
-        mFluidSim->applyParticleConstraints();
-        _resolveParticleCollisions();
+        w.mFluidSim->applyParticleConstraints();
+        w._resolveParticleCollisions();
     }
-    _resolveObjectCollisions();
+    w._resolveObjectCollisions();
 }
 
 // The timeline's tracks of ambient smoke (5), sparks (6) and the soup achievement's
 // re-arm (4) are filled again whenever they run empty.
-void World::_rearmTimelineTracks(float step) {
-    mTimeline.execute(step);
-    if (mTimeline.getActionUnitsForTrack(5) == 0) {
-        mTimeline.addActionToTrack(5, new Vostrel::Action_TimedCallback(
-                                          AMBIENT_SMOKE_DELAY,
-                                          Vostrel::CreateMemberCallbackPtr(*this, &World::_spawnAmbientSmoke), nullptr));
+void rearmTimelineTracks(World& w, float step) {
+    w.mTimeline.execute(step);
+    if (w.mTimeline.getActionUnitsForTrack(5) == 0) {
+        w.mTimeline.addActionToTrack(5, new Vostrel::Action_TimedCallback(
+                                            World::AMBIENT_SMOKE_DELAY,
+                                            Vostrel::CreateMemberCallbackPtr(*&w, &World::_spawnAmbientSmoke),
+                                            nullptr));
     }
-    if (mTimeline.getActionUnitsForTrack(6) == 0) {
-        float const delay = Vostrel::randomRange(AMBIENT_SPARKS_DELAY.x, AMBIENT_SPARKS_DELAY.y);
-        mTimeline.addActionToTrack(6, new Vostrel::Action_TimedCallback(
-                                          delay, Vostrel::CreateMemberCallbackPtr(*this, &World::_spawnAmbientSparks),
-                                          nullptr));
+    if (w.mTimeline.getActionUnitsForTrack(6) == 0) {
+        float const delay =
+            Vostrel::randomRange(World::AMBIENT_SPARKS_DELAY.x, World::AMBIENT_SPARKS_DELAY.y);
+        w.mTimeline.addActionToTrack(
+            6, new Vostrel::Action_TimedCallback(
+                   delay, Vostrel::CreateMemberCallbackPtr(*&w, &World::_spawnAmbientSparks), nullptr));
     }
-    if (!mMushroomSoupAllowed && mTimeline.getActionUnitsForTrack(4) == 0) {
+    if (!w.mGoal.mMushroomSoupAllowed && w.mTimeline.getActionUnitsForTrack(4) == 0) {
         auto* rearm = new Vostrel::ActionSequence();
-        rearm->addAction(new Vostrel::Action_Delay(MUSHROOM_SOUP_ACHIEVEMENT_UPDATE_DELAY));
-        rearm->addAction(new Action_SetValue<bool>(&mMushroomSoupAllowed, true));
-        mTimeline.addActionToTrack(4, rearm);
+        rearm->addAction(new Vostrel::Action_Delay(World::MUSHROOM_SOUP_ACHIEVEMENT_UPDATE_DELAY));
+        rearm->addAction(new Action_SetValue<bool>(&w.mGoal.mMushroomSoupAllowed, true));
+        w.mTimeline.addActionToTrack(4, rearm);
     }
 }
 
 // The acid sound and the gust may play again once their delay has run out.
-void World::_advanceAllowanceTimers(float step) {
-    if (!mAcidSoundAllowed) {
-        mAcidSoundTimer -= step;
-        if (mAcidSoundTimer <= 0.0f) {
-            mAcidSoundTimer = ACID_CORRUPTION_SOUND_DELAY;
-            mAcidSoundAllowed = true;
+void advanceAllowanceTimers(World& w, float step) {
+    if (!w.mSounds.mAcidSoundAllowed) {
+        w.mSounds.mAcidSoundTimer -= step;
+        if (w.mSounds.mAcidSoundTimer <= 0.0f) {
+            w.mSounds.mAcidSoundTimer = ACID_CORRUPTION_SOUND_DELAY;
+            w.mSounds.mAcidSoundAllowed = true;
         }
     }
-    if (!mGustAllowed) {
-        mGustTimer -= step;
-        if (mGustTimer < 0.0f) {
-            mGustTimer = GUST_DELAY;
-            mGustAllowed = true;
+    if (!w.mRain.mGustAllowed) {
+        w.mRain.mGustTimer -= step;
+        if (w.mRain.mGustTimer < 0.0f) {
+            w.mRain.mGustTimer = World::GUST_DELAY;
+            w.mRain.mGustAllowed = true;
         }
     }
 }
 
 // The acid loop keeps playing only while reactions ask for it at least every 0.5 s.
-void World::_keepAcidLoopPlaying() {
-    if (!mAcidLoopSound) {
+void keepAcidLoopPlaying(World& w) {
+    if (!w.mSounds.mAcidLoopSound) {
         return;
     }
-    if (mLoopSoundRequested) {
-        Vostrel::SoundEffectInstance::EffectState const state = mAcidLoopSound->getState();
+    if (w.mSounds.mLoopSoundRequested) {
+        Vostrel::SoundEffectInstance::EffectState const state = w.mSounds.mAcidLoopSound->getState();
         if (state == Vostrel::SoundEffectInstance::ES_Stopped) {
-            mAcidLoopSound->play(1.0f);
+            w.mSounds.mAcidLoopSound->play(1.0f);
         } else if (state == Vostrel::SoundEffectInstance::ES_Paused) {
-            mAcidLoopSound->resume();
+            w.mSounds.mAcidLoopSound->resume();
         }
-        mSoundTimeline.clearTrack(1);
-        mSoundTimeline.addActionToTrack(1, new Vostrel::Action_Delay(LOOPING_SOUND_BUFFER));
-        mLoopSoundRequested = false;
-    } else if (mAcidLoopSound->getState() == Vostrel::SoundEffectInstance::ES_Playing &&
-               mSoundTimeline.getActionUnitsForTrack(1) == 0) {
-        mAcidLoopSound->pause();
+        w.mSoundTimeline.clearTrack(1);
+        w.mSoundTimeline.addActionToTrack(1, new Vostrel::Action_Delay(World::LOOPING_SOUND_BUFFER));
+        w.mSounds.mLoopSoundRequested = false;
+    } else if (w.mSounds.mAcidLoopSound->getState() == Vostrel::SoundEffectInstance::ES_Playing &&
+               w.mSoundTimeline.getActionUnitsForTrack(1) == 0) {
+        w.mSounds.mAcidLoopSound->pause();
     }
 }
 
@@ -227,46 +240,46 @@ void World::_updateClouds() {
     _createCloudRepulsionFields();
 }
 
-void World::_updateObjects(float step) {
+void updateObjects(World& w, float step) {
     std::vector<InteractiveObject*> removed;
-    for (size_t i = 0; i < mObjects.size(); ++i) {
-        InteractiveObject* object = mObjects[i];
+    for (size_t i = 0; i < w.mObjects.size(); ++i) {
+        InteractiveObject* object = w.mObjects[i];
         object->update(step);
         if (object->mDead) {
             removed.push_back(object);
         }
     }
-    _removeFlaggedObjects(removed);
+    w._removeFlaggedObjects(removed);
 }
 
-void World::_updateParticleEffects(float step) {
-    updateSet(mDigParticles, step, true);
-    for (MagnetInfo const& magnet : mMagnets) {
-        _updateCloudWaterMagnet(step, magnet.position, magnet.radius);
+void updateParticleEffects(World& w, float step) {
+    updateSet(w.mEffects.mDigParticles, step, true);
+    for (World::MagnetInfo const& magnet : w.mTouch.mMagnets) {
+        updateCloudWaterMagnet(w, step, magnet.position, magnet.radius);
     }
-    for (auto it = mNoReabsorb.begin(); it != mNoReabsorb.end();) {
+    for (auto it = w.mRain.mNoReabsorb.begin(); it != w.mRain.mNoReabsorb.end();) {
         it->second.timeLeft -= step;
-        it = it->second.timeLeft < 0.0f ? mNoReabsorb.erase(it) : std::next(it);
+        it = it->second.timeLeft < 0.0f ? w.mRain.mNoReabsorb.erase(it) : std::next(it);
     }
-    updateSet(mEffectParticles, step, true);
-    updateSet(mTopParticles, step, true);
-    updateSet(mHazeParticles, step, false);
-    updateSet(mAcidSmokeParticles, step, false);
-    updateSet(mWindEffectParticles, step, false);
-    updateSet(mCloudEffectParticles, step, false);
-    if (mAmbientEmitter) {
-        mAmbientEmitter->update(step);
+    updateSet(w.mEffects.mEffectParticles, step, true);
+    updateSet(w.mEffects.mTopParticles, step, true);
+    updateSet(w.mEffects.mHazeParticles, step, false);
+    updateSet(w.mEffects.mAcidSmokeParticles, step, false);
+    updateSet(w.mEffects.mWindEffectParticles, step, false);
+    updateSet(w.mEffects.mCloudEffectParticles, step, false);
+    if (w.mEffects.mAmbientEmitter) {
+        w.mEffects.mAmbientEmitter->update(step);
     }
 }
 
-void World::_updateLevelDecorations(float step) {
-    mWaterExitClock += step;
-    _updateAlgaeDots(step);
-    _updateCoalDots(step);
-    _updateCollectiblePulse();
-    _updateRunningSwitchEffects();
-    _updateSwitchPulses(step);
-    _updateSpoutSounds(step);
+void updateLevelDecorations(World& w, float step) {
+    w.mEffects.mWaterExitClock += step;
+    w._updateAlgaeDots(step);
+    w._updateCoalDots(step);
+    w._updateCollectiblePulse();
+    w._updateRunningSwitchEffects();
+    w._updateSwitchPulses(step);
+    w._updateSpoutSounds(step);
 }
 
 void World::postUpdate(float dt) {
@@ -280,7 +293,7 @@ void World::postUpdate(float dt) {
     _updateWindParticles(dt);
     _updateCoolingElementSparkle(dt);
     mLastFrameTime = dt;
-    _updateFluidTemperatures(dt);
+    updateFluidTemperatures(dt);
     mTerrain.createPolygonsForGrid(mMaterialGrid);
     _checkGrowSoundEffect();
     _checkShrinkSoundEffect();
@@ -297,7 +310,7 @@ void World::_removeFlaggedObjects(std::vector<InteractiveObject*> const& removed
         while (Vostrel::PCSNode* child = object->getFirstChild()) {
             object->removeChild(child);
         }
-        for (auto& owner : mTouchOwners) {
+        for (auto& owner : mTouch.mTouchOwners) {
             if (owner.second.owner == object) {
                 owner.second.kind = 0;
                 owner.second.owner = nullptr;
@@ -323,14 +336,14 @@ void World::_removeFlaggedObjects(std::vector<InteractiveObject*> const& removed
     }
 }
 
-void World::_updateCloudWaterMagnet(float, Vector2 const& position, float radius) {
+void updateCloudWaterMagnet(World& w, float, Vector2 const& position, float radius) {
     FluidSimulation::ParticleList const list =
-        mFluidSim->getParticleListForFluidCell(mFluidSim->getFluidGrid().getCellForPos(position));
+        w.mFluidSim->getParticleListForFluidCell(w.mFluidSim->getFluidGrid().getCellForPos(position));
     if (!list.empty() && list[0]->mCloud) {
         list[0]->mCloud->magnetFluidsToPosition(position, radius);
     }
 }
 
-void World::_updateFluidTemperatures(float) {}
+void updateFluidTemperatures(float) {}
 
 } // namespace Tumbel

@@ -6,6 +6,7 @@
 #include "Vostrel/graphics/ParticleSet.h"
 #include "game/simulation/Cloud.h"
 #include "game/simulation/FluidParticle.h"
+#include "game/world/WorldEffectSpawn.h"
 
 #include <GLES/gl.h>
 
@@ -16,12 +17,6 @@ namespace Tumbel {
 
 using namespace TumbelConstants;
 using Vostrel::Vector2;
-
-namespace {
-
-using Vostrel::kDegToRad;
-
-} // namespace
 
 void World::_setupRenderTextureBuffer() {
     mRockRTT = Vostrel::createRenderTexture2D(1024, 1024, Vostrel::TIMC_RGBA4444);
@@ -35,8 +30,7 @@ void World::_setupRenderTextureBuffer() {
 }
 
 void World::_spawnDigParticle(Vector2 const& centre) {
-    int index = -1;
-    if (!mEffectParticles) {
+    if (!mEffects.mEffectParticles) {
         return;
     }
     Vector2 const previous =
@@ -44,16 +38,15 @@ void World::_spawnDigParticle(Vector2 const& centre) {
     float const angle = static_cast<float>(std::rand() % 360);
     float const d = Vostrel::randomRange(2.0f, 2.5f);
     float const life = Vostrel::randomRange(0.25f, 1.0f);
-    float spin = static_cast<float>(Vostrel::randomRange(30, 59)) * kDegToRad;
-    spin = std::rand() % 2 == 0 ? spin : -spin;
+    // The opposite sign of EffectSpawn::randomSpin's draw; the slot keeps its drawing state.
+    float const spin = -EffectSpawn::randomSpin(30, 59);
     int const texture = std::rand() % 13;
-    mEffectParticles->addParticle(0.5f, centre, previous, angle, Vector2(d, d), Vector2::Zero, Vector2::Zero,
-                                  life, spin, texture, index);
+    EffectSpawn::take(*mEffects.mEffectParticles, 0.5f, centre, previous, angle, Vector2(d, d), Vector2::Zero,
+                      life, spin, texture);
 }
 
 void World::_spawnRockChip(Vector2 const& centre, Vector2 const& from) {
-    int index = -1;
-    if (!mEffectParticles) {
+    if (!mEffects.mEffectParticles) {
         return;
     }
     // One unit further from the finger; a cell centred on the finger has no direction.
@@ -63,11 +56,11 @@ void World::_spawnRockChip(Vector2 const& centre, Vector2 const& from) {
     float const angle = static_cast<float>(std::rand() % 360);
     float const d = Vostrel::randomRange(3.0f, 3.5f);
     float const life = Vostrel::randomRange(0.25f, 1.0f);
-    float spin = static_cast<float>(Vostrel::randomRange(30, 59)) * kDegToRad;
-    spin = std::rand() % 2 == 0 ? spin : -spin;
+    // The opposite sign of EffectSpawn::randomSpin's draw; the slot keeps its drawing state.
+    float const spin = -EffectSpawn::randomSpin(30, 59);
     int const texture = 13 + std::rand() % 10;
-    mEffectParticles->addParticle(0.5f, centre, previous, angle, Vector2(d, d), Vector2::Zero, Vector2::Zero,
-                                  life, spin, texture, index);
+    EffectSpawn::take(*mEffects.mEffectParticles, 0.5f, centre, previous, angle, Vector2(d, d), Vector2::Zero,
+                      life, spin, texture);
 }
 
 void World::redistributeCloudPoolSizes(bool force) {

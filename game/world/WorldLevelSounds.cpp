@@ -21,7 +21,7 @@ void World::_requestLevelSounds() {
     auto other = Vostrel::CreateMemberCallbackPtr(*this, &World::_gotOtherSE);
     sounds->newSoundFromGroup(1, other, Vostrel::PropertyList());
     sounds->newSoundFromGroup(71, Vostrel::CreateMemberCallbackPtr(*this, &World::_gotSpoutSE), Vostrel::PropertyList());
-    mSpoutSoundTimers.push_back(0.0f);
+    mSounds.mSpoutSoundTimers.push_back(0.0f);
     for (int group : {113, 605, 52}) {
         sounds->newSoundFromGroup(group, other, Vostrel::PropertyList());
     }
@@ -41,13 +41,13 @@ void World::_gotOtherSE(void* parameters) {
         mDigSound = loaded->mInstance;
         break;
     case 113:
-        mSwitchSound = loaded->mInstance;
+        mSounds.mSwitchSound = loaded->mInstance;
         break;
     case 605:
-        mRainSound = loaded->mInstance;
+        mSounds.mRainSound = loaded->mInstance;
         break;
     case 52:
-        mAcidLoopSound = loaded->mInstance;
+        mSounds.mAcidLoopSound = loaded->mInstance;
         break;
     default:
         break;
@@ -57,7 +57,7 @@ void World::_gotOtherSE(void* parameters) {
 void World::_gotSpoutSE(void* parameters) {
     auto* loaded = static_cast<SoundManager::SoundEffectInstanceLoadedParameters*>(parameters);
     if (loaded) {
-        mSpoutSounds.push_back(loaded->mInstance);
+        mSounds.mSpoutSounds.push_back(loaded->mInstance);
     }
 }
 
@@ -67,16 +67,16 @@ void World::_gotPlantSound(void* parameters) {
         return;
     }
     if (loaded->mGroup == 121) {
-        mPlantGrowSound = loaded->mInstance;
+        mSounds.mPlantGrowSound = loaded->mInstance;
     } else if (loaded->mGroup == 122) {
-        mPlantShrinkSound = loaded->mInstance;
+        mSounds.mPlantShrinkSound = loaded->mInstance;
     }
 }
 
 void World::_gotIOSE(void* parameters) {
     auto* loaded = static_cast<SoundManager::SoundEffectInstanceLoadedParameters*>(parameters);
     if (loaded && loaded->mGroup == 110) {
-        mObjectMoveSound = loaded->mInstance;
+        mSounds.mObjectMoveSound = loaded->mInstance;
     }
 }
 
@@ -119,20 +119,29 @@ void World::playOneShot(int group) {
     }
 }
 
-void World::_checkGrowSoundEffect() { checkObjectSound(mGrowSoundStates, mPlantGrowSound); }
+void World::_checkGrowSoundEffect() {
+    checkObjectSound(mSounds.mGrowSoundStates, mSounds.mPlantGrowSound);
+}
 
-void World::_checkShrinkSoundEffect() { checkObjectSound(mShrinkSoundStates, mPlantShrinkSound); }
+void World::_checkShrinkSoundEffect() {
+    checkObjectSound(mSounds.mShrinkSoundStates, mSounds.mPlantShrinkSound);
+}
 
-void World::_checkBackwardSoundEffect() { checkObjectSound(mBackwardSoundStates, mObjectMoveSound); }
+void World::_checkBackwardSoundEffect() {
+    checkObjectSound(mSounds.mBackwardSoundStates, mSounds.mObjectMoveSound);
+}
 
-void World::_checkForwardSoundEffect() { checkObjectSound(mForwardSoundStates, mObjectMoveSound); }
+void World::_checkForwardSoundEffect() {
+    checkObjectSound(mSounds.mForwardSoundStates, mSounds.mObjectMoveSound);
+}
 
 void World::_updateSpoutSounds(float step) {
     using Vostrel::SoundEffectInstance;
-    for (size_t i = 0; i < mSpoutSoundTimers.size(); ++i) {
+    for (size_t i = 0; i < mSounds.mSpoutSoundTimers.size(); ++i) {
         // A timer without its sound (not loaded yet) only counts down.
-        Vostrel::SharedPtr<SoundEffectInstance> sound = i < mSpoutSounds.size() ? mSpoutSounds[i] : nullptr;
-        float& timer = mSpoutSoundTimers[i];
+        Vostrel::SharedPtr<SoundEffectInstance> sound =
+            i < mSounds.mSpoutSounds.size() ? mSounds.mSpoutSounds[i] : nullptr;
+        float& timer = mSounds.mSpoutSoundTimers[i];
         if (timer > 0.0f) {
             timer -= step;
             if (sound) {
@@ -155,16 +164,17 @@ void World::_updateSpoutSounds(float step) {
 }
 
 void World::stopSounds() {
-    for (Vostrel::SharedPtr<Vostrel::SoundEffectInstance> const* sound : {&mRainSound, &mDigSound, &mAcidLoopSound}) {
+    for (Vostrel::SharedPtr<Vostrel::SoundEffectInstance> const* sound :
+         {&mSounds.mRainSound, &mDigSound, &mSounds.mAcidLoopSound}) {
         if (*sound) {
             (*sound)->stop();
         }
     }
     bool const over = mGameState && (mGameState->isGameOver() || mGameState->isGameWon());
-    for (size_t i = 0; i < mSpoutSoundTimers.size(); ++i) {
-        mSpoutSoundTimers[i] = 0.0f;
+    for (size_t i = 0; i < mSounds.mSpoutSoundTimers.size(); ++i) {
+        mSounds.mSpoutSoundTimers[i] = 0.0f;
     }
-    for (Vostrel::SharedPtr<Vostrel::SoundEffectInstance> const& sound : mSpoutSounds) {
+    for (Vostrel::SharedPtr<Vostrel::SoundEffectInstance> const& sound : mSounds.mSpoutSounds) {
         if (!sound) {
             continue;
         }
@@ -174,8 +184,8 @@ void World::stopSounds() {
             sound->pause();
         }
     }
-    if (mSwitchSound) {
-        mSwitchSound->stop();
+    if (mSounds.mSwitchSound) {
+        mSounds.mSwitchSound->stop();
     }
     for (InteractiveObject* object : mObjects) {
         if (object) {
@@ -183,7 +193,7 @@ void World::stopSounds() {
         }
     }
     for (Vostrel::SharedPtr<Vostrel::SoundEffectInstance> const* sound :
-         {&mPlantGrowSound, &mPlantShrinkSound, &mObjectMoveSound}) {
+         {&mSounds.mPlantGrowSound, &mSounds.mPlantShrinkSound, &mSounds.mObjectMoveSound}) {
         if (*sound) {
             (*sound)->pause();
         }

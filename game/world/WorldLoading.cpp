@@ -32,8 +32,8 @@ using Vostrel::PropertyList;
 using Vostrel::SharedPtr;
 using Vostrel::Vector2;
 
-const Vostrel::Color World::kCoalGlowColors[3] = {Vostrel::Color(255, 218, 148, 255), Vostrel::Color(255, 167, 0, 255),
-                                                  Vostrel::Color(150, 10, 0, 255)};
+const Vostrel::Color WorldTypes::kCoalGlowColors[3] = {
+    Vostrel::Color(255, 218, 148, 255), Vostrel::Color(255, 167, 0, 255), Vostrel::Color(150, 10, 0, 255)};
 
 namespace {
 
@@ -64,18 +64,18 @@ std::vector<std::string> splitAt(std::string const& text, char separator) {
 // ---- start ----
 
 void World::loadLevel(std::string const& imagePath, std::string const& levelPath, SharedPtr<Vostrel::Callback> done) {
-    mLevelImagePath = imagePath;
-    mLevelFilePath = levelPath;
-    mLevelLoadedCallback = done;
+    mLoading.mLevelImagePath = imagePath;
+    mLoading.mLevelFilePath = levelPath;
+    mLoading.mLevelLoadedCallback = done;
     mLevelLoadFailed = false;
-    mLevelDoneReported = false;
+    mLoading.mLevelDoneReported = false;
 
     mTouchSpoutFluids.fill(false);
     mInfiniteSpoutFluids.fill(false);
     if (mGameState) {
         mGameState->reset();
     }
-    mGoalFeedSpouts.clear();
+    mGoal.mGoalFeedSpouts.clear();
     mStars.clear();
     mStarSeedsByState.clear();
     mGoalPreset.clear();
@@ -91,8 +91,8 @@ void World::loadLevel(std::string const& imagePath, std::string const& levelPath
             levelObjectOps().destroy(object);
         }
     }
-    mObjectsByName.clear();
-    mObjectsLoading.clear();
+    mLoading.mObjectsByName.clear();
+    mLoading.mObjectsLoading.clear();
     mRegions.clear();
     mLevelProperties.clear();
     mAlgaeDots.clear();
@@ -101,7 +101,7 @@ void World::loadLevel(std::string const& imagePath, std::string const& levelPath
     mDirtPoolCells.clear();
     mHasDirt = false;
     mTopLeftIsRock = false;
-    mAllowedFluidsGiven = false;
+    mLoading.mAllowedFluidsGiven = false;
 
     createGridFromFile(imagePath);
 }
@@ -129,9 +129,9 @@ void World::setLevelRequirements(std::string const& requirements) {
     mLevelRequirements = requirements;
     for (std::string const& item : splitAt(requirements, ' ')) {
         if (item == "steamgnomes") {
-            mSteamStars = true;
+            mGoal.mSteamStars = true;
         } else if (item == "flippedgnomes") {
-            mFlippedStars = true;
+            mGoal.mFlippedStars = true;
         } else {
             size_t const colon = item.find(':');
             if (colon != std::string::npos && item.substr(0, colon) == "allowedFluids") {
@@ -157,7 +157,8 @@ void World::createGridFromFile(std::string const& imagePath) {
 }
 
 void World::_failLevelLoad(std::string const& reason) {
-    Logger::printf("KPX", 4, "World - level image %s not loaded: %s\n", mLevelImagePath.c_str(), reason.c_str());
+    Logger::printf("KPX", 4, "World - level image %s not loaded: %s\n", mLoading.mLevelImagePath.c_str(),
+                   reason.c_str());
     mLevelLoadFailed = true;
     _deleteGrids();
     delete mFluidSim;
@@ -167,12 +168,12 @@ void World::_failLevelLoad(std::string const& reason) {
 }
 
 void World::_answerLevelLoaded() {
-    if (mLevelDoneReported) {
+    if (mLoading.mLevelDoneReported) {
         return;
     }
-    mLevelDoneReported = true;
-    if (mLevelLoadedCallback) {
-        mLevelLoadedCallback->invoke(nullptr);
+    mLoading.mLevelDoneReported = true;
+    if (mLoading.mLevelLoadedCallback) {
+        mLoading.mLevelLoadedCallback->invoke(nullptr);
     }
 }
 
@@ -198,7 +199,7 @@ void World::createGridFromFileDataCallback(void* parameters) {
     _createGrids(map.columns, map.rows);
     float const aspect = Vostrel::ScreenCoord::getScreenAspectRatio();
     int const screenRows = aspect > 0.0f ? static_cast<int>(static_cast<float>(map.columns) / aspect) : map.rows;
-    mWaterBGScale = 1.0f / (static_cast<float>(std::max(screenRows, map.rows) + 1) * mCellSize);
+    mDraw.mWaterBGScale = 1.0f / (static_cast<float>(std::max(screenRows, map.rows) + 1) * mCellSize);
 
     Logger::printf("KPX", 1, "World::createGridFromFileDataCallback() - pre gl error check");
     Vostrel::GraphicsGL::checkForError();
@@ -216,8 +217,8 @@ void World::createGridFromFileDataCallback(void* parameters) {
     _readLevelMap(map);
 
     redistributeCloudPoolSizes(true);
-    mCutting = false;
-    mCutCount = 0;
+    mTouch.mCutting = false;
+    mTouch.mCutCount = 0;
     loadLevelMetaFile();
 }
 
@@ -331,7 +332,8 @@ void World::loadLevelMetaFile() {
         loadLevelMetaFileCallback(&none);
         return;
     }
-    files->readFile(mLevelFilePath, Vostrel::CreateMemberCallbackPtr(*this, &World::loadLevelMetaFileCallback),
+    files->readFile(mLoading.mLevelFilePath,
+                    Vostrel::CreateMemberCallbackPtr(*this, &World::loadLevelMetaFileCallback),
                     PropertyList(), Vostrel::FileManager::PP_ExactName);
 }
 
@@ -342,17 +344,20 @@ void World::loadLevelMetaFileCallback(void* parameters) {
     std::vector<std::string> skipped;
     if (read && read->mResult == Vostrel::FileManager::kResultRead && read->mBuffer) {
         if (!LevelFile::readContents(read->mBuffer, read->mLength, contents, reason, &skipped)) {
-            Logger::printf("KPY", 4, "World - level file %s: %s\n", mLevelFilePath.c_str(), reason.c_str());
+            Logger::printf("KPY", 4, "World - level file %s: %s\n", mLoading.mLevelFilePath.c_str(),
+                           reason.c_str());
         }
     } else {
-        Logger::printf("KPY", 4, "World - level file %s not read: a level without objects\n", mLevelFilePath.c_str());
+        Logger::printf("KPY", 4, "World - level file %s not read: a level without objects\n",
+                       mLoading.mLevelFilePath.c_str());
     }
     if (read) {
         delete[] read->mBuffer;
         read->mBuffer = nullptr;
     }
     for (std::string const& what : skipped) {
-        Logger::printf("KPY", 4, "World - level file %s: skipped %s\n", mLevelFilePath.c_str(), what.c_str());
+        Logger::printf("KPY", 4, "World - level file %s: skipped %s\n", mLoading.mLevelFilePath.c_str(),
+                       what.c_str());
     }
 
     mPendingLoads = 1;
@@ -410,15 +415,15 @@ void World::_applyLevelProperties(PropertyList const& properties) {
         char const* key;
         float* member;
     };
-    FloatKey const floats[] = {{"PlantMaxWidth", &mPlantMaxWidth},
-                               {"PlantMinWidth", &mPlantMinWidth},
-                               {"PlantSegmentGrowthTime", &mPlantSegmentGrowthTime},
-                               {"PlantSegmentDeathTime", &mPlantSegmentDeathTime},
-                               {"PlantSegmentLength", &mPlantSegmentLength},
-                               {"PlantStartSegmentLength", &mPlantStartSegmentLength},
+    FloatKey const floats[] = {{"PlantMaxWidth", &mPlantSettings.mPlantMaxWidth},
+                               {"PlantMinWidth", &mPlantSettings.mPlantMinWidth},
+                               {"PlantSegmentGrowthTime", &mPlantSettings.mPlantSegmentGrowthTime},
+                               {"PlantSegmentDeathTime", &mPlantSettings.mPlantSegmentDeathTime},
+                               {"PlantSegmentLength", &mPlantSettings.mPlantSegmentLength},
+                               {"PlantStartSegmentLength", &mPlantSettings.mPlantStartSegmentLength},
                                {"BreezeDistance", &mBreezeDistance},
                                {"BreezeSpeed", &mBreezeSpeed},
-                               {"NoReabsorbTimeout", &mNoReabsorbTimeout}};
+                               {"NoReabsorbTimeout", &mRain.mNoReabsorbTimeout}};
     for (FloatKey const& f : floats) {
         if (LevelFile::propertyFloat(properties, f.key, value)) {
             *f.member = value;
@@ -514,15 +519,15 @@ void World::_gatherConnections(LevelFile::ObjectElement const& element, std::str
 void World::_createLevelObject(LevelFile::ObjectElement const& element, LevelConnections& connections, int& created,
                                int objectLimit) {
     int const kind = element.kind;
-    if (kind == LevelFile::KIND_COLLECTIBLE && mNoCollectibles) {
+    if (kind == LevelFile::KIND_COLLECTIBLE && mGoal.mNoCollectibles) {
         return;
     }
     std::string const name = element.named ? element.name : std::to_string(created);
     std::string path = element.descriptionPath;
-    if (mSteamStars && path == kStarPath) {
+    if (mGoal.mSteamStars && path == kStarPath) {
         path = kSteamStarPath;
     }
-    if (mFlippedStars) {
+    if (mGoal.mFlippedStars) {
         if (path == kStarPath) {
             path = kSteamStarPath;
         } else if (path == kSteamStarPath) {
@@ -537,7 +542,7 @@ void World::_createLevelObject(LevelFile::ObjectElement const& element, LevelCon
     ObjectCreator const create = objectCreator(kind);
     if (!create || !ops.start || !ops.destroy) {
         // Handled as an object whose description failed: nothing of it stays.
-        if (mClasslessKindsReported.insert(kind).second) {
+        if (mLoading.mClasslessKindsReported.insert(kind).second) {
             Logger::printf("KPY", 4, "World - objects of kind \"%s\" cannot be made yet; skipping them\n",
                            LevelFile::objectKindName(kind));
         }
@@ -558,7 +563,7 @@ void World::_createLevelObject(LevelFile::ObjectElement const& element, LevelCon
             joined += (joined.empty() ? "" : " ") + fluid;
         }
         properties.setValueForKey("AllowedFluids", Vostrel::Property(joined));
-        mAllowedFluidsGiven = true;
+        mLoading.mAllowedFluidsGiven = true;
     }
     InteractiveObject* object = create(*this, element, path, position, scale);
     if (!object) {
@@ -570,8 +575,8 @@ void World::_createLevelObject(LevelFile::ObjectElement const& element, LevelCon
     mObjects.push_back(object);
     // Entered before its description loads, so a load that fails inside the request
     // finds and removes the entry (nothing is left pointing at a deleted object).
-    mObjectsByName[name] = object;
-    mObjectsLoading.insert(object);
+    mLoading.mObjectsByName[name] = object;
+    mLoading.mObjectsLoading.insert(object);
     ops.start(*this, object, name, path, properties,
               Vostrel::CreateMemberCallbackPtr(*this, &World::interactiveObjectLoaded));
 }
@@ -586,17 +591,17 @@ void World::_forgetObject(InteractiveObject* object) {
     if (levelObjectOps().forgetInKindLists) {
         levelObjectOps().forgetInKindLists(*this, object);
     }
-    for (auto it = mObjectsByName.begin(); it != mObjectsByName.end();) {
-        it = (it->second == object) ? mObjectsByName.erase(it) : std::next(it);
+    for (auto it = mLoading.mObjectsByName.begin(); it != mLoading.mObjectsByName.end();) {
+        it = (it->second == object) ? mLoading.mObjectsByName.erase(it) : std::next(it);
     }
-    mObjectsLoading.erase(object);
+    mLoading.mObjectsLoading.erase(object);
 }
 
 void World::_wireLevelObjects(LevelConnections const& connections) {
     LevelObjectOps const& ops = levelObjectOps();
     auto resolve = [this](std::string const& name) -> InteractiveObject* {
-        auto it = mObjectsByName.find(name);
-        return it == mObjectsByName.end() ? nullptr : it->second;
+        auto it = mLoading.mObjectsByName.find(name);
+        return it == mLoading.mObjectsByName.end() ? nullptr : it->second;
     };
     auto wire = [&](std::vector<LevelConnections::Link> const& links, int what) {
         for (LevelConnections::Link const& link : links) {
@@ -673,7 +678,7 @@ World::ObjectCreator World::objectCreator(int kind) {
 
 void World::interactiveObjectLoaded(void* parameters) {
     auto* loaded = static_cast<ObjectLoadResult*>(parameters);
-    if (!loaded || !loaded->object || mObjectsLoading.erase(loaded->object) == 0) {
+    if (!loaded || !loaded->object || mLoading.mObjectsLoading.erase(loaded->object) == 0) {
         // An answer for an object that is not waiting (a second answer): ignored.
         return;
     }
@@ -694,7 +699,7 @@ void World::interactiveObjectLoaded(void* parameters) {
 
 void World::trackObjectLoaded(void* parameters) {
     auto* loaded = static_cast<ObjectLoadResult*>(parameters);
-    if (!loaded || !loaded->object || mObjectsLoading.erase(loaded->object) == 0) {
+    if (!loaded || !loaded->object || mLoading.mObjectsLoading.erase(loaded->object) == 0) {
         return;
     }
     if (loaded->result == 1 && levelObjectOps().trackLoaded) {
@@ -731,11 +736,13 @@ void World::_gotLightingTexture(void*) {
 void World::loadLevelPart2() {
     mTerrain._initializeMaterialVBOs();
     mDiggableMaterials = {MATERIAL_DIRT};
-    mCoalGlowColors.insert(mCoalGlowColors.end(), std::begin(kCoalGlowColors), std::end(kCoalGlowColors));
+    mDraw.mCoalGlowColors.insert(mDraw.mCoalGlowColors.end(), std::begin(kCoalGlowColors),
+                                 std::end(kCoalGlowColors));
 
-    Vostrel::ParticleSet** sets[] = {&mDigParticles,       &mEffectParticles,     &mTopParticles,
-                                     &mHazeParticles,      &mAcidSmokeParticles,  &mWindEffectParticles,
-                                     &mCloudEffectParticles};
+    Vostrel::ParticleSet** sets[] = {&mEffects.mDigParticles,        &mEffects.mEffectParticles,
+                                     &mEffects.mTopParticles,        &mEffects.mHazeParticles,
+                                     &mEffects.mAcidSmokeParticles,  &mEffects.mWindEffectParticles,
+                                     &mEffects.mCloudEffectParticles};
     unsigned const sizes[] = {MAX_PARTICLES,         MAX_PARTICLES,         MAX_TOP_PARTICLES,
                               MAX_HAZE_PARTICLES,    MAX_ACIDSMOKE_PARTICLES, MAX_WIND_EFFECT_PARTICLES,
                               MAX_CLOUD_EFFECT_PARTICLES};
@@ -767,8 +774,8 @@ void World::loadLevelPart2() {
             mRockingCurve->setPostLoop(Vostrel::CLT_CYCLE);
         }
     }
-    mTouchQueue.clear();
-    mTouchOwners.clear();
+    mTouch.mTouchQueue.clear();
+    mTouch.mTouchOwners.clear();
     _levelDoneLoadingCheck();
 }
 
@@ -810,7 +817,7 @@ std::vector<std::string> World::effectTextureNames(bool sludgeSpray) {
 }
 
 void World::_levelDoneLoadingCheck() {
-    if (mPendingLoads != 0 || mLevelDoneReported || mLevelLoadFailed) {
+    if (mPendingLoads != 0 || mLoading.mLevelDoneReported || mLevelLoadFailed) {
         return;
     }
     loadLevelDone();
@@ -845,7 +852,8 @@ void World::loadLevelDone() {
     if (!mLevelRequirements.empty() && mGameState) {
         mGameState->setAdditionalRequirements(mLevelRequirements);
     }
-    mInitialCloudParticles = mFluidSim ? mFluidSim->getParticlesForFluid(FLUID_CLOUD)->getNumLiveParticles() : 0;
+    mGoal.mInitialCloudParticles =
+        mFluidSim ? mFluidSim->getParticlesForFluid(FLUID_CLOUD)->getNumLiveParticles() : 0;
     if (mRandomSeed > 0) {
         std::srand(static_cast<unsigned>(mRandomSeed));
     }

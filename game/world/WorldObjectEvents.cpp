@@ -63,15 +63,16 @@ void World::_spoutStateChangeCallback(void* parameters) {
         return;
     }
     if (record->mEvent == 1) {
-        if (record->mSound != -1 && !record->mMuted && !mSpoutSoundTimers.empty()) {
-            if (mSpoutSoundTimers[0] <= 0.0f) {
+        if (record->mSound != -1 && !record->mMuted && !mSounds.mSpoutSoundTimers.empty()) {
+            if (mSounds.mSpoutSoundTimers[0] <= 0.0f) {
                 World::playOneShot(kSpoutSoundGroupBase + record->mSound);
             }
             // The frame keeps the spout loop going while this runs down.
-            mSpoutSoundTimers[0] = SPOUT_PLAY_LENGTH;
+            mSounds.mSpoutSoundTimers[0] = SPOUT_PLAY_LENGTH;
         }
-        if (mEffectParticles) {
-            EffectSpawn::spawnPuff(*mEffectParticles, record->mPosition, randomRange(kTexSprayFirst, kTexSprayLast));
+        if (mEffects.mEffectParticles) {
+            EffectSpawn::spawnPuff(*mEffects.mEffectParticles, record->mPosition,
+                                   randomRange(kTexSprayFirst, kTexSprayLast));
         }
     }
     if (mGameState) {
@@ -91,14 +92,14 @@ void World::_switchStateChangeCallback(void* parameters) {
             mSwitchesAnimating.push_back(sw);
         }
         if (sw->getSwitchType() == 0) {
-            mSwitchAnims[sw] = SwitchAnimInfo();
+            mEffects.mSwitchAnims[sw] = SwitchAnimInfo();
         }
     } else if (record->mEvent == 1) {
         mSwitchesAnimating.erase(std::remove(mSwitchesAnimating.begin(), mSwitchesAnimating.end(), sw),
                                  mSwitchesAnimating.end());
-        if (mSwitchesAnimating.empty() && mSwitchSound &&
-            mSwitchSound->getState() == Vostrel::SoundEffectInstance::ES_Playing) {
-            mSwitchSound->pause();
+        if (mSwitchesAnimating.empty() && mSounds.mSwitchSound &&
+            mSounds.mSwitchSound->getState() == Vostrel::SoundEffectInstance::ES_Playing) {
+            mSounds.mSwitchSound->pause();
         }
     }
     if (mGameState) {
@@ -130,14 +131,15 @@ void World::_starSeedStateChangeCallback(void* parameters) {
     }
 
     mStarseedDeadSeen = true;
-    if (mEffectParticles) {
+    if (mEffects.mEffectParticles) {
         // The star's ghost rises slowly and swells as it fades.
         float const rise = randomRange(-0.075f, -0.05f);
         float const s = randomRange(3.0f, 4.0f);
         float const life = randomRange(1.15f, 1.25f);
         int const texture = record->gnomeType == kDeadStarAltVariant ? kTexDeadStarAlt : kTexDeadStar;
-        if (Particle* ghost = EffectSpawn::spawn(*mEffectParticles, at, Vector2(at.x, at.y + rise), 180.0f,
-                                                 Vector2(s, s), Vector2::Zero, life, 0.0f, texture, false)) {
+        if (Particle* ghost =
+                EffectSpawn::spawn(*mEffects.mEffectParticles, at, Vector2(at.x, at.y + rise), 180.0f,
+                                   Vector2(s, s), Vector2::Zero, life, 0.0f, texture, false)) {
             ghost->mEndSize = Vector2(2.5f * s, 2.5f * s);
             ghost->mFadeOutTime = 0.25f;
         }
@@ -145,8 +147,8 @@ void World::_starSeedStateChangeCallback(void* parameters) {
             Vector2 const previous = at + Vector2(randomRange(-0.15f, 0.15f), randomRange(-0.25f, 0.125f));
             float const size = randomRange(1.0f, 2.0f);
             float const puffLife = randomRange(0.5f, 0.6f);
-            EffectSpawn::spawn(*mEffectParticles, at, previous, 180.0f, Vector2(size, size), Vector2::Zero, puffLife,
-                               0.0f, kTexDeadStarCircle, true);
+            EffectSpawn::spawn(*mEffects.mEffectParticles, at, previous, 180.0f, Vector2(size, size),
+                               Vector2::Zero, puffLife, 0.0f, kTexDeadStarCircle, true);
         }
     }
     // The player's history: the achievement's progress counts every dead star.
@@ -167,14 +169,14 @@ void World::_collectibleCollected(void* parameters) {
     }
     Collectible* collectible = record->mCollectible;
     // Two steps from now the frame rings the spot.
-    mPulseCountdown = 2;
-    mPulsePosition = collectible->getWorldPosition2D();
+    mEffects.mPulseCountdown = 2;
+    mEffects.mPulsePosition = collectible->getWorldPosition2D();
     if (!mCollectibleCallback) {
         return;
     }
     CollectibleReport report;
     report.id = collectible->getCollectibleID();
-    report.position = mPulsePosition;
+    report.position = mEffects.mPulsePosition;
     if (Vostrel::Sprite const* sprite = collectible->getMainSprite(0)) {
         report.size = sprite->getWorldScale2D() * sprite->getCurrentSize();
     }

@@ -125,7 +125,7 @@ void World::_deleteObjects() {
     mPortals.clear();
     mStarSeedsByState.clear();
     mSwitchesAnimating.clear();
-    mGoalFeedSpouts.clear();
+    mGoal.mGoalFeedSpouts.clear();
     mStars.clear();
 }
 

@@ -11,9 +11,10 @@ void World::resolveWindParticleVsObjects(WindSimulation& wind, WindParticle& par
 void World::_applyPlantLevelProperties() {
     for (InteractiveObject* object : mObjects) {
         if (object && object->mType == IO_TYPE_PLANT) {
-            static_cast<Plant*>(object)->setLevelProperties(mPlantMaxWidth, mPlantMinWidth,
-                                                            mPlantSegmentGrowthTime, mPlantSegmentDeathTime,
-                                                            mPlantSegmentLength, mPlantStartSegmentLength);
+            static_cast<Plant*>(object)->setLevelProperties(
+                mPlantSettings.mPlantMaxWidth, mPlantSettings.mPlantMinWidth,
+                mPlantSettings.mPlantSegmentGrowthTime, mPlantSettings.mPlantSegmentDeathTime,
+                mPlantSettings.mPlantSegmentLength, mPlantSettings.mPlantStartSegmentLength);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "game/simulation/FluidParticleSet.h"
 #include "game/simulation/FluidSimulation.h"
 #include "game/world/GameState.h"
+#include "game/world/WorldEffectSpawn.h"
 #include "game/world/WorldPoolEffects.h"
 
 #include <algorithm>
@@ -23,9 +24,24 @@ using TumbelConstants::FluidType;
 using TumbelConstants::MaterialType;
 using Vostrel::Vector2;
 
-using PoolEffects::addEffect;
+using EffectSpawn::addEffect;
 using PoolEffects::finite;
 using PoolEffects::unitOf;
+
+// This file's passes, each on one world (defined below).
+static void addParticleAndNeighbors(World& w, FluidParticle& start, float hScale,
+                                    std::vector<FluidParticle*>& pool, FluidParticleSet& set,
+                                    IndexGrid<World::MaterialInfo>* grid);
+static void convertPoolToFluidType(World& w, FluidParticle& particle, std::vector<FluidParticle*>& pool,
+                                   FluidType type);
+static int killFluidPool(World& w, FluidParticle& particle, float hScale);
+static void addParticlesOverPool(World& w, FluidParticle& particle, std::vector<FluidParticle*> const& pool,
+                                 int textureMin, int textureMax, float chance,
+                                 World::PoolParticleMovement movement, float speed, float lifeMin,
+                                 float lifeMax, float spinMin, float spinMax, float sizeMin, float sizeMax,
+                                 float endSizeMin, float endSizeMax);
+static void findMaterialPool(IndexGrid<World::MaterialInfo>* grid, GridCell const& cell,
+                             MaterialType material, std::set<GridCell>& cells);
 
 namespace {
 
@@ -80,8 +96,11 @@ void solidifyPool(World& world, IndexGrid<World::MaterialInfo>& grid, std::vecto
 
 // ---- fluid pools ----
 
-void World::_addParticleAndNeighbors(FluidParticle& start, float hScale, std::vector<FluidParticle*>& pool,
-                                     FluidParticleSet& set, IndexGrid<MaterialInfo>* grid) {
+// The pool of start (the connected body of fluid it belongs to), in join order: start
+// first, then, member by member, every live particle of set in slot order that is
+// isParticleNeighboring the member within hScale x start's interaction radius.
+void addParticleAndNeighbors(World& w, FluidParticle& start, float hScale, std::vector<FluidParticle*>& pool,
+                             FluidParticleSet& set, IndexGrid<World::MaterialInfo>* grid) {
     pool.clear();
     pool.push_back(&start);
     float const r = hScale * start.mInteractionRadius;
@@ -165,7 +184,7 @@ void World::_addParticleAndNeighbors(FluidParticle& start, float hScale, std::ve
             if (&q == &member || &q == &start || joined[static_cast<size_t>(j)]) {
                 continue;
             }
-            if (isParticleNeighboring(grid, q, member, radiusSq)) {
+            if (w.isParticleNeighboring(grid, q, member, radiusSq)) {
                 joined[static_cast<size_t>(j)] = 1;
                 pool.push_back(&q);
             }
@@ -181,19 +200,20 @@ void World::_findFluidPool(FluidParticle& particle, float hScale, std::vector<Fl
         pool.push_back(&particle);
         return;
     }
-    _addParticleAndNeighbors(particle, hScale, pool, *set, mMaterialGrid);
+    addParticleAndNeighbors(*this, particle, hScale, pool, *set, mMaterialGrid);
 }
 
 template void World::_findFluidPool<true>(FluidParticle&, float, std::vector<FluidParticle*>&);
 template void World::_findFluidPool<false>(FluidParticle&, float, std::vector<FluidParticle*>&);
 
 void World::fillFluidPool(FluidParticle& particle, float hScale, FluidPool& pool, FluidParticleSet& set) {
-    _addParticleAndNeighbors(particle, hScale, pool.mParticles, set, mMaterialGrid);
+    addParticleAndNeighbors(*this, particle, hScale, pool.mParticles, set, mMaterialGrid);
 }
 
-void World::_convertPoolToFluidType(FluidParticle& particle, std::vector<FluidParticle*>& pool, FluidType type) {
+void convertPoolToFluidType(World& w, FluidParticle& particle, std::vector<FluidParticle*>& pool,
+                            FluidType type) {
     (void)particle;
-    if (!mFluidSim) {
+    if (!w.mFluidSim) {
         return;
     }
     for (FluidParticle* q : pool) {
@@ -201,20 +221,21 @@ void World::_convertPoolToFluidType(FluidParticle& particle, std::vector<FluidPa
             continue;
         }
         q->mTemperature = 0.0f;
-        mFluidSim->changeParticleToFluidType(*q, type);
+        w.mFluidSim->changeParticleToFluidType(*q, type);
     }
 }
 
-void World::_addParticlesOverPool(FluidParticle& particle, std::vector<FluidParticle*> const& pool, int textureMin,
-                                  int textureMax, float chance, PoolParticleMovement movement, float speed,
-                                  float lifeMin, float lifeMax, float spinMin, float spinMax, float sizeMin,
-                                  float sizeMax, float endSizeMin, float endSizeMax) {
+// Effect particles in mEffects.mEffectParticles over the pool particles (each with the chance).
+void addParticlesOverPool(World& w, FluidParticle& particle, std::vector<FluidParticle*> const& pool,
+                          int textureMin, int textureMax, float chance, World::PoolParticleMovement movement,
+                          float speed, float lifeMin, float lifeMax, float spinMin, float spinMax,
+                          float sizeMin, float sizeMax, float endSizeMin, float endSizeMax) {
     (void)particle;
     if (pool.empty()) {
         return;
     }
     Vector2 centre(0.0f, 0.0f);
-    if (movement >= POOL_PARTICLE_OUTWARD && movement <= POOL_PARTICLE_TURNED_RIGHT) {
+    if (movement >= World::POOL_PARTICLE_OUTWARD && movement <= World::POOL_PARTICLE_TURNED_RIGHT) {
         for (FluidParticle const* q : pool) {
             centre += q->mPosition;
         }
@@ -234,31 +255,35 @@ void World::_addParticlesOverPool(FluidParticle& particle, std::vector<FluidPart
         Vector2 v(0.0f, 0.0f);
         Vector2 unit;
         switch (movement) {
-        case POOL_PARTICLE_RANDOM:
+        case World::POOL_PARTICLE_RANDOM:
             if (unitOf(Vector2(Vostrel::randomRange(-1.0f, 1.0f), Vostrel::randomRange(-1.0f, 1.0f)), unit)) {
                 v = unit * speed;
             }
             break;
-        case POOL_PARTICLE_OUTWARD:
+        case World::POOL_PARTICLE_OUTWARD:
             if (unitOf(q->mPosition - centre, unit)) {
                 v = unit * speed;
             }
             break;
-        case POOL_PARTICLE_INWARD:
+        case World::POOL_PARTICLE_INWARD:
             if (unitOf(q->mPosition - centre, unit)) {
                 v = unit * -speed;
             }
             break;
-        case POOL_PARTICLE_TURNED_LEFT:
-        case POOL_PARTICLE_TURNED_RIGHT:
+        case World::POOL_PARTICLE_TURNED_LEFT:
+        case World::POOL_PARTICLE_TURNED_RIGHT:
             if (unitOf(q->mPosition - centre, unit)) {
-                float const turn = (movement == POOL_PARTICLE_TURNED_LEFT ? 120.0f : -120.0f) * kDegToRad;
+                float const turn =
+                    (movement == World::POOL_PARTICLE_TURNED_LEFT ? 120.0f : -120.0f) * kDegToRad;
                 v = Vostrel::VectorTools::rotateVector(unit, turn) * -speed;
             }
             break;
-        case POOL_PARTICLE_OWN_VELOCITY: v = q->mPosition - q->mPrevPosition; break;
+        case World::POOL_PARTICLE_OWN_VELOCITY:
+            v = q->mPosition - q->mPrevPosition;
+            break;
         }
-        addEffect(mEffectParticles, q->mPosition, q->mPosition - v, 0.0f, size, life, spin, texture, false, endSize);
+        addEffect(w.mEffects.mEffectParticles, q->mPosition, q->mPosition - v, 0.0f, size, life, spin,
+                  texture, false, endSize);
     }
 }
 
@@ -275,22 +300,22 @@ int World::changePoolTemperature(FluidParticle& particle, TempChange change, flo
     case TEMP_WARMER:
         if (fluid == TumbelConstants::FLUID_WATER) {
             // Effects first: the conversion moves the particles into other slots.
-            _addParticlesOverPool(particle, pool, 36, 36, 0.2f, POOL_PARTICLE_OUTWARD, 0.15f, 0.8f, 1.1f, -3.0f, 3.0f,
-                                  0.8f, 1.0f, 0.0f, 0.5f);
-            _convertPoolToFluidType(particle, pool, TumbelConstants::FLUID_STEAM);
+            addParticlesOverPool(*this, particle, pool, 36, 36, 0.2f, POOL_PARTICLE_OUTWARD, 0.15f, 0.8f,
+                                 1.1f, -3.0f, 3.0f, 0.8f, 1.0f, 0.0f, 0.5f);
+            convertPoolToFluidType(*this, particle, pool, TumbelConstants::FLUID_STEAM);
         }
         break;
     case TEMP_COLDER:
         if (fluid == TumbelConstants::FLUID_STEAM) {
-            _addParticlesOverPool(particle, pool, 62, 66, 0.4f, POOL_PARTICLE_OWN_VELOCITY, 0.1f, 0.4f, 0.6f, -3.0f,
-                                  3.0f, 1.8f, 2.1f, 0.0f, 0.5f);
-            _convertPoolToFluidType(particle, pool, TumbelConstants::FLUID_WATER);
+            addParticlesOverPool(*this, particle, pool, 62, 66, 0.4f, POOL_PARTICLE_OWN_VELOCITY, 0.1f, 0.4f,
+                                 0.6f, -3.0f, 3.0f, 1.8f, 2.1f, 0.0f, 0.5f);
+            convertPoolToFluidType(*this, particle, pool, TumbelConstants::FLUID_WATER);
         } else if (fluid == TumbelConstants::FLUID_WATER && mMaterialGrid && mGrid) {
             solidifyPool(*this, *mMaterialGrid, pool, TumbelConstants::MATERIAL_ICE, mFrozenWater,
                          [](FluidParticle const&) { return 1; });
             // Frost where the water was (a removed particle keeps its position and size).
-            _addParticlesOverPool(particle, pool, 62, 66, 0.3f, POOL_PARTICLE_RANDOM, 0.02f, 1.2f, 1.4f, -1.0f, 1.0f,
-                                  1.0f, 1.3f, 0.0f, 0.4f);
+            addParticlesOverPool(*this, particle, pool, 62, 66, 0.3f, POOL_PARTICLE_RANDOM, 0.02f, 1.2f, 1.4f,
+                                 -1.0f, 1.0f, 1.0f, 1.3f, 0.0f, 0.4f);
             if (mGameState) {
                 mGameState->_notifyMadeIce();
             }
@@ -326,13 +351,13 @@ int World::changePoolType(FluidParticle& particle, FluidType type) {
     return static_cast<int>(pool.size());
 }
 
-int World::_killFluidPool(FluidParticle& particle, float hScale) {
+int killFluidPool(World& w, FluidParticle& particle, float hScale) {
     std::vector<FluidParticle*> pool;
-    _findFluidPool<true>(particle, hScale, pool);
-    if (mFluidSim) {
+    w._findFluidPool<true>(particle, hScale, pool);
+    if (w.mFluidSim) {
         for (FluidParticle* q : pool) {
             if (q->mAlive) {
-                mFluidSim->removeParticle(*q);
+                w.mFluidSim->removeParticle(*q);
             }
         }
     }
@@ -340,17 +365,18 @@ int World::_killFluidPool(FluidParticle& particle, float hScale) {
 }
 
 int World::explodePool(FluidParticle& particle, float hScale) {
-    return _killFluidPool(particle, hScale);
+    return killFluidPool(*this, particle, hScale);
 }
 
 int World::removePool(FluidParticle& particle, float hScale) {
-    return _killFluidPool(particle, hScale);
+    return killFluidPool(*this, particle, hScale);
 }
 
 // ---- material patches ----
 
-void World::_findMaterialPool(IndexGrid<MaterialInfo>* grid, GridCell const& cell, MaterialType material,
-                              std::set<GridCell>& cells) {
+// The four-connected patch of material around cell (cells already in the set end a branch).
+void findMaterialPool(IndexGrid<World::MaterialInfo>* grid, GridCell const& cell, MaterialType material,
+                      std::set<GridCell>& cells) {
     if (!grid) {
         return;
     }
@@ -383,7 +409,7 @@ void World::changeMaterialPoolTemperature(GridCell const& cell, TempChange chang
         return;
     }
     std::set<GridCell> patch;
-    _findMaterialPool(mMaterialGrid, cell, TumbelConstants::MATERIAL_ICE, patch);
+    findMaterialPool(mMaterialGrid, cell, TumbelConstants::MATERIAL_ICE, patch);
     for (GridCell const& c : patch) {
         Vector2 const centre = mGrid->getCellPos(c);
         auto frozen = mFrozenWater.find(c);
@@ -397,7 +423,7 @@ void World::changeMaterialPoolTemperature(GridCell const& cell, TempChange chang
             if (Vostrel::randomRange(0.0f, 1.0f) <= 0.3f) {
                 Vector2 direction(1.0f, 0.0f);
                 unitOf(Vector2(Vostrel::randomRange(-1.0f, 1.0f), Vostrel::randomRange(-1.0f, 1.0f)), direction);
-                addEffect(mEffectParticles, centre, centre - direction * 0.1f,
+                addEffect(mEffects.mEffectParticles, centre, centre - direction * 0.1f,
                           static_cast<float>(Vostrel::randomRange(0, 360)), Vector2(5.0f, 5.0f),
                           Vostrel::randomRange(0.5f, 1.0f), Vostrel::randomRange(-3.0f, 3.0f),
                           Vostrel::randomRange(67, 68), false, Vector2::Zero);
@@ -405,9 +431,10 @@ void World::changeMaterialPoolTemperature(GridCell const& cell, TempChange chang
             if (Vostrel::randomRange(0.0f, 1.0f) <= 0.4f) {
                 Vector2 const v = Vostrel::VectorTools::rotateVector(Vector2(0.0f, Vostrel::randomRange(0.13f, 0.22f)),
                                                                     Vostrel::randomRange(-0.1f, 0.1f));
-                addEffect(mEffectParticles, centre, centre - v, static_cast<float>(Vostrel::randomRange(0, 360)),
-                          Vector2(5.0f, 5.0f), Vostrel::randomRange(0.5f, 0.8f), Vostrel::randomRange(-3.0f, 3.0f),
-                          36, false, Vector2::Zero);
+                addEffect(mEffects.mEffectParticles, centre, centre - v,
+                          static_cast<float>(Vostrel::randomRange(0, 360)), Vector2(5.0f, 5.0f),
+                          Vostrel::randomRange(0.5f, 0.8f), Vostrel::randomRange(-3.0f, 3.0f), 36, false,
+                          Vector2::Zero);
             }
             mFrozenWater.erase(c);
         }
@@ -424,8 +451,8 @@ void World::changeMaterialToPoolType(IndexGrid<MaterialInfo>* grid, GridCell con
         return;
     }
     std::set<GridCell> patch;
-    _findMaterialPool(grid, cell, static_cast<MaterialType>(grid->cells[cell.y * grid->width + cell.x].material),
-                      patch);
+    findMaterialPool(grid, cell,
+                     static_cast<MaterialType>(grid->cells[cell.y * grid->width + cell.x].material), patch);
     std::map<GridCell, int>& book = material == TumbelConstants::MATERIAL_ICE ? mFrozenWater : mDirtPoolCells;
     for (GridCell const& c : patch) {
         auto entry = book.find(c);
@@ -445,8 +472,8 @@ void World::changeMaterialToDifferentMaterialType(IndexGrid<MaterialInfo>* grid,
         return;
     }
     std::set<GridCell> patch;
-    _findMaterialPool(mMaterialGrid, cell,
-                      static_cast<MaterialType>(grid->cells[cell.y * grid->width + cell.x].material), patch);
+    findMaterialPool(mMaterialGrid, cell,
+                     static_cast<MaterialType>(grid->cells[cell.y * grid->width + cell.x].material), patch);
     for (GridCell const& c : patch) {
         if (c.x >= grid->width || c.y >= grid->height) {
             continue;
@@ -503,8 +530,9 @@ void World::removeIceCell(GridCell const& cell) {
                 continue;
             }
             Vector2 const target = mGrid->getCellPos(GridCell(cell.x + dx, cell.y + dy));
-            addEffect(mEffectParticles, c + (target - c) * 0.05f, c, static_cast<float>(Vostrel::randomRange(0, 360)),
-                      Vector2(5.0f, 5.0f), Vostrel::randomRange(0.4f, 0.8f), Vostrel::randomRange(-3.0f, 3.0f),
+            addEffect(mEffects.mEffectParticles, c + (target - c) * 0.05f, c,
+                      static_cast<float>(Vostrel::randomRange(0, 360)), Vector2(5.0f, 5.0f),
+                      Vostrel::randomRange(0.4f, 0.8f), Vostrel::randomRange(-3.0f, 3.0f),
                       Vostrel::randomRange(67, 68), false, Vector2::Zero);
         }
     }

@@ -43,7 +43,7 @@ bool World::bonusFail() {
             return true;
         }
     }
-    return mAllCloudsKilled;
+    return mGoal.mAllCloudsKilled;
 }
 
 int World::getBonusNumStarSuccesses(int timeUsed, int timeRequired) {
@@ -68,20 +68,21 @@ int World::getBonusTriStarTimeReq() {
     if (it.next()) {
         float const value = it.getFloatAtIndex(0);
         if (std::isfinite(value) && std::fabs(value) < 2.0e9f) {
-            mBonusTriStarTime = static_cast<int>(value);
+            mGoal.mBonusTriStarTime = static_cast<int>(value);
         }
     }
-    return mBonusTriStarTime;
+    return mGoal.mBonusTriStarTime;
 }
 
 void World::checkOneTimeAchievements() {
-    if (GameSettings::currentStoryline == STORYLINE_TUMBEL && mSingleCutReported == 0 && mCutCount == 1 &&
+    if (GameSettings::currentStoryline == STORYLINE_TUMBEL && mTouch.mSingleCutReported == 0 &&
+        mTouch.mCutCount == 1 &&
         GameSettings::currentLevelPackIndex == SINGLECUT_ACHIEVEMENT_LEVEL_PACK_INDEX &&
         GameSettings::currentLevelIndex == SINGLECUT_ACHIEVEMENT_LEVEL_INDEX) {
         if (Vostrel::AchievementManager* achievements = Vostrel::AchievementManager::getInstancePtr()) {
             achievements->reportAchievement("ACH_CONFIDENCE", 100.0f, true, true);
         }
-        mSingleCutReported = 1;
+        mTouch.mSingleCutReported = 1;
     }
 }
 
@@ -261,7 +262,7 @@ Vector2 World::getMaterialCellSize() const { return mGrid ? mGrid->absCellSize :
 
 void World::setBGTexture(Vostrel::SharedPtr<Vostrel::Texture> background, Vostrel::SharedPtr<Vostrel::Texture> bright) {
     mBGTexture = background;
-    mBGTextureBright = bright;
+    mDraw.mBGTextureBright = bright;
 }
 
 void World::setAccelerometer(Vector2 const& tilt) {
@@ -271,8 +272,8 @@ void World::setAccelerometer(Vector2 const& tilt) {
 }
 
 void World::allowTouches() {
-    mTouchOwners.clear();
-    mTouchQueue.clear();
+    mTouch.mTouchOwners.clear();
+    mTouch.mTouchQueue.clear();
     mTimeline.addActionToTrack(7, new Vostrel::Action_Delay(1.0f));
     mTimeline.addActionToTrack(7, new Action_SetValue<bool>(&mTouchesAllowed, true));
 }

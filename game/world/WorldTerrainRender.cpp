@@ -251,7 +251,7 @@ void World::_drawGridMaterialFill(int m, GridCell& topLeftBlock, GridCell& botto
                 bindUnit(1, fill);
             }
             if (shaded && m == MATERIAL_DIRT) {
-                mFillDrawn = true;
+                mDraw.mFillDrawn = true;
             }
         } else {
             bindUnit(0, fill);

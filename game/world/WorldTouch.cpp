@@ -16,6 +16,7 @@
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidSimulation.h"
 #include "game/world/GameState.h"
+#include "game/world/WorldEffectSpawn.h"
 
 #if __has_include("game/objects/Action_FadeSoundEffect.h")
 #include "game/objects/Action_FadeSoundEffect.h"
@@ -32,9 +33,19 @@ using namespace TumbelConstants;
 using Vostrel::SoundEffectInstance;
 using Vostrel::Vector2;
 
+// This file's passes, each on one world (defined below).
+static void bounceCloud(World& w, World::TouchEvent event);
+static bool breezeFromTouchPoint(World& w, Vector2 const& point);
+static float findLowestParticleWithinThresholdOfTouchX(FluidPool* pool, unsigned fluidType, float x,
+                                                       float threshold);
+static int getTouchOwnerForPos(World& w, Vector2 const& position, void*& object);
+static void handleRainSound(World& w, bool rained, int soundMode);
+static void queueTouch(World& w, int kind, int finger, Vector2 const& position, Vector2 const& previous);
+static bool rainFromFinger(World& w, World::TouchEvent& event, float dt, int soundMode);
+static void updateFirstCut(World& w, int finger, bool touchDown);
+
 namespace {
 
-using Vostrel::kDegToRad;
 // Drops of a tap land in three columns this far apart (0.85 x TOUCH_RADIUS).
 constexpr float kRainColumnSpacing = 2.55f;
 constexpr float kNoObjectDistance = 9999.9f;
@@ -44,44 +55,44 @@ bool isCloudKind(FluidParticle const* p) {
     return p && (p->mFluidType == FLUID_CLOUD || p->mFluidType == FLUID_CLOUDWATER);
 }
 
-// A random whole number of degrees from lo to hi, in radians, with a random sign.
-float randomSpin(int lo, int hi) {
-    float const spin = static_cast<float>(Vostrel::randomRange(lo, hi)) * kDegToRad;
-    return std::rand() % 2 == 0 ? spin : -spin;
-}
-
 } // namespace
 
 // ---- the handlers: queue only ----
 
-void World::handleTouchDown(int finger, Vector2 const& position) { _queueTouch(0, finger, position, position); }
-
-void World::handleTouchMoved(int finger, Vector2 const& position, Vector2 const& previous) {
-    _queueTouch(1, finger, position, previous);
+void World::handleTouchDown(int finger, Vector2 const& position) {
+    queueTouch(*this, 0, finger, position, position);
 }
 
-void World::handleTouchUp(int finger, Vector2 const& position) { _queueTouch(2, finger, position, position); }
+void World::handleTouchMoved(int finger, Vector2 const& position, Vector2 const& previous) {
+    queueTouch(*this, 1, finger, position, previous);
+}
 
-void World::_queueTouch(int kind, int finger, Vector2 const& position, Vector2 const& previous) {
-    if (!mTouchesAllowed) {
+void World::handleTouchUp(int finger, Vector2 const& position) {
+    queueTouch(*this, 2, finger, position, position);
+}
+
+// Appends an event while touches are allowed.
+void queueTouch(World& w, int kind, int finger, Vector2 const& position, Vector2 const& previous) {
+    if (!w.mTouchesAllowed) {
         return;
     }
-    TouchEvent event;
+    World::TouchEvent event;
     event.kind = kind;
     event.finger = finger;
     event.position = position;
     event.previousPosition = previous;
-    mTouchQueue.push_back(event);
+    w.mTouch.mTouchQueue.push_back(event);
 }
 
 // ---- who owns a touch ----
 
-int World::_getTouchOwnerForPos(Vector2 const& position, void*& object) {
+// 0 the finger digs, 1 an object (given in object), 2 it lies on a cloud.
+int getTouchOwnerForPos(World& w, Vector2 const& position, void*& object) {
     object = nullptr;
     InteractiveObject* nearest = nullptr;
     float nearestDistance = kNoObjectDistance;
     float slop = 0.0f;
-    for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it) {
+    for (auto it = w.mObjects.rbegin(); it != w.mObjects.rend(); ++it) {
         InteractiveObject* candidate = *it;
         // A collectible takes a finger only once fully uncovered.
         if (candidate->mType == IO_TYPE_COLLECTIBLE) {
@@ -113,15 +124,15 @@ int World::_getTouchOwnerForPos(Vector2 const& position, void*& object) {
             slop = candidate->getTouchRadiusSlop();
         }
     }
-    if (mFluidSim && mFluidSim->positionInFluid(position)) {
+    if (w.mFluidSim && w.mFluidSim->positionInFluid(position)) {
         return 2;
     }
     if (!nearest) {
-        mTouchHitObject = false;
+        w.mTouchHitObject = false;
         return 0;
     }
     if (nearestDistance <= slop) {
-        mTouchHitObject = true;
+        w.mTouchHitObject = true;
         object = nearest;
         return 1;
     }
@@ -131,23 +142,23 @@ int World::_getTouchOwnerForPos(Vector2 const& position, void*& object) {
 // ---- the three kinds of event ----
 
 void World::_processTouchDown(TouchEvent& event, float dt) {
-    auto held = mTouchOwners.find(event.finger);
-    if (held != mTouchOwners.end() && held->second.kind == 1 && held->second.owner) {
+    auto held = mTouch.mTouchOwners.find(event.finger);
+    if (held != mTouch.mTouchOwners.end() && held->second.kind == 1 && held->second.owner) {
         held->second.owner->handleTouchUp(event.position);
     }
     void* found = nullptr;
-    int kind = _getTouchOwnerForPos(event.position, found);
+    int kind = getTouchOwnerForPos(*this, event.position, found);
     auto* object = static_cast<InteractiveObject*>(found);
 
     if (kind == 0) {
         std::vector<MaterialType> const dug =
             mTerrain._clearMaterialInCapsule(mMaterialGrid, event.position, event.position);
         if (std::find(dug.begin(), dug.end(), MATERIAL_DIRT) != dug.end()) {
-            _updateFirstCut(event.finger, true);
-            mCutting = true;
+            updateFirstCut(*this, event.finger, true);
+            mTouch.mCutting = true;
             mPlayerInteracted = true;
         } else if (dug.empty() && mBonusLevel) {
-            _breezeFromTouchPoint(event.position);
+            breezeFromTouchPoint(*this, event.position);
         }
     } else if (kind == 1) {
         if (!object || !object->mInteractive) {
@@ -158,9 +169,9 @@ void World::_processTouchDown(TouchEvent& event, float dt) {
             mPlayerInteracted = true;
         }
     } else {
-        mFingerOnCloud = true;
-        _bounceCloud(event);
-        if (!mTapToRainPending) {
+        mRain.mFingerOnCloud = true;
+        bounceCloud(*this, event);
+        if (!mRain.mTapToRainPending) {
             int* columns = event.rainColumns;
             columns[0] = std::rand() % 3;
             do {
@@ -170,11 +181,11 @@ void World::_processTouchDown(TouchEvent& event, float dt) {
                 columns[2] = std::rand() % 3;
             } while (columns[2] == columns[0] || columns[2] == columns[1]);
             bool const rained = _rainAtTouchX(event, dt, false, columns[0]);
-            mRainThrowOut = true;
-            mTapToRainPending = true;
+            mRain.mRainThrowOut = true;
+            mRain.mTapToRainPending = true;
             // A finger's first tap stays the key until the map is cleared; a later tap of
             // the same finger only resets the count.
-            mRepeatRains[event] = 2;
+            mTouch.mRepeatRains[event] = 2;
             playOneShot(rained ? 604 : 606);
         } else {
             playOneShot(606);
@@ -182,7 +193,7 @@ void World::_processTouchDown(TouchEvent& event, float dt) {
         mPlayerInteracted = true;
     }
 
-    TouchOwner& owner = mTouchOwners[event.finger];
+    TouchOwner& owner = mTouch.mTouchOwners[event.finger];
     owner.kind = kind;
     owner.owner = kind == 1 ? object : nullptr;
     // Star seeds track the finger here (StarSeed::trackPlayerFinger) once they are level
@@ -190,21 +201,21 @@ void World::_processTouchDown(TouchEvent& event, float dt) {
 }
 
 void World::_processTouchMoved(TouchEvent& event, float dt) {
-    auto entry = mTouchOwners.find(event.finger);
-    if (entry == mTouchOwners.end()) {
+    auto entry = mTouch.mTouchOwners.find(event.finger);
+    if (entry == mTouch.mTouchOwners.end()) {
         return;
     }
     TouchOwner& owner = entry->second;
     Vector2 const position = event.position;
     Vector2 const previous = event.previousPosition;
-    float& travelled = mFingerDistances[event.finger];
+    float& travelled = mTouch.mFingerDistances[event.finger];
     travelled += (previous - position).length();
 
     bool converted = false;
     Vector2 extraDig;
     if (owner.kind == 2 && travelled >= TOUCH_CONVERSION_DISTANCE) {
         void* found = nullptr;
-        if (_getTouchOwnerForPos(position, found) == 0) {
+        if (getTouchOwnerForPos(*this, position, found) == 0) {
             owner.kind = 0;
             owner.owner = nullptr;
             converted = true;
@@ -214,8 +225,8 @@ void World::_processTouchMoved(TouchEvent& event, float dt) {
             if (length > 1e-6f) {
                 extraDig = motion * (1.5f * TOUCH_CONVERSION_DISTANCE / length);
             }
-            if (mRainSound && mRainSound->getState() == SoundEffectInstance::ES_Playing) {
-                mRainFadeOutRequested = true;
+            if (mSounds.mRainSound && mSounds.mRainSound->getState() == SoundEffectInstance::ES_Playing) {
+                mSounds.mRainFadeOutRequested = true;
             }
         }
     }
@@ -226,7 +237,7 @@ void World::_processTouchMoved(TouchEvent& event, float dt) {
             object->handleTouchMoved(position, previous);
             mPlayerInteracted = true;
             void* found = nullptr;
-            int const kind = _getTouchOwnerForPos(position, found);
+            int const kind = getTouchOwnerForPos(*this, position, found);
             if (found != object && !object->handleLostTouch()) {
                 auto* other = static_cast<InteractiveObject*>(found);
                 if (kind == 1 && other && other->mInteractive) {
@@ -239,39 +250,39 @@ void World::_processTouchMoved(TouchEvent& event, float dt) {
         }
     } else if (owner.kind == 2) {
         mPlayerInteracted = true;
-        if (!mRainThrowOut) {
-            _rainFromFinger(event, dt, 0);
+        if (!mRain.mRainThrowOut) {
+            rainFromFinger(*this, event, dt, 0);
         }
     } else {
         std::vector<MaterialType> const dug =
             mTerrain._clearMaterialInCapsule(mMaterialGrid, previous, position);
         if (std::find(dug.begin(), dug.end(), MATERIAL_DIRT) != dug.end()) {
-            _updateFirstCut(event.finger, false);
+            updateFirstCut(*this, event.finger, false);
             if (converted && extraDig.squaredLength() > 0.0f) {
                 mTerrain._clearMaterialInCapsule(mMaterialGrid, position, position + extraDig);
             }
-            mCutting = true;
+            mTouch.mCutting = true;
             mPlayerInteracted = true;
         }
-        if (!mCutting) {
+        if (!mTouch.mCutting) {
             FluidSimulation::ParticleList const under =
                 mFluidSim->getParticleListForFluidCell(mFluidSim->getFluidGrid().getCellForPos(position));
             if (mFluidSim->positionInFluid(position)) {
-                mDraggedOffCloud = false;
-                if (!mRainThrowOut) {
-                    _rainFromFinger(event, dt, 1);
+                mRain.mDraggedOffCloud = false;
+                if (!mRain.mRainThrowOut) {
+                    rainFromFinger(*this, event, dt, 1);
                     owner.kind = 2;
                     owner.owner = nullptr;
                 }
             } else if (mBonusLevel && mTimeline.getActionUnitsForTrack(3) == 0) {
                 if (under.empty()) {
-                    _breezeFromTouchPoint(position);
+                    breezeFromTouchPoint(*this, position);
                     mTimeline.addActionToTrack(3, new Vostrel::Action_Delay(BREEZE_DELAY));
                 }
-            } else if (mFingerOnCloud) {
-                mDraggedOffCloud = true;
-                if (!mRainThrowOut) {
-                    _rainFromFinger(event, dt, 1);
+            } else if (mRain.mFingerOnCloud) {
+                mRain.mDraggedOffCloud = true;
+                if (!mRain.mRainThrowOut) {
+                    rainFromFinger(*this, event, dt, 1);
                     owner.kind = 2;
                     owner.owner = nullptr;
                 }
@@ -282,29 +293,29 @@ void World::_processTouchMoved(TouchEvent& event, float dt) {
 }
 
 void World::_processTouchUp(TouchEvent& event) {
-    if (mFirstCutFinger == event.finger) {
-        mFirstCutFinger = -1;
+    if (mTouch.mFirstCutFinger == event.finger) {
+        mTouch.mFirstCutFinger = -1;
     }
-    auto entry = mTouchOwners.find(event.finger);
-    if (entry == mTouchOwners.end()) {
+    auto entry = mTouch.mTouchOwners.find(event.finger);
+    if (entry == mTouch.mTouchOwners.end()) {
         return;
     }
     if (entry->second.kind == 1 && entry->second.owner) {
         entry->second.owner->handleTouchUp(event.position);
     }
-    mFingerOnCloud = false;
-    mDraggedOffCloud = false;
-    mTouchOwners.erase(entry);
-    mFingerDistances.erase(event.finger);
+    mRain.mFingerOnCloud = false;
+    mRain.mDraggedOffCloud = false;
+    mTouch.mTouchOwners.erase(entry);
+    mTouch.mFingerDistances.erase(event.finger);
     if (mDigSound && mDigSound->getState() == SoundEffectInstance::ES_Playing) {
         mDigSound->pause();
     }
-    if (mRainSound && mRainSound->getState() == SoundEffectInstance::ES_Playing) {
-        mRainFadeOutRequested = true;
+    if (mSounds.mRainSound && mSounds.mRainSound->getState() == SoundEffectInstance::ES_Playing) {
+        mSounds.mRainFadeOutRequested = true;
     }
-    if (mCutting) {
-        mCutCount += 1;
-        mCutting = false;
+    if (mTouch.mCutting) {
+        mTouch.mCutCount += 1;
+        mTouch.mCutting = false;
     }
     // Star seeds stop tracking the finger here once they are level objects.
     if (mGameState) {
@@ -312,36 +323,38 @@ void World::_processTouchUp(TouchEvent& event) {
     }
 }
 
-void World::_updateFirstCut(int finger, bool touchDown) {
-    if (mFirstCutFinger == -1) {
-        mFirstCutFinger = finger;
+void updateFirstCut(World& w, int finger, bool touchDown) {
+    if (w.mTouch.mFirstCutFinger == -1) {
+        w.mTouch.mFirstCutFinger = finger;
         return;
     }
-    if (!touchDown && finger == mFirstCutFinger) {
+    if (!touchDown && finger == w.mTouch.mFirstCutFinger) {
         return;
     }
-    int const active = static_cast<int>(std::count_if(mTouchQueue.begin(), mTouchQueue.end(),
-                                                      [](TouchEvent const& e) { return e.kind == 0 || e.kind == 1; }));
+    int const active = static_cast<int>(
+        std::count_if(w.mTouch.mTouchQueue.begin(), w.mTouch.mTouchQueue.end(),
+                      [](World::TouchEvent const& e) { return e.kind == 0 || e.kind == 1; }));
     if (!GameSettings::currentLevelIsSandbox && active > 1) {
         Vostrel::AchievementManager::getInstancePtr()->reportAchievement("ACH_EFFICIENT_CUT", 100.0f, true, false);
-        mEfficientCutReported = true;
+        w.mEfficientCutReported = true;
     }
 }
 
 // ---- rain ----
 
-bool World::_rainFromFinger(TouchEvent& event, float dt, int soundMode) {
-    bool const rained = _rainAtTouchX(event, dt, true, -1);
-    MagnetInfo magnet;
+// A cloud or digging finger rains; returns what _rainAtTouchX returned.
+bool rainFromFinger(World& w, World::TouchEvent& event, float dt, int soundMode) {
+    bool const rained = w._rainAtTouchX(event, dt, true, -1);
+    World::MagnetInfo magnet;
     magnet.radius = CLOUD_WATER_MAGNET_TOUCH_RADIUS;
     magnet.position = event.position;
-    mMagnets.push_back(magnet);
-    _handleRainSound(rained, soundMode);
+    w.mTouch.mMagnets.push_back(magnet);
+    handleRainSound(w, rained, soundMode);
     return rained;
 }
 
-float World::_findLowestParticleWithinThresholdOfTouchX(FluidPool* pool, unsigned fluidType, float x,
-                                                        float threshold) {
+float findLowestParticleWithinThresholdOfTouchX(FluidPool* pool, unsigned fluidType, float x,
+                                                float threshold) {
     if (!pool || pool->mParticles.empty()) {
         return 0.0f;
     }
@@ -366,8 +379,8 @@ namespace {
 bool rainDropBlocked(World& world, Vector2 const& drop) {
     // A drop too near one of the latest drops would land on it.
     bool blocked = false;
-    for (int i = 0; i < world.mRecentRainDrops.getCount() && !blocked; ++i) {
-        FluidParticle* const* recent = world.mRecentRainDrops.goBack(i);
+    for (int i = 0; i < world.mRain.mRecentRainDrops.getCount() && !blocked; ++i) {
+        FluidParticle* const* recent = world.mRain.mRecentRainDrops.goBack(i);
         if (!recent || !*recent || !(*recent)->mAlive) {
             continue;
         }
@@ -405,24 +418,25 @@ void releaseRainDrop(World& world, Cloud& cloud, FluidParticle& water, Vector2 c
         cloud.addWaterToCloud(&water);
     } else {
         world.mFluidSim->removeParticle(water);
-        world.mRecentRainDrops.push(fresh);
-        World::NoReabsorbData& noReabsorb = world.mNoReabsorb[fresh];
-        noReabsorb.timeLeft = world.mNoReabsorbTimeout;
+        world.mRain.mRecentRainDrops.push(fresh);
+        World::NoReabsorbData& noReabsorb = world.mRain.mNoReabsorb[fresh];
+        noReabsorb.timeLeft = world.mRain.mNoReabsorbTimeout;
         noReabsorb.cloud = &cloud;
-        int index = -1;
-        if (world.mDigParticles) {
+        if (world.mEffects.mDigParticles) {
             float const d = Vostrel::randomRange(2.0f, 3.0f);
             float const e = Vostrel::randomRange(8.0f, 12.0f);
             Vector2 const at(drop.x + Vostrel::randomRange(-1.0f, 1.0f), drop.y + 1.0f);
             float const life = Vostrel::randomRange(0.75f, 1.5f);
             float const angle = static_cast<float>(std::rand() % 360);
-            if (world.mDigParticles->addParticle(0.0f, at, at, angle, Vector2(d, d), Vector2::Zero,
-                                                 Vector2::Zero, life, randomSpin(30, 59), 36, index)) {
-                Vostrel::Particle& splash = world.mDigParticles->mParticles[static_cast<size_t>(index)];
-                splash.mStartSize = Vector2(d, d);
-                splash.mEndSize = Vector2(e, e);
-                splash.mShrinkStart = 0.0f;
-                splash.mColorScale = 0.15f;
+            // The opposite sign of EffectSpawn::randomSpin's draw.
+            float const spin = -EffectSpawn::randomSpin(30, 59);
+            if (Vostrel::Particle* splash =
+                    EffectSpawn::take(*world.mEffects.mDigParticles, 0.0f, at, at, angle, Vector2(d, d),
+                                      Vector2::Zero, life, spin, 36)) {
+                splash->mStartSize = Vector2(d, d);
+                splash->mEndSize = Vector2(e, e);
+                splash->mShrinkStart = 0.0f;
+                splash->mColorScale = 0.15f;
             }
         }
     }
@@ -440,17 +454,17 @@ bool World::_rainAtTouchX(TouchEvent event, float dt, bool hold, int column) {
     if (hold) {
         if (std::fabs(previousX - position.x) > RAIN_HOLD_THRESHOLD) {
             sweep = true;
-        } else if (mRainHoldTimer <= TOUCH_TO_RAIN_TIMER) {
-            mRainHoldTimer += dt;
-            mRainHappened = false;
+        } else if (mRain.mRainHoldTimer <= TOUCH_TO_RAIN_TIMER) {
+            mRain.mRainHoldTimer += dt;
+            mRain.mRainHappened = false;
             return true;
         } else {
-            mRainHoldTimer = 0.0f;
+            mRain.mRainHoldTimer = 0.0f;
         }
     }
 
     FluidParticle* touched = nullptr;
-    if (!mDraggedOffCloud) {
+    if (!mRain.mDraggedOffCloud) {
         FluidSimulation::ParticleList const list =
             mFluidSim->getParticleListForFluidCell(mFluidSim->getFluidGrid().getCellForPos(position));
         if (list.empty()) {
@@ -458,12 +472,12 @@ bool World::_rainAtTouchX(TouchEvent event, float dt, bool hold, int column) {
         }
         touched = list[0];
         if (!isCloudKind(touched)) {
-            mRainHappened = false;
+            mRain.mRainHappened = false;
             return false;
         }
-        mLastRainParticle = touched;
+        mRain.mLastRainParticle = touched;
     } else {
-        touched = mLastRainParticle;
+        touched = mRain.mLastRainParticle;
         if (!touched || !touched->mAlive || !touched->mCloud) {
             return false;
         }
@@ -482,7 +496,7 @@ bool World::_rainAtTouchX(TouchEvent event, float dt, bool hold, int column) {
             break;
         }
         took = true;
-        mRainHappened = true;
+        mRain.mRainHappened = true;
         float const waterRadius = water->mInteractionRadius;
 
         float dropX = sweepX;
@@ -491,14 +505,14 @@ bool World::_rainAtTouchX(TouchEvent event, float dt, bool hold, int column) {
             if (hold) {
                 do {
                     c = std::rand() % 3;
-                } while (c == mLastRainColumn);
+                } while (c == mRain.mLastRainColumn);
             }
             c = std::min(std::max(c, 0), 2);
             dropX = position.x + static_cast<float>(c - 1) * kRainColumnSpacing;
-            mLastRainColumn = c;
+            mRain.mLastRainColumn = c;
         }
-        Vector2 const drop(dropX, _findLowestParticleWithinThresholdOfTouchX(cloud, FLUID_CLOUD, dropX,
-                                                                              kRainColumnSpacing));
+        Vector2 const drop(
+            dropX, findLowestParticleWithinThresholdOfTouchX(cloud, FLUID_CLOUD, dropX, kRainColumnSpacing));
 
         if (rainDropBlocked(*this, drop)) {
             cloud->addWaterToCloud(water);
@@ -517,88 +531,92 @@ bool World::_rainAtTouchX(TouchEvent event, float dt, bool hold, int column) {
     return took;
 }
 
-void World::_bounceCloud(TouchEvent event) {
+void bounceCloud(World& w, World::TouchEvent event) {
     FluidSimulation::ParticleList const list =
-        mFluidSim->getParticleListForFluidCell(mFluidSim->getFluidGrid().getCellForPos(event.position));
+        w.mFluidSim->getParticleListForFluidCell(w.mFluidSim->getFluidGrid().getCellForPos(event.position));
     if (!list.empty() && isCloudKind(list[0]) && list[0]->mCloud) {
         list[0]->mCloud->bounceCloud();
     }
 }
 
-void World::_handleRainSound(bool rained, int soundMode) {
-    if (!mRainSound) {
+// soundMode 0: a cloud finger's move; 1: a digging finger reaching fluid or dragged off.
+void handleRainSound(World& w, bool rained, int soundMode) {
+    if (!w.mSounds.mRainSound) {
         return;
     }
-    SoundEffectInstance::EffectState const state = mRainSound->getState();
+    SoundEffectInstance::EffectState const state = w.mSounds.mRainSound->getState();
     if (!rained) {
         if (state == SoundEffectInstance::ES_Playing) {
-            mRainFadeOutRequested = true;
+            w.mSounds.mRainFadeOutRequested = true;
         }
         return;
     }
-    if (soundMode == 0 && !mRainHappened) {
+    if (soundMode == 0 && !w.mRain.mRainHappened) {
         return;
     }
     if (state == SoundEffectInstance::ES_Stopped) {
-        mRainSound->play(1.0f);
-        mRainFadeInRequested = true;
+        w.mSounds.mRainSound->play(1.0f);
+        w.mSounds.mRainFadeInRequested = true;
     } else if (state == SoundEffectInstance::ES_Paused) {
-        mRainSound->setPlaybackPosition(0.0f);
+        w.mSounds.mRainSound->setPlaybackPosition(0.0f);
         if (soundMode == 0) {
-            mRainSound->play(1.0f);
+            w.mSounds.mRainSound->play(1.0f);
         } else {
-            mRainSound->resume();
+            w.mSounds.mRainSound->resume();
         }
-        mRainFadeInRequested = true;
+        w.mSounds.mRainFadeInRequested = true;
     }
 }
 
 void World::_applyRainSoundFade() {
-    bool const fadeOut = mRainFadeOutRequested;
-    bool const fadeIn = mRainFadeInRequested && !fadeOut;
-    mRainFadeOutRequested = false;
-    mRainFadeInRequested = false;
-    if (!mRainSound || (!fadeIn && !fadeOut)) {
+    bool const fadeOut = mSounds.mRainFadeOutRequested;
+    bool const fadeIn = mSounds.mRainFadeInRequested && !fadeOut;
+    mSounds.mRainFadeOutRequested = false;
+    mSounds.mRainFadeInRequested = false;
+    if (!mSounds.mRainSound || (!fadeIn && !fadeOut)) {
         return;
     }
     if (fadeIn) {
-        mRainSound->setVolume(0.0f);
+        mSounds.mRainSound->setVolume(0.0f);
     }
     mSoundTimeline.clearTrack(0);
 #ifdef TUMBEL_HAS_FADE_SOUND_EFFECT
-    mSoundTimeline.addActionToTrack(0, new Action_FadeSoundEffect(mRainSound, fadeIn ? 0.6f : 0.0f,
-                                                                 fadeIn ? AMBIENT_RAIN_FADE_IN : AMBIENT_RAIN_FADE_OUT,
-                                                                 fadeOut));
+    mSoundTimeline.addActionToTrack(
+        0, new Action_FadeSoundEffect(mSounds.mRainSound, fadeIn ? 0.6f : 0.0f,
+                                      fadeIn ? AMBIENT_RAIN_FADE_IN : AMBIENT_RAIN_FADE_OUT, fadeOut));
 #else
     // Without the fade action the sound goes to its end volume at once.
     if (fadeOut) {
-        mRainSound->pause();
+        mSounds.mRainSound->pause();
     } else {
-        mRainSound->setVolume(0.6f);
+        mSounds.mRainSound->setVolume(0.6f);
     }
 #endif
 }
 
 // ---- breezes ----
 
-bool World::_breezeFromTouchPoint(Vector2 const& point) {
-    if (!mFluidSim->getParticleListForFluidCell(mFluidSim->getFluidGrid().getCellForPos(point)).empty()) {
+// A breeze from the touch point (bonus levels); false when the point has no breeze.
+bool breezeFromTouchPoint(World& w, Vector2 const& point) {
+    if (!w.mFluidSim->getParticleListForFluidCell(w.mFluidSim->getFluidGrid().getCellForPos(point)).empty()) {
         return false;
     }
-    GridCell const cell = mGrid->getCellForPos(point);
+    GridCell const cell = w.mGrid->getCellForPos(point);
     Vector2 breezePoint = point;
-    if (mMaterialGrid->cells[cell.y * mMaterialGrid->width + cell.x].collisionStatus == COLLISION_FILLED) {
-        GridCell const edge = mTerrain._getClosestGridCellFromColStatus(mMaterialGrid, cell,
-                                                                        kBreezeSearchRadius, COLLISION_EDGE);
+    if (w.mMaterialGrid->cells[cell.y * w.mMaterialGrid->width + cell.x].collisionStatus ==
+        World::COLLISION_FILLED) {
+        GridCell const edge = w.mTerrain._getClosestGridCellFromColStatus(
+            w.mMaterialGrid, cell, kBreezeSearchRadius, World::COLLISION_EDGE);
         if (edge == cell) {
             return false;
         }
-        Vector2 const centre = mGrid->getCellPos(edge);
+        Vector2 const centre = w.mGrid->getCellPos(edge);
         Vector2 const away = centre - point;
         float const length = away.length();
-        breezePoint = length > 1e-6f ? centre + away * (static_cast<float>(BREEZE_EDGE_GAP) / length) : centre;
+        breezePoint =
+            length > 1e-6f ? centre + away * (static_cast<float>(World::BREEZE_EDGE_GAP) / length) : centre;
     }
-    _generateBreeze(breezePoint);
+    w._generateBreeze(breezePoint);
     return true;
 }
 

@@ -143,9 +143,9 @@ void World::_applyWindForcesToCloud(Cloud& cloud) {
     }
     // A gust is heard when most of the cloud drifts without racing.
     int const half = static_cast<int>(cloud.mParticles.size()) / 2;
-    if (fast <= half && half < moved && gust && mGustAllowed) {
+    if (fast <= half && half < moved && gust && mRain.mGustAllowed) {
         playOneShot(kGustSoundGroup);
-        mGustAllowed = false;
+        mRain.mGustAllowed = false;
     }
 }
 

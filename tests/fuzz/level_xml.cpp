@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     world._createGrids(80, 120);
     world.mFluidSim = new FluidSimulation(64, world.mFluidBounds, world.mWorldBounds, &world);
     gAnswers = 0;
-    world.mLevelLoadedCallback = Vostrel::CreateCallbackPtr(onDone);
+    world.mLoading.mLevelLoadedCallback = Vostrel::CreateCallbackPtr(onDone);
 
     Vostrel::FileManager::ReadFileCallbackParameters read;
     read.mResult = Vostrel::FileManager::kResultRead;
@@ -50,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     check(gAnswers == 1);
     check(world.mPendingLoads == 0);
     check(world.mNumOfRays >= 1 && world.mNumOfRays <= 64);
-    check(world.mObjects.empty() && world.mObjectsByName.empty());
+    check(world.mObjects.empty() && world.mLoading.mObjectsByName.empty());
     return 0;
 }

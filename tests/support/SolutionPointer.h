@@ -64,7 +64,7 @@ public:
             float const dt = static_cast<float>(frameSeconds);
             double time = 0.0;
             while (script.touchFrame(world, dt)) {
-                for (Tumbel::World::TouchEvent const& touch : world.mTouchQueue) {
+                for (Tumbel::World::TouchEvent const& touch : world.mTouch.mTouchQueue) {
                     PointerEvent event;
                     event.seconds = time;
                     event.kind = touch.kind == 0
@@ -74,7 +74,7 @@ public:
                                                                         framing.cameraSize);
                     out.push_back(event);
                 }
-                world.mTouchQueue.clear();
+                world.mTouch.mTouchQueue.clear();
                 time += frameSeconds;
             }
         }

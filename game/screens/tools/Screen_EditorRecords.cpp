@@ -277,7 +277,7 @@ void Screen_Editor::_logObjectsNotMade() {
             read->mBuffer = nullptr;
         }
     } read;
-    Vostrel::FileManager::getInstancePtr()->readFile(mWorld->mLevelFilePath,
+    Vostrel::FileManager::getInstancePtr()->readFile(mWorld->mLoading.mLevelFilePath,
                                                      Vostrel::CreateMemberCallbackPtr(read, &Read::onRead),
                                                      PropertyList(), Vostrel::FileManager::PP_ExactName);
     for (LevelFile::ObjectElement const& element : read.contents.objects) {

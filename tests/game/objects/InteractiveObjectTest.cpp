@@ -124,28 +124,28 @@ TEST_F(LoopStateTest, MutedOrUnnumberedObjectsNeverTouchTheMaps) {
         o->update(kDt);
         o->stopSounds();
     }
-    EXPECT_TRUE(world.mForwardSoundStates.empty());
-    EXPECT_TRUE(world.mBackwardSoundStates.empty());
+    EXPECT_TRUE(world.mSounds.mForwardSoundStates.empty());
+    EXPECT_TRUE(world.mSounds.mBackwardSoundStates.empty());
 }
 
 TEST_F(LoopStateTest, RunningMotorWantsItsLoopAndPausesTheOther) {
     auto o = object(Vector2(0, 0), Vector2(1, 1), 3);
     o->mWorld = &world;
-    world.mForwardSoundStates[3] = SEI::ES_Stopped;
-    world.mBackwardSoundStates[3] = SEI::ES_Stopped;
+    world.mSounds.mForwardSoundStates[3] = SEI::ES_Stopped;
+    world.mSounds.mBackwardSoundStates[3] = SEI::ES_Stopped;
     o->mMotorRunning = true;
     o->update(kDt);
-    EXPECT_EQ(world.mForwardSoundStates[3], SEI::ES_Playing);
-    EXPECT_EQ(world.mBackwardSoundStates[3], SEI::ES_Stopped);
+    EXPECT_EQ(world.mSounds.mForwardSoundStates[3], SEI::ES_Playing);
+    EXPECT_EQ(world.mSounds.mBackwardSoundStates[3], SEI::ES_Stopped);
     o->mMotorReturning = true;
     o->update(kDt);
-    EXPECT_EQ(world.mBackwardSoundStates[3], SEI::ES_Playing);
-    EXPECT_EQ(world.mForwardSoundStates[3], SEI::ES_Paused);
+    EXPECT_EQ(world.mSounds.mBackwardSoundStates[3], SEI::ES_Playing);
+    EXPECT_EQ(world.mSounds.mForwardSoundStates[3], SEI::ES_Paused);
     o->mMotorRunning = false;
     o->update(kDt);
-    EXPECT_EQ(world.mBackwardSoundStates[3], SEI::ES_Paused);
+    EXPECT_EQ(world.mSounds.mBackwardSoundStates[3], SEI::ES_Paused);
     o->stopSounds();
-    EXPECT_EQ(world.mForwardSoundStates[3], SEI::ES_Paused);
+    EXPECT_EQ(world.mSounds.mForwardSoundStates[3], SEI::ES_Paused);
 }
 
 TEST(InteractiveObjectBase, GearPositionNeedsTwoMainSprites) {

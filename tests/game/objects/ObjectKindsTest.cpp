@@ -347,13 +347,13 @@ TEST_F(ToadstoolTest, MushroomSoupCountsOncePerFlag) {
         Vostrel::DatabaseIterator it("Progress", "Achievements", "ID = ?", Vostrel::SqlValues{id});
         return it.next() ? it.getIntAtIndex(0) : -1;
     };
-    world.mMushroomSoupAllowed = true;
+    world.mGoal.mMushroomSoupAllowed = true;
     for (int i = 0; i < 5; ++i) {
         touch(add(TC::FLUID_WATER, Vector2(0, 0)));
     }
     EXPECT_EQ(progress("ACH_MUSHROOM_SOUP"), 49);
-    EXPECT_FALSE(world.mMushroomSoupAllowed);
-    world.mMushroomSoupAllowed = true;
+    EXPECT_FALSE(world.mGoal.mMushroomSoupAllowed);
+    world.mGoal.mMushroomSoupAllowed = true;
     touch(add(TC::FLUID_WATER, Vector2(0, 0)));
     EXPECT_EQ(progress("ACH_MUSHROOM_SOUP"), 50);
     Vostrel::DatabaseIterator percent("PercentComplete", "Achievements", "ID = ?",

@@ -396,7 +396,7 @@ TEST_F(PipeScene, MovingObjectGetsATrackAlongItsMotorPath) {
     ASSERT_EQ(2u, tracks.size());
     for (auto const& entry : tracks) {
         ASSERT_NE(nullptr, entry.second) << entry.first;
-        Tumbel::InteractiveObject* moving = world.mObjectsByName[entry.first];
+        Tumbel::InteractiveObject* moving = world.mLoading.mObjectsByName[entry.first];
         std::vector<Vector2> path;
         bool closed = false;
         ASSERT_TRUE(moving->getMotorPath(path, closed));
@@ -420,7 +420,7 @@ TEST_F(PipeScene, MovingObjectGetsATrackAlongItsMotorPath) {
             EXPECT_NEAR(middle.y, at.y, 1e-3);
         }
     }
-    EXPECT_TRUE(world.mObjectsLoading.empty());
+    EXPECT_TRUE(world.mLoading.mObjectsLoading.empty());
 }
 
 } // namespace

@@ -276,8 +276,8 @@ TEST_F(PlantTest, AcidKillsThenShrinksASegmentPerDropUntilTheStemBursts) {
     EXPECT_TRUE(p->mWorldShapes.empty()) << "it stops colliding";
     EXPECT_FALSE(p->getMainSprite(Plant::PLANT_TOP_SPRITE_INDEX)->isVisible());
     EXPECT_FALSE(p->mRibbon->isVisible());
-    EXPECT_EQ(world.mGrowSoundStates[7], SEI::ES_Stopped);
-    EXPECT_EQ(world.mShrinkSoundStates[7], SEI::ES_Stopped);
+    EXPECT_EQ(world.mSounds.mGrowSoundStates[7], SEI::ES_Stopped);
+    EXPECT_EQ(world.mSounds.mShrinkSoundStates[7], SEI::ES_Stopped);
 
     // Leaves fade as they fall and leave the list once nearly transparent.
     run(*p, 4.0f);
@@ -352,16 +352,16 @@ TEST_F(PlantTest, LevelValuesReachEveryPlantButTheSegmentLengthsAreKept) {
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->mPlantIdentity, 5);
     EXPECT_EQ(Tumbel::World::mObjectIdentity, 5);
-    EXPECT_EQ(world.mGrowSoundStates.at(5), SEI::ES_Stopped);
-    EXPECT_EQ(world.mShrinkSoundStates.at(5), SEI::ES_Stopped);
+    EXPECT_EQ(world.mSounds.mGrowSoundStates.at(5), SEI::ES_Stopped);
+    EXPECT_EQ(world.mSounds.mShrinkSoundStates.at(5), SEI::ES_Stopped);
 
     world.mObjects.push_back(created);
-    world.mPlantMaxWidth = 8.0f;
-    world.mPlantMinWidth = 2.0f;
-    world.mPlantSegmentGrowthTime = 0.3f;
-    world.mPlantSegmentDeathTime = 0.1f;
-    world.mPlantSegmentLength = 4.0f;
-    world.mPlantStartSegmentLength = 9.0f;
+    world.mPlantSettings.mPlantMaxWidth = 8.0f;
+    world.mPlantSettings.mPlantMinWidth = 2.0f;
+    world.mPlantSettings.mPlantSegmentGrowthTime = 0.3f;
+    world.mPlantSettings.mPlantSegmentDeathTime = 0.1f;
+    world.mPlantSettings.mPlantSegmentLength = 4.0f;
+    world.mPlantSettings.mPlantStartSegmentLength = 9.0f;
     world._applyPlantLevelProperties();
     world.mObjects.clear();
     EXPECT_EQ(created->mMaxWidth, 8.0f);
@@ -375,28 +375,29 @@ TEST_F(PlantTest, LevelValuesReachEveryPlantButTheSegmentLengthsAreKept) {
 
 TEST_F(PlantTest, GrowLoopPlaysWhileGrowingAndPausesHalfASecondAfterTheLastStep) {
     auto p = plant(20, 6);
-    world.mGrowSoundStates[7] = SEI::ES_Stopped;
-    world.mShrinkSoundStates[7] = SEI::ES_Stopped;
+    world.mSounds.mGrowSoundStates[7] = SEI::ES_Stopped;
+    world.mSounds.mShrinkSoundStates[7] = SEI::ES_Stopped;
     hit(*p, TC::FLUID_WATER);
     p->update(kDt); // queues the step
     p->update(kDt); // the step runs
-    EXPECT_EQ(world.mGrowSoundStates[7], SEI::ES_Playing);
+    EXPECT_EQ(world.mSounds.mGrowSoundStates[7], SEI::ES_Playing);
     run(*p, 0.5f);
-    EXPECT_EQ(world.mGrowSoundStates[7], SEI::ES_Playing) << "held through the buffer";
+    EXPECT_EQ(world.mSounds.mGrowSoundStates[7], SEI::ES_Playing) << "held through the buffer";
     run(*p, 0.3f);
-    EXPECT_EQ(world.mGrowSoundStates[7], SEI::ES_Paused);
+    EXPECT_EQ(world.mSounds.mGrowSoundStates[7], SEI::ES_Paused);
 
     hit(*p, TC::FLUID_ACIDWATER, p->mTop);
     p->update(kDt);
     p->update(kDt);
-    EXPECT_EQ(world.mShrinkSoundStates[7], SEI::ES_Playing) << "a dead plant's steps play the shrink loop";
-    EXPECT_EQ(world.mGrowSoundStates[7], SEI::ES_Paused);
+    EXPECT_EQ(world.mSounds.mShrinkSoundStates[7], SEI::ES_Playing)
+        << "a dead plant's steps play the shrink loop";
+    EXPECT_EQ(world.mSounds.mGrowSoundStates[7], SEI::ES_Paused);
     p->stopSounds();
-    EXPECT_EQ(world.mShrinkSoundStates[7], SEI::ES_Paused) << "the level goes on: paused";
+    EXPECT_EQ(world.mSounds.mShrinkSoundStates[7], SEI::ES_Paused) << "the level goes on: paused";
     p->mMute = true;
-    world.mShrinkSoundStates[7] = SEI::ES_Playing;
+    world.mSounds.mShrinkSoundStates[7] = SEI::ES_Playing;
     p->stopSounds();
-    EXPECT_EQ(world.mShrinkSoundStates[7], SEI::ES_Playing) << "a muted plant leaves its loops alone";
+    EXPECT_EQ(world.mSounds.mShrinkSoundStates[7], SEI::ES_Playing) << "a muted plant leaves its loops alone";
 }
 
 // ---- achievements ----------------------------------------------------------------

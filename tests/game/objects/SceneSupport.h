@@ -51,8 +51,8 @@ protected:
 
     template <class T>
     T* named(std::string const& name) {
-        auto found = mWorld->mObjectsByName.find(name);
-        return found == mWorld->mObjectsByName.end() ? nullptr : dynamic_cast<T*>(found->second);
+        auto found = mWorld->mLoading.mObjectsByName.find(name);
+        return found == mWorld->mLoading.mObjectsByName.end() ? nullptr : dynamic_cast<T*>(found->second);
     }
 
     // Runs frames of 1/60 s until stop() answers true or the seconds have passed; the

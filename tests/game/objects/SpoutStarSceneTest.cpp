@@ -84,7 +84,7 @@ TEST_F(SpoutStarScene, FedStarReportsSuccessAndGoes) {
     runUntil(3.0f, gone);
     EXPECT_TRUE(gone());
     EXPECT_TRUE(world.mStars.empty());
-    EXPECT_EQ(0u, world.mObjectsByName.count("star"));
+    EXPECT_EQ(0u, world.mLoading.mObjectsByName.count("star"));
     EXPECT_EQ(1, world.mGameState->getNumSecondaryGoalSuccesses(-1));
 }
 

@@ -524,7 +524,7 @@ TEST_F(SpoutLevelTest, ShippedLevelsLoadTheirSpouts) {
         }
         EXPECT_TRUE(fedGenerator) << name;
         // The top spout pours its endless water.
-        auto* top = dynamic_cast<Spout*>(world.mObjectsByName["spout"]);
+        auto* top = dynamic_cast<Spout*>(world.mLoading.mObjectsByName["spout"]);
         ASSERT_NE(nullptr, top) << name;
         EXPECT_EQ(Spout::SPOUT_OPEN, top->mSpoutType) << name;
         EXPECT_TRUE(top->mGoal) << name;

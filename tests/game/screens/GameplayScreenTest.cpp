@@ -213,7 +213,7 @@ TEST_F(GameplayScreenTest, AHeldFingerIsOneTouchDownThenAMoveEveryFrame) {
     Tumbel::World* world = game->getWorld();
     auto queued = [&] {
         std::vector<int> kinds;
-        for (Tumbel::World::TouchEvent const& e : world->mTouchQueue) {
+        for (Tumbel::World::TouchEvent const& e : world->mTouch.mTouchQueue) {
             kinds.push_back(e.kind);
         }
         return kinds;
@@ -222,7 +222,7 @@ TEST_F(GameplayScreenTest, AHeldFingerIsOneTouchDownThenAMoveEveryFrame) {
     ScreenManager::touchDown(0, at);
     frames(1);
     EXPECT_EQ(queued(), std::vector<int>{0});
-    Vector2 const down = world->mTouchQueue[0].position;
+    Vector2 const down = world->mTouch.mTouchQueue[0].position;
     EXPECT_NEAR(down.x, 0.0f, 1e-3f);
     EXPECT_NEAR(down.y, 0.0f, 1e-3f);
     frames(1);
@@ -230,8 +230,8 @@ TEST_F(GameplayScreenTest, AHeldFingerIsOneTouchDownThenAMoveEveryFrame) {
     ScreenManager::touchMoved(0, Vector2(0.55f, 0.5f), at);
     frames(1);
     ASSERT_EQ(queued(), std::vector<int>{1});
-    EXPECT_NEAR(world->mTouchQueue[0].position.x, 0.05f * game->getGameCamera()->getSize().x, 1e-3f);
-    EXPECT_NEAR(world->mTouchQueue[0].previousPosition.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(world->mTouch.mTouchQueue[0].position.x, 0.05f * game->getGameCamera()->getSize().x, 1e-3f);
+    EXPECT_NEAR(world->mTouch.mTouchQueue[0].previousPosition.x, 0.0f, 1e-3f);
     ScreenManager::touchUp(0, Vector2(0.55f, 0.5f));
     frames(1);
     EXPECT_EQ(queued(), std::vector<int>{2});

@@ -20,9 +20,9 @@ inline TerrainArt::ArtWorld make(std::string const& art, int columns, int rows, 
     Tumbel::World& w = *t.world;
     w.mFluidSim = new Tumbel::FluidSimulation(particles, w.mFluidBounds, w.mWorldBounds, &w);
     w.mCloudTracker.setFluidSimulation(w.mFluidSim);
-    w.mEffectParticles = new Vostrel::ParticleSet(Tumbel::World::MAX_PARTICLES);
-    w.mTopParticles = new Vostrel::ParticleSet(Tumbel::World::MAX_TOP_PARTICLES);
-    w.mAcidSmokeParticles = new Vostrel::ParticleSet(Tumbel::World::MAX_ACIDSMOKE_PARTICLES);
+    w.mEffects.mEffectParticles = new Vostrel::ParticleSet(Tumbel::World::MAX_PARTICLES);
+    w.mEffects.mTopParticles = new Vostrel::ParticleSet(Tumbel::World::MAX_TOP_PARTICLES);
+    w.mEffects.mAcidSmokeParticles = new Vostrel::ParticleSet(Tumbel::World::MAX_ACIDSMOKE_PARTICLES);
     if (mesh) {
         w.createPolygonsForGrid(t.grid());
     }

@@ -198,22 +198,27 @@ TEST(LevelFile, LevelSoundsArriveByGroup) {
         return Vostrel::SharedPtr<SoundEffectInstance>(new SoundEffectInstance(
             Vostrel::SharedPtr<Vostrel::SoundResource>(), SoundEffectInstance::CGT_Sound, 1.0f, "", false));
     };
+    using Sound = Vostrel::SharedPtr<SoundEffectInstance>;
     struct Case {
         int group;
         void (World::*handler)(void*);
-        Vostrel::SharedPtr<SoundEffectInstance> World::*member;
-    } const cases[] = {{1, &World::_gotOtherSE, &World::mDigSound},         {113, &World::_gotOtherSE, &World::mSwitchSound},
-                       {605, &World::_gotOtherSE, &World::mRainSound},      {52, &World::_gotOtherSE, &World::mAcidLoopSound},
-                       {121, &World::_gotPlantSound, &World::mPlantGrowSound}, {122, &World::_gotPlantSound, &World::mPlantShrinkSound},
-                       {110, &World::_gotIOSE, &World::mObjectMoveSound}};
+        Sound& (*member)(World&);
+    } const cases[] = {
+        {1, &World::_gotOtherSE, [](World& w) -> Sound& { return w.mDigSound; }},
+        {113, &World::_gotOtherSE, [](World& w) -> Sound& { return w.mSounds.mSwitchSound; }},
+        {605, &World::_gotOtherSE, [](World& w) -> Sound& { return w.mSounds.mRainSound; }},
+        {52, &World::_gotOtherSE, [](World& w) -> Sound& { return w.mSounds.mAcidLoopSound; }},
+        {121, &World::_gotPlantSound, [](World& w) -> Sound& { return w.mSounds.mPlantGrowSound; }},
+        {122, &World::_gotPlantSound, [](World& w) -> Sound& { return w.mSounds.mPlantShrinkSound; }},
+        {110, &World::_gotIOSE, [](World& w) -> Sound& { return w.mSounds.mObjectMoveSound; }}};
     for (Case const& c : cases) {
         SoundManager::SoundEffectInstanceLoadedParameters loaded{c.group, 0, sound(), Vostrel::PropertyList()};
         (world.*c.handler)(&loaded);
-        EXPECT_EQ(loaded.mInstance.get(), (world.*c.member).get()) << c.group;
+        EXPECT_EQ(loaded.mInstance.get(), c.member(world).get()) << c.group;
     }
     SoundManager::SoundEffectInstanceLoadedParameters stray{7, 0, sound(), Vostrel::PropertyList()};
     world._gotOtherSE(&stray);
     EXPECT_NE(stray.mInstance.get(), world.mDigSound.get());
     world._gotSpoutSE(&stray);
-    ASSERT_EQ(1u, world.mSpoutSounds.size());
+    ASSERT_EQ(1u, world.mSounds.mSpoutSounds.size());
 }

@@ -225,7 +225,7 @@ TEST_F(LevelLoadingTest, BrokenInputsAnswerOnce) {
         EXPECT_EQ(c.failed, world.levelLoadFailed()) << c.image;
         EXPECT_EQ(c.failed, world.mGrid == nullptr) << c.image;
         EXPECT_TRUE(world.mObjects.empty());
-        EXPECT_TRUE(world.mObjectsByName.empty());
+        EXPECT_TRUE(world.mLoading.mObjectsByName.empty());
         EXPECT_TRUE(world.mSpouts.empty());
         EXPECT_EQ(0, world.mPendingLoads);
         if (!c.failed) {
@@ -282,13 +282,13 @@ TEST_F(LevelLoadingTest, BuiltKindsAreCreatedNamedAndWired) {
     EXPECT_EQ(1, done.calls);
     EXPECT_TRUE(done.nullArgument);
     EXPECT_EQ(0, world.mPendingLoads);
-    EXPECT_TRUE(world.mObjectsLoading.empty());
+    EXPECT_TRUE(world.mLoading.mObjectsLoading.empty());
     ASSERT_EQ(5u, world.mObjects.size());
-    auto* generator = dynamic_cast<Generator*>(world.mObjectsByName["gen"]);
-    auto* portal = dynamic_cast<Portal*>(world.mObjectsByName["portal"]);
-    auto* toadstool = dynamic_cast<Toadstool*>(world.mObjectsByName["toad"]);
-    auto* door0 = dynamic_cast<Door*>(world.mObjectsByName["PORTAL_DOOR_0"]);
-    auto* door1 = dynamic_cast<Door*>(world.mObjectsByName["PORTAL_DOOR_1"]);
+    auto* generator = dynamic_cast<Generator*>(world.mLoading.mObjectsByName["gen"]);
+    auto* portal = dynamic_cast<Portal*>(world.mLoading.mObjectsByName["portal"]);
+    auto* toadstool = dynamic_cast<Toadstool*>(world.mLoading.mObjectsByName["toad"]);
+    auto* door0 = dynamic_cast<Door*>(world.mLoading.mObjectsByName["PORTAL_DOOR_0"]);
+    auto* door1 = dynamic_cast<Door*>(world.mLoading.mObjectsByName["PORTAL_DOOR_1"]);
     ASSERT_TRUE(generator && portal && toadstool && door0 && door1);
     EXPECT_EQ((std::vector<Portal*>{portal}), world.mPortals);
     EXPECT_EQ((std::vector<Door*>{door0, door1}), portal->mDoors);
@@ -328,11 +328,11 @@ TEST_F(LevelLoadingTest, FailingDescriptionsLeaveNothingBehind) {
     EXPECT_EQ(1, done.calls);
     EXPECT_EQ(0, world.mPendingLoads);
     ASSERT_EQ(1u, world.mObjects.size());
-    EXPECT_EQ(1u, world.mObjectsByName.size());
-    EXPECT_EQ(0u, world.mObjectsByName.count("portal"));
+    EXPECT_EQ(1u, world.mLoading.mObjectsByName.size());
+    EXPECT_EQ(0u, world.mLoading.mObjectsByName.count("portal"));
     EXPECT_TRUE(world.mPortals.empty());
-    EXPECT_TRUE(world.mObjectsLoading.empty());
-    auto* generator = dynamic_cast<Generator*>(world.mObjectsByName["gen"]);
+    EXPECT_TRUE(world.mLoading.mObjectsLoading.empty());
+    auto* generator = dynamic_cast<Generator*>(world.mLoading.mObjectsByName["gen"]);
     ASSERT_NE(nullptr, generator);
     EXPECT_TRUE(generator->mDoors.empty());
     EXPECT_EQ(GameState::PRESET_BONUS, world.mGameState->getPreset());
@@ -346,8 +346,8 @@ TEST_F(LevelLoadingTest, FailingDescriptionsLeaveNothingBehind) {
 TEST_F(LevelLoadingTest, RequirementsSetStarRulesAndAllowedFluids) {
     World world(0.8f, 80);
     world.setLevelRequirements("nospout allowedFluids:water,steam steamgnomes");
-    EXPECT_TRUE(world.mSteamStars);
-    EXPECT_FALSE(world.mFlippedStars);
+    EXPECT_TRUE(world.mGoal.mSteamStars);
+    EXPECT_FALSE(world.mGoal.mFlippedStars);
     EXPECT_EQ((std::vector<std::string>{"water", "steam"}), world.mAllowedFluids);
     EXPECT_EQ("nospout allowedFluids:water,steam steamgnomes", world.mLevelRequirements);
 }
@@ -366,7 +366,7 @@ TEST_F(LevelLoadingTest, QueriesWithoutObjects) {
     EXPECT_TRUE(world.canProduce(TC::FLUID_STEAM));
     world.updateInifinteSpoutCache();
     EXPECT_FALSE(world.canProduce(TC::FLUID_STEAM));
-    world.mAllCloudsKilled = true;
+    world.mGoal.mAllCloudsKilled = true;
     EXPECT_TRUE(world.bonusFail()); // no clouds: the killed flag answers
     EXPECT_FALSE(world.bonusWon());
     world.mTouchesAllowed = false;
@@ -408,7 +408,7 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
         // A connection may only be skipped for an end whose kind has no class yet.
         auto classless = [&](std::string const& line) {
             for (LevelFile::ObjectElement const& object : contents.objects) {
-                if (world.mClasslessKindsReported.count(object.kind) &&
+                if (world.mLoading.mClasslessKindsReported.count(object.kind) &&
                     (line.find(" " + object.name + " ->") != std::string::npos ||
                      line.find("-> " + object.name + " ") != std::string::npos)) {
                     return true;
@@ -432,11 +432,11 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
             EXPECT_EQ(0u, object.descriptionPath.rfind("/Tumbel/Objects/", 0)) << name << ": " << object.name;
             EXPECT_EQ(LevelFile::ObjectElement::AT_CELL, object.location) << name << ": " << object.name;
             // Every object of the level is made and loaded its description.
-            EXPECT_NE(nullptr, world.mObjectsByName[object.name]) << name << ": " << object.name;
+            EXPECT_NE(nullptr, world.mLoading.mObjectsByName[object.name]) << name << ": " << object.name;
             ++counts[object.kind];
         }
-        EXPECT_TRUE(world.mClasslessKindsReported.empty()) << name;
-        EXPECT_TRUE(world.mObjectsLoading.empty()) << name;
+        EXPECT_TRUE(world.mLoading.mClasslessKindsReported.empty()) << name;
+        EXPECT_TRUE(world.mLoading.mObjectsLoading.empty()) << name;
         EXPECT_GE(counts[LevelFile::KIND_SPOUT], 1) << name;
         EXPECT_GE(counts[LevelFile::KIND_GENERATOR], 1) << name;
         EXPECT_EQ(1, counts[LevelFile::KIND_PORTAL]) << name;
@@ -445,7 +445,7 @@ TEST_F(LevelLoadingTest, ShippedLevelsLoadFromTheBuiltContent) {
         ASSERT_EQ(1u, world.mPortals.size()) << name;
         Portal const* portal = world.mPortals[0];
         ASSERT_FALSE(portal->mDoors.empty()) << name;
-        EXPECT_EQ(portal->mDoors[0], world.mObjectsByName["PORTAL_DOOR_0"]) << name;
+        EXPECT_EQ(portal->mDoors[0], world.mLoading.mObjectsByName["PORTAL_DOOR_0"]) << name;
         int generators = 0;
         for (InteractiveObject* object : world.mObjects) {
             if (auto* generator = dynamic_cast<Generator*>(object)) {
@@ -514,7 +514,7 @@ TEST_F(LevelLoadingTest, StarsJoinTheStarListReportToTheGoalStateAndClearTheDirt
     DoneCounter done;
     world.loadLevel("/Tumbel/Levels/star_in_dirt.png", done.callback());
     ASSERT_EQ(1, done.calls);
-    auto* star = dynamic_cast<StarSeed*>(world.mObjectsByName["star"]);
+    auto* star = dynamic_cast<StarSeed*>(world.mLoading.mObjectsByName["star"]);
     ASSERT_NE(nullptr, star);
     EXPECT_EQ((std::vector<StarSeed*>{star}), world.mStars);
     EXPECT_EQ(&world, star->mWorld);
@@ -563,12 +563,12 @@ TEST_F(LevelLoadingTest, InteractiveObjectsStampObjectSolidUnderTheirShape) {
     world.loadLevel("/Tumbel/Levels/stamp.png", done.callback());
     ASSERT_EQ(1, done.calls);
     ASSERT_EQ(2u, world.mObjects.size());
-    InteractiveObject* block = world.mObjectsByName["block"];
+    InteractiveObject* block = world.mLoading.mObjectsByName["block"];
     ASSERT_NE(nullptr, block);
     EXPECT_TRUE(block->mInteractive);
     EXPECT_EQ(1, block->mIdentity);
-    EXPECT_EQ(1u, world.mForwardSoundStates.count(1));
-    EXPECT_EQ(1u, world.mBackwardSoundStates.count(2));
+    EXPECT_EQ(1u, world.mSounds.mForwardSoundStates.count(1));
+    EXPECT_EQ(1u, world.mSounds.mBackwardSoundStates.count(2));
     auto material = [&](int x, int y) { return int(world.mMaterialGrid->cells[y * 20 + x].material); };
     // The block covers the 3 x 3 cells around (6, 6): the algae under it became object
     // solid and lost its dots; the ghost is not interactive and stamps nothing.
@@ -620,9 +620,9 @@ TEST_F(LevelLoadingTest, ParentsKeepTheirChildrenWhereTheyWereAndConvertersLink)
     DoneCounter done;
     world.loadLevel("/Tumbel/Levels/parents.png", done.callback());
     ASSERT_EQ(1, done.calls);
-    InteractiveObject* parent = world.mObjectsByName["base"];
-    InteractiveObject* child = world.mObjectsByName["arm"];
-    InteractiveObject* orphan = world.mObjectsByName["stray"];
+    InteractiveObject* parent = world.mLoading.mObjectsByName["base"];
+    InteractiveObject* child = world.mLoading.mObjectsByName["arm"];
+    InteractiveObject* orphan = world.mLoading.mObjectsByName["stray"];
     ASSERT_TRUE(parent && child && orphan);
     EXPECT_EQ(parent, child->getParent());
     EXPECT_EQ(child, parent->getFirstChild());

@@ -28,7 +28,7 @@ void makeEdgeBelow(ArtWorld& t, int x, int y, int edgeMaterial) {
 }
 
 int effects(ArtWorld const& t) {
-    return t.world->mEffectParticles->mLiveCount;
+    return t.world->mEffects.mEffectParticles->mLiveCount;
 }
 
 } // namespace
@@ -165,11 +165,11 @@ TEST(WorldCollision, WaterLeavingAtASideSplashesByTheExitClock) {
         EXPECT_FALSE(p->mAlive);
     };
     // After a quiet second the first exit always splashes, and resets the clock.
-    w.mWaterExitClock = 1.5f;
+    w.mEffects.mWaterExitClock = 1.5f;
     int before = effects(t);
     leave(TC::FLUID_WATER, Vector2(max.x + 0.5f, 0.0f));
     EXPECT_EQ(before + 1, effects(t));
-    EXPECT_EQ(0.0f, w.mWaterExitClock);
+    EXPECT_EQ(0.0f, w.mEffects.mWaterExitClock);
     // Later exits splash about one time in three.
     std::srand(11);
     before = effects(t);
@@ -180,10 +180,10 @@ TEST(WorldCollision, WaterLeavingAtASideSplashesByTheExitClock) {
     EXPECT_GT(splashes, 15);
     EXPECT_LT(splashes, 45);
     // Only water through a side resets the clock.
-    w.mWaterExitClock = 1.5f;
+    w.mEffects.mWaterExitClock = 1.5f;
     leave(TC::FLUID_STEAM, Vector2(max.x + 0.5f, 0.0f));
     leave(TC::FLUID_WATER, Vector2(0.0f, min.y - 0.5f));
-    EXPECT_EQ(1.5f, w.mWaterExitClock);
+    EXPECT_EQ(1.5f, w.mEffects.mWaterExitClock);
 }
 
 TEST(WorldCollision, AboveTheTopOnlyBonusLevelsLoseFluid) {

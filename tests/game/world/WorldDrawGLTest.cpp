@@ -104,7 +104,7 @@ protected:
         w.mOutlineTextures[2] = solid("t_outline_rock", kRockOutline);
         w.mOutlineTextures[3] = solid("t_outline_ice", kIceOutline);
         w.setBGTexture(solid("t_bg", kBackground), solid("t_bg_bright", Color(255, 255, 255)));
-        w.mWaterBGScale = 1.0f / (37.0f * 0.8f);
+        w.mDraw.mWaterBGScale = 1.0f / (37.0f * 0.8f);
         w.mAlgaeTextures.assign(5, solid("t_algae", kAlgae));
         w.mCoalTextures.assign(5, solid("t_coal", kCoal));
         w.mEffectTextures.assign(83, SharedPtr<Texture>());
@@ -168,7 +168,7 @@ TEST_F(WorldDrawGL, HandMadeLevelShowsEveryMaterialInItsPlace) {
     drawFrame(w, Vector2::Zero, wholeSize(), 7);
     TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/world-handmade.png");
     EXPECT_FALSE(w.mRockRTTDirty);
-    EXPECT_TRUE(w.mFillDrawn);
+    EXPECT_TRUE(w.mDraw.mFillDrawn);
 
     EXPECT_TRUE(near(atCell(w, 40, 13), kDirt)) << "dirt away from rock " << hex(atCell(w, 40, 13));
     EXPECT_TRUE(near(atCell(w, 50, 0), kRock)) << "rock " << hex(atCell(w, 50, 0));
@@ -214,12 +214,12 @@ TEST_F(WorldDrawGL, FillDrawnTellsWhetherDirtWasOnScreen) {
     TerrainArt::ArtWorld t = makeLevel();
     World& w = *t.world;
     drawFrame(w, Vector2::Zero, wholeSize(), 7);
-    EXPECT_TRUE(w.mFillDrawn);
+    EXPECT_TRUE(w.mDraw.mFillDrawn);
     drawFrame(w, Vector2::Zero, wholeSize(), 6);
-    EXPECT_FALSE(w.mFillDrawn) << "terrain off";
+    EXPECT_FALSE(w.mDraw.mFillDrawn) << "terrain off";
     // Only the right-hand blocks (ice and rock) in view; the dirt lies to the left.
     drawFrame(w, Vector2(26.0f, 0.0f), Vector2(24.0f, 13.5f), 7);
-    EXPECT_FALSE(w.mFillDrawn) << "dirt out of view";
+    EXPECT_FALSE(w.mDraw.mFillDrawn) << "dirt out of view";
     EXPECT_TRUE(near(atCell(w, 78, 25), kIce));
 }
 
@@ -243,7 +243,7 @@ TEST_F(WorldDrawGL, DirtIsItsPlainTextureWithoutRockOrWithoutTarget) {
         World& w = *t.world;
         w.mRockRTT = Vostrel::SharedPtr<Vostrel::RenderTexture2D>();
         drawFrame(w, Vector2::Zero, wholeSize(), 7);
-        EXPECT_TRUE(w.mFillDrawn);
+        EXPECT_TRUE(w.mDraw.mFillDrawn);
         EXPECT_TRUE(near(atCell(w, 3, 13), kDirt)) << hex(atCell(w, 3, 13));
         EXPECT_TRUE(near(atCell(w, 40, 13), kDirt)) << hex(atCell(w, 40, 13));
         EXPECT_TRUE(near(atCell(w, 50, 0), kRock)) << hex(atCell(w, 50, 0));
@@ -321,7 +321,7 @@ TEST_F(WorldDrawGL, WaterBackgroundScrollsAtSevenTenthsOfTheCamera) {
     }
     TerrainArt::ArtWorld t = makeLevel();
     World& w = *t.world;
-    SharedPtr<Texture> const bright = w.mBGTextureBright;
+    SharedPtr<Texture> const bright = w.mDraw.mBGTextureBright;
     // The texture-rectangle centre of the bright quad drawn for a camera at c.
     auto uvCentre = [&](Vector2 const& c) {
         World::DrawBackgroundParameters record;
@@ -349,8 +349,8 @@ TEST_F(WorldDrawGL, WaterBackgroundScrollsAtSevenTenthsOfTheCamera) {
     EXPECT_NEAR(0.5f, still.x, 1e-4f);
     EXPECT_NEAR(0.5f, still.y, 1e-4f);
     Vector2 const moved = uvCentre(Vector2(10.0f, 4.0f));
-    EXPECT_NEAR(10.0f * 0.7f * w.mWaterBGScale, moved.x - still.x, 1e-4f);
-    EXPECT_NEAR(-4.0f * 0.7f * w.mWaterBGScale, moved.y - still.y, 1e-4f);
+    EXPECT_NEAR(10.0f * 0.7f * w.mDraw.mWaterBGScale, moved.x - still.x, 1e-4f);
+    EXPECT_NEAR(-4.0f * 0.7f * w.mDraw.mWaterBGScale, moved.y - still.y, 1e-4f);
 }
 
 // One scene drawn in both fluid modes: a pool of water in open space over a bright
@@ -371,7 +371,7 @@ TEST_F(WorldDrawGL, RefractionShowsTheBackgroundBentUnderTheWater) {
     }
     w.setBGTexture(solid("t_bg", kBackground),
                    Vostrel::createProgrammaticTexture2D("t_bg_stripes", 256, 8, Vostrel::TIMC_RGBA8888, stripes));
-    w.mWaterBGScale = 1.0f / wholeSize().x;
+    w.mDraw.mWaterBGScale = 1.0f / wholeSize().x;
     // The fluids in plain white (particle and body-mask textures) and the graphics level,
     // given back at the end whatever happens.
     struct Saved {
@@ -528,7 +528,7 @@ TEST_F(WorldDrawGL, EveryShippedLevelDrawsWithItsTexturesAndNoErrorTexture) {
         Vector2 const size(bounds.y * float(kW) / float(kH), bounds.y);
         drawFrame(world, (world.mWorldBounds.mMin + world.mWorldBounds.mMax) * 0.5f, size, 7);
         TestSupport::writeFramebufferPNG(TestSupport::artefactDir() + "/world-" + name + ".png");
-        EXPECT_TRUE(world.mFillDrawn);
+        EXPECT_TRUE(world.mDraw.mFillDrawn);
         EXPECT_EQ(0u, TestSupport::countErrorTexturePixels(gl->readPixels(0, 0, kW, kH), 4));
 
         // The passes draw at most 2000 fill and 1200 outline vertices of a block: every

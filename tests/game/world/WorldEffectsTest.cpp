@@ -65,14 +65,14 @@ protected:
         std::srand(11);
         world.reset(new World(0.8f, 80));
         world->_createGrids(40, 30);
-        world->mDigParticles = new ParticleSet(World::MAX_PARTICLES);
-        world->mEffectParticles = new ParticleSet(World::MAX_PARTICLES);
-        world->mTopParticles = new ParticleSet(World::MAX_TOP_PARTICLES);
-        world->mHazeParticles = new ParticleSet(World::MAX_HAZE_PARTICLES);
-        world->mAcidSmokeParticles = new ParticleSet(World::MAX_ACIDSMOKE_PARTICLES);
-        world->mCloudEffectParticles = new ParticleSet(World::MAX_CLOUD_EFFECT_PARTICLES);
-        world->mCoalGlowColors = {Vostrel::Color(255, 218, 148, 255), Vostrel::Color(255, 167, 0, 255),
-                                  Vostrel::Color(150, 10, 0, 255)};
+        world->mEffects.mDigParticles = new ParticleSet(World::MAX_PARTICLES);
+        world->mEffects.mEffectParticles = new ParticleSet(World::MAX_PARTICLES);
+        world->mEffects.mTopParticles = new ParticleSet(World::MAX_TOP_PARTICLES);
+        world->mEffects.mHazeParticles = new ParticleSet(World::MAX_HAZE_PARTICLES);
+        world->mEffects.mAcidSmokeParticles = new ParticleSet(World::MAX_ACIDSMOKE_PARTICLES);
+        world->mEffects.mCloudEffectParticles = new ParticleSet(World::MAX_CLOUD_EFFECT_PARTICLES);
+        world->mDraw.mCoalGlowColors = {Vostrel::Color(255, 218, 148, 255), Vostrel::Color(255, 167, 0, 255),
+                                        Vostrel::Color(150, 10, 0, 255)};
         World::switchEffectInfoSource() = &fakeSwitchInfo;
     }
     void TearDown() override {
@@ -163,17 +163,17 @@ TEST_F(EffectsTest, AReusedSlotStartsClean) {
 
 TEST_F(EffectsTest, AFullTopSetDropsSpraysAndCrackles) {
     for (int i = 0; i < World::MAX_TOP_PARTICLES + 5; ++i) {
-        world->_spawnWaterSpray(*world->mEffectParticles, Vector2());
-        World::spawnAcidCrackle(*world->mTopParticles, Vector2(), Vector2(3.0f, 3.0f));
+        world->_spawnWaterSpray(*world->mEffects.mEffectParticles, Vector2());
+        World::spawnAcidCrackle(*world->mEffects.mTopParticles, Vector2(), Vector2(3.0f, 3.0f));
     }
-    EXPECT_EQ(World::MAX_TOP_PARTICLES, world->mTopParticles->mLiveCount);
+    EXPECT_EQ(World::MAX_TOP_PARTICLES, world->mEffects.mTopParticles->mLiveCount);
     // The spray goes to the top set whatever set is named.
-    EXPECT_EQ(0, world->mEffectParticles->mLiveCount);
+    EXPECT_EQ(0, world->mEffects.mEffectParticles->mLiveCount);
 }
 
 TEST_F(EffectsTest, WindHitsCloudWithThreeToEightSparks) {
     world->spawnWindHitCloud(Vector2(1.0f, 1.0f), Vector2(10.0f, 0.0f));
-    std::vector<Particle const*> sparks = liveParticles(*world->mCloudEffectParticles);
+    std::vector<Particle const*> sparks = liveParticles(*world->mEffects.mCloudEffectParticles);
     EXPECT_GE(sparks.size(), 3u);
     EXPECT_LE(sparks.size(), 8u);
     for (Particle const* p : sparks) {
@@ -182,7 +182,7 @@ TEST_F(EffectsTest, WindHitsCloudWithThreeToEightSparks) {
         EXPECT_FALSE(p->mGravityAffected);
     }
     world->spawnWindCrash(Vector2(), Vector2(1.0f, 0.0f));
-    EXPECT_EQ(sparks.size(), liveParticles(*world->mCloudEffectParticles).size());
+    EXPECT_EQ(sparks.size(), liveParticles(*world->mEffects.mCloudEffectParticles).size());
 }
 
 // Switches that acid broke smoke and spark by themselves, at the switch and at the
@@ -194,7 +194,7 @@ TEST_F(EffectsTest, AmbientSmokeAndSparksComeFromAcidBrokenSwitches) {
     addSwitch(Vector2(8.0f, 8.0f), false, false, {addObject(Vector2(9.0f, 9.0f))});
 
     world->_spawnAmbientSmoke(nullptr);
-    std::vector<Particle const*> smoke = liveParticles(*world->mAcidSmokeParticles);
+    std::vector<Particle const*> smoke = liveParticles(*world->mEffects.mAcidSmokeParticles);
     ASSERT_EQ(3u, smoke.size());
     for (Particle const* p : smoke) {
         EXPECT_GE(p->mTextureIndex, 57);
@@ -207,11 +207,11 @@ TEST_F(EffectsTest, AmbientSmokeAndSparksComeFromAcidBrokenSwitches) {
     EXPECT_EQ(Vector2(-5.0f, 2.0f), smoke[2]->mPosition);
 
     world->_spawnAmbientSparks(nullptr);
-    std::vector<Particle const*> sparks = liveParticles(*world->mTopParticles);
+    std::vector<Particle const*> sparks = liveParticles(*world->mEffects.mTopParticles);
     ASSERT_FALSE(sparks.empty());
     EXPECT_EQ(0u, sparks.size() % 2); // n per driven object
     EXPECT_LE(sparks.size(), 6u);
-    EXPECT_EQ(std::set<int>{60}, texturesOf(*world->mTopParticles));
+    EXPECT_EQ(std::set<int>{60}, texturesOf(*world->mEffects.mTopParticles));
     for (Particle const* p : sparks) {
         float const dx = std::min(std::fabs(p->mPosition.x - 5.0f), std::fabs(p->mPosition.x + 5.0f));
         EXPECT_LE(dx, 2.0f + 1e-4f);
@@ -226,13 +226,13 @@ TEST_F(EffectsTest, SwitchPulsesAtZeroAThirdAndTwoThirdsOfASecond) {
     InteractiveObject* quiet = addObject(Vector2(-3.0f, 0.0f));
     quiet->mPulseEnabled = false;
     Switch* sw = addSwitch(Vector2(0.0f, 1.0f), false, false, {pulsing, quiet});
-    world->mSwitchAnims[sw] = World::SwitchAnimInfo();
+    world->mEffects.mSwitchAnims[sw] = World::SwitchAnimInfo();
 
     std::vector<float> pulseTimes;
     int seen = 0;
     for (int step = 1; step <= 90; ++step) {
         world->_updateSwitchPulses(kStep);
-        int const now = world->mEffectParticles->mLiveCount;
+        int const now = world->mEffects.mEffectParticles->mLiveCount;
         if (now != seen) {
             EXPECT_EQ(2, now - seen) << "step " << step;
             pulseTimes.push_back(static_cast<float>(step - 1) * kStep);
@@ -243,10 +243,10 @@ TEST_F(EffectsTest, SwitchPulsesAtZeroAThirdAndTwoThirdsOfASecond) {
     EXPECT_NEAR(0.0f, pulseTimes[0], kStep + 1e-4f);
     EXPECT_NEAR(1.0f / 3.0f, pulseTimes[1], kStep + 1e-4f);
     EXPECT_NEAR(2.0f / 3.0f, pulseTimes[2], kStep + 1e-4f);
-    EXPECT_TRUE(world->mSwitchAnims.empty());
+    EXPECT_TRUE(world->mEffects.mSwitchAnims.empty());
 
     float const w = 10.0f * 0.8f;
-    for (Particle const* p : liveParticles(*world->mEffectParticles)) {
+    for (Particle const* p : liveParticles(*world->mEffects.mEffectParticles)) {
         EXPECT_TRUE(p->mTextureIndex == 55 || p->mTextureIndex == 56);
         EXPECT_EQ(Vector2(w, w), p->mSize);
         EXPECT_EQ(Vector2(3.0f * w, 3.0f * w), p->mEndSize);
@@ -262,26 +262,26 @@ TEST_F(EffectsTest, RunningSwitchesPuffSteamOrCrackleWhenBroken) {
     for (int i = 0; i < 300; ++i) {
         world->_updateRunningSwitchEffects();
     }
-    int const puffs = world->mEffectParticles->mLiveCount;
+    int const puffs = world->mEffects.mEffectParticles->mLiveCount;
     EXPECT_GT(puffs, 60); // one step in three
     EXPECT_LT(puffs, 140);
-    EXPECT_EQ(std::set<int>{36}, texturesOf(*world->mEffectParticles));
-    EXPECT_EQ(0, world->mTopParticles->mLiveCount);
+    EXPECT_EQ(std::set<int>{36}, texturesOf(*world->mEffects.mEffectParticles));
+    EXPECT_EQ(0, world->mEffects.mTopParticles->mLiveCount);
 
     // Broken by acid: crackles and smoke instead, none once it is dead.
     world->mSwitchesAnimating = {addSwitch(Vector2(1.0f, 1.0f), true, false, {})};
     for (int i = 0; i < 300; ++i) {
         world->_updateRunningSwitchEffects();
     }
-    EXPECT_EQ(puffs, world->mEffectParticles->mLiveCount);
-    EXPECT_GT(world->mTopParticles->mLiveCount, 0);
-    EXPECT_GT(world->mAcidSmokeParticles->mLiveCount, 0);
-    int const crackles = world->mTopParticles->mLiveCount;
+    EXPECT_EQ(puffs, world->mEffects.mEffectParticles->mLiveCount);
+    EXPECT_GT(world->mEffects.mTopParticles->mLiveCount, 0);
+    EXPECT_GT(world->mEffects.mAcidSmokeParticles->mLiveCount, 0);
+    int const crackles = world->mEffects.mTopParticles->mLiveCount;
     world->mSwitchesAnimating = {addSwitch(Vector2(1.0f, 1.0f), true, true, {})};
     for (int i = 0; i < 300; ++i) {
         world->_updateRunningSwitchEffects();
     }
-    EXPECT_EQ(crackles, world->mTopParticles->mLiveCount);
+    EXPECT_EQ(crackles, world->mEffects.mTopParticles->mLiveCount);
 }
 
 // Coal sparks draw with the two textures loading appends after the 80 effect textures,
@@ -295,16 +295,16 @@ TEST_F(EffectsTest, CoalSparksUseTexturesEightyAndEightyOne) {
     for (int step = 0; step < 400; ++step) {
         world->_updateCoalDots(kStep);
     }
-    std::vector<Particle const*> sparks = liveParticles(*world->mEffectParticles);
+    std::vector<Particle const*> sparks = liveParticles(*world->mEffects.mEffectParticles);
     ASSERT_GT(sparks.size(), 2u);
     EXPECT_EQ((std::set<int>{World::kCoalSparkTexture, World::kCoalSparkTexture + 1}),
-              texturesOf(*world->mEffectParticles));
+              texturesOf(*world->mEffects.mEffectParticles));
     for (Particle const* p : sparks) {
         EXPECT_FALSE(p->mGravityAffected);
         EXPECT_NEAR(0.025f, p->mPosition.y - p->mPrevPosition.y, 1e-5f);
     }
-    EXPECT_GT(world->mHazeParticles->mLiveCount, 0);
-    EXPECT_EQ(std::set<int>{0}, texturesOf(*world->mHazeParticles));
+    EXPECT_GT(world->mEffects.mHazeParticles->mLiveCount, 0);
+    EXPECT_EQ(std::set<int>{0}, texturesOf(*world->mEffects.mHazeParticles));
 }
 
 TEST_F(EffectsTest, CoalGlowCyclesThroughItsColoursOverFiveSeconds) {
@@ -350,13 +350,13 @@ TEST_F(EffectsTest, AlgaeGrowThenRock) {
 
 // Two steps after a collectible is found, a ring of ten puffs flies out from it.
 TEST_F(EffectsTest, TheCollectibleRingComesTwoStepsLater) {
-    world->mPulseCountdown = 2;
-    world->mPulsePosition = Vector2(4.0f, 4.0f);
+    world->mEffects.mPulseCountdown = 2;
+    world->mEffects.mPulsePosition = Vector2(4.0f, 4.0f);
     world->_updateCollectiblePulse();
-    EXPECT_EQ(0, world->mEffectParticles->mLiveCount);
+    EXPECT_EQ(0, world->mEffects.mEffectParticles->mLiveCount);
     world->_updateCollectiblePulse();
-    EXPECT_EQ(-1, world->mPulseCountdown);
-    std::vector<Particle const*> ring = liveParticles(*world->mEffectParticles);
+    EXPECT_EQ(-1, world->mEffects.mPulseCountdown);
+    std::vector<Particle const*> ring = liveParticles(*world->mEffects.mEffectParticles);
     ASSERT_EQ(10u, ring.size());
     for (Particle const* p : ring) {
         EXPECT_EQ(36, p->mTextureIndex);
@@ -364,7 +364,7 @@ TEST_F(EffectsTest, TheCollectibleRingComesTwoStepsLater) {
         EXPECT_NEAR(0.8f, (p->mPosition - p->mPrevPosition).length(), 1e-5f);
     }
     world->_updateCollectiblePulse();
-    EXPECT_EQ(10, world->mEffectParticles->mLiveCount);
+    EXPECT_EQ(10, world->mEffects.mEffectParticles->mLiveCount);
 }
 
 // Much ice sparkles every 0.25 s; a single ice cell with chance 0.05 each time.
@@ -377,7 +377,7 @@ TEST_F(EffectsTest, IceSparklesAtMostFourTimesASecond) {
     for (int i = 0; i < 20; ++i) {
         world->_updateCoolingElementSparkle(0.1f);
     }
-    std::vector<Particle const*> sparkles = liveParticles(*world->mTopParticles);
+    std::vector<Particle const*> sparkles = liveParticles(*world->mEffects.mTopParticles);
     EXPECT_EQ(7u, sparkles.size()); // at 0, 0.3, 0.6, ... 1.8 s
     for (Particle const* p : sparkles) {
         EXPECT_GE(p->mTextureIndex, 77);
@@ -387,19 +387,19 @@ TEST_F(EffectsTest, IceSparklesAtMostFourTimesASecond) {
         EXPECT_FALSE(p->mGravityAffected);
     }
 
-    world->mTopParticles->initParticles(World::MAX_TOP_PARTICLES);
+    world->mEffects.mTopParticles->initParticles(World::MAX_TOP_PARTICLES);
     world->mFrozenWater = {{GridCell(3, 3), 1}};
-    world->mSparkleTimer = 0.0f;
+    world->mEffects.mSparkleTimer = 0.0f;
     int sparkled = 0;
     for (int i = 0; i < 2000; ++i) {
         world->_updateCoolingElementSparkle(0.25f);
-        sparkled = world->mTopParticles->mLiveCount;
+        sparkled = world->mEffects.mTopParticles->mLiveCount;
     }
     // 1000 chances of 0.05 (the sets are not stepped here, so every sparkle stays).
     EXPECT_GT(sparkled, 25);
     EXPECT_LT(sparkled, 80);
     Vector2 const centre = world->mGrid->getCellPos(GridCell(3, 3));
-    EXPECT_EQ(centre, world->mTopParticles->mParticles[0].mPosition);
+    EXPECT_EQ(centre, world->mEffects.mTopParticles->mParticles[0].mPosition);
 }
 
 } // namespace

@@ -109,13 +109,13 @@ TEST_F(WorldFrameTest, AnObjectFlaggedForRemovalIsUpdatedRemovedAndForgottenByTh
     auto* b = new Probe("b", at(20, 5), log);
     auto* c = new Probe("c", at(30, 5), log);
     world.mObjects.insert(world.mObjects.end(), {a, b, c});
-    world.mObjectsByName["b"] = b;
+    world.mLoading.mObjectsByName["b"] = b;
 
     world.handleTouchDown(0, at(20, 5));
     frame();
-    ASSERT_EQ(1u, world.mTouchOwners.count(0));
-    EXPECT_EQ(1, world.mTouchOwners[0].kind);
-    EXPECT_EQ(b, world.mTouchOwners[0].owner);
+    ASSERT_EQ(1u, world.mTouch.mTouchOwners.count(0));
+    EXPECT_EQ(1, world.mTouch.mTouchOwners[0].kind);
+    EXPECT_EQ(b, world.mTouch.mTouchOwners[0].owner);
 
     log.lines.clear();
     b->mDead = true;
@@ -125,9 +125,9 @@ TEST_F(WorldFrameTest, AnObjectFlaggedForRemovalIsUpdatedRemovedAndForgottenByTh
                                         "a update", "c update"}),
               log.lines);
     EXPECT_EQ((std::vector<InteractiveObject*>{a, c}), world.mObjects);
-    EXPECT_EQ(0u, world.mObjectsByName.count("b"));
-    EXPECT_EQ(0, world.mTouchOwners[0].kind);
-    EXPECT_EQ(nullptr, world.mTouchOwners[0].owner);
+    EXPECT_EQ(0u, world.mLoading.mObjectsByName.count("b"));
+    EXPECT_EQ(0, world.mTouch.mTouchOwners[0].kind);
+    EXPECT_EQ(nullptr, world.mTouch.mTouchOwners[0].owner);
     // The finger, owning nothing now, digs where it moves.
     world.handleTouchMoved(0, at(20, 20), at(20, 5));
     frame();
@@ -139,10 +139,10 @@ TEST_F(WorldFrameTest, AllowTouchesDropsQueuedTouchesAndOwners) {
     world.handleTouchDown(0, at(20, 20));
     frame();
     world.handleTouchMoved(0, at(22, 20), at(20, 20));
-    ASSERT_FALSE(world.mTouchOwners.empty());
+    ASSERT_FALSE(world.mTouch.mTouchOwners.empty());
     world.allowTouches();
-    EXPECT_TRUE(world.mTouchQueue.empty());
-    EXPECT_TRUE(world.mTouchOwners.empty());
+    EXPECT_TRUE(world.mTouch.mTouchQueue.empty());
+    EXPECT_TRUE(world.mTouch.mTouchOwners.empty());
 }
 
 TEST_F(WorldFrameTest, TheSameSeedAndTouchesGiveTheSameWorld) {

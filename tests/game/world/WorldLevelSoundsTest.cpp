@@ -40,9 +40,11 @@ protected:
         }
         ASSERT_TRUE(sm()->init("/Tumbel/Audio/sounds.xml", 16000));
         world.reset(new World(0.8f, 80));
-        ASSERT_TRUE(world->mDigSound && world->mRainSound && world->mAcidLoopSound && world->mSwitchSound);
-        ASSERT_TRUE(world->mPlantGrowSound && world->mPlantShrinkSound && world->mObjectMoveSound);
-        ASSERT_EQ(1u, world->mSpoutSounds.size());
+        ASSERT_TRUE(world->mDigSound && world->mSounds.mRainSound && world->mSounds.mAcidLoopSound &&
+                    world->mSounds.mSwitchSound);
+        ASSERT_TRUE(world->mSounds.mPlantGrowSound && world->mSounds.mPlantShrinkSound &&
+                    world->mSounds.mObjectMoveSound);
+        ASSERT_EQ(1u, world->mSounds.mSpoutSounds.size());
         GameSettings::mIsSandbox = false;
         GameSettings::soundOn = true;
     }
@@ -68,7 +70,7 @@ protected:
         ASSERT_TRUE(world->mGameState->isGameWon());
     }
 
-    SoundEffectInstance& spout() { return *world->mSpoutSounds[0]; }
+    SoundEffectInstance& spout() { return *world->mSounds.mSpoutSounds[0]; }
 
     std::unique_ptr<World> world;
     int portal = 0;
@@ -78,7 +80,7 @@ protected:
 
 TEST_F(WorldLevelSoundsTest, TwoPlantsShareOneGrowSoundThatPausesOnlyWhenNeitherGrows) {
     using S = SoundEffectInstance;
-    SoundEffectInstance& grow = *world->mPlantGrowSound;
+    SoundEffectInstance& grow = *world->mSounds.mPlantGrowSound;
     struct Step {
         S::EffectState first, second;
         S::EffectState expected;
@@ -90,26 +92,26 @@ TEST_F(WorldLevelSoundsTest, TwoPlantsShareOneGrowSoundThatPausesOnlyWhenNeither
         {S::ES_Playing, S::ES_Stopped, S::ES_Playing}, // resumed, not restarted
     };
     for (Step const& step : steps) {
-        world->mGrowSoundStates[1] = step.first;
-        world->mGrowSoundStates[2] = step.second;
+        world->mSounds.mGrowSoundStates[1] = step.first;
+        world->mSounds.mGrowSoundStates[2] = step.second;
         world->_checkGrowSoundEffect();
         EXPECT_EQ(step.expected, grow.getState()) << step.first << "," << step.second;
     }
     EXPECT_EQ(1, countCalls("TVKIT_MEDIA_PlayBuffer"));
     // Identity 0 is no object; the shrink sound is a sound of its own.
-    world->mShrinkSoundStates[0] = S::ES_Playing;
+    world->mSounds.mShrinkSoundStates[0] = S::ES_Playing;
     world->_checkShrinkSoundEffect();
-    EXPECT_EQ(S::ES_Stopped, world->mPlantShrinkSound->getState());
+    EXPECT_EQ(S::ES_Stopped, world->mSounds.mPlantShrinkSound->getState());
     // Forward and backward share the move sound.
-    world->mBackwardSoundStates[3] = S::ES_Playing;
+    world->mSounds.mBackwardSoundStates[3] = S::ES_Playing;
     world->_checkBackwardSoundEffect();
     world->_checkForwardSoundEffect();
-    EXPECT_EQ(S::ES_Paused, world->mObjectMoveSound->getState());
+    EXPECT_EQ(S::ES_Paused, world->mSounds.mObjectMoveSound->getState());
 }
 
 TEST_F(WorldLevelSoundsTest, TheSpoutSoundFollowsPouringAndPausesAThirdOfASecondAfterTheLast) {
     for (int i = 0; i < 30; ++i) {
-        world->mSpoutSoundTimers[0] = World::SPOUT_PLAY_LENGTH; // a pour every step
+        world->mSounds.mSpoutSoundTimers[0] = World::SPOUT_PLAY_LENGTH; // a pour every step
         world->_updateSpoutSounds(kStep);
         EXPECT_EQ(SoundEffectInstance::ES_Playing, spout().getState()) << i;
     }
@@ -125,7 +127,7 @@ TEST_F(WorldLevelSoundsTest, TheSpoutSoundFollowsPouringAndPausesAThirdOfASecond
 
 TEST_F(WorldLevelSoundsTest, AWonLevelResumesAPausedSpoutButStartsAStoppedOneOnlyInTheSandbox) {
     winLevel();
-    world->mSpoutSoundTimers[0] = World::SPOUT_PLAY_LENGTH;
+    world->mSounds.mSpoutSoundTimers[0] = World::SPOUT_PLAY_LENGTH;
     world->_updateSpoutSounds(kStep);
     EXPECT_EQ(SoundEffectInstance::ES_Stopped, spout().getState());
 
@@ -144,22 +146,24 @@ TEST_F(WorldLevelSoundsTest, AWonLevelResumesAPausedSpoutButStartsAStoppedOneOnl
 }
 
 TEST_F(WorldLevelSoundsTest, StoppingPausesWhatCanResumeAndStopsTheRest) {
-    for (auto const* sound : {&world->mRainSound, &world->mDigSound, &world->mAcidLoopSound,
-                              &world->mSwitchSound, &world->mPlantGrowSound, &world->mObjectMoveSound}) {
+    for (auto const* sound :
+         {&world->mSounds.mRainSound, &world->mDigSound, &world->mSounds.mAcidLoopSound,
+          &world->mSounds.mSwitchSound, &world->mSounds.mPlantGrowSound, &world->mSounds.mObjectMoveSound}) {
         (*sound)->play(1.0f);
     }
-    world->mSpoutSoundTimers[0] = World::SPOUT_PLAY_LENGTH;
+    world->mSounds.mSpoutSoundTimers[0] = World::SPOUT_PLAY_LENGTH;
     world->_updateSpoutSounds(kStep);
     ASSERT_EQ(SoundEffectInstance::ES_Playing, spout().getState());
 
     world->stopSounds();
     EXPECT_EQ(SoundEffectInstance::ES_Paused, spout().getState());
-    EXPECT_EQ(0.0f, world->mSpoutSoundTimers[0]);
-    for (auto const* sound : {&world->mRainSound, &world->mDigSound, &world->mAcidLoopSound, &world->mSwitchSound}) {
+    EXPECT_EQ(0.0f, world->mSounds.mSpoutSoundTimers[0]);
+    for (auto const* sound : {&world->mSounds.mRainSound, &world->mDigSound, &world->mSounds.mAcidLoopSound,
+                              &world->mSounds.mSwitchSound}) {
         EXPECT_EQ(SoundEffectInstance::ES_Stopped, (*sound)->getState());
     }
-    EXPECT_EQ(SoundEffectInstance::ES_Paused, world->mPlantGrowSound->getState());
-    EXPECT_EQ(SoundEffectInstance::ES_Paused, world->mObjectMoveSound->getState());
+    EXPECT_EQ(SoundEffectInstance::ES_Paused, world->mSounds.mPlantGrowSound->getState());
+    EXPECT_EQ(SoundEffectInstance::ES_Paused, world->mSounds.mObjectMoveSound->getState());
 
     // Once the level is won, the spout sound stops for good.
     winLevel();

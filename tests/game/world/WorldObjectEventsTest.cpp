@@ -62,9 +62,9 @@ protected:
 
         GameSettings::currentStoryline = TumbelConstants::STORYLINE_TUMBEL;
         world.reset(new World(0.8f, 80));
-        world->mEffectParticles = new ParticleSet(World::MAX_PARTICLES);
-        ASSERT_TRUE(world->mSwitchSound && world->mGameState);
-        ASSERT_EQ(1u, world->mSpoutSoundTimers.size());
+        world->mEffects.mEffectParticles = new ParticleSet(World::MAX_PARTICLES);
+        ASSERT_TRUE(world->mSounds.mSwitchSound && world->mGameState);
+        ASSERT_EQ(1u, world->mSounds.mSpoutSoundTimers.size());
         GameStateHooks& h = GameState::hooks();
         // What the goal state is told, through its name look-ups.
         h.spoutName = [this](Spout* s) {
@@ -100,8 +100,8 @@ protected:
     // Live effect particles by texture.
     std::vector<int> effectTextures() {
         std::vector<int> textures;
-        for (int i = 0; i <= world->mEffectParticles->mHighestIndex; ++i) {
-            Vostrel::Particle const& p = world->mEffectParticles->mParticles[size_t(i)];
+        for (int i = 0; i <= world->mEffects.mEffectParticles->mHighestIndex; ++i) {
+            Vostrel::Particle const& p = world->mEffects.mEffectParticles->mParticles[size_t(i)];
             if (p.mAlive) {
                 textures.push_back(p.mTextureIndex);
             }
@@ -142,7 +142,7 @@ TEST_F(WorldObjectEventsTest, SpoutEventsWhileLoadingChangeNothing) {
     world->mPendingLoads = 1;
     pour(spout, 2, false);
     EXPECT_TRUE(played().empty());
-    EXPECT_EQ(0.0f, world->mSpoutSoundTimers[0]);
+    EXPECT_EQ(0.0f, world->mSounds.mSpoutSoundTimers[0]);
     EXPECT_TRUE(effectTextures().empty());
     EXPECT_TRUE(toldSpouts.empty());
 
@@ -170,16 +170,16 @@ TEST_F(WorldObjectEventsTest, APouringSpoutPlaysItsKindAtMostOnceAThirdOfASecond
         }
     }
     EXPECT_EQ((std::vector<int>{83, 83}), spoutShots);
-    EXPECT_FLOAT_EQ(World::SPOUT_PLAY_LENGTH, world->mSpoutSoundTimers[0]);
+    EXPECT_FLOAT_EQ(World::SPOUT_PLAY_LENGTH, world->mSounds.mSpoutSoundTimers[0]);
 
     // Muted and soundless pours are silent and leave the timer alone, but spray all the same.
-    world->mSpoutSoundTimers[0] = 0.0f;
-    world->mEffectParticles->initParticles(World::MAX_PARTICLES);
+    world->mSounds.mSpoutSoundTimers[0] = 0.0f;
+    world->mEffects.mEffectParticles->initParticles(World::MAX_PARTICLES);
     mFake.clearCalls();
     pour(spout, 1, true);
     pour(spout, -1, false);
     EXPECT_TRUE(played().empty());
-    EXPECT_EQ(0.0f, world->mSpoutSoundTimers[0]);
+    EXPECT_EQ(0.0f, world->mSounds.mSpoutSoundTimers[0]);
     std::vector<int> const sprays = effectTextures();
     ASSERT_EQ(2u, sprays.size());
     for (int texture : sprays) {
@@ -188,7 +188,7 @@ TEST_F(WorldObjectEventsTest, APouringSpoutPlaysItsKindAtMostOnceAThirdOfASecond
     }
 
     // Without a spout sound there is no timer entry to set.
-    world->mSpoutSoundTimers.clear();
+    world->mSounds.mSpoutSoundTimers.clear();
     pour(spout, 1, false);
     EXPECT_TRUE(played().empty());
 }
@@ -197,23 +197,23 @@ TEST_F(WorldObjectEventsTest, SwitchesRunUntilTheLastIsOffAndReportToTheGoalStat
     Switch flip(Vector2(0, 0), 0.0f, Vector2(1, 1), world.get());
     Switch momentary(Vector2(4, 0), 0.0f, Vector2(1, 1), world.get());
     momentary.mSwitchType = Switch::SWITCH_MOMENTARY;
-    world->mSwitchSound->play(1.0f);
+    world->mSounds.mSwitchSound->play(1.0f);
 
     turn(flip, true);
-    world->mSwitchAnims[&flip].steps = 2;
+    world->mEffects.mSwitchAnims[&flip].steps = 2;
     turn(flip, true);
     turn(momentary, true);
     EXPECT_EQ((std::vector<Switch*>{&flip, &momentary}), world->mSwitchesAnimating);
-    ASSERT_EQ(1u, world->mSwitchAnims.count(&flip)) << "a flip switch pulses";
-    EXPECT_EQ(0, world->mSwitchAnims[&flip].steps) << "turned on again: the pulses restart";
-    EXPECT_EQ(0u, world->mSwitchAnims.count(&momentary));
+    ASSERT_EQ(1u, world->mEffects.mSwitchAnims.count(&flip)) << "a flip switch pulses";
+    EXPECT_EQ(0, world->mEffects.mSwitchAnims[&flip].steps) << "turned on again: the pulses restart";
+    EXPECT_EQ(0u, world->mEffects.mSwitchAnims.count(&momentary));
 
     turn(flip, false);
     EXPECT_EQ((std::vector<Switch*>{&momentary}), world->mSwitchesAnimating);
-    EXPECT_EQ(SoundEffectInstance::ES_Playing, world->mSwitchSound->getState());
+    EXPECT_EQ(SoundEffectInstance::ES_Playing, world->mSounds.mSwitchSound->getState());
     turn(momentary, false);
     EXPECT_TRUE(world->mSwitchesAnimating.empty());
-    EXPECT_EQ(SoundEffectInstance::ES_Paused, world->mSwitchSound->getState());
+    EXPECT_EQ(SoundEffectInstance::ES_Paused, world->mSounds.mSwitchSound->getState());
     EXPECT_EQ((std::vector<Switch*>{&flip, &flip, &momentary, &flip, &momentary}), toldSwitches);
 }
 
@@ -221,7 +221,7 @@ TEST_F(WorldObjectEventsTest, ASwitchAcidTouchedReportsNothing) {
     Switch sw(Vector2(0, 0), 0.0f, Vector2(1, 1), world.get());
     Switch running(Vector2(4, 0), 0.0f, Vector2(1, 1), world.get());
     turn(running, true);
-    world->mSwitchSound->play(1.0f);
+    world->mSounds.mSwitchSound->play(1.0f);
     sw.mBroken = true;
     world->mSwitchesAnimating.push_back(&sw);
     toldSwitches.clear();
@@ -229,8 +229,8 @@ TEST_F(WorldObjectEventsTest, ASwitchAcidTouchedReportsNothing) {
     turn(sw, true);
     turn(sw, false);
     EXPECT_EQ((std::vector<Switch*>{&running, &sw}), world->mSwitchesAnimating);
-    EXPECT_EQ(0u, world->mSwitchAnims.count(&sw));
-    EXPECT_EQ(SoundEffectInstance::ES_Playing, world->mSwitchSound->getState());
+    EXPECT_EQ(0u, world->mEffects.mSwitchAnims.count(&sw));
+    EXPECT_EQ(SoundEffectInstance::ES_Playing, world->mSounds.mSwitchSound->getState());
     EXPECT_TRUE(toldSwitches.empty());
 }
 
@@ -281,7 +281,7 @@ TEST_F(WorldObjectEventsTest, StarStatesKeepTheListAndPlayTheirStorylinesSounds)
     for (Case const& c : cases) {
         GameSettings::currentStoryline = c.storyline;
         world->mStarSeedsByState = {seed, other};
-        world->mEffectParticles->initParticles(World::MAX_PARTICLES);
+        world->mEffects.mEffectParticles->initParticles(World::MAX_PARTICLES);
         mFake.clearCalls();
         star(seed, c.state);
         std::string const label = std::to_string(c.storyline) + " state " + std::to_string(c.state);
@@ -300,7 +300,7 @@ TEST_F(WorldObjectEventsTest, StarStatesKeepTheListAndPlayTheirStorylinesSounds)
 TEST_F(WorldObjectEventsTest, TheFilledStarRingFliesOutEvenly) {
     int seed = 0;
     star(reinterpret_cast<StarSeed*>(&seed), 4);
-    ParticleSet const& set = *world->mEffectParticles;
+    ParticleSet const& set = *world->mEffects.mEffectParticles;
     ASSERT_EQ(10, set.mLiveCount);
     Vector2 sum;
     for (int i = 0; i <= set.mHighestIndex; ++i) {
@@ -327,12 +327,12 @@ TEST_F(WorldObjectEventsTest, TheCollectibleReportCarriesItsIdAndPositionAndAPul
     Collectible::CollectedParameters record{&item};
 
     world->_collectibleCollected(&record); // nobody listens yet: the pulse still comes
-    EXPECT_EQ(2, world->mPulseCountdown);
-    EXPECT_EQ(Vector2(7.0f, -2.0f), world->mPulsePosition);
+    EXPECT_EQ(2, world->mEffects.mPulseCountdown);
+    EXPECT_EQ(Vector2(7.0f, -2.0f), world->mEffects.mPulsePosition);
 
     ReportCatcher catcher;
     world->setCollectibleCallback(Vostrel::CreateMemberCallbackPtr(catcher, &ReportCatcher::got));
-    world->mPulseCountdown = -1;
+    world->mEffects.mPulseCountdown = -1;
     world->_collectibleCollected(&record);
     ASSERT_EQ(1u, catcher.reports.size());
     World::CollectibleReport const& report = catcher.reports[0];
@@ -340,7 +340,7 @@ TEST_F(WorldObjectEventsTest, TheCollectibleReportCarriesItsIdAndPositionAndAPul
     EXPECT_EQ(Vector2(7.0f, -2.0f), report.position);
     EXPECT_EQ(Vector2::Zero, report.size) << "no sprite loaded";
     EXPECT_EQ(item.mColor, report.colour);
-    EXPECT_EQ(2, world->mPulseCountdown);
+    EXPECT_EQ(2, world->mEffects.mPulseCountdown);
 }
 
 TEST_F(WorldObjectEventsTest, TheLoaderGivesEachObjectItsHandler) {

@@ -66,16 +66,16 @@ TEST_F(WorldPlantsTest, LoaderMakesNumberedPlantsAndDecayZonesThatEndTheWorldsWi
                object("calm", "winddecayzone", "/Tumbel/Objects/winddecayzone.hs", "20,10") + "</Objects>";
     World world(0.8f, 80);
     world.loadLevel("/Tumbel/Levels/plants.png", Vostrel::SharedPtr<Vostrel::Callback>());
-    auto* early = dynamic_cast<Plant*>(world.mObjectsByName["early"]);
-    auto* late = dynamic_cast<Plant*>(world.mObjectsByName["late"]);
-    auto* zone = dynamic_cast<WindDecayZone*>(world.mObjectsByName["calm"]);
+    auto* early = dynamic_cast<Plant*>(world.mLoading.mObjectsByName["early"]);
+    auto* late = dynamic_cast<Plant*>(world.mLoading.mObjectsByName["late"]);
+    auto* zone = dynamic_cast<WindDecayZone*>(world.mLoading.mObjectsByName["calm"]);
     ASSERT_TRUE(early && late && zone);
 
     EXPECT_EQ(early->mPlantIdentity, 1);
     EXPECT_EQ(late->mPlantIdentity, 2);
     for (int identity : {1, 2}) {
-        EXPECT_EQ(world.mGrowSoundStates.at(identity), SEI::ES_Stopped);
-        EXPECT_EQ(world.mShrinkSoundStates.at(identity), SEI::ES_Stopped);
+        EXPECT_EQ(world.mSounds.mGrowSoundStates.at(identity), SEI::ES_Stopped);
+        EXPECT_EQ(world.mSounds.mShrinkSoundStates.at(identity), SEI::ES_Stopped);
     }
     EXPECT_EQ(early->mMaxWidth, 7.0f) << "made before the level values: takes them";
     EXPECT_EQ(early->mGrowthTime, 0.2f);

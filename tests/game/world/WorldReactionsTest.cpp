@@ -73,9 +73,9 @@ protected:
         world->_createGrids(40, 30);
         world->mFluidSim = new FluidSimulation(kPool, world->mFluidBounds, world->mWorldBounds, world.get());
         world->_setupFluidCollisions();
-        world->mTopParticles = new ParticleSet(World::MAX_TOP_PARTICLES);
-        world->mAcidSmokeParticles = new ParticleSet(World::MAX_ACIDSMOKE_PARTICLES);
-        world->mEffectParticles = new ParticleSet(World::MAX_PARTICLES);
+        world->mEffects.mTopParticles = new ParticleSet(World::MAX_TOP_PARTICLES);
+        world->mEffects.mAcidSmokeParticles = new ParticleSet(World::MAX_ACIDSMOKE_PARTICLES);
+        world->mEffects.mEffectParticles = new ParticleSet(World::MAX_PARTICLES);
         mFake.clearCalls();
     }
 
@@ -147,13 +147,13 @@ TEST_F(ReactionsTest, OneAcidParticleBurnsTwoCloudParticlesThenIsGone) {
         EXPECT_FALSE(victims[2]->mBurning);
         EXPECT_FALSE(acid->mAlive);
         EXPECT_EQ(0, live(TC::FLUID_ACIDWATER));
-        EXPECT_EQ(2, world->mCloudParticlesKilled);
-        EXPECT_TRUE(world->mAllCloudsKilled);
-        EXPECT_TRUE(world->mLoopSoundRequested);
+        EXPECT_EQ(2, world->mGoal.mCloudParticlesKilled);
+        EXPECT_TRUE(world->mGoal.mAllCloudsKilled);
+        EXPECT_TRUE(world->mSounds.mLoopSoundRequested);
         EXPECT_EQ(c.victimKind == TC::FLUID_CLOUD, cloud.isBurning());
         // A crackle and a smoke puff per burn.
-        EXPECT_EQ(2, liveWithTexture(world->mTopParticles, 60, 60));
-        EXPECT_EQ(2, liveWithTexture(world->mAcidSmokeParticles, 57, 59));
+        EXPECT_EQ(2, liveWithTexture(world->mEffects.mTopParticles, 60, 60));
+        EXPECT_EQ(2, liveWithTexture(world->mEffects.mAcidSmokeParticles, 57, 59));
         // Not a bonus level: nothing is queued for annihilation.
         EXPECT_TRUE(world->mAcidKillList.empty());
     }
@@ -178,7 +178,7 @@ TEST_F(ReactionsTest, BurningEveryCloudParticleReportsAcidRain) {
         GameSettings::currentLevelIsSandbox = sandbox;
         Cloud cloud;
         makeCloud(cloud, 3, 0.0f);
-        world->mInitialCloudParticles = 3;
+        world->mGoal.mInitialCloudParticles = 3;
         FluidParticle* acid = add(TC::FLUID_ACIDWATER, Vector2());
         Records two{{acid, cloud.mParticles[0], Vector2()}, {acid, cloud.mParticles[1], Vector2()}};
         world->_fluidCollisionCallback_AcidVsCloud(&two);
@@ -202,8 +202,8 @@ TEST_F(ReactionsTest, BurningOrMarkedCloudParticlesAreNotBurntAgain) {
     Records records{{acid, cloud.mParticles[0], Vector2()}, {acid, cloud.mParticles[1], Vector2()}};
     world->_fluidCollisionCallback_AcidVsCloud(&records);
     EXPECT_EQ(0, acid->mAcidHits);
-    EXPECT_EQ(0, world->mCloudParticlesKilled);
-    EXPECT_TRUE(world->mAllCloudsKilled); // any contact counts
+    EXPECT_EQ(0, world->mGoal.mCloudParticlesKilled);
+    EXPECT_TRUE(world->mGoal.mAllCloudsKilled); // any contact counts
 }
 
 // A cloud holding more water than its particles allow sheds its lowest water.
@@ -288,7 +288,7 @@ TEST_F(ReactionsTest, ACloudDoesNotTakeBackADropItLetGoUntilTheTimeRunsOut) {
     makeCloud(other, 3, 10.0f);
     FluidParticle* drop = add(TC::FLUID_WATER, Vector2(1.0f, 3.0f));
     drop->mPrevPosition = drop->mPosition + Vector2(0.0f, 0.8f); // falling at 0.8 per step
-    world->mNoReabsorb[drop] = World::NoReabsorbData{2.0f, &home};
+    world->mRain.mNoReabsorb[drop] = World::NoReabsorbData{2.0f, &home};
 
     Records fromHome{{drop, home.mParticles[0], Vector2()}};
     world->_fluidCollisionCallback_WaterVsCloud(&fromHome);
@@ -296,16 +296,16 @@ TEST_F(ReactionsTest, ACloudDoesNotTakeBackADropItLetGoUntilTheTimeRunsOut) {
     EXPECT_EQ(0, live(TC::FLUID_CLOUDWATER));
 
     // Once the frame has counted the time down, the home cloud takes it too.
-    world->mNoReabsorb.erase(drop);
+    world->mRain.mNoReabsorb.erase(drop);
     world->_fluidCollisionCallback_WaterVsCloud(&fromHome);
     EXPECT_FALSE(drop->mAlive);
     FluidParticle* joined = firstLive(TC::FLUID_CLOUDWATER);
     ASSERT_NE(nullptr, joined);
     EXPECT_NEAR(0.3f, (joined->mPosition - joined->mPrevPosition).length(), 1e-5f);
-    EXPECT_EQ(1, liveWithTexture(world->mTopParticles, 48, 50));
+    EXPECT_EQ(1, liveWithTexture(world->mEffects.mTopParticles, 48, 50));
 
     FluidParticle* second = add(TC::FLUID_WATER, Vector2(11.0f, 3.0f));
-    world->mNoReabsorb[second] = World::NoReabsorbData{2.0f, &home};
+    world->mRain.mNoReabsorb[second] = World::NoReabsorbData{2.0f, &home};
     Records intoOther{{second, other.mParticles[0], Vector2()}};
     world->_fluidCollisionCallback_WaterVsCloud(&intoOther);
     EXPECT_FALSE(second->mAlive);
@@ -365,17 +365,17 @@ TEST_F(ReactionsTest, WaterTurnsToAcidAndTheFizzPlaysOncePerAllowance) {
     world->_fluidCollisionCallback_WaterVsAcidWater(&records);
     EXPECT_EQ(1, live(TC::FLUID_WATER));
     EXPECT_EQ(3, live(TC::FLUID_ACIDWATER));
-    EXPECT_EQ(2, liveWithTexture(world->mAcidSmokeParticles, 57, 59));
-    EXPECT_EQ(2, liveWithTexture(world->mTopParticles, 61, 61));
+    EXPECT_EQ(2, liveWithTexture(world->mEffects.mAcidSmokeParticles, 57, 59));
+    EXPECT_EQ(2, liveWithTexture(world->mEffects.mTopParticles, 61, 61));
     EXPECT_EQ(1, acidSoundsPlayed());
-    EXPECT_FALSE(world->mAcidSoundAllowed);
+    EXPECT_FALSE(world->mSounds.mAcidSoundAllowed);
 
     Records more{{water[2], acid, Vector2(2.0f, 0.5f)}};
     world->_fluidCollisionCallback_WaterVsAcidWater(&more);
     EXPECT_EQ(1, acidSoundsPlayed());
 
     // The frame allows it again after its cool-down.
-    world->mAcidSoundAllowed = true;
+    world->mSounds.mAcidSoundAllowed = true;
     FluidParticle* late = add(TC::FLUID_WATER, Vector2(3.0f, 1.0f));
     Records last{{late, acid, Vector2()}};
     world->_fluidCollisionCallback_WaterVsAcidWater(&last);
@@ -432,12 +432,12 @@ TEST_F(ReactionsTest, WaterTakenInByACloudCallsTheAbsorbHook) {
         EXPECT_EQ(1, live(TC::FLUID_CLOUDWATER));
         if (worldHook) {
             // The world's hook sprays once; nothing else does.
-            EXPECT_EQ(1, liveWithTexture(world->mTopParticles, 48, 50));
+            EXPECT_EQ(1, liveWithTexture(world->mEffects.mTopParticles, 48, 50));
         } else {
             ASSERT_EQ(1u, Heard::positions().size());
             EXPECT_NEAR(1.0f, Heard::positions()[0].x, 0.5f);
             EXPECT_NEAR(4.4f, Heard::positions()[0].y, 0.5f);
-            EXPECT_EQ(0, liveCount(world->mTopParticles));
+            EXPECT_EQ(0, liveCount(world->mEffects.mTopParticles));
         }
     }
 }
@@ -473,10 +473,10 @@ TEST_F(ReactionsTest, BurntCloudWaterIsRemovedAndItsCloudLetsGo) {
 TEST_F(ReactionsTest, CloudHooksSprayWater) {
     Vector2 at(2.0f, 3.0f);
     world->_cloudAbsorbsWaterCallback(&at);
-    EXPECT_EQ(1, liveCount(world->mTopParticles));
+    EXPECT_EQ(1, liveCount(world->mEffects.mTopParticles));
     world->_newCloudsJoinCallback(&at);
-    EXPECT_EQ(1 + TC::CLOUD_JOINING_PARTICLES, liveWithTexture(world->mTopParticles, 48, 50));
-    ParticleSet const& top = *world->mTopParticles;
+    EXPECT_EQ(1 + TC::CLOUD_JOINING_PARTICLES, liveWithTexture(world->mEffects.mTopParticles, 48, 50));
+    ParticleSet const& top = *world->mEffects.mTopParticles;
     for (int i = 0; i <= top.mHighestIndex; ++i) {
         Vostrel::Particle const& p = top.mParticles[static_cast<size_t>(i)];
         EXPECT_LE(std::fabs(p.mPosition.x - at.x), 3.0f);

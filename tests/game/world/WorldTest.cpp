@@ -53,14 +53,14 @@ TEST(World, ConstructionSetsScaleLimitsAndInstance) {
     ASSERT_NE(nullptr, world.mGameState);
     EXPECT_EQ(8, world.mTimeline.getTrackCount());
     EXPECT_EQ(8, world.mSoundTimeline.getTrackCount());
-    EXPECT_EQ(-1, world.mFirstCutFinger);
+    EXPECT_EQ(-1, world.mTouch.mFirstCutFinger);
     EXPECT_EQ(-1, world.mRandomSeed);
-    EXPECT_EQ(60, world.mBonusTriStarTime);
-    EXPECT_FLOAT_EQ(2.0f, world.mNoReabsorbTimeout);
-    EXPECT_FLOAT_EQ(2.5f, world.mGustTimer);
-    EXPECT_FLOAT_EQ(1.0f, world.mAcidSoundTimer);
-    EXPECT_TRUE(world.mTouchesAllowed && world.mRockRTTDirty && world.mRainHappened &&
-                world.mMushroomSoupAllowed);
+    EXPECT_EQ(60, world.mGoal.mBonusTriStarTime);
+    EXPECT_FLOAT_EQ(2.0f, world.mRain.mNoReabsorbTimeout);
+    EXPECT_FLOAT_EQ(2.5f, world.mRain.mGustTimer);
+    EXPECT_FLOAT_EQ(1.0f, world.mSounds.mAcidSoundTimer);
+    EXPECT_TRUE(world.mTouchesAllowed && world.mRockRTTDirty && world.mRain.mRainHappened &&
+                world.mGoal.mMushroomSoupAllowed);
     for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
         EXPECT_FALSE(world.mTouchSpoutFluids[static_cast<size_t>(k)]);
         EXPECT_FALSE(world.mInfiniteSpoutFluids[static_cast<size_t>(k)]);
@@ -171,11 +171,11 @@ TEST(World, RemovedParticleLeavesTheNoReabsorbTable) {
     FluidParticle* kept = world->mFluidSim->addParticle(TC::FLUID_WATER, 1.0f, Vector2(0.0f, 0.0f), 0.0f);
     FluidParticle* removed = world->mFluidSim->addParticle(TC::FLUID_WATER, 1.0f, Vector2(1.0f, 0.0f), 0.0f);
     ASSERT_TRUE(kept && removed);
-    world->mNoReabsorb[kept] = World::NoReabsorbData{2.0f, nullptr};
-    world->mNoReabsorb[removed] = World::NoReabsorbData{2.0f, nullptr};
+    world->mRain.mNoReabsorb[kept] = World::NoReabsorbData{2.0f, nullptr};
+    world->mRain.mNoReabsorb[removed] = World::NoReabsorbData{2.0f, nullptr};
     world->mFluidSim->removeParticle(*removed);
-    EXPECT_EQ(1u, world->mNoReabsorb.size());
-    EXPECT_EQ(1u, world->mNoReabsorb.count(kept));
+    EXPECT_EQ(1u, world->mRain.mNoReabsorb.size());
+    EXPECT_EQ(1u, world->mRain.mNoReabsorb.count(kept));
 }
 
 TEST(World, DeleteListRemovesEachParticleOnceAndSparesReusedSlots) {

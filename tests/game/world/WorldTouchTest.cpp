@@ -97,11 +97,11 @@ TEST_F(WorldTouchTest, ATapOnDirtClearsADiscOfTheTouchRadiusAndPlaysTheTapSoundO
         world.handleTouchDown(3, tap);
         // Queued only: nothing changes before the next preUpdate.
         EXPECT_EQ(TC::MATERIAL_DIRT, material(20, 24));
-        EXPECT_EQ(1u, world.mTouchQueue.size());
+        EXPECT_EQ(1u, world.mTouch.mTouchQueue.size());
         EXPECT_EQ(0, plays(0));
 
         world.preUpdate(1.0f / 60.0f);
-        EXPECT_TRUE(world.mTouchQueue.empty());
+        EXPECT_TRUE(world.mTouch.mTouchQueue.empty());
         int cleared = 0;
         for (int y = 10; y < 39; ++y) {
             for (int x = 1; x < 39; ++x) {
@@ -116,15 +116,15 @@ TEST_F(WorldTouchTest, ATapOnDirtClearsADiscOfTheTouchRadiusAndPlaysTheTapSoundO
         world.postUpdate(1.0f / 60.0f);
         EXPECT_EQ(1, plays(0)) << "bonus " << bonus;
         EXPECT_EQ(0, plays(1)) << "bonus " << bonus;
-        EXPECT_EQ(3, world.mFirstCutFinger);
-        EXPECT_TRUE(world.mCutting && world.mPlayerInteracted);
+        EXPECT_EQ(3, world.mTouch.mFirstCutFinger);
+        EXPECT_TRUE(world.mTouch.mCutting && world.mPlayerInteracted);
 
         world.handleTouchUp(3, tap);
         frame();
-        EXPECT_EQ(1, world.mCutCount);
-        EXPECT_FALSE(world.mCutting);
-        EXPECT_EQ(-1, world.mFirstCutFinger);
-        EXPECT_TRUE(world.mTouchOwners.empty());
+        EXPECT_EQ(1, world.mTouch.mCutCount);
+        EXPECT_FALSE(world.mTouch.mCutting);
+        EXPECT_EQ(-1, world.mTouch.mFirstCutFinger);
+        EXPECT_TRUE(world.mTouch.mTouchOwners.empty());
     }
 }
 
@@ -159,14 +159,14 @@ TEST_F(WorldTouchTest, ADragKeepsTheDigLoopUntilAMoveDigsNothing) {
     frame();
     EXPECT_EQ(Vostrel::SoundEffectInstance::ES_Paused, world.mDigSound->getState());
     EXPECT_EQ(1, plays(0));
-    EXPECT_EQ(1, world.mCutCount);
+    EXPECT_EQ(1, world.mTouch.mCutCount);
 }
 
 TEST_F(WorldTouchTest, TouchesWhileNotAllowedAndMovesWithoutADownDoNothing) {
     World& world = loadDirt(false);
     world.mTouchesAllowed = false;
     world.handleTouchDown(0, at(20, 20));
-    EXPECT_TRUE(world.mTouchQueue.empty());
+    EXPECT_TRUE(world.mTouch.mTouchQueue.empty());
     world.mTouchesAllowed = true;
     // A move and an up of a finger that never went down.
     world.handleTouchMoved(5, at(25, 20), at(15, 20));
@@ -175,7 +175,7 @@ TEST_F(WorldTouchTest, TouchesWhileNotAllowedAndMovesWithoutADownDoNothing) {
     for (int x = 15; x <= 25; ++x) {
         EXPECT_EQ(TC::MATERIAL_DIRT, material(x, 20)) << x;
     }
-    EXPECT_EQ(0, world.mCutCount);
+    EXPECT_EQ(0, world.mTouch.mCutCount);
     EXPECT_FALSE(world.mPlayerInteracted);
 }
 
@@ -208,7 +208,7 @@ TEST_F(WorldTouchTest, ATapOnACloudRainsThreeFramesInThreeColumnsAndASecondTapWi
         int const column = static_cast<int>(std::lround(offset / 2.55f)) + 1;
         EXPECT_NEAR(offset, static_cast<float>(column - 1) * 2.55f, 0.3f);
         columns.insert(column);
-        EXPECT_TRUE(world.mNoReabsorb.count(drop) == 1);
+        EXPECT_TRUE(world.mRain.mNoReabsorb.count(drop) == 1);
     }
     EXPECT_EQ((std::set<int>{0, 1, 2}), columns);
 }
@@ -244,11 +244,11 @@ TEST_F(WorldTouchTest, ACloudFingerDraggedOffIntoDirtBecomesADiggingFingerThatCu
     frame();
     world.handleTouchDown(0, at(30, 12));
     frame();
-    ASSERT_EQ(2, world.mTouchOwners[0].kind);
+    ASSERT_EQ(2, world.mTouch.mTouchOwners[0].kind);
     // 12 cells (9.6 units) straight down, into the dirt.
     world.handleTouchMoved(0, at(30, 24), at(30, 12));
     frame();
-    EXPECT_EQ(0, world.mTouchOwners[0].kind);
+    EXPECT_EQ(0, world.mTouch.mTouchOwners[0].kind);
     // The move's own capsule reaches about 4 cells past the finger; the cut ahead goes
     // 12 units (15 cells) further down.
     EXPECT_EQ(TC::MATERIAL_EMPTY, material(30, 24));

@@ -184,12 +184,12 @@ TEST_F(WorldWindTest, WindPushesCloudsAndDriftingCloudsGust) {
             cloud.mParticles.push_back(q);
         }
         world.mWindSim->addWindVelocityAtPosition(at(11, 10), c.wind);
-        world.mGustAllowed = true;
+        world.mRain.mGustAllowed = true;
         world._applyWindForcesToCloud(cloud);
         for (FluidParticle* q : cloud.mParticles) {
             EXPECT_EQ(q->mForce, world.mWindSim->getWindVelocityAtPosition(q->mPosition));
         }
-        EXPECT_EQ(world.mGustAllowed, !c.gust);
+        EXPECT_EQ(world.mRain.mGustAllowed, !c.gust);
     }
 }
 
