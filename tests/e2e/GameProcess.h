@@ -38,10 +38,11 @@ inline double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// How much longer than usual a wait may last: TUMBEL_E2E_TIME_FACTOR (sanitizer builds run
-// the game several times slower), else 1. The frame-numbered input scripts need no change.
+// How much longer than usual a wait may last: TUMBEL_TEST_TIME_FACTOR (sanitizer builds run
+// the game several times slower; the same factor scales the tests' CTest time limits), else 1.
+// The frame-numbered input scripts need no change.
 inline double timeFactor() {
-    char const* factor = std::getenv("TUMBEL_E2E_TIME_FACTOR");
+    char const* factor = std::getenv("TUMBEL_TEST_TIME_FACTOR");
     double const value = factor ? std::atof(factor) : 1.0;
     return value >= 1.0 ? value : 1.0;
 }

@@ -89,7 +89,7 @@ WinRun playToWin(E2E::XServer const& server, E2E::ContentCopy const& content, Le
     E2E::ScreenPlayer player(server, content, artefactPrefix);
     run.before = road ? road(player, game) : openFirstLevel(player, game, level);
     double const dugAt = game.elapsed();
-    player.xdo(TestSupport::SolutionPointer::xdotoolCommands(dig));
+    player.dig(dig);
     run.won = game.waitForLogLine("won with 3 stars", kStageSeconds);
     if (!run.won) {
         player.shot("not-won.png"); // for the artefacts
@@ -204,7 +204,7 @@ TEST(GameplayPlayE2E, ALevelWhoseWaterIsLedOutIsLostAndReplayedAtOnce) {
     E2E::ScreenPlayer player(server, content, "gameplay-");
     openFirstLevel(player, game, level);
     double const dugAt = game.elapsed();
-    player.xdo(TestSupport::SolutionPointer::xdotoolCommands(dig));
+    player.dig(dig);
     bool const lost = game.waitForLogLine("lost (reason 1)", kStageSeconds);
     // The replay loads the level again; the channel shows dirt again once its fade has gone.
     bool const replayed = lost && game.waitForLogLine(kReady, kStageSeconds, 2);
@@ -241,8 +241,8 @@ TEST(GameplayPlayE2E, ALevelWhoseWaterIsLedOutIsLostAndReplayedAtOnce) {
 // menu's play, the pack's page of the episode select, its play, the level's day in the
 // pack's calendar; its recorded solution played with the pointer. It is won with three
 // stars, draws no error-texture pixel in its theme, and the player's database keeps the
-// stars. The pointer keeps wall-clock time: on a machine loaded far beyond its cores the
-// game falls behind it and a level may be won with fewer stars or not at all.
+// stars. The pointer keeps wall-clock time but rests at each turn of the path, so a game
+// that draws fewer frames than the pointer moves still digs the recorded path.
 struct PackLevel {
     char const* pack;
     int page;

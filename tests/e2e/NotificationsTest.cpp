@@ -132,7 +132,7 @@ TEST(NotificationsE2E, TheIntroIsSubtitledInItsSpeakersColourAndThePacksAchievem
     E2E::waitForTheLevel(player, level);
 
     // ---- the win and its toast, a picture every quarter of a second -----------------------
-    player.xdo(TestSupport::SolutionPointer::xdotoolCommands(dig));
+    player.dig(dig);
     bool const won = game.waitForLogLine("won with 3 stars", E2E::kStageSeconds);
     std::vector<Picture> pictures;
     E2E::Image toast;

@@ -71,7 +71,7 @@ TEST(PauseMenuE2E, ALevelPausesResumesRestartsAndLeavesForTheCalendarAndTheMainM
     player.click(kMenuX, kResumeY);
     player.waitToSee("resumed.png", [](E2E::Image const& s) { return E2E::curtains(s) && !pauseMenu(s); },
                      kStageSeconds);
-    player.xdo(TestSupport::SolutionPointer::xdotoolCommands(TestSupport::SolutionPointer::events(shortDig)));
+    player.dig(TestSupport::SolutionPointer::events(shortDig));
     E2E::Image const dugShot = player.waitToSee(
         "dug.png", [&](E2E::Image const& s) { return !E2E::brownDirt(s, dug); }, kStageSeconds);
 

@@ -94,7 +94,7 @@ TEST(ResultsPageE2E, APlayerWinsGoesOnWinsAgainReplaysAndLeavesForTheMenu) {
     E2E::playThroughTheTutorial(player);
     EXPECT_TRUE(game.waitForLogLine(E2E::kFirstLevelReady, kStage));
     E2E::waitForTheLevel(player, first);
-    player.xdo(TestSupport::SolutionPointer::xdotoolCommands(TestSupport::SolutionPointer::events(first)));
+    player.dig(TestSupport::SolutionPointer::events(first));
     bool const won1 = game.waitForLogLine("won with 3 stars", kStage);
     bool const total1 = won1 && game.waitForLogLine(kTotalShown, kStage);
     // The pop-ins end a tenth of a second after the total.
@@ -114,7 +114,7 @@ TEST(ResultsPageE2E, APlayerWinsGoesOnWinsAgainReplaysAndLeavesForTheMenu) {
         ready2 = game.waitForLogLine(kSecondReady, kStage);
         if (ready2) {
             second1 = E2E::waitForTheLevel(player, second, false);
-            player.xdo(TestSupport::SolutionPointer::xdotoolCommands(TestSupport::SolutionPointer::events(second)));
+            player.dig(TestSupport::SolutionPointer::events(second));
             won2 = game.waitForLogLine("won with 3 stars", kStage, 2);
             page2 = won2 && game.waitForLogLine(kTotalShown, kStage, 2);
         }
@@ -135,7 +135,7 @@ TEST(ResultsPageE2E, APlayerWinsGoesOnWinsAgainReplaysAndLeavesForTheMenu) {
         replayed = game.waitForLogLine(kSecondReady, kStage, 2);
         if (replayed) {
             E2E::waitForTheLevel(player, second, false);
-            player.xdo(TestSupport::SolutionPointer::xdotoolCommands(TestSupport::SolutionPointer::events(second)));
+            player.dig(TestSupport::SolutionPointer::events(second));
             won3 = game.waitForLogLine("won with 3 stars", kStage, 3);
             page3 = won3 && game.waitForLogLine(kPageInFront, kStage, 3);
         }

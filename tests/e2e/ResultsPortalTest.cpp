@@ -105,7 +105,7 @@ TEST(ResultsPortalE2E, TheWindowSitsOnTheGoalItsMeterFillsAndTheWinGrowsItIntoTh
     EXPECT_GT(difference(window.at(int(c.x), int(c.y)), window.at(int(c.x - 2.5 * c.r), int(c.y))), 90);
 
     // The dig; the meter's arc grows as the water comes in, until the win.
-    player.xdo(TestSupport::SolutionPointer::xdotoolCommands(TestSupport::SolutionPointer::events(level)));
+    player.dig(TestSupport::SolutionPointer::events(level));
     std::vector<int> arcs;
     bool won = false;
     while (!won && arcs.size() < 200) {
@@ -149,7 +149,7 @@ TEST(ResultsPortalE2E, ALostLevelShowsThePayoffThenReplaysASecondAfterItsMoveWit
     E2E::ScreenPlayer player(server, content, "portal-loss-");
     Circle const first = openAndPlace(player, game, level);
     ASSERT_TRUE(first.ok);
-    player.xdo(TestSupport::SolutionPointer::xdotoolCommands(TestSupport::SolutionPointer::events(level)));
+    player.dig(TestSupport::SolutionPointer::events(level));
     bool const lost = game.waitForLogLine("lost (reason 1)", E2E::kStageSeconds);
     // The payoff: the window grown to 0.22 of the design width, held at least 0.22 of the
     // screen from its edges.

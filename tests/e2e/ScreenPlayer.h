@@ -7,12 +7,14 @@
 #include "tests/e2e/LoadingScreenShots.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/RunTool.h"
+#include "tests/support/SolutionPointer.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace E2E {
 
@@ -30,6 +32,12 @@ public:
             << commands;
     }
     void click(int x, int y) { xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
+
+    // A level's recorded solution (SolutionPointer::events) drawn with the pointer, resting
+    // where the path turns so that a game drawing few frames still digs every turn.
+    void dig(std::vector<TestSupport::PointerEvent> const& events) {
+        xdo(TestSupport::SolutionPointer::xdotoolCommands(events, kTurnPauseSeconds * timeFactor()));
+    }
 
     // The window as it is now.
     Image shot(std::string const& name) {
@@ -57,6 +65,9 @@ public:
     }
 
 private:
+    // Three frames of a game drawing 60 a second.
+    static constexpr double kTurnPauseSeconds = 0.05;
+
     XServer const& mServer;
     ContentCopy const& mContent;
     std::string mPrefix;

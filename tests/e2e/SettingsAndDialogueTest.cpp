@@ -6,9 +6,11 @@
 //      question; yes ends the program cleanly and the database keeps the switches.
 //   2. (Spanish and some progress seeded) the switches show off; the language button goes
 //      on to Japanese; the reset page: a broken order, the order, "no": nothing changes.
-// The input script is timed from the start; every step leaves the game well over the time
-// it needs, and a press that could come too early on a slow machine is repeated where the
-// repetition meets nothing.
+// The input script is timed in frames from the start (the times below are those of a game
+// drawing 60 frames a second): a frame steps the game by at least a sixtieth of a second, so
+// a slower game, one under the sanitizers for instance, gets at least as much game time for
+// each step. Every step leaves the game well over the time it needs, and a press that could
+// come too early on a slow machine is repeated where the repetition meets nothing.
 //   3. the reset page in Japanese: the order, "yes", the notice's OK: back on the settings
 //      page, with the template's progress and the player's language and switches.
 #include "Vostrel/core/DatabaseIterator.h"
@@ -18,13 +20,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
 namespace {
 
-double const kDeadlineSeconds = 90.0;
+// The scripts end by themselves within 30 s of a game drawing 60 frames a second; a machine
+// loaded far beyond its cores draws a quarter of that, and the exit timer and the deadline
+// only end a game that hangs.
+double const kExitAfterSeconds = 240.0;
+double const kDeadlineSeconds = 270.0;
 // The loading screen hands over to the main menu within a few seconds; the script's first
 // action waits well past that.
 int const kMenuUp = 12000;
@@ -44,11 +51,15 @@ Point const kDialogueYes{465, 495};
 Point const kDialogueNo{815, 495};
 Point const kDialogueOk{640, 495};
 
+// The script's time of an action: the frame that a game drawing 60 a second draws at ms.
+std::string frameAt(int ms) {
+    return "f" + std::to_string(std::max(1, ms * 60 / 1000));
+}
 std::string click(int ms, Point p) {
-    return std::to_string(ms) + " click " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+    return frameAt(ms) + " click " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
 }
 std::string at(int ms, std::string const& action) {
-    return std::to_string(ms) + " " + action + "\n";
+    return frameAt(ms) + " " + action + "\n";
 }
 // Taps the reset page's targets in order, half a second apart; the time after the last.
 int taps(std::string& script, int ms, std::vector<int> const& order) {
@@ -109,7 +120,10 @@ protected:
 
     E2E::RunResult run(std::string const& script) {
         content.write("input.txt", script);
-        E2E::GameProcess game(E2E::gameBinary(), {"--tvkit-input-script", "input.txt", "--tvkit-exit-after", "60"},
+        // The exit timer counts wall-clock seconds: scaled by how much slower the game runs.
+        std::string const exitAfter = std::to_string(static_cast<int>(kExitAfterSeconds * E2E::timeFactor()));
+        E2E::GameProcess game(E2E::gameBinary(),
+                              {"--tvkit-input-script", "input.txt", "--tvkit-exit-after", exitAfter},
                               content.path(),
                               {{"DISPLAY", server.display()}, {"SDL_AUDIODRIVER", "dummy"}, {"VOSTREL_LOG", "1"}});
         EXPECT_TRUE(game.start());

@@ -96,10 +96,17 @@ public:
 
     // The events as one xdotool command line (after "xdotool"): the left button pressed,
     // moved and let go at the events' pixels, with the time between them as sleeps.
-    static std::string xdotoolCommands(std::vector<PointerEvent> const& events) {
+    // The game hands the world only the newest position of what came during one frame, so a
+    // game drawing fewer frames than the events would take the press where the finger had
+    // already gone, and dig straight from corner to corner past a turn of the path. Along a
+    // straight run that is the same cut; after the press, where the path turns and before
+    // the release the pointer rests for turnPause seconds, longer than a frame lasts, so the
+    // game takes those events by themselves and digs the path the recorded one digs.
+    static std::string xdotoolCommands(std::vector<PointerEvent> const& events, double turnPause = 0.0) {
         std::ostringstream out;
         double last = events.empty() ? 0.0 : events.front().seconds;
-        for (PointerEvent const& event : events) {
+        for (size_t i = 0; i < events.size(); ++i) {
+            PointerEvent const& event = events[i];
             if (event.seconds > last) {
                 out << "sleep " << event.seconds - last << ' ';
                 last = event.seconds;
@@ -111,8 +118,29 @@ public:
             } else if (event.kind == PointerEvent::Release) {
                 out << "mouseup 1 ";
             }
+            bool const beforeRelease = i + 1 < events.size() && events[i + 1].kind == PointerEvent::Release;
+            if (turnPause > 0.0 && (event.kind == PointerEvent::Press || beforeRelease || turnsAt(events, i))) {
+                out << "sleep " << turnPause << ' ';
+            }
         }
         return out.str();
+    }
+
+    // Whether the path of held moves changes direction at move i (by more than a degree).
+    static bool turnsAt(std::vector<PointerEvent> const& events, size_t i) {
+        if (i == 0 || i + 1 >= events.size() || events[i].kind != PointerEvent::Move ||
+            events[i + 1].kind != PointerEvent::Move) {
+            return false;
+        }
+        Vostrel::Vector2 const in = events[i].position - events[i - 1].position;
+        Vostrel::Vector2 const out = events[i + 1].position - events[i].position;
+        float const lengths = in.length() * out.length();
+        if (lengths < 1e-6f) {
+            return false;
+        }
+        float const cross = in.x * out.y - in.y * out.x;
+        float const dot = in.x * out.x + in.y * out.y;
+        return dot <= 0.0f || std::fabs(cross) > 0.0175f * lengths;
     }
 
     // The seconds from the first event to the last.
