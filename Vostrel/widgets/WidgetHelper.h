@@ -134,9 +134,6 @@ private:
     static bool _readKind(xmlNodePtr element, WidgetType& type);
 
     static void _updateWidgetClassicControls(xmlNodePtr element, Widget_ClassicControls* widget, Widget* parent);
-    static void _updateWidgetPushButton(xmlNodePtr element, Widget_PushButton* widget, Widget* parent);
-    static void _updateWidgetToggle(xmlNodePtr element, Widget_Toggle* widget, Widget* parent);
-    static void _updateWidgetLabel(xmlNodePtr element, Widget_Label* widget, Widget* parent);
     static void _updateWidgetGroup(xmlNodePtr element, Widget_Group* widget, Widget* parent);
     static void _updateWidgetFingerCatcher(xmlNodePtr element, Widget_FingerCatcher* widget, Widget* parent);
     static void _updateWidgetSlider(xmlNodePtr element, Widget_Slider* widget);
