@@ -4,35 +4,13 @@
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PlatformManager.h"
 #include "Vostrel/core/ScreenCoord.h"
-#include "Vostrel/core/TextManager.h"
 #include "Vostrel/core/XML.h"
 #include "Vostrel/graphics/TextureManager.h"
 #include "Vostrel/widgets/LayoutReader.h"
 #include "Vostrel/widgets/WidgetKindRegistration.h"
 #include "Vostrel/widgets/WidgetManager.h"
-#include "Vostrel/widgets/Widget_Animation.h"
-#include "Vostrel/widgets/Widget_Canvas.h"
-#include "Vostrel/widgets/Widget_ColorPicker.h"
-#include "Vostrel/widgets/Widget_ClassicControls.h"
-#include "Vostrel/widgets/Widget_FingerCatcher.h"
-#include "Vostrel/widgets/Widget_Group.h"
-#include "Vostrel/widgets/Widget_IconList.h"
-#include "Vostrel/widgets/Widget_Label.h"
-#include "Vostrel/widgets/Widget_MovingTextBox.h"
-#include "Vostrel/widgets/Widget_PushButton.h"
-#include "Vostrel/widgets/Widget_ProgressBar.h"
-#include "Vostrel/widgets/Widget_ScoreCounter.h"
-#include "Vostrel/widgets/Widget_ScrollableCamera.h"
-#include "Vostrel/widgets/Widget_ScrollableGroup.h"
-#include "Vostrel/widgets/Widget_ScrollableSet.h"
-#include "Vostrel/widgets/Widget_SlideWheel.h"
-#include "Vostrel/widgets/Widget_Slider.h"
-#include "Vostrel/widgets/Widget_Spinner.h"
-#include "Vostrel/widgets/Widget_TimedButton.h"
-#include "Vostrel/widgets/Widget_Toggle.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -138,8 +116,6 @@ bool restIsBlank(char const* cursor) {
     skipBlanks(cursor);
     return *cursor == 0;
 }
-
-std::string lowered(std::string const& text) { return LayoutReader::lowered(text); }
 
 bool finite2(Vector2 const& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
@@ -397,7 +373,7 @@ Vector2 WidgetHelper::_parseSizeToScreen(xmlNodePtr element, Widget* existing) {
                 return size;
         }
     }
-    std::string const basis = lowered(_parseString(element, "aspectBasis"));
+    std::string const basis = LayoutReader::lowered(_parseString(element, "aspectBasis"));
     if (basis == "height" || basis == "y")
         size.x = size.y * ratio;
     else
@@ -641,7 +617,7 @@ Widget* WidgetHelper::_createAndUpdateWidget(xmlNodePtr element, Widget* parent,
         widget = kind->create(id, position, size);
         _copyFromPrototype(element, widget, prototype, parent);
     }
-    _applyKind(element, widget, parent);
+    widget->readLayout(LayoutReader(element, parent));
     _updateBaseWidget(element, widget);
     return widget;
 }
@@ -669,29 +645,6 @@ void WidgetHelper::_copyFromPrototype(xmlNodePtr element, Widget* widget, Widget
         widget->setBaseSize(size);
 }
 
-void WidgetHelper::_applyKind(xmlNodePtr element, Widget* widget, Widget* parent) {
-    switch (widget->getType()) {
-    case WT_CLASSIC_CONTROLS:
-        _updateWidgetClassicControls(element, static_cast<Widget_ClassicControls*>(widget), parent);
-        break;
-    case WT_GROUP:
-        _updateWidgetGroup(element, static_cast<Widget_Group*>(widget), parent);
-        break;
-    case WT_FINGER_CATCHER:
-        _updateWidgetFingerCatcher(element, static_cast<Widget_FingerCatcher*>(widget), parent);
-        break;
-    case WT_SLIDER:
-        _updateWidgetSlider(element, static_cast<Widget_Slider*>(widget));
-        break;
-    case WT_ICON_LIST:
-        _updateWidgetIconList(element, static_cast<Widget_IconList*>(widget), parent);
-        break;
-    default:
-        break;
-    }
-    widget->readLayout(LayoutReader(element, parent));
-}
-
 void WidgetHelper::_updateBaseWidget(xmlNodePtr element, Widget* widget) {
     bool flag = false;
     if (_readBool(element, "visible", flag))
@@ -700,7 +653,7 @@ void WidgetHelper::_updateBaseWidget(xmlNodePtr element, Widget* widget) {
         widget->setEnabled(flag);
     std::string orientation;
     if (attrText(element, "orientation", orientation)) {
-        std::string const name = lowered(orientation);
+        std::string const name = LayoutReader::lowered(orientation);
         WidgetOrientation value = PortraitUp;
         if (name == "portrait_down")
             value = PortraitDown;
@@ -719,113 +672,12 @@ void WidgetHelper::_updateBaseWidget(xmlNodePtr element, Widget* widget) {
     }
 }
 
-// ---------------------------------------------------------------- kind readers
-
-void WidgetHelper::_updateWidgetClassicControls(xmlNodePtr, Widget_ClassicControls*, Widget*) {}
-void WidgetHelper::_updateWidgetGroup(xmlNodePtr, Widget_Group*, Widget*) {}
-void WidgetHelper::_updateWidgetFingerCatcher(xmlNodePtr, Widget_FingerCatcher*, Widget*) {}
-
-
-
-
-
-
-
-
-
-namespace {
-
-// A count or length in screen units held in an int: values far off the screen are cut to
-// a million (they draw nothing useful and must not overflow).
-int boundedInt(float value) { return static_cast<int>(std::max(-1.0e6f, std::min(1.0e6f, value))); }
-
-} // namespace
-
-bool WidgetHelper::_readPartSize(xmlNodePtr element, char const* mmName, char const* name, char const* aspectName,
-                                 Vector2& out) {
-    bool const given = XML::attrExists(element, mmName) || XML::attrExists(element, name);
-    Vector2 size = _parseRealWorldToScreen(element, mmName);
-    if (size.x == 0.0f && size.y == 0.0f) {
-        size = _parseScreenCoordToScreen(element, name);
-        float ratio = 0.0f;
-        if (_readAspect(element, aspectName, ratio))
-            size.y = size.x / ratio;
-    }
-    out = size;
-    return given;
-}
-
-void WidgetHelper::_updateWidgetSlider(xmlNodePtr element, Widget_Slider* widget) {
-    SharedPtr<Texture> texture;
-    if (_getTextureAttr(element, "texBGName", texture))
-        widget->setBGTexture(texture);
-    if (_getTextureAttr(element, "texHandleName", texture))
-        widget->setHandleTexture(texture);
-    if (_getTextureAttr(element, "texStepName", texture)) {
-        widget->setStepTexture(texture);
-        widget->mShowSteps = true;
-    }
-    if (_getTextureAttr(element, "texLineName", texture))
-        widget->setLineTexture(texture);
-    _readFloat(element, "minSlideVal", widget->mMinValue);
-    _readFloat(element, "maxSlideVal", widget->mMaxValue);
-    _readFloat(element, "slideStep", widget->mStep);
-    Vector2 size;
-    if (_readPartSize(element, "handleSizeMM", "handleSize", "forceHandleAspect", size))
-        widget->setHandleSize(size);
-    if (_readPartSize(element, "stepSizeMM", "stepSize", "forceStepAspect", size))
-        widget->setStepSize(size);
-    float degrees = 0.0f;
-    if (_readFloat(element, "handleAngle", degrees))
-        widget->mHandleAngle = degrees * float(M_PI) / 180.0f;
-}
-
-void WidgetHelper::_updateWidgetIconList(xmlNodePtr element, Widget_IconList* widget, Widget* parent) {
-    Vector2 iconSize;
-    _readPartSize(element, "iconSizeMM", "iconSize", "forceIconAspect", iconSize);
-    int perRow = -1;
-    if (_readInt(element, "iconsPerRow", perRow) && perRow < 1) {
-        logBad(element, "iconsPerRow", "is below one, skipped", std::to_string(perRow));
-        perRow = widget->mIconsPerRow;
-    }
-    int heightMM = -1;
-    float height = 0.0f;
-    if (_readInt(element, "listHeightMM", heightMM) && heightMM >= 0)
-        height = float(heightMM) * ScreenCoord::sRealScreenConvert.y;
-    else
-        height = _parseFloat(element, "listHeight") * ScreenCoord::getScreenResolution().y;
-    widget->setIconListSizes(iconSize, perRow, boundedInt(height), boundedInt(float(_parseInt(element, "edgePadding"))),
-                             boundedInt(float(_parseInt(element, "iconPadding"))));
-    widget->setTexture(0, _getTexture(_parseString(element, "texBGName")));
-    widget->setTexture(1, _getTexture(_parseString(element, "texScrollBarName")));
-    widget->setTexture(2, _getTexture(_parseString(element, "texIconHilightName")));
-    for (int index = 0; index < kMaxElementsPerLoad; ++index) {
-        std::string const name = _parseString(element, ("icon" + std::to_string(index)).c_str());
-        if (name.empty())
-            break;
-        widget->addIcon(texturePath + name, index);
-    }
-    // The list is placed again with its icon size standing for its size.
-    widget->setLocalPosition2D(_parsePositionToScreen(element, parent, iconSize));
-}
-
-
-
-
 // ---------------------------------------------------------------- textures
 
 SharedPtr<Texture> WidgetHelper::_getTexture(std::string const& name) {
     if (name.empty())
         return SharedPtr<Texture>();
     return TextureManager::getManager()->getTexture(texturePath + name);
-}
-
-bool WidgetHelper::_getTextureAttr(xmlNodePtr element, char const* name, SharedPtr<Texture>& out) {
-    std::string text;
-    if (!attrText(element, name, text))
-        return false;
-    out = _getTexture(text);
-    return true;
 }
 
 std::string WidgetHelper::_getTextureName(xmlNodePtr element) {

@@ -17,22 +17,6 @@
 namespace Vostrel {
 
 class WidgetManager;
-class Widget_Animation;
-class Widget_Canvas;
-class Widget_ColorPicker;
-class Widget_ClassicControls;
-class Widget_FingerCatcher;
-class Widget_Group;
-class Widget_IconList;
-class Widget_Label;
-class Widget_MovingTextBox;
-class Widget_ProgressBar;
-class Widget_PushButton;
-class Widget_SlideWheel;
-class Widget_Slider;
-class Widget_Spinner;
-class Widget_TimedButton;
-class Widget_Toggle;
 
 // Builds a screen's widgets from a layout file ("/Tumbel/Data/SN_<screen>.xml") into its
 // widget manager and reports through a completion callback. A layout is content: every
@@ -129,21 +113,9 @@ private:
     static Widget* _createAndUpdateWidget(xmlNodePtr element, Widget* parent, WidgetType type, int id,
                                           Vector2 const& position, Vector2 const& size, Widget* existing);
     static void _copyFromPrototype(xmlNodePtr element, Widget* widget, Widget* prototype, Widget* parent);
-    static void _applyKind(xmlNodePtr element, Widget* widget, Widget* parent);
     static void _updateBaseWidget(xmlNodePtr element, Widget* widget);
     static bool _readKind(xmlNodePtr element, WidgetType& type);
 
-    static void _updateWidgetClassicControls(xmlNodePtr element, Widget_ClassicControls* widget, Widget* parent);
-    static void _updateWidgetGroup(xmlNodePtr element, Widget_Group* widget, Widget* parent);
-    static void _updateWidgetFingerCatcher(xmlNodePtr element, Widget_FingerCatcher* widget, Widget* parent);
-    static void _updateWidgetSlider(xmlNodePtr element, Widget_Slider* widget);
-    static void _updateWidgetIconList(xmlNodePtr element, Widget_IconList* widget, Widget* parent);
-    // A part's size from a millimetre pair, else a screen coordinate whose height follows an
-    // aspect ratio when one is given; false when neither size attribute is there.
-    static bool _readPartSize(xmlNodePtr element, char const* mmName, char const* name, char const* aspectName,
-                              Vector2& out);
-
-    static bool _getTextureAttr(xmlNodePtr element, char const* name, SharedPtr<Texture>& out);
     static std::string _getTextureName(xmlNodePtr element);
     static void _clearPrototypes();
 
