@@ -9,23 +9,33 @@
 
 namespace Vostrel {
 
-bool LayoutReader::has(char const* name) const { return mElement && XML::attrExists(mElement, name); }
+bool LayoutReader::has(char const* name) const {
+    return mElement && XML::attrExists(mElement, name);
+}
 
 bool LayoutReader::readText(char const* name, std::string& out) const {
     return mElement && XML::getAttribute(mElement, name, out);
 }
 
-std::string LayoutReader::text(char const* name) const { return WidgetHelper::_parseString(mElement, name); }
+std::string LayoutReader::text(char const* name) const {
+    return WidgetHelper::_parseString(mElement, name);
+}
 
-std::string LayoutReader::lowerText(char const* name) const { return lowered(text(name)); }
+std::string LayoutReader::lowerText(char const* name) const {
+    return lowered(text(name));
+}
 
-bool LayoutReader::readInt(char const* name, int& out) const { return WidgetHelper::_readInt(mElement, name, out); }
+bool LayoutReader::readInt(char const* name, int& out) const {
+    return WidgetHelper::_readInt(mElement, name, out);
+}
 
 bool LayoutReader::readFloat(char const* name, float& out) const {
     return WidgetHelper::_readFloat(mElement, name, out);
 }
 
-bool LayoutReader::readBool(char const* name, bool& out) const { return WidgetHelper::_readBool(mElement, name, out); }
+bool LayoutReader::readBool(char const* name, bool& out) const {
+    return WidgetHelper::_readBool(mElement, name, out);
+}
 
 bool LayoutReader::readPair(char const* name, Vector2& out) const {
     return WidgetHelper::_readPair(mElement, name, out);
@@ -39,13 +49,21 @@ bool LayoutReader::readColor(char const* name, bool withAlpha, Color& out) const
     return WidgetHelper::_readColor(mElement, name, withAlpha, out);
 }
 
-int LayoutReader::parseInt(char const* name) const { return WidgetHelper::_parseInt(mElement, name); }
+int LayoutReader::parseInt(char const* name) const {
+    return WidgetHelper::_parseInt(mElement, name);
+}
 
-float LayoutReader::parseFloat(char const* name) const { return WidgetHelper::_parseFloat(mElement, name); }
+float LayoutReader::parseFloat(char const* name) const {
+    return WidgetHelper::_parseFloat(mElement, name);
+}
 
-bool LayoutReader::parseBool(char const* name) const { return WidgetHelper::_parseBool(mElement, name); }
+bool LayoutReader::parseBool(char const* name) const {
+    return WidgetHelper::_parseBool(mElement, name);
+}
 
-SharedPtr<Texture> LayoutReader::texture(char const* name) const { return WidgetHelper::_getTexture(text(name)); }
+SharedPtr<Texture> LayoutReader::texture(char const* name) const {
+    return WidgetHelper::_getTexture(text(name));
+}
 
 bool LayoutReader::readTexture(char const* name, SharedPtr<Texture>& out) const {
     std::string value;
@@ -55,7 +73,9 @@ bool LayoutReader::readTexture(char const* name, SharedPtr<Texture>& out) const 
     return true;
 }
 
-std::string const& LayoutReader::texturePath() const { return WidgetHelper::getTexturePath(); }
+std::string const& LayoutReader::texturePath() const {
+    return WidgetHelper::getTexturePath();
+}
 
 bool LayoutReader::readCaption(std::string& out) const {
     std::string const plain = text("textNT");
@@ -83,7 +103,8 @@ LayoutEdges LayoutReader::readEdges(char const* all, char const* prefix) const {
     return edges;
 }
 
-bool LayoutReader::readPartSize(char const* mmName, char const* name, char const* aspectName, Vector2& out) const {
+bool LayoutReader::readPartSize(char const* mmName, char const* name, char const* aspectName,
+                                Vector2& out) const {
     bool const given = has(mmName) || has(name);
     Vector2 size = WidgetHelper::_parseRealWorldToScreen(mElement, mmName);
     if (size.x == 0.0f && size.y == 0.0f) {
@@ -110,6 +131,8 @@ std::string LayoutReader::lowered(std::string text) {
     return text;
 }
 
-int LayoutReader::boundedInt(float value) { return static_cast<int>(std::max(-1.0e6f, std::min(1.0e6f, value))); }
+int LayoutReader::boundedInt(float value) {
+    return static_cast<int>(std::max(-1.0e6f, std::min(1.0e6f, value)));
+}
 
 } // namespace Vostrel

@@ -123,9 +123,10 @@ bool finite2(Vector2 const& v) { return std::isfinite(v.x) && std::isfinite(v.y)
 
 // ---------------------------------------------------------------- value readers
 
-void WidgetHelper::_logBadValue(xmlNodePtr element, char const* name, char const* what, std::string const& text) {
-    Logger::printf(kTag, 3, "WidgetHelper: %s:%ld attribute \"%s\" %s: \"%s\"\n", mCurrentFile.c_str(), lineOf(element),
-                   name, what, text.c_str());
+void WidgetHelper::_logBadValue(xmlNodePtr element, char const* name, char const* what,
+                                std::string const& text) {
+    Logger::printf(kTag, 3, "WidgetHelper: %s:%ld attribute \"%s\" %s: \"%s\"\n", mCurrentFile.c_str(),
+                   lineOf(element), name, what, text.c_str());
 }
 
 bool WidgetHelper::_readInt(xmlNodePtr element, char const* name, int& out) {
@@ -610,7 +611,8 @@ Widget* WidgetHelper::_createAndUpdateWidget(xmlNodePtr element, Widget* parent,
         if (!kind) {
             // The manipulator among them: a layout only updates one that a screen made.
             if (type != WT_MANIPULATOR)
-                Logger::printf(kTag, 3, "WidgetHelper: widget kind %u is not built in this engine, element skipped\n",
+                Logger::printf(kTag, 3,
+                               "WidgetHelper: widget kind %u is not built in this engine, element skipped\n",
                                static_cast<unsigned>(type));
             return nullptr;
         }

@@ -33,7 +33,9 @@ template <class Kind> void copy(Widget& to, Widget const& from) {
     static_cast<Kind&>(to) = static_cast<Kind const&>(from);
 }
 
-template <class Kind> WidgetKindEntry kind(WidgetType type) { return WidgetKindEntry{type, &create<Kind>, &copy<Kind>}; }
+template <class Kind> WidgetKindEntry kind(WidgetType type) {
+    return WidgetKindEntry{type, &create<Kind>, &copy<Kind>};
+}
 
 std::vector<WidgetKindEntry> registerWidgetKinds() {
     return {

@@ -2,10 +2,10 @@
 #include "Vostrel/core/VectorTools.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/widgets/CircleHelper.h"
+#include "Vostrel/widgets/LayoutReader.h"
 #include "Vostrel/widgets/Widget_SlideWheel.h"
 #include "Vostrel/widgets/Widget_Spinner.h"
 #include "Vostrel/widgets/Widget_TimedButton.h"
-#include "Vostrel/widgets/LayoutReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -395,7 +395,9 @@ void Widget_TimedButton::draw(SpriteBatch* batch) {
     Widget::draw(batch);
 }
 
-void Widget_Spinner::readLayout(LayoutReader const& layout) { setTexture(layout.texture("texName")); }
+void Widget_Spinner::readLayout(LayoutReader const& layout) {
+    setTexture(layout.texture("texName"));
+}
 
 void Widget_SlideWheel::readLayout(LayoutReader const& layout) {
     setTexture(layout.texture("texName"));

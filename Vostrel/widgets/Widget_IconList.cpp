@@ -1,14 +1,14 @@
 #include "Vostrel/widgets/Widget_IconList.h"
 
 #include "Vostrel/core/Logger.h"
+#include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/core/VectorTools.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/TextureManager.h"
+#include "Vostrel/widgets/LayoutReader.h"
+#include "Vostrel/widgets/WidgetHelper.h"
 #include "Vostrel/widgets/Widget_ColorPicker.h"
 #include "Vostrel/widgets/Widget_ScrollableGroup.h"
-#include "Vostrel/widgets/LayoutReader.h"
-#include "Vostrel/core/ScreenCoord.h"
-#include "Vostrel/widgets/WidgetHelper.h"
 
 #include <algorithm>
 #include <cmath>

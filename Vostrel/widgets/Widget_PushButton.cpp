@@ -4,9 +4,9 @@
 #include "Vostrel/graphics/FontManager.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/Texture.h"
+#include "Vostrel/widgets/LayoutReader.h"
 #include "Vostrel/widgets/Widget_Group.h"
 #include "Vostrel/widgets/Widget_Label.h"
-#include "Vostrel/widgets/LayoutReader.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "Vostrel/core/VectorTools.h"
 #include "Vostrel/graphics/SpriteBatch.h"
-#include "Vostrel/widgets/Widget_ScrollableSet.h"
 #include "Vostrel/widgets/LayoutReader.h"
+#include "Vostrel/widgets/Widget_ScrollableSet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // The kind table: every layout kind name but the manipulator's has an entry that builds,
 // copies from a prototype and reads one layout; a kind the table does not know is logged
 // and skipped without stopping the load.
+#include "Vostrel/widgets/WidgetKindRegistration.h"
 #include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/widgets/WidgetHelper.h"
-#include "Vostrel/widgets/WidgetKindRegistration.h"
 #include "Vostrel/widgets/WidgetManager.h"
 #include "tests/Vostrel/animation/CurveTestSupport.h"
 
@@ -31,7 +31,8 @@ protected:
             std::vector<int32_t>* results;
             void done(void* data) { results->push_back(*static_cast<int32_t*>(data)); }
         } answer{&results};
-        WidgetHelper::loadWidgetsXML("/Tumbel/Data/SN_Kind.xml", &manager, CreateMemberCallbackPtr(answer, &Answer::done));
+        WidgetHelper::loadWidgetsXML("/Tumbel/Data/SN_Kind.xml", &manager,
+                                     CreateMemberCallbackPtr(answer, &Answer::done));
         return results == std::vector<int32_t>{WidgetHelper::kLoadOK};
     }
 };
@@ -61,9 +62,13 @@ TEST_F(WidgetKindTable, EachRegisteredKindRoundTripsOneLayout) {
             continue;
         std::string const type = "type=\"" + named.first + "\"";
         WidgetManager manager(nullptr, Vector2(1280, 720));
-        ASSERT_TRUE(load("<WidgetPrototype name=\"p\" " + type + " size=\"0 0 120 60\" layer=\"4\"/>"
-                         "<Widget " + type + " id=\"7\" prototype=\"p\" pos=\"0 0 30 40\"/>"
-                         "<Widget " + type + " id=\"8\" size=\"0 0 50 20\" visible=\"false\"/>",
+        ASSERT_TRUE(load("<WidgetPrototype name=\"p\" " + type +
+                             " size=\"0 0 120 60\" layer=\"4\"/>"
+                             "<Widget " +
+                             type +
+                             " id=\"7\" prototype=\"p\" pos=\"0 0 30 40\"/>"
+                             "<Widget " +
+                             type + " id=\"8\" size=\"0 0 50 20\" visible=\"false\"/>",
                          manager))
             << named.first;
         Widget* const copied = manager.getWidget(7);
