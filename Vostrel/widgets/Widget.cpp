@@ -481,4 +481,6 @@ bool Widget::getWidgetTypeFromString(std::string const& name, WidgetType& type) 
     return true;
 }
 
+void Widget::readLayout(LayoutReader const&) {}
+
 } // namespace Vostrel

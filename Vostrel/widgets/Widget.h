@@ -19,6 +19,7 @@
 namespace Vostrel {
 
 class BitmapFont;
+class LayoutReader;
 class SpriteBatch;
 class Widget;
 class WidgetManager;
@@ -143,6 +144,9 @@ public:
     // True when record holds an event for the screen.
     virtual bool update(float dt, WidgetActionRet& record);
     virtual void setProperties(PropertyList const& properties);
+    // Reads the kind's own attributes of its layout element (the loader reads the shared
+    // ones); the base has none.
+    virtual void readLayout(LayoutReader const& layout);
 
     // Finger operations. accept* answer true to take the finger; the release operations
     // that answer say true to let it go.

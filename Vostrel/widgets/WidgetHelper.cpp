@@ -4,33 +4,13 @@
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PlatformManager.h"
 #include "Vostrel/core/ScreenCoord.h"
-#include "Vostrel/core/TextManager.h"
 #include "Vostrel/core/XML.h"
 #include "Vostrel/graphics/TextureManager.h"
+#include "Vostrel/widgets/LayoutReader.h"
+#include "Vostrel/widgets/WidgetKindRegistration.h"
 #include "Vostrel/widgets/WidgetManager.h"
-#include "Vostrel/widgets/Widget_Animation.h"
-#include "Vostrel/widgets/Widget_Canvas.h"
-#include "Vostrel/widgets/Widget_ColorPicker.h"
-#include "Vostrel/widgets/Widget_ClassicControls.h"
-#include "Vostrel/widgets/Widget_FingerCatcher.h"
-#include "Vostrel/widgets/Widget_Group.h"
-#include "Vostrel/widgets/Widget_IconList.h"
-#include "Vostrel/widgets/Widget_Label.h"
-#include "Vostrel/widgets/Widget_MovingTextBox.h"
-#include "Vostrel/widgets/Widget_PushButton.h"
-#include "Vostrel/widgets/Widget_ProgressBar.h"
-#include "Vostrel/widgets/Widget_ScoreCounter.h"
-#include "Vostrel/widgets/Widget_ScrollableCamera.h"
-#include "Vostrel/widgets/Widget_ScrollableGroup.h"
-#include "Vostrel/widgets/Widget_ScrollableSet.h"
-#include "Vostrel/widgets/Widget_SlideWheel.h"
-#include "Vostrel/widgets/Widget_Slider.h"
-#include "Vostrel/widgets/Widget_Spinner.h"
-#include "Vostrel/widgets/Widget_TimedButton.h"
-#include "Vostrel/widgets/Widget_Toggle.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -90,8 +70,7 @@ void readWhole(std::string const& path, FileManager::PlatformPolicy policy, File
 long lineOf(xmlNodePtr element) { return element ? xmlGetLineNo(element) : 0; }
 
 void logBad(xmlNodePtr element, char const* name, char const* what, std::string const& text) {
-    Logger::printf(kTag, 3, "WidgetHelper: %s:%ld attribute \"%s\" %s: \"%s\"\n", WidgetHelper::mCurrentFile.c_str(),
-                   lineOf(element), name, what, text.c_str());
+    WidgetHelper::_logBadValue(element, name, what, text);
 }
 
 bool attrText(xmlNodePtr element, char const* name, std::string& out) {
@@ -138,17 +117,17 @@ bool restIsBlank(char const* cursor) {
     return *cursor == 0;
 }
 
-std::string lowered(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool finite2(Vector2 const& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 } // namespace
 
 // ---------------------------------------------------------------- value readers
+
+void WidgetHelper::_logBadValue(xmlNodePtr element, char const* name, char const* what,
+                                std::string const& text) {
+    Logger::printf(kTag, 3, "WidgetHelper: %s:%ld attribute \"%s\" %s: \"%s\"\n", mCurrentFile.c_str(),
+                   lineOf(element), name, what, text.c_str());
+}
 
 bool WidgetHelper::_readInt(xmlNodePtr element, char const* name, int& out) {
     std::string text;
@@ -395,7 +374,7 @@ Vector2 WidgetHelper::_parseSizeToScreen(xmlNodePtr element, Widget* existing) {
                 return size;
         }
     }
-    std::string const basis = lowered(_parseString(element, "aspectBasis"));
+    std::string const basis = LayoutReader::lowered(_parseString(element, "aspectBasis"));
     if (basis == "height" || basis == "y")
         size.x = size.y * ratio;
     else
@@ -620,57 +599,6 @@ Widget* WidgetHelper::_createBaseWidget(xmlNodePtr element, WidgetType type, Wid
     return existing ? nullptr : widget;
 }
 
-Widget* WidgetHelper::_constructKind(WidgetType type, int id, Vector2 const& position, Vector2 const& size) {
-    switch (type) {
-    case WT_CLASSIC_CONTROLS:
-        return new Widget_ClassicControls(id, position, size);
-    case WT_PUSH_BUTTON:
-        return new Widget_PushButton(id, position, size);
-    case WT_CANVAS:
-        return new Widget_Canvas(id, position, size);
-    case WT_TOGGLE:
-        return new Widget_Toggle(id, position, size);
-    case WT_LABEL:
-        return new Widget_Label(id, position, size);
-    case WT_GROUP:
-        return new Widget_Group(id, position, size);
-    case WT_FINGER_CATCHER:
-        return new Widget_FingerCatcher(id, position, size);
-    case WT_SPINNER:
-        return new Widget_Spinner(id, position, size);
-    case WT_TIMED_BUTTON:
-        return new Widget_TimedButton(id, position, size);
-    case WT_COLOR_PICKER:
-        return new Widget_ColorPicker(id, position, size);
-    case WT_PROGRESS_BAR:
-        return new Widget_ProgressBar(id, position, size);
-    case WT_SCROLLABLE_SET:
-        return new Widget_ScrollableSet(id, position, size);
-    case WT_SCROLLABLE_GROUP:
-        return new Widget_ScrollableGroup(id, position, size);
-    case WT_SCORE_COUNTER:
-        return new Widget_ScoreCounter(id, position, size);
-    case WT_SCROLLABLE_CAMERA:
-        return new Widget_ScrollableCamera(id, position, size);
-    case WT_SLIDER:
-        return new Widget_Slider(id, position, size);
-    case WT_ICON_LIST:
-        return new Widget_IconList(id, position, size);
-    case WT_SLIDEWHEEL:
-        return new Widget_SlideWheel(id, position, size);
-    case WT_MOVING_TEXT_BOX:
-        return new Widget_MovingTextBox(id, position, size);
-    case WT_ANIMATION:
-        return new Widget_Animation(id, position, size);
-    case WT_MANIPULATOR:
-        return nullptr; // a layout only updates an existing one
-    default:
-        Logger::printf(kTag, 3, "WidgetHelper: widget kind %u is not built in this engine, element skipped\n",
-                       static_cast<unsigned>(type));
-        return nullptr;
-    }
-}
-
 Widget* WidgetHelper::_createAndUpdateWidget(xmlNodePtr element, Widget* parent, WidgetType type, int id,
                                              Vector2 const& position, Vector2 const& size, Widget* existing) {
     std::string prototypeName = "NONE";
@@ -679,12 +607,19 @@ Widget* WidgetHelper::_createAndUpdateWidget(xmlNodePtr element, Widget* parent,
     Widget* const prototype = found != mPrototypes.end() ? found->second : nullptr;
     Widget* widget = existing;
     if (!widget) {
-        widget = _constructKind(type, id, position, size);
-        if (!widget)
+        WidgetKindEntry const* const kind = findWidgetKind(type);
+        if (!kind) {
+            // The manipulator among them: a layout only updates one that a screen made.
+            if (type != WT_MANIPULATOR)
+                Logger::printf(kTag, 3,
+                               "WidgetHelper: widget kind %u is not built in this engine, element skipped\n",
+                               static_cast<unsigned>(type));
             return nullptr;
+        }
+        widget = kind->create(id, position, size);
         _copyFromPrototype(element, widget, prototype, parent);
     }
-    _applyKind(element, widget, parent);
+    widget->readLayout(LayoutReader(element, parent));
     _updateBaseWidget(element, widget);
     return widget;
 }
@@ -698,73 +633,11 @@ void WidgetHelper::_copyFromPrototype(xmlNodePtr element, Widget* widget, Widget
                        static_cast<int>(prototype->getType()));
         return;
     }
-    std::string const name = widget->getName();
-    switch (widget->getType()) {
-    case WT_CLASSIC_CONTROLS:
-        *static_cast<Widget_ClassicControls*>(widget) = *static_cast<Widget_ClassicControls*>(prototype);
-        break;
-    case WT_PUSH_BUTTON:
-        *static_cast<Widget_PushButton*>(widget) = *static_cast<Widget_PushButton*>(prototype);
-        break;
-    case WT_CANVAS:
-        *static_cast<Widget_Canvas*>(widget) = *static_cast<Widget_Canvas*>(prototype);
-        break;
-    case WT_TOGGLE:
-        *static_cast<Widget_Toggle*>(widget) = *static_cast<Widget_Toggle*>(prototype);
-        break;
-    case WT_LABEL:
-        *static_cast<Widget_Label*>(widget) = *static_cast<Widget_Label*>(prototype);
-        break;
-    case WT_GROUP:
-        *static_cast<Widget_Group*>(widget) = *static_cast<Widget_Group*>(prototype);
-        break;
-    case WT_FINGER_CATCHER:
-        *static_cast<Widget_FingerCatcher*>(widget) = *static_cast<Widget_FingerCatcher*>(prototype);
-        break;
-    case WT_SPINNER:
-        *static_cast<Widget_Spinner*>(widget) = *static_cast<Widget_Spinner*>(prototype);
-        break;
-    case WT_TIMED_BUTTON:
-        *static_cast<Widget_TimedButton*>(widget) = *static_cast<Widget_TimedButton*>(prototype);
-        break;
-    case WT_COLOR_PICKER:
-        *static_cast<Widget_ColorPicker*>(widget) = *static_cast<Widget_ColorPicker*>(prototype);
-        break;
-    case WT_PROGRESS_BAR:
-        *static_cast<Widget_ProgressBar*>(widget) = *static_cast<Widget_ProgressBar*>(prototype);
-        break;
-    case WT_SCROLLABLE_SET:
-        *static_cast<Widget_ScrollableSet*>(widget) = *static_cast<Widget_ScrollableSet*>(prototype);
-        break;
-    case WT_SCROLLABLE_GROUP:
-        *static_cast<Widget_ScrollableGroup*>(widget) = *static_cast<Widget_ScrollableGroup*>(prototype);
-        break;
-    case WT_SCORE_COUNTER:
-        *static_cast<Widget_ScoreCounter*>(widget) = *static_cast<Widget_ScoreCounter*>(prototype);
-        break;
-    case WT_SCROLLABLE_CAMERA:
-        *static_cast<Widget_ScrollableCamera*>(widget) = *static_cast<Widget_ScrollableCamera*>(prototype);
-        break;
-    case WT_SLIDER:
-        *static_cast<Widget_Slider*>(widget) = *static_cast<Widget_Slider*>(prototype);
-        break;
-    case WT_ICON_LIST:
-        *static_cast<Widget_IconList*>(widget) = *static_cast<Widget_IconList*>(prototype);
-        break;
-    case WT_SLIDEWHEEL:
-        *static_cast<Widget_SlideWheel*>(widget) = *static_cast<Widget_SlideWheel*>(prototype);
-        break;
-    case WT_MOVING_TEXT_BOX:
-        *static_cast<Widget_MovingTextBox*>(widget) = *static_cast<Widget_MovingTextBox*>(prototype);
-        break;
-    case WT_ANIMATION:
-        // The copy makes its own actor with the prototype's requests; the prototype goes at
-        // the end of the load.
-        *static_cast<Widget_Animation*>(widget) = *static_cast<Widget_Animation*>(prototype);
-        break;
-    default:
+    WidgetKindEntry const* const kind = findWidgetKind(widget->getType());
+    if (!kind)
         return;
-    }
+    std::string const name = widget->getName();
+    kind->copy(*widget, *prototype);
     widget->setName(name);
     Vector2 const size = _parseSizeToScreen(element, widget);
     Vector2 const position = _parsePositionToScreen(element, parent, size);
@@ -772,61 +645,6 @@ void WidgetHelper::_copyFromPrototype(xmlNodePtr element, Widget* widget, Widget
         widget->setLocalPosition2D(position);
     if (XML::attrExists(element, "size"))
         widget->setBaseSize(size);
-}
-
-void WidgetHelper::_applyKind(xmlNodePtr element, Widget* widget, Widget* parent) {
-    switch (widget->getType()) {
-    case WT_CLASSIC_CONTROLS:
-        _updateWidgetClassicControls(element, static_cast<Widget_ClassicControls*>(widget), parent);
-        break;
-    case WT_PUSH_BUTTON:
-        _updateWidgetPushButton(element, static_cast<Widget_PushButton*>(widget), parent);
-        break;
-    case WT_CANVAS:
-        _updateWidgetCanvas(element, static_cast<Widget_Canvas*>(widget), parent);
-        break;
-    case WT_TOGGLE:
-        _updateWidgetToggle(element, static_cast<Widget_Toggle*>(widget), parent);
-        break;
-    case WT_LABEL:
-        _updateWidgetLabel(element, static_cast<Widget_Label*>(widget), parent);
-        break;
-    case WT_GROUP:
-        _updateWidgetGroup(element, static_cast<Widget_Group*>(widget), parent);
-        break;
-    case WT_FINGER_CATCHER:
-        _updateWidgetFingerCatcher(element, static_cast<Widget_FingerCatcher*>(widget), parent);
-        break;
-    case WT_SPINNER:
-        _updateWidgetSpinner(element, static_cast<Widget_Spinner*>(widget));
-        break;
-    case WT_TIMED_BUTTON:
-        _updateWidgetTimedButton(element, static_cast<Widget_TimedButton*>(widget));
-        break;
-    case WT_COLOR_PICKER:
-        _updateWidgetColorPicker(element, static_cast<Widget_ColorPicker*>(widget));
-        break;
-    case WT_PROGRESS_BAR:
-        _updateWidgetProgressBar(element, static_cast<Widget_ProgressBar*>(widget));
-        break;
-    case WT_SLIDER:
-        _updateWidgetSlider(element, static_cast<Widget_Slider*>(widget));
-        break;
-    case WT_ICON_LIST:
-        _updateWidgetIconList(element, static_cast<Widget_IconList*>(widget), parent);
-        break;
-    case WT_SLIDEWHEEL:
-        _updateWidgetSlideWheel(element, static_cast<Widget_SlideWheel*>(widget));
-        break;
-    case WT_MOVING_TEXT_BOX:
-        _updateWidgetMovingTextBox(element, static_cast<Widget_MovingTextBox*>(widget));
-        break;
-    case WT_ANIMATION:
-        _updateWidgetAnimation(element, static_cast<Widget_Animation*>(widget));
-        break;
-    default:
-        break; // kinds without attributes of their own, and the manipulator
-    }
 }
 
 void WidgetHelper::_updateBaseWidget(xmlNodePtr element, Widget* widget) {
@@ -837,7 +655,7 @@ void WidgetHelper::_updateBaseWidget(xmlNodePtr element, Widget* widget) {
         widget->setEnabled(flag);
     std::string orientation;
     if (attrText(element, "orientation", orientation)) {
-        std::string const name = lowered(orientation);
+        std::string const name = LayoutReader::lowered(orientation);
         WidgetOrientation value = PortraitUp;
         if (name == "portrait_down")
             value = PortraitDown;
@@ -856,407 +674,12 @@ void WidgetHelper::_updateBaseWidget(xmlNodePtr element, Widget* widget) {
     }
 }
 
-// ---------------------------------------------------------------- kind readers
-
-void WidgetHelper::_updateWidgetClassicControls(xmlNodePtr, Widget_ClassicControls*, Widget*) {}
-void WidgetHelper::_updateWidgetGroup(xmlNodePtr, Widget_Group*, Widget*) {}
-void WidgetHelper::_updateWidgetFingerCatcher(xmlNodePtr, Widget_FingerCatcher*, Widget*) {}
-
-void WidgetHelper::_updateWidgetSpinner(xmlNodePtr element, Widget_Spinner* widget) {
-    widget->setTexture(_getTexture(_parseString(element, "texName")));
-}
-
-void WidgetHelper::_updateWidgetTimedButton(xmlNodePtr element, Widget_TimedButton* widget) {
-    widget->setActiveTexture(_getTexture(_parseString(element, "texActiveName")));
-    widget->setInactiveTexture(_getTexture(_parseString(element, "texInactiveName")));
-    widget->mMaxTime = _parseFloat(element, "maxTime");
-}
-
-void WidgetHelper::_updateWidgetCanvas(xmlNodePtr element, Widget_Canvas* widget, Widget*) {
-    float value = 0.0f;
-    if (_readFloat(element, "tapDuration", value))
-        widget->mTapDuration = value;
-    if (_readFloat(element, "tapDistance", value))
-        widget->mTapThreshold = value;
-}
-
-void WidgetHelper::_updateWidgetLabel(xmlNodePtr element, Widget_Label* widget, Widget*) {
-    std::string text = _parseString(element, "font");
-    if (!text.empty())
-        widget->setFont(text);
-    text = _parseString(element, "text");
-    if (!text.empty())
-        widget->setText(TextManager::getString(text));
-    text = _parseString(element, "textNT");
-    if (!text.empty())
-        widget->setText(text);
-    SharedPtr<Texture> texture;
-    if (_getTextureAttr(element, "texBGName", texture))
-        widget->setTexture(0, texture);
-    text = lowered(_parseString(element, "valign"));
-    if (!text.empty())
-        widget->mVAlign = text == "top"      ? Widget_Label::VALIGN_TOP
-                          : text == "bottom" ? Widget_Label::VALIGN_BOTTOM
-                                             : Widget_Label::VALIGN_CENTER;
-    text = lowered(_parseString(element, "halign"));
-    if (!text.empty())
-        widget->mHAlign = text == "left"    ? Widget_Label::HALIGN_LEFT
-                          : text == "right" ? Widget_Label::HALIGN_RIGHT
-                                            : Widget_Label::HALIGN_CENTER;
-    static char const* const paddingNames[] = {"textPadding", "paddingL", "paddingR", "paddingT",
-                                               "paddingB",    "paddingV", "paddingH"};
-    bool anyPadding = false;
-    for (char const* name : paddingNames)
-        anyPadding = anyPadding || XML::attrExists(element, name);
-    if (anyPadding) {
-        float all = 0.0f;
-        _readFloat(element, "textPadding", all);
-        float left = all, right = all, top = all, bottom = all;
-        _readFloat(element, "paddingL", left);
-        _readFloat(element, "paddingR", right);
-        _readFloat(element, "paddingT", top);
-        _readFloat(element, "paddingB", bottom);
-        float both = 0.0f;
-        if (_readFloat(element, "paddingV", both))
-            top = bottom = both;
-        if (_readFloat(element, "paddingH", both))
-            left = right = both;
-        widget->setPadding(left, right, top, bottom);
-    }
-    // The text was placed when it was set, before the alignment was known.
-    widget->_setTextTopLeft();
-    float value = 0.0f;
-    if (_readFloat(element, "angleDegrees", value))
-        widget->setRotation(value);
-    Color color;
-    if (_readColor(element, "bgBlendColorRGBA", true, color))
-        widget->mBackgroundColor = color;
-    Vector2 tiles;
-    if (_readPair(element, "numTiles", tiles)) {
-        float aspect = 0.0f;
-        if (_readAspect(element, "tileForceAspect", aspect))
-            widget->setTile(tiles, aspect);
-        else
-            widget->setTile(tiles);
-        Vector2 offset;
-        if (_readPair(element, "tileOffset", offset))
-            widget->setTileOffset(offset);
-    }
-    if (_readColor(element, "textColorRGB", false, color))
-        widget->mTextColor = color;
-    if (_readFloat(element, "textScale", value) && value != 0.0f) {
-        widget->mMaxTextScale = value;
-        widget->mTextScale = value;
-        widget->_setTextScale();
-        widget->_setTextTopLeft();
-    }
-}
-
-void WidgetHelper::_updateWidgetPushButton(xmlNodePtr element, Widget_PushButton* widget, Widget*) {
-    SharedPtr<Texture> texture;
-    if (_getTextureAttr(element, "texNormalName", texture))
-        widget->setTexture(texture);
-    if (_getTextureAttr(element, "texHilightName", texture))
-        widget->setHilightTexture(texture);
-    std::string text = _parseString(element, "font");
-    if (!text.empty())
-        widget->setFont(text);
-    text = _parseString(element, "text");
-    if (!text.empty())
-        widget->setDisplayText(TextManager::getString(text));
-    text = _parseString(element, "textNT");
-    if (!text.empty())
-        widget->setDisplayText(text);
-    bool flag = false;
-    if (_readBool(element, "reactOnDown", flag))
-        widget->mReactOnDown = flag;
-    float value = 0.0f;
-    if (_readFloat(element, "angleDegrees", value))
-        widget->setRotation(value);
-    Color color;
-    if (_readColor(element, "hilightColorRGB", false, color)) {
-        widget->mPressedTint = color;
-        widget->mPressedTextColor = color;
-    }
-    if (_readColor(element, "textColorRGB", false, color))
-        widget->mTextColor = color;
-    if (_readColor(element, "textHilightColorRGB", false, color))
-        widget->mPressedTextColor = color;
-    if (_readColor(element, "disabledColorRGB", false, color))
-        widget->mDisabledTint = color;
-    if (_readColor(element, "disabledTextColorRGB", false, color))
-        widget->mDisabledTextColor = color;
-    Vector2 const size = widget->getSize();
-    bool refit = false;
-    if (_readFloat(element, "edgePadding", value)) {
-        widget->mHorizontalTextPadding = widget->mVerticalTextPadding = value;
-        refit = true;
-    } else if (_readFloat(element, "edgePaddingRelative", value)) {
-        widget->mHorizontalTextPadding = value * size.x;
-        widget->mVerticalTextPadding = value * size.y;
-        refit = true;
-    }
-    if (_readFloat(element, "edgePaddingH", value)) {
-        widget->mHorizontalTextPadding = value;
-        refit = true;
-    } else if (_readFloat(element, "edgePaddingRelativeH", value)) {
-        widget->mHorizontalTextPadding = value * size.x;
-        refit = true;
-    }
-    if (_readFloat(element, "edgePaddingV", value)) {
-        widget->mVerticalTextPadding = value;
-        refit = true;
-    } else if (_readFloat(element, "edgePaddingRelativeV", value)) {
-        widget->mVerticalTextPadding = value * size.y;
-        refit = true;
-    }
-    if (refit)
-        widget->_resizeFont();
-    Vector2 pair;
-    if (_readPair(element, "textOffset", pair))
-        widget->mTextOffset = pair;
-    else if (_readPair(element, "textOffsetRelative", pair))
-        widget->mTextOffset = Vector2(pair.x * size.x, pair.y * size.y);
-    if (_readPair(element, "textHilightOffset", pair))
-        widget->mTextHilightOffset = pair;
-    else if (_readPair(element, "textHilightOffsetRelative", pair))
-        widget->mTextHilightOffset = Vector2(pair.x * size.x, pair.y * size.y);
-}
-
-void WidgetHelper::_updateWidgetToggle(xmlNodePtr element, Widget_Toggle* widget, Widget*) {
-    std::string text;
-    if (attrText(element, "font", text))
-        widget->setFont(text);
-    if (attrText(element, "textOn", text))
-        widget->setTextOn(text);
-    if (attrText(element, "textOff", text))
-        widget->setTextOff(text);
-    SharedPtr<Texture> texture;
-    if (_getTextureAttr(element, "texOnName", texture))
-        widget->setTextureOn(texture);
-    if (_getTextureAttr(element, "texOffName", texture))
-        widget->setTextureOff(texture);
-    if (attrText(element, "align", text))
-        widget->mCaptionLayout =
-            lowered(text) == "leftright" ? Widget_Toggle::kCaptionsLeftRight : Widget_Toggle::kCaptionsStacked;
-    Vector2 pair;
-    if (_readPair(element, "interactionRectTopLeft", pair))
-        widget->setCustomizeAreaTop(pair);
-    if (_readPair(element, "interactionRectBottomRight", pair))
-        widget->setCustomizeAreaBottom(pair);
-    Color color;
-    if (_readColor(element, "textColorRGB", false, color))
-        widget->mTextColor = color;
-    float value = 0.0f;
-    if (_readFloat(element, "textScale", value))
-        widget->mTextScale = value == 0.0f ? 1.0f : value;
-    bool flag = false;
-    if (_readBool(element, "startOn", flag))
-        widget->mState = flag;
-    if (_readFloat(element, "resetDelay", value))
-        widget->setResetDelay(value <= 0.0f ? -1.0f : value);
-    int sound = 0;
-    if (_readInt(element, "sound", sound))
-        widget->setSoundGroup(sound);
-}
-
-void WidgetHelper::_updateWidgetColorPicker(xmlNodePtr element, Widget_ColorPicker* widget) {
-    // All four grid values are read first and the swatches built once: building after each
-    // one would size the table with the other count still unset.
-    int counts[2] = {-1, -1};
-    char const* const names[2] = {"columnCount", "rowCount"};
-    int const current[2] = {widget->mColumnCount, widget->mRowCount};
-    for (int i = 0; i < 2; ++i) {
-        if (!_readInt(element, names[i], counts[i]))
-            counts[i] = -1;
-        else if (counts[i] < 2 || counts[i] > kMaxColorPickerCount) {
-            logBad(element, names[i], "is out of range, skipped", std::to_string(counts[i]));
-            counts[i] = current[i];
-        }
-    }
-    widget->mColumnCount = counts[0];
-    widget->mRowCount = counts[1];
-    widget->mEdgeAmount = _readFloat(element, "edgeAmount", widget->mEdgeAmount) ? widget->mEdgeAmount : 0.0f;
-    float padding = 0.0f;
-    _readFloat(element, "edgePadding", padding);
-    widget->mEdgePadding = static_cast<int>(std::max(-1.0e6f, std::min(1.0e6f, padding)));
-    widget->_setupColorSwatches();
-    widget->setTexture(0, _getTexture(_parseString(element, "texBGName")));
-    widget->setTexture(1, _getTexture(_parseString(element, "texSwatchName")));
-    widget->setTexture(2, _getTexture(_parseString(element, "texSwatchHilightName")));
-    widget->mFireOnUp = _parseBool(element, "fireOnUp");
-}
-
-void WidgetHelper::_updateWidgetProgressBar(xmlNodePtr element, Widget_ProgressBar* widget) {
-    // Names texName0, texName1, ... up to the first absent or empty one; the first two are used.
-    for (int slot = 0; slot < kMaxElementsPerLoad; ++slot) {
-        std::string const name = _parseString(element, ("texName" + std::to_string(slot)).c_str());
-        if (name.empty())
-            break;
-        SharedPtr<Texture> const texture = _getTexture(name);
-        if (slot < 2 && texture)
-            widget->setTexture(slot, texture);
-    }
-    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
-    if (_readFloat(element, "fillPadding", left)) {
-        right = top = bottom = left;
-    } else if (_readFloat(element, "fillPaddingL", left)) {
-        right = _parseFloat(element, "fillPaddingR");
-        top = _parseFloat(element, "fillPaddingT");
-        bottom = _parseFloat(element, "fillPaddingB");
-    }
-    widget->setPadding(left, right, top, bottom);
-    std::string const mode = _parseString(element, "fillMode");
-    widget->mFillMode = mode == "stretch"  ? Widget_ProgressBar::FM_Stretch
-                        : mode == "repeat" ? Widget_ProgressBar::FM_Repeat
-                                           : Widget_ProgressBar::FM_Clamp;
-    float step = 0.1f;
-    widget->mRepeatStep = _readFloat(element, "repeatStep", step) ? step : 0.1f;
-}
-
-namespace {
-
-// A count or length in screen units held in an int: values far off the screen are cut to
-// a million (they draw nothing useful and must not overflow).
-int boundedInt(float value) { return static_cast<int>(std::max(-1.0e6f, std::min(1.0e6f, value))); }
-
-} // namespace
-
-bool WidgetHelper::_readPartSize(xmlNodePtr element, char const* mmName, char const* name, char const* aspectName,
-                                 Vector2& out) {
-    bool const given = XML::attrExists(element, mmName) || XML::attrExists(element, name);
-    Vector2 size = _parseRealWorldToScreen(element, mmName);
-    if (size.x == 0.0f && size.y == 0.0f) {
-        size = _parseScreenCoordToScreen(element, name);
-        float ratio = 0.0f;
-        if (_readAspect(element, aspectName, ratio))
-            size.y = size.x / ratio;
-    }
-    out = size;
-    return given;
-}
-
-void WidgetHelper::_updateWidgetSlider(xmlNodePtr element, Widget_Slider* widget) {
-    SharedPtr<Texture> texture;
-    if (_getTextureAttr(element, "texBGName", texture))
-        widget->setBGTexture(texture);
-    if (_getTextureAttr(element, "texHandleName", texture))
-        widget->setHandleTexture(texture);
-    if (_getTextureAttr(element, "texStepName", texture)) {
-        widget->setStepTexture(texture);
-        widget->mShowSteps = true;
-    }
-    if (_getTextureAttr(element, "texLineName", texture))
-        widget->setLineTexture(texture);
-    _readFloat(element, "minSlideVal", widget->mMinValue);
-    _readFloat(element, "maxSlideVal", widget->mMaxValue);
-    _readFloat(element, "slideStep", widget->mStep);
-    Vector2 size;
-    if (_readPartSize(element, "handleSizeMM", "handleSize", "forceHandleAspect", size))
-        widget->setHandleSize(size);
-    if (_readPartSize(element, "stepSizeMM", "stepSize", "forceStepAspect", size))
-        widget->setStepSize(size);
-    float degrees = 0.0f;
-    if (_readFloat(element, "handleAngle", degrees))
-        widget->mHandleAngle = degrees * float(M_PI) / 180.0f;
-}
-
-void WidgetHelper::_updateWidgetIconList(xmlNodePtr element, Widget_IconList* widget, Widget* parent) {
-    Vector2 iconSize;
-    _readPartSize(element, "iconSizeMM", "iconSize", "forceIconAspect", iconSize);
-    int perRow = -1;
-    if (_readInt(element, "iconsPerRow", perRow) && perRow < 1) {
-        logBad(element, "iconsPerRow", "is below one, skipped", std::to_string(perRow));
-        perRow = widget->mIconsPerRow;
-    }
-    int heightMM = -1;
-    float height = 0.0f;
-    if (_readInt(element, "listHeightMM", heightMM) && heightMM >= 0)
-        height = float(heightMM) * ScreenCoord::sRealScreenConvert.y;
-    else
-        height = _parseFloat(element, "listHeight") * ScreenCoord::getScreenResolution().y;
-    widget->setIconListSizes(iconSize, perRow, boundedInt(height), boundedInt(float(_parseInt(element, "edgePadding"))),
-                             boundedInt(float(_parseInt(element, "iconPadding"))));
-    widget->setTexture(0, _getTexture(_parseString(element, "texBGName")));
-    widget->setTexture(1, _getTexture(_parseString(element, "texScrollBarName")));
-    widget->setTexture(2, _getTexture(_parseString(element, "texIconHilightName")));
-    for (int index = 0; index < kMaxElementsPerLoad; ++index) {
-        std::string const name = _parseString(element, ("icon" + std::to_string(index)).c_str());
-        if (name.empty())
-            break;
-        widget->addIcon(texturePath + name, index);
-    }
-    // The list is placed again with its icon size standing for its size.
-    widget->setLocalPosition2D(_parsePositionToScreen(element, parent, iconSize));
-}
-
-void WidgetHelper::_updateWidgetSlideWheel(xmlNodePtr element, Widget_SlideWheel* widget) {
-    widget->setTexture(_getTexture(_parseString(element, "texName")));
-    _readPair(element, "uv_scale", widget->mUVScale);
-    _readBool(element, "warp_uv", widget->mWarpUV);
-    widget->setPadding(_parseFloat(element, "paddingL"), _parseFloat(element, "paddingR"),
-                       _parseFloat(element, "paddingT"), _parseFloat(element, "paddingB"));
-}
-
-void WidgetHelper::_updateWidgetMovingTextBox(xmlNodePtr element, Widget_MovingTextBox* widget) {
-    widget->setTexture(0, _getTexture(_parseString(element, "texBGName")));
-    std::string const font = _parseString(element, "font");
-    widget->setFont(font.empty() ? std::string("normal") : font);
-    std::string const direction = lowered(_parseString(element, "textMoveDirection"));
-    widget->mDirection = direction == "right"  ? Widget_MovingTextBox::Right
-                         : direction == "up"   ? Widget_MovingTextBox::Up
-                         : direction == "down" ? Widget_MovingTextBox::Down
-                                               : Widget_MovingTextBox::Left;
-    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
-    if (_readFloat(element, "textPadding", left)) {
-        right = top = bottom = left;
-    } else if (_readFloat(element, "textPaddingL", left)) {
-        right = _parseFloat(element, "textPaddingR");
-        top = _parseFloat(element, "textPaddingT");
-        bottom = _parseFloat(element, "textPaddingB");
-    }
-    widget->setPadding(left, right, top, bottom);
-    float value = 0.0f;
-    if (_readFloat(element, "speed", value) && std::fabs(value) > 0.000001f)
-        widget->mSpeed = value;
-    Color color(0, 0, 0, 255);
-    _readColor(element, "textColorRGB", false, color);
-    widget->mTextColor = color;
-    if (_readColor(element, "bgBlendColorRGB", false, color))
-        widget->mBGColor = color;
-    if (_readFloat(element, "textScale", value) && value != 0.0f)
-        widget->mTextScale = value;
-}
-
-void WidgetHelper::_updateWidgetAnimation(xmlNodePtr element, Widget_Animation* widget) {
-    std::string text;
-    if (attrText(element, "idleAnimationGroup", text))
-        widget->setIdleAnimationOrGroup(text);
-    if (attrText(element, "tappedAnimationGroup", text))
-        widget->setTappedAnimationOrGroup(text);
-    std::string skeleton;
-    std::string description;
-    if (!attrText(element, "skeleton", skeleton) || !attrText(element, "animationFile", description))
-        return;
-    // The actor's files are named by content: they reach only the managers that confine them.
-    widget->loadSkeletonActor(skeleton, description, _parseString(element, "scene"),
-                              _parseString(element, "groupsToLoad"), _parseString(element, "scenesToLoad"));
-}
-
 // ---------------------------------------------------------------- textures
 
 SharedPtr<Texture> WidgetHelper::_getTexture(std::string const& name) {
     if (name.empty())
         return SharedPtr<Texture>();
     return TextureManager::getManager()->getTexture(texturePath + name);
-}
-
-bool WidgetHelper::_getTextureAttr(xmlNodePtr element, char const* name, SharedPtr<Texture>& out) {
-    std::string text;
-    if (!attrText(element, name, text))
-        return false;
-    out = _getTexture(text);
-    return true;
 }
 
 std::string WidgetHelper::_getTextureName(xmlNodePtr element) {

@@ -17,22 +17,6 @@
 namespace Vostrel {
 
 class WidgetManager;
-class Widget_Animation;
-class Widget_Canvas;
-class Widget_ColorPicker;
-class Widget_ClassicControls;
-class Widget_FingerCatcher;
-class Widget_Group;
-class Widget_IconList;
-class Widget_Label;
-class Widget_MovingTextBox;
-class Widget_ProgressBar;
-class Widget_PushButton;
-class Widget_SlideWheel;
-class Widget_Slider;
-class Widget_Spinner;
-class Widget_TimedButton;
-class Widget_Toggle;
 
 // Builds a screen's widgets from a layout file ("/Tumbel/Data/SN_<screen>.xml") into its
 // widget manager and reports through a completion callback. A layout is content: every
@@ -107,6 +91,11 @@ public:
     static Vector2 _parseScreenCoordToScreen(xmlNodePtr element, char const* name);
     static Vector2 _parseRealWorldToScreen(xmlNodePtr element, char const* name);
 
+    // Logs a value that is skipped or read otherwise than it stands, with file and line.
+    static void _logBadValue(xmlNodePtr element, char const* name, char const* what, std::string const& text);
+    // The named texture in the layout's texture folder; null for an empty name.
+    static SharedPtr<Texture> _getTexture(std::string const& name);
+
     // The file whose values are being read, for log lines.
     static std::string mCurrentFile;
 
@@ -123,35 +112,10 @@ private:
     static Widget* _createBaseWidget(xmlNodePtr element, WidgetType type, Widget* parent, WidgetManager* manager);
     static Widget* _createAndUpdateWidget(xmlNodePtr element, Widget* parent, WidgetType type, int id,
                                           Vector2 const& position, Vector2 const& size, Widget* existing);
-    static Widget* _constructKind(WidgetType type, int id, Vector2 const& position, Vector2 const& size);
     static void _copyFromPrototype(xmlNodePtr element, Widget* widget, Widget* prototype, Widget* parent);
-    static void _applyKind(xmlNodePtr element, Widget* widget, Widget* parent);
     static void _updateBaseWidget(xmlNodePtr element, Widget* widget);
     static bool _readKind(xmlNodePtr element, WidgetType& type);
 
-    static void _updateWidgetClassicControls(xmlNodePtr element, Widget_ClassicControls* widget, Widget* parent);
-    static void _updateWidgetPushButton(xmlNodePtr element, Widget_PushButton* widget, Widget* parent);
-    static void _updateWidgetCanvas(xmlNodePtr element, Widget_Canvas* widget, Widget* parent);
-    static void _updateWidgetToggle(xmlNodePtr element, Widget_Toggle* widget, Widget* parent);
-    static void _updateWidgetLabel(xmlNodePtr element, Widget_Label* widget, Widget* parent);
-    static void _updateWidgetGroup(xmlNodePtr element, Widget_Group* widget, Widget* parent);
-    static void _updateWidgetColorPicker(xmlNodePtr element, Widget_ColorPicker* widget);
-    static void _updateWidgetProgressBar(xmlNodePtr element, Widget_ProgressBar* widget);
-    static void _updateWidgetFingerCatcher(xmlNodePtr element, Widget_FingerCatcher* widget, Widget* parent);
-    static void _updateWidgetSpinner(xmlNodePtr element, Widget_Spinner* widget);
-    static void _updateWidgetTimedButton(xmlNodePtr element, Widget_TimedButton* widget);
-    static void _updateWidgetSlider(xmlNodePtr element, Widget_Slider* widget);
-    static void _updateWidgetIconList(xmlNodePtr element, Widget_IconList* widget, Widget* parent);
-    static void _updateWidgetSlideWheel(xmlNodePtr element, Widget_SlideWheel* widget);
-    static void _updateWidgetMovingTextBox(xmlNodePtr element, Widget_MovingTextBox* widget);
-    static void _updateWidgetAnimation(xmlNodePtr element, Widget_Animation* widget);
-    // A part's size from a millimetre pair, else a screen coordinate whose height follows an
-    // aspect ratio when one is given; false when neither size attribute is there.
-    static bool _readPartSize(xmlNodePtr element, char const* mmName, char const* name, char const* aspectName,
-                              Vector2& out);
-
-    static SharedPtr<Texture> _getTexture(std::string const& name);
-    static bool _getTextureAttr(xmlNodePtr element, char const* name, SharedPtr<Texture>& out);
     static std::string _getTextureName(xmlNodePtr element);
     static void _clearPrototypes();
 

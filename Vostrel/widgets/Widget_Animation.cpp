@@ -2,6 +2,7 @@
 
 #include "Vostrel/animation/Skeleton.h"
 #include "Vostrel/core/ScreenCoord.h"
+#include "Vostrel/widgets/LayoutReader.h"
 
 namespace Vostrel {
 
@@ -167,6 +168,21 @@ bool Widget_Animation::acceptNewFingerDown(int /*id*/, FingerInfo* /*finger*/) {
     }
     playTapAnimation();
     return true;
+}
+
+void Widget_Animation::readLayout(LayoutReader const& layout) {
+    std::string text;
+    if (layout.readText("idleAnimationGroup", text))
+        setIdleAnimationOrGroup(text);
+    if (layout.readText("tappedAnimationGroup", text))
+        setTappedAnimationOrGroup(text);
+    std::string skeleton;
+    std::string description;
+    if (!layout.readText("skeleton", skeleton) || !layout.readText("animationFile", description))
+        return;
+    // The actor's files are named by content: they reach only the managers that confine them.
+    loadSkeletonActor(skeleton, description, layout.text("scene"), layout.text("groupsToLoad"),
+                      layout.text("scenesToLoad"));
 }
 
 } // namespace Vostrel

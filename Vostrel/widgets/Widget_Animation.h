@@ -35,6 +35,8 @@ public:
     // actor lets go of what it had and repeats the other's requests for itself.
     Widget_Animation& operator=(Widget_Animation const& other);
     ~Widget_Animation() override;
+    // Reads the kind's own layout attributes.
+    void readLayout(LayoutReader const& layout) override;
 
     void setIdleAnimationOrGroup(std::string const& name) { mIdleAnimationOrGroup = name; }
     void setTappedAnimationOrGroup(std::string const& name) { mTappedAnimationOrGroup = name; }

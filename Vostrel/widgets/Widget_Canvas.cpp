@@ -1,4 +1,5 @@
 #include "Vostrel/widgets/Widget_Canvas.h"
+#include "Vostrel/widgets/LayoutReader.h"
 
 namespace Vostrel {
 
@@ -161,6 +162,14 @@ bool Widget_Canvas::update(float dt, WidgetActionRet& record) {
         return true;
     }
     return false;
+}
+
+void Widget_Canvas::readLayout(LayoutReader const& layout) {
+    float value = 0.0f;
+    if (layout.readFloat("tapDuration", value))
+        mTapDuration = value;
+    if (layout.readFloat("tapDistance", value))
+        mTapThreshold = value;
 }
 
 } // namespace Vostrel

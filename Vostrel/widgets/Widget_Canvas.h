@@ -19,6 +19,8 @@ public:
 
     Widget_Canvas(int id, Vector2 pos, Vector2 size);
     ~Widget_Canvas() override;
+    // Reads the kind's own layout attributes.
+    void readLayout(LayoutReader const& layout) override;
 
     // Forgets fingers, ids, timer, pending event and press position; accepts entering fingers.
     void init();

@@ -4,6 +4,8 @@
 #include "Vostrel/core/StringHelper.h"
 #include "Vostrel/core/VectorTools.h"
 #include "Vostrel/graphics/SpriteBatch.h"
+#include "Vostrel/widgets/LayoutReader.h"
+#include "Vostrel/widgets/WidgetHelper.h"
 
 #include <cmath>
 
@@ -269,5 +271,32 @@ void Widget_ColorPicker::releaseFingerUp(int, FingerInfo*) {
 bool Widget_ColorPicker::releaseFingerLeft(int, FingerInfo*) { return true; }
 
 void Widget_ColorPicker::notifyFingerLost(int, FingerInfo*) {}
+
+void Widget_ColorPicker::readLayout(LayoutReader const& layout) {
+    // All four grid values are read first and the swatches built once: building after each
+    // one would size the table with the other count still unset.
+    int counts[2] = {-1, -1};
+    char const* const names[2] = {"columnCount", "rowCount"};
+    int const current[2] = {mColumnCount, mRowCount};
+    for (int i = 0; i < 2; ++i) {
+        if (!layout.readInt(names[i], counts[i]))
+            counts[i] = -1;
+        else if (counts[i] < 2 || counts[i] > WidgetHelper::kMaxColorPickerCount) {
+            layout.logBad(names[i], "is out of range, skipped", std::to_string(counts[i]));
+            counts[i] = current[i];
+        }
+    }
+    mColumnCount = counts[0];
+    mRowCount = counts[1];
+    mEdgeAmount = layout.readFloat("edgeAmount", mEdgeAmount) ? mEdgeAmount : 0.0f;
+    float padding = 0.0f;
+    layout.readFloat("edgePadding", padding);
+    mEdgePadding = LayoutReader::boundedInt(padding);
+    _setupColorSwatches();
+    setTexture(0, layout.texture("texBGName"));
+    setTexture(1, layout.texture("texSwatchName"));
+    setTexture(2, layout.texture("texSwatchHilightName"));
+    mFireOnUp = layout.parseBool("fireOnUp");
+}
 
 } // namespace Vostrel

@@ -22,6 +22,8 @@ public:
     Widget_ColorPicker(Widget_ColorPicker const& other) = default;
     Widget_ColorPicker& operator=(Widget_ColorPicker const& other) = default;
     ~Widget_ColorPicker() override;
+    // Reads the kind's own layout attributes.
+    void readLayout(LayoutReader const& layout) override;
 
     void init();
     // Sizes the table to rows x columns and computes it; fewer than two rows or columns

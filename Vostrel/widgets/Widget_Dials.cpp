@@ -2,6 +2,7 @@
 #include "Vostrel/core/VectorTools.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/widgets/CircleHelper.h"
+#include "Vostrel/widgets/LayoutReader.h"
 #include "Vostrel/widgets/Widget_SlideWheel.h"
 #include "Vostrel/widgets/Widget_Spinner.h"
 #include "Vostrel/widgets/Widget_TimedButton.h"
@@ -392,6 +393,24 @@ void Widget_TimedButton::draw(SpriteBatch* batch) {
         }
     }
     Widget::draw(batch);
+}
+
+void Widget_Spinner::readLayout(LayoutReader const& layout) {
+    setTexture(layout.texture("texName"));
+}
+
+void Widget_SlideWheel::readLayout(LayoutReader const& layout) {
+    setTexture(layout.texture("texName"));
+    layout.readPair("uv_scale", mUVScale);
+    layout.readBool("warp_uv", mWarpUV);
+    setPadding(layout.parseFloat("paddingL"), layout.parseFloat("paddingR"), layout.parseFloat("paddingT"),
+               layout.parseFloat("paddingB"));
+}
+
+void Widget_TimedButton::readLayout(LayoutReader const& layout) {
+    setActiveTexture(layout.texture("texActiveName"));
+    setInactiveTexture(layout.texture("texInactiveName"));
+    mMaxTime = layout.parseFloat("maxTime");
 }
 
 } // namespace Vostrel

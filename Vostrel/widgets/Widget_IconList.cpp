@@ -1,9 +1,12 @@
 #include "Vostrel/widgets/Widget_IconList.h"
 
 #include "Vostrel/core/Logger.h"
+#include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/core/VectorTools.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/TextureManager.h"
+#include "Vostrel/widgets/LayoutReader.h"
+#include "Vostrel/widgets/WidgetHelper.h"
 #include "Vostrel/widgets/Widget_ColorPicker.h"
 #include "Vostrel/widgets/Widget_ScrollableGroup.h"
 
@@ -328,6 +331,36 @@ void Widget_IconList::setProperties(PropertyList const& properties) {
     setIconListSizes(size ? size->asVector2() : mIconSize, perRow ? perRow->asInt() : mIconsPerRow,
                      int(getBaseSize().y), edge ? edge->asInt() : mEdgePadding,
                      padding ? padding->asInt() : mIconPadding);
+}
+
+void Widget_IconList::readLayout(LayoutReader const& layout) {
+    Vector2 iconSize;
+    layout.readPartSize("iconSizeMM", "iconSize", "forceIconAspect", iconSize);
+    int perRow = -1;
+    if (layout.readInt("iconsPerRow", perRow) && perRow < 1) {
+        layout.logBad("iconsPerRow", "is below one, skipped", std::to_string(perRow));
+        perRow = mIconsPerRow;
+    }
+    int heightMM = -1;
+    float height = 0.0f;
+    if (layout.readInt("listHeightMM", heightMM) && heightMM >= 0)
+        height = float(heightMM) * ScreenCoord::sRealScreenConvert.y;
+    else
+        height = layout.parseFloat("listHeight") * ScreenCoord::getScreenResolution().y;
+    setIconListSizes(iconSize, perRow, LayoutReader::boundedInt(height),
+                     LayoutReader::boundedInt(float(layout.parseInt("edgePadding"))),
+                     LayoutReader::boundedInt(float(layout.parseInt("iconPadding"))));
+    setTexture(0, layout.texture("texBGName"));
+    setTexture(1, layout.texture("texScrollBarName"));
+    setTexture(2, layout.texture("texIconHilightName"));
+    for (int index = 0; index < WidgetHelper::kMaxElementsPerLoad; ++index) {
+        std::string const name = layout.text(("icon" + std::to_string(index)).c_str());
+        if (name.empty())
+            break;
+        addIcon(layout.texturePath() + name, index);
+    }
+    // The list is placed again with its icon size standing for its size.
+    setLocalPosition2D(layout.position(iconSize));
 }
 
 } // namespace Vostrel

@@ -29,6 +29,8 @@ public:
     Widget_IconList(Widget_IconList const& other) = default;
     Widget_IconList& operator=(Widget_IconList const& other) = default;
     ~Widget_IconList() override;
+    // Reads the kind's own layout attributes.
+    void readLayout(LayoutReader const& layout) override;
 
     void init();
     void setIconListSizes(Vector2 iconSize, int iconsPerRow, int listHeight, int edgePadding, int iconPadding);

@@ -5,6 +5,7 @@
 #include "Vostrel/graphics/FontManager.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/Texture.h"
+#include "Vostrel/widgets/LayoutReader.h"
 
 #include <algorithm>
 
@@ -349,6 +350,70 @@ void Widget_Label::draw(SpriteBatch* batch) {
         justification = SpriteBatch::JUSTIFY_RIGHT;
     }
     batch->drawString(background ? layer + 1 : layer, mFont, mText, p - mTextOffset, a, s, color, justification);
+}
+
+void Widget_Label::readLayout(LayoutReader const& layout) {
+    std::string text = layout.text("font");
+    if (!text.empty())
+        setFont(text);
+    if (layout.readCaption(text))
+        setText(text);
+    SharedPtr<Texture> texture;
+    if (layout.readTexture("texBGName", texture))
+        setTexture(0, texture);
+    text = layout.lowerText("valign");
+    if (!text.empty())
+        mVAlign = text == "top" ? VALIGN_TOP : text == "bottom" ? VALIGN_BOTTOM : VALIGN_CENTER;
+    text = layout.lowerText("halign");
+    if (!text.empty())
+        mHAlign = text == "left" ? HALIGN_LEFT : text == "right" ? HALIGN_RIGHT : HALIGN_CENTER;
+    static char const* const paddingNames[] = {"textPadding", "paddingL", "paddingR", "paddingT",
+                                               "paddingB",    "paddingV", "paddingH"};
+    bool anyPadding = false;
+    for (char const* name : paddingNames)
+        anyPadding = anyPadding || layout.has(name);
+    if (anyPadding) {
+        float all = 0.0f;
+        layout.readFloat("textPadding", all);
+        float left = all, right = all, top = all, bottom = all;
+        layout.readFloat("paddingL", left);
+        layout.readFloat("paddingR", right);
+        layout.readFloat("paddingT", top);
+        layout.readFloat("paddingB", bottom);
+        float both = 0.0f;
+        if (layout.readFloat("paddingV", both))
+            top = bottom = both;
+        if (layout.readFloat("paddingH", both))
+            left = right = both;
+        setPadding(left, right, top, bottom);
+    }
+    // The text was placed when it was set, before the alignment was known.
+    _setTextTopLeft();
+    float value = 0.0f;
+    if (layout.readFloat("angleDegrees", value))
+        setRotation(value);
+    Color color;
+    if (layout.readColor("bgBlendColorRGBA", true, color))
+        mBackgroundColor = color;
+    Vector2 tiles;
+    if (layout.readPair("numTiles", tiles)) {
+        float aspect = 0.0f;
+        if (layout.readAspect("tileForceAspect", aspect))
+            setTile(tiles, aspect);
+        else
+            setTile(tiles);
+        Vector2 offset;
+        if (layout.readPair("tileOffset", offset))
+            setTileOffset(offset);
+    }
+    if (layout.readColor("textColorRGB", false, color))
+        mTextColor = color;
+    if (layout.readFloat("textScale", value) && value != 0.0f) {
+        mMaxTextScale = value;
+        mTextScale = value;
+        _setTextScale();
+        _setTextTopLeft();
+    }
 }
 
 } // namespace Vostrel

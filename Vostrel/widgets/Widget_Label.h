@@ -36,6 +36,8 @@ public:
     // Every setting of other; this label keeps its name and place in the tree.
     Widget_Label& operator=(Widget_Label const& other) = default;
     ~Widget_Label() override;
+    // Reads the kind's own layout attributes.
+    void readLayout(LayoutReader const& layout) override;
 
     // Puts every field of the label back to its default (the texture rectangle to the
     // background's own when slot 0 holds one).

@@ -1,7 +1,9 @@
 #include "Vostrel/widgets/Widget_MovingTextBox.h"
 
 #include "Vostrel/core/StringHelper.h"
+#include "Vostrel/widgets/LayoutReader.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace Vostrel {
@@ -192,6 +194,26 @@ Widget_MovingTextBox::MovementDirection Widget_MovingTextBox::stringToMovementDi
         return Down;
     }
     return Left;
+}
+
+void Widget_MovingTextBox::readLayout(LayoutReader const& layout) {
+    setTexture(0, layout.texture("texBGName"));
+    std::string const font = layout.text("font");
+    setFont(font.empty() ? std::string("normal") : font);
+    std::string const direction = layout.lowerText("textMoveDirection");
+    mDirection = direction == "right" ? Right : direction == "up" ? Up : direction == "down" ? Down : Left;
+    LayoutEdges const padding = layout.readEdges("textPadding", "textPadding");
+    setPadding(padding.left, padding.right, padding.top, padding.bottom);
+    float value = 0.0f;
+    if (layout.readFloat("speed", value) && std::fabs(value) > 0.000001f)
+        mSpeed = value;
+    Color color(0, 0, 0, 255);
+    layout.readColor("textColorRGB", false, color);
+    mTextColor = color;
+    if (layout.readColor("bgBlendColorRGB", false, color))
+        mBGColor = color;
+    if (layout.readFloat("textScale", value) && value != 0.0f)
+        mTextScale = value;
 }
 
 } // namespace Vostrel

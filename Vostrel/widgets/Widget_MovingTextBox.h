@@ -22,6 +22,8 @@ public:
     Widget_MovingTextBox(Widget_MovingTextBox const& other) = default;
     Widget_MovingTextBox& operator=(Widget_MovingTextBox const& other) = default;
     ~Widget_MovingTextBox() override;
+    // Reads the kind's own layout attributes.
+    void readLayout(LayoutReader const& layout) override;
 
     void init() {}
     void addString(std::string const& text);

@@ -2,6 +2,8 @@
 
 #include "Vostrel/core/StringHelper.h"
 #include "Vostrel/graphics/SpriteBatch.h"
+#include "Vostrel/widgets/LayoutReader.h"
+#include "Vostrel/widgets/WidgetHelper.h"
 
 #include <algorithm>
 
@@ -118,6 +120,24 @@ Widget_ProgressBar::FillMode Widget_ProgressBar::stringToFillMode(std::string co
         return FM_Repeat;
     }
     return FM_Stretch;
+}
+
+void Widget_ProgressBar::readLayout(LayoutReader const& layout) {
+    // Names texName0, texName1, ... up to the first absent or empty one; the first two are used.
+    for (int slot = 0; slot < WidgetHelper::kMaxElementsPerLoad; ++slot) {
+        std::string const name = "texName" + std::to_string(slot);
+        if (layout.text(name.c_str()).empty())
+            break;
+        SharedPtr<Texture> const texture = layout.texture(name.c_str());
+        if (slot < 2 && texture)
+            setTexture(slot, texture);
+    }
+    LayoutEdges const padding = layout.readEdges("fillPadding", "fillPadding");
+    setPadding(padding.left, padding.right, padding.top, padding.bottom);
+    std::string const mode = layout.text("fillMode");
+    mFillMode = mode == "stretch" ? FM_Stretch : mode == "repeat" ? FM_Repeat : FM_Clamp;
+    float step = 0.1f;
+    mRepeatStep = layout.readFloat("repeatStep", step) ? step : 0.1f;
 }
 
 } // namespace Vostrel

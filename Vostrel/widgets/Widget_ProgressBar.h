@@ -20,6 +20,8 @@ public:
     Widget_ProgressBar(Widget_ProgressBar const& other) = default;
     Widget_ProgressBar& operator=(Widget_ProgressBar const& other) = default;
     ~Widget_ProgressBar() override;
+    // Reads the kind's own layout attributes.
+    void readLayout(LayoutReader const& layout) override;
 
     // Paddings are fractions of the bar's size.
     void setPadding(float left, float right, float top, float bottom);

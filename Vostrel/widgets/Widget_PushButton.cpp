@@ -4,6 +4,7 @@
 #include "Vostrel/graphics/FontManager.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/Texture.h"
+#include "Vostrel/widgets/LayoutReader.h"
 #include "Vostrel/widgets/Widget_Group.h"
 #include "Vostrel/widgets/Widget_Label.h"
 
@@ -354,6 +355,73 @@ void Widget_PushButton::draw(SpriteBatch* batch) {
         label->setDrawOffset(o);
         label->mTextColor = textColor;
     }
+}
+
+void Widget_PushButton::readLayout(LayoutReader const& layout) {
+    SharedPtr<Texture> texture;
+    if (layout.readTexture("texNormalName", texture))
+        setTexture(texture);
+    if (layout.readTexture("texHilightName", texture))
+        setHilightTexture(texture);
+    std::string text = layout.text("font");
+    if (!text.empty())
+        setFont(text);
+    if (layout.readCaption(text))
+        setDisplayText(text);
+    bool flag = false;
+    if (layout.readBool("reactOnDown", flag))
+        mReactOnDown = flag;
+    float value = 0.0f;
+    if (layout.readFloat("angleDegrees", value))
+        setRotation(value);
+    Color color;
+    if (layout.readColor("hilightColorRGB", false, color)) {
+        mPressedTint = color;
+        mPressedTextColor = color;
+    }
+    if (layout.readColor("textColorRGB", false, color))
+        mTextColor = color;
+    if (layout.readColor("textHilightColorRGB", false, color))
+        mPressedTextColor = color;
+    if (layout.readColor("disabledColorRGB", false, color))
+        mDisabledTint = color;
+    if (layout.readColor("disabledTextColorRGB", false, color))
+        mDisabledTextColor = color;
+    Vector2 const size = getSize();
+    bool refit = false;
+    if (layout.readFloat("edgePadding", value)) {
+        mHorizontalTextPadding = mVerticalTextPadding = value;
+        refit = true;
+    } else if (layout.readFloat("edgePaddingRelative", value)) {
+        mHorizontalTextPadding = value * size.x;
+        mVerticalTextPadding = value * size.y;
+        refit = true;
+    }
+    if (layout.readFloat("edgePaddingH", value)) {
+        mHorizontalTextPadding = value;
+        refit = true;
+    } else if (layout.readFloat("edgePaddingRelativeH", value)) {
+        mHorizontalTextPadding = value * size.x;
+        refit = true;
+    }
+    if (layout.readFloat("edgePaddingV", value)) {
+        mVerticalTextPadding = value;
+        refit = true;
+    } else if (layout.readFloat("edgePaddingRelativeV", value)) {
+        mVerticalTextPadding = value * size.y;
+        refit = true;
+    }
+    if (refit)
+        _resizeFont();
+    Vector2 pair;
+    if (layout.readPair("textOffset", pair))
+        mTextOffset = pair;
+    else if (layout.readPair("textOffsetRelative", pair))
+        mTextOffset = Vector2(pair.x * size.x, pair.y * size.y);
+    if (layout.readPair("textHilightOffset", pair))
+        mTextHilightOffset = pair;
+    else if (layout.readPair("textHilightOffsetRelative", pair))
+        mTextHilightOffset = Vector2(pair.x * size.x, pair.y * size.y);
 }
 
 } // namespace Vostrel

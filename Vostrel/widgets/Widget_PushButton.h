@@ -31,6 +31,8 @@ public:
     Widget_PushButton& operator=(Widget_PushButton const& other);
     // Deletes the label group (not the labels).
     ~Widget_PushButton() override;
+    // Reads the kind's own layout attributes.
+    void readLayout(LayoutReader const& layout) override;
 
     using Widget::draw;
     using Widget::getTexture;

@@ -15,6 +15,8 @@ public:
     Widget_SlideWheel(Widget_SlideWheel const& other) = default;
     Widget_SlideWheel& operator=(Widget_SlideWheel const& other) = default;
     ~Widget_SlideWheel() override;
+    // Reads the kind's own layout attributes.
+    void readLayout(LayoutReader const& layout) override;
 
     void init();
     using Widget::setTexture;

@@ -2,6 +2,7 @@
 
 #include "Vostrel/core/VectorTools.h"
 #include "Vostrel/graphics/SpriteBatch.h"
+#include "Vostrel/widgets/LayoutReader.h"
 #include "Vostrel/widgets/Widget_ScrollableSet.h"
 
 #include <algorithm>
@@ -168,5 +169,30 @@ bool Widget_Slider::releaseFingerLeft(int, FingerInfo*) {
 }
 
 void Widget_Slider::notifyFingerLost(int, FingerInfo*) { mFinger = nullptr; }
+
+void Widget_Slider::readLayout(LayoutReader const& layout) {
+    SharedPtr<Texture> texture;
+    if (layout.readTexture("texBGName", texture))
+        setBGTexture(texture);
+    if (layout.readTexture("texHandleName", texture))
+        setHandleTexture(texture);
+    if (layout.readTexture("texStepName", texture)) {
+        setStepTexture(texture);
+        mShowSteps = true;
+    }
+    if (layout.readTexture("texLineName", texture))
+        setLineTexture(texture);
+    layout.readFloat("minSlideVal", mMinValue);
+    layout.readFloat("maxSlideVal", mMaxValue);
+    layout.readFloat("slideStep", mStep);
+    Vector2 size;
+    if (layout.readPartSize("handleSizeMM", "handleSize", "forceHandleAspect", size))
+        setHandleSize(size);
+    if (layout.readPartSize("stepSizeMM", "stepSize", "forceStepAspect", size))
+        setStepSize(size);
+    float degrees = 0.0f;
+    if (layout.readFloat("handleAngle", degrees))
+        mHandleAngle = degrees * float(M_PI) / 180.0f;
+}
 
 } // namespace Vostrel

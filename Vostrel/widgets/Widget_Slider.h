@@ -17,6 +17,8 @@ public:
     Widget_Slider(Widget_Slider const& other) = default;
     Widget_Slider& operator=(Widget_Slider const& other) = default;
     ~Widget_Slider() override;
+    // Reads the kind's own layout attributes.
+    void readLayout(LayoutReader const& layout) override;
 
     void init();
     void setHandleSize(Vector2 size);

@@ -15,6 +15,8 @@ public:
     Widget_Spinner(Widget_Spinner const& other) = default;
     Widget_Spinner& operator=(Widget_Spinner const& other) = default;
     ~Widget_Spinner() override;
+    // Reads the kind's own layout attributes.
+    void readLayout(LayoutReader const& layout) override;
 
     void init();
     using Widget::setTexture;

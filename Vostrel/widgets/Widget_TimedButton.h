@@ -18,6 +18,8 @@ public:
     Widget_TimedButton(Widget_TimedButton const& other) = default;
     Widget_TimedButton& operator=(Widget_TimedButton const& other) = default;
     ~Widget_TimedButton() override;
+    // Reads the kind's own layout attributes.
+    void readLayout(LayoutReader const& layout) override;
 
     void init();
     void setActiveTexture(SharedPtr<Texture> texture);

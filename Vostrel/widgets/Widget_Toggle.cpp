@@ -9,6 +9,7 @@
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/Texture.h"
 #include "Vostrel/sound/SoundManager.h"
+#include "Vostrel/widgets/LayoutReader.h"
 
 namespace Vostrel {
 
@@ -210,6 +211,42 @@ void Widget_Toggle::draw(SpriteBatch* batch) {
         batch->drawString(layer, mFont, mTextOff, Vector2(p.x + 0.51f * size.x, p.y + size.y * 0.5f - off.y * s), a,
                           s, mTextColor, SpriteBatch::JUSTIFY_LEFT);
     }
+}
+
+void Widget_Toggle::readLayout(LayoutReader const& layout) {
+    std::string text;
+    if (layout.readText("font", text))
+        setFont(text);
+    if (layout.readText("textOn", text))
+        setTextOn(text);
+    if (layout.readText("textOff", text))
+        setTextOff(text);
+    SharedPtr<Texture> texture;
+    if (layout.readTexture("texOnName", texture))
+        setTextureOn(texture);
+    if (layout.readTexture("texOffName", texture))
+        setTextureOff(texture);
+    if (layout.readText("align", text))
+        mCaptionLayout = LayoutReader::lowered(text) == "leftright" ? kCaptionsLeftRight : kCaptionsStacked;
+    Vector2 pair;
+    if (layout.readPair("interactionRectTopLeft", pair))
+        setCustomizeAreaTop(pair);
+    if (layout.readPair("interactionRectBottomRight", pair))
+        setCustomizeAreaBottom(pair);
+    Color color;
+    if (layout.readColor("textColorRGB", false, color))
+        mTextColor = color;
+    float value = 0.0f;
+    if (layout.readFloat("textScale", value))
+        mTextScale = value == 0.0f ? 1.0f : value;
+    bool flag = false;
+    if (layout.readBool("startOn", flag))
+        mState = flag;
+    if (layout.readFloat("resetDelay", value))
+        setResetDelay(value <= 0.0f ? -1.0f : value);
+    int sound = 0;
+    if (layout.readInt("sound", sound))
+        setSoundGroup(sound);
 }
 
 } // namespace Vostrel

@@ -30,6 +30,8 @@ public:
     Widget_Toggle& operator=(Widget_Toggle const& other);
     // Pending flips and sounds go with the timeline.
     ~Widget_Toggle() override;
+    // Reads the kind's own layout attributes.
+    void readLayout(LayoutReader const& layout) override;
 
     using Widget::draw;
     void draw(SpriteBatch* batch) override;
