@@ -18,6 +18,9 @@
 // own, which the thread CPU time does not see), and the process's peak RSS in MB
 // (getrusage): before the level was loaded (the GL context and the mounted content), once
 // it was loaded, and after the frames. Goals: <= 2 ms per frame on one core, <= 150 MB.
+// pixels_hash is a 32-bit FNV-1a hash of every 50th frame's picture, read back outside the
+// timed parts: the level runs the same way each time (fixed seed; the fluid step's results
+// do not depend on its threads), so a change to the drawing that keeps the pixels keeps it.
 //   arg: the graphics level (64: the fluids drawn plainly, the default; 128: with
 //   refraction into half-size targets; 512: full-size targets)
 // The content folder is found through TUMBEL_BINARY_DIR, else beside the bench folder.
@@ -41,6 +44,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -89,6 +93,17 @@ std::unique_ptr<World> loadLevel() {
     return world;
 }
 
+// Folds the picture in the framebuffer into the FNV-1a hash h.
+uint32_t hashPixels(uint32_t h, std::vector<uint8_t> const& pixels) {
+    for (uint8_t const byte : pixels) {
+        h = (h ^ byte) * 16777619u;
+    }
+    return h;
+}
+
+// Every how many frames the picture joins pixels_hash.
+int const kHashEvery = 50;
+
 double wallMs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -136,6 +151,8 @@ void BM_LevelFrame(benchmark::State& state) {
     std::vector<double> whole, pre, steps, post, draw, drawWall, playing;
     int reloads = 0;
     int runFrames = 0;
+    int frames = 0;
+    uint32_t pixelsHash = 2166136261u;
     float accumulator = 0.0f;
     for (auto _ : state) {
         bool const scripted = touches->touchFrame(*world, kFrame);
@@ -178,6 +195,9 @@ void BM_LevelFrame(benchmark::State& state) {
         // a frame and swamps the level's own memory.
         glFinish();
         drawWall.push_back(wallMs() - w3);
+        if (frames++ % kHashEvery == 0) {
+            pixelsHash = hashPixels(pixelsHash, gl->readPixels(0, 0, width, height));
+        }
 
         pre.push_back(t1 - t0);
         steps.push_back(t2 - t1);
@@ -200,6 +220,7 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["rss_loaded_mb"] = rssLoaded;
     state.counters["peak_rss_mb"] = peakRssMb();
     state.counters["reloads"] = reloads;
+    state.counters["pixels_hash"] = double(pixelsHash);
 }
 
 } // namespace

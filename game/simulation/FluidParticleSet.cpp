@@ -99,6 +99,24 @@ const Vostrel::Vector2 FluidParticleSet::mTeardropUVs[8] = {
     Vostrel::Vector2(1.0f, 0.5f),           Vostrel::Vector2(0.14644661f, 0.14644661f),
     Vostrel::Vector2(0.85355339f, 0.14644661f), Vostrel::Vector2(0.5f, 0.0f)};
 
+namespace {
+
+// Whether a shape around head, middle and tail, no vertex further than r from its point,
+// can reach the view. An invalid view, and any coordinate that is not a number, keep it.
+bool reachesView(Vostrel::AABB const& view, Vostrel::Vector2 const& head, Vostrel::Vector2 const& middle,
+                 Vostrel::Vector2 const& tail, float r) {
+    if (!view.isValid()) {
+        return true;
+    }
+    float const lowX = std::min(std::min(head.x, middle.x), tail.x) - r;
+    float const highX = std::max(std::max(head.x, middle.x), tail.x) + r;
+    float const lowY = std::min(std::min(head.y, middle.y), tail.y) - r;
+    float const highY = std::max(std::max(head.y, middle.y), tail.y) + r;
+    return !(highX < view.mMin.x || lowX > view.mMax.x || highY < view.mMin.y || lowY > view.mMax.y);
+}
+
+} // namespace
+
 void FluidParticleSet::_drawIntoVertBuffer(Vostrel::PositionTextureColorVert2D* verts, int& index,
                                            Vostrel::Color const& color, Vostrel::Vector2 const& head,
                                            Vostrel::Vector2 const& middle, Vostrel::Vector2 const& tail, float a,
@@ -136,7 +154,7 @@ void FluidParticleSet::_drawIntoVertBuffer(Vostrel::PositionTextureColorVert2D* 
 }
 
 int FluidParticleSet::drawIntoVertBuffer(Vostrel::PositionTextureColorVert2D* verts, int start, int capacity,
-                                         float extra, int trailStep) const {
+                                         float extra, int trailStep, Vostrel::AABB const& view) const {
     if (mCapacity == 0) {
         return 0;
     }
@@ -151,16 +169,20 @@ int FluidParticleSet::drawIntoVertBuffer(Vostrel::PositionTextureColorVert2D* ve
         if (p.mFluidType < 0 || p.mFluidType >= TumbelConstants::NUM_FLUID_TYPES) {
             continue;
         }
+        float const radius = p.mSize.x * 0.5f;
+        if (!reachesView(view, p.mPosition, p.mTrail[step / 2], p.mTrail[step], std::fabs(radius) + std::fabs(extra))) {
+            continue;
+        }
         TumbelConstants::FluidDescription const& d = TumbelConstants::FluidDescriptions[p.mFluidType];
         Vostrel::Color const color = extra > 0.0f ? d.secondColor : d.color;
-        _drawIntoVertBuffer(verts, index, color, p.mPosition, p.mTrail[step / 2], p.mTrail[step], p.mSize.x * 0.5f,
-                            extra);
+        _drawIntoVertBuffer(verts, index, color, p.mPosition, p.mTrail[step / 2], p.mTrail[step], radius, extra);
     }
     return index - start;
 }
 
 int FluidParticleSet::drawIntoVertBufferNoTearDrop(Vostrel::PositionTextureColorVert2D* verts, int start,
-                                                   int capacity, Vostrel::Color const& color, float extra) const {
+                                                   int capacity, Vostrel::Color const& color, float extra,
+                                                   Vostrel::AABB const& view) const {
     if (mCapacity == 0) {
         return 0;
     }
@@ -172,8 +194,14 @@ int FluidParticleSet::drawIntoVertBufferNoTearDrop(Vostrel::PositionTextureColor
         if (!p.mAlive) {
             continue;
         }
-        Vostrel::Color shade = color;
         float radius = p.mSize.x * 0.5f;
+        if (extra != 0.0f) {
+            radius *= p.mBounceScale;
+        }
+        if (!reachesView(view, p.mPosition, p.mPosition, p.mPosition, std::fabs(radius) + std::fabs(extra))) {
+            continue;
+        }
+        Vostrel::Color shade = color;
         if (extra == 0.0f) {
             if (p.mCloud) {
                 float const full = p.mCloud->percentageFull();
@@ -181,8 +209,6 @@ int FluidParticleSet::drawIntoVertBufferNoTearDrop(Vostrel::PositionTextureColor
                     shade = color.lerp(tint, (full - CLOUD_COLOR_FADE_THRESHOLD) / (1.0f - CLOUD_COLOR_FADE_THRESHOLD));
                 }
             }
-        } else {
-            radius *= p.mBounceScale;
         }
         _drawIntoVertBuffer(verts, index, shade, p.mPosition, p.mPosition, p.mPosition, radius, extra);
     }

@@ -5,6 +5,7 @@
 // tests the live flag, so removed particles leave holes that are skipped.
 #pragma once
 
+#include "Vostrel/core/AABB.h"
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/graphics/BitmapFont.h"
@@ -51,17 +52,22 @@ public:
     // strip: its first and last vertex are doubled so the shapes of a kind join with
     // degenerate triangles. Writing stops before a shape would pass capacity.
     //
+    // With a valid view, a shape wholly outside it is left out of the strip: an even
+    // count of vertices, so the shapes after it keep their triangles and their order,
+    // and the picture of a view no larger than the one given is the same.
+    //
     // Teardrops (water, steam, acid water): every live particle neither marked for
     // deletion nor burning, head at its position, middle and tail at its trail entries
     // trailStep / 2 and trailStep, radius size.x / 2; the kind's colour, or its rim
     // colour when extra > 0. Returns the vertices written from start.
     int drawIntoVertBuffer(Vostrel::PositionTextureColorVert2D* verts, int start, int capacity, float extra,
-                           int trailStep) const;
+                           int trailStep, Vostrel::AABB const& view = Vostrel::AABB()) const;
     // Discs (clouds, cloud water): every live particle in the given colour; in the fill
     // pass (extra 0) a particle of a cloud at least CLOUD_COLOR_FADE_THRESHOLD full
     // is tinted towards the cloud tint, in the rim pass its radius follows its bounce.
     int drawIntoVertBufferNoTearDrop(Vostrel::PositionTextureColorVert2D* verts, int start, int capacity,
-                                     Vostrel::Color const& color, float extra) const;
+                                     Vostrel::Color const& color, float extra,
+                                     Vostrel::AABB const& view = Vostrel::AABB()) const;
     // One shape at verts[index] (index advanced by ten): an octagon of radius a + b
     // stretched into a teardrop towards the tail.
     static void _drawIntoVertBuffer(Vostrel::PositionTextureColorVert2D* verts, int& index,

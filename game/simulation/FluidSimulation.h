@@ -496,11 +496,16 @@ private:
     void _initVertexBuffer();
     void _ensureGraphics();
     void _loadEffectTextures();
-    void _updateDrawBufferSubData(int kind, float extra, bool outline, bool teardrops);
+    // Writes and uploads the kind's shapes that reach view (every shape when it is invalid).
+    void _updateDrawBufferSubData(int kind, float extra, bool outline, bool teardrops, Vostrel::AABB const& view);
     // With mask, the kind's body-mask texture instead of its particle texture.
     void _drawDrawBuffer(int kind, bool mask = false);
-    // The rim passes, then the fill passes, of the kinds in order.
-    void _drawKinds(int const* kinds, int count, bool teardrops);
+    // The rim passes, then the fill passes, of the kinds in order; shapes wholly outside
+    // view are left out.
+    void _drawKinds(int const* kinds, int count, bool teardrops, Vostrel::AABB const& view);
+    // The camera's rectangle with a margin of 2 % of its size, for leaving out shapes that
+    // cannot show; invalid (nothing left out) for a camera of no size.
+    static Vostrel::AABB _drawView(Vostrel::Vector2 cameraPosition, Vostrel::Vector2 cameraSize);
     // The refraction path of draw; false (nothing drawn) when its targets cannot be made.
     bool _drawRefracted(Vostrel::SpriteBatch& batch, Vostrel::Vector2 cameraPosition, Vostrel::Vector2 cameraSize,
                         int const* kinds, int count);

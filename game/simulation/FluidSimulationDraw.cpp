@@ -106,7 +106,16 @@ void FluidSimulation::recreateGraphicsContext() {
     mGraphicsReady = true;
 }
 
-void FluidSimulation::_updateDrawBufferSubData(int kind, float extra, bool outline, bool teardrops) {
+Vostrel::AABB FluidSimulation::_drawView(Vostrel::Vector2 cameraPosition, Vostrel::Vector2 cameraSize) {
+    if (!(cameraSize.x > 0.0f && cameraSize.y > 0.0f)) {
+        return Vostrel::AABB();
+    }
+    Vostrel::Vector2 const half = cameraSize * 0.52f;
+    return Vostrel::AABB(cameraPosition - half, cameraPosition + half);
+}
+
+void FluidSimulation::_updateDrawBufferSubData(int kind, float extra, bool outline, bool teardrops,
+                                               Vostrel::AABB const& view) {
     FluidParticleSet const& set = mFluids[static_cast<size_t>(kind)].mParticleSet;
     int& count = mVertexCounts[kind];
     if (set.mLiveCount == 0) {
@@ -116,11 +125,11 @@ void FluidSimulation::_updateDrawBufferSubData(int kind, float extra, bool outli
     int const start = kind * mRegionVertices;
     Vostrel::PositionTextureColorVert2D* verts = mVertexArray.data();
     if (teardrops) {
-        count = set.drawIntoVertBuffer(verts, start, mRegionVertices, extra, trailStep());
+        count = set.drawIntoVertBuffer(verts, start, mRegionVertices, extra, trailStep(), view);
     } else {
         TumbelConstants::FluidDescription const& d = mFluids[static_cast<size_t>(kind)].mDescription;
         count = set.drawIntoVertBufferNoTearDrop(verts, start, mRegionVertices, outline ? d.secondColor : d.color,
-                                                 extra);
+                                                 extra, view);
     }
     if (count == 0) {
         return;
@@ -139,14 +148,17 @@ void FluidSimulation::_drawDrawBuffer(int kind, bool mask) {
     Vostrel::GraphicsGL::setBlending(true);
     Vostrel::GraphicsGL::setActiveTexture(0);
     Vostrel::GraphicsGL::setTextureEnabled(true);
-    mVertexLayout->bind();
-    if (count != 0) {
-        TumbelConstants::FluidDescription const& d = mFluids[static_cast<size_t>(kind)].mDescription;
-        Vostrel::SharedPtr<Vostrel::Texture> const& texture = mask ? d.texture3 : d.texture1;
-        Vostrel::GraphicsGL::bindTexture(texture ? texture->getTextureName() : 0u);
-        Vostrel::GraphicsGL::setTextureEnvironmentMode(Vostrel::VCBM_MODULATE);
-        glDrawArrays(GL_TRIANGLE_STRIP, kind * mRegionVertices, count);
+    // The layout's bind and unbind give back every array they change: nothing to draw,
+    // nothing to bind.
+    if (count == 0) {
+        return;
     }
+    mVertexLayout->bind();
+    TumbelConstants::FluidDescription const& d = mFluids[static_cast<size_t>(kind)].mDescription;
+    Vostrel::SharedPtr<Vostrel::Texture> const& texture = mask ? d.texture3 : d.texture1;
+    Vostrel::GraphicsGL::bindTexture(texture ? texture->getTextureName() : 0u);
+    Vostrel::GraphicsGL::setTextureEnvironmentMode(Vostrel::VCBM_MODULATE);
+    glDrawArrays(GL_TRIANGLE_STRIP, kind * mRegionVertices, count);
     mVertexLayout->unbind();
 }
 
@@ -165,17 +177,17 @@ void FluidSimulation::_drawEffects(Vostrel::SpriteBatch& batch, Vostrel::Particl
     batch.flush();
 }
 
-void FluidSimulation::_drawKinds(int const* kinds, int count, bool teardrops) {
+void FluidSimulation::_drawKinds(int const* kinds, int count, bool teardrops, Vostrel::AABB const& view) {
     _ensureGraphics();
     Vostrel::GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     // Every rim first, then every fill on top.
     for (int i = 0; i < count; ++i) {
         _updateDrawBufferSubData(kinds[i], mFluids[static_cast<size_t>(kinds[i])].mDescription.outlineGrowth, true,
-                                 teardrops);
+                                 teardrops, view);
         _drawDrawBuffer(kinds[i]);
     }
     for (int i = 0; i < count; ++i) {
-        _updateDrawBufferSubData(kinds[i], 0.0f, false, teardrops);
+        _updateDrawBufferSubData(kinds[i], 0.0f, false, teardrops, view);
         _drawDrawBuffer(kinds[i]);
     }
 }
@@ -185,15 +197,15 @@ void FluidSimulation::draw(Vostrel::SpriteBatch& batch, Vostrel::Vector2 cameraP
     int const kinds[3] = {TumbelConstants::FLUID_WATER, TumbelConstants::FLUID_STEAM,
                           TumbelConstants::FLUID_ACIDWATER};
     if (!FluidRefraction::isWanted() || !_drawRefracted(batch, cameraPosition, cameraSize, kinds, 3)) {
-        _drawKinds(kinds, 3, true);
+        _drawKinds(kinds, 3, true, _drawView(cameraPosition, cameraSize));
     }
     _drawEffects(batch, mMistSet, mAcidHazeSet);
 }
 
-void FluidSimulation::drawClouds(Vostrel::SpriteBatch& batch, Vostrel::Vector2 /*cameraPosition*/,
-                                 Vostrel::Vector2 /*cameraSize*/) {
+void FluidSimulation::drawClouds(Vostrel::SpriteBatch& batch, Vostrel::Vector2 cameraPosition,
+                                 Vostrel::Vector2 cameraSize) {
     int const kinds[2] = {TumbelConstants::FLUID_CLOUD, TumbelConstants::FLUID_CLOUDWATER};
-    _drawKinds(kinds, 2, false);
+    _drawKinds(kinds, 2, false, _drawView(cameraPosition, cameraSize));
     _drawEffects(batch, mCloudPuffSet, nullptr);
 }
 

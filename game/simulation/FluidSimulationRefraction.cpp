@@ -45,7 +45,7 @@ bool FluidSimulation::_drawRefracted(Vostrel::SpriteBatch& batch, Vostrel::Vecto
     // The fluids as the plain path draws them; then their bodies into the alpha alone,
     // with the body-mask texture over the fill teardrops the fill passes left in the buffer.
     mRefraction->beginFluids();
-    _drawKinds(kinds, count, true);
+    _drawKinds(kinds, count, true, _drawView(cameraPosition, cameraSize));
     invoke(mDrawRefractionColorCallback);
     mRefraction->beginMask();
     for (int i = 0; i < count; ++i) {

@@ -192,7 +192,10 @@ void World::_drawGrid(Vostrel::SpriteBatch* batch, Vector2 const& centre, Vector
 namespace {
 
 // Visits the blocks from top-left to bottom-right, rows outer, both inclusive, and draws
-// every record of the material that holds vertices; setUp runs before each draw.
+// every record of the material that holds vertices. setUp runs once, before the first
+// draw: it sets the same state for every block of the material, and setting it again per
+// block (texture units toggled, combiners written) cost more than the draws themselves.
+// With textureOffAfter the texture of the active unit is turned off after the last draw.
 template <class SetUp>
 void drawBlocks(IndexGrid<std::map<int, World::VBOData>>* records, int m, GridCell const& topLeft,
                 GridCell const& bottomRight, int limit, bool textureOffAfter, SetUp setUp) {
@@ -203,6 +206,7 @@ void drawBlocks(IndexGrid<std::map<int, World::VBOData>>* records, int m, GridCe
     int const y0 = std::max(0, topLeft.y);
     int const x1 = std::min(records->width - 1, bottomRight.x);
     int const y1 = std::min(records->height - 1, bottomRight.y);
+    bool drawn = false;
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             std::map<int, World::VBOData>& blocks = records->cells[y * records->width + x];
@@ -211,15 +215,18 @@ void drawBlocks(IndexGrid<std::map<int, World::VBOData>>* records, int m, GridCe
                 continue;
             }
             World::VBOData& record = found->second;
-            setUp();
+            if (!drawn) {
+                setUp();
+                drawn = true;
+            }
             record.vao.bind();
             glDrawArrays(GL_TRIANGLE_STRIP, 0, std::min(record.numVerts, limit));
             record.vao.unbind();
-            if (textureOffAfter) {
-                GL::setTextureEnabled(false);
-                GL::setActiveTexture(0);
-            }
         }
+    }
+    if (drawn && textureOffAfter) {
+        GL::setTextureEnabled(false);
+        GL::setActiveTexture(0);
     }
 }
 

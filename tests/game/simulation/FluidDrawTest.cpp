@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 using Tumbel::FluidParticle;
 using Tumbel::FluidSimulation;
@@ -131,6 +133,47 @@ TEST_F(FluidDraw, PlainWhiteFillRimAndBackground) {
     EXPECT_GT(static_cast<int>(cloudPixel & 255u), 1);
     EXPECT_EQ(sim.getVertexCount(TC::FLUID_WATER), 13 * 10);
     EXPECT_EQ(sim.getVertexCount(TC::FLUID_CLOUD), 8 * 10);
+}
+
+// A camera over part of the scene: the shapes wholly outside it are left out of the strips,
+// and the picture is the one drawn with every shape (a cull rectangle far larger than the
+// projection keeps them all).
+TEST_F(FluidDraw, ShapesOutsideTheCameraAreLeftOutWithTheSamePicture) {
+    if (!gl) {
+        return;
+    }
+    auto white = Vostrel::createProgrammaticSolidColorTexture2D("fluid-white-cull", 8, 8, Vostrel::Color::White,
+                                                                Vostrel::TIMC_RGBA8888);
+    useTexture(Vostrel::SharedPtr<Vostrel::Texture>(white));
+    Vostrel::AABB const bounds(Vector2(0.0f, 0.0f), Vector2(128.0f, 72.0f));
+    FluidSimulation sim(400, bounds, bounds, &world);
+    Tumbel::Cloud cloud;
+    fillScene(sim, cloud);
+    // The pool's lower row lies across the camera's lower edge; the lone drop, the steam
+    // and the cloud lie outside it.
+    Vector2 const partCentre(64.0f, 20.0f);
+    Vector2 const partSize(32.0f, 18.0f);
+    Vostrel::SpriteBatch batch;
+    std::vector<uint8_t> pictures[2];
+    int water[2] = {0, 0};
+    int clouds[2] = {0, 0};
+    for (int pass = 0; pass < 2; ++pass) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        Vostrel::SpriteBatch::setCameraProjectionMatrix(partCentre, partSize);
+        glTranslatef(0.0f, 0.0f, -0.5f);
+        Vector2 const cull = pass == 0 ? partSize : partSize * 8.0f;
+        sim.draw(batch, partCentre, cull);
+        sim.drawClouds(batch, partCentre, cull);
+        water[pass] = sim.getVertexCount(TC::FLUID_WATER);
+        clouds[pass] = sim.getVertexCount(TC::FLUID_CLOUD);
+        pictures[pass] = gl->readPixels(0, 0, 1280, 720);
+    }
+    EXPECT_EQ(water[0], 12 * 10);
+    EXPECT_EQ(water[1], 13 * 10);
+    EXPECT_EQ(clouds[0], 0);
+    EXPECT_EQ(clouds[1], 8 * 10);
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(FluidDraw, ContentTexturesAndEffects) {

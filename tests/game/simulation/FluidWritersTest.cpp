@@ -125,6 +125,69 @@ TEST_F(Writers, MarkedAndBurningParticlesAreSkippedByTeardropsOnly) {
               20);
 }
 
+// With a view, the strip is the one written without it less the ten vertices of each shape
+// wholly outside the view: the same triangles in the same order.
+TEST_F(Writers, AViewLeavesOutOnlyTheShapesWhollyOutsideIt) {
+    Vostrel::AABB const view(Vector2(10.0f, 10.0f), Vector2(30.0f, 30.0f));
+    // Radius 2 each; extra 0.6 widens the rim pass and the bounce the cloud rim.
+    struct Shape {
+        Vector2 at;
+        Vector2 tail;  // where the trail lies (a teardrop towards it; a disc has none)
+        bool fill;     // kept in the fill pass
+        bool rim;      // kept in the rim pass
+        bool disc;     // kept as a disc where kept as a teardrop
+    };
+    Shape const shapes[] = {
+        {{20.0f, 20.0f}, {20.0f, 20.0f}, true, true, true},     // inside
+        {{9.0f, 20.0f}, {9.0f, 20.0f}, true, true, true},       // over the left edge
+        {{7.3f, 20.0f}, {7.3f, 20.0f}, false, false, true},     // just left of it
+        {{7.5f, 20.0f}, {7.5f, 20.0f}, false, true, true},      // reached by the rim alone
+        {{20.0f, 33.0f}, {20.0f, 27.0f}, true, true, false},    // head above, tail inside
+        {{40.0f, 5.0f}, {40.0f, 5.0f}, false, false, true},     // beyond a corner
+        {{20.0f, 31.9f}, {20.0f, 31.9f}, true, true, true},     // over the top edge
+    };
+    for (Shape const& shape : shapes) {
+        FluidParticle* p = add(TC::FLUID_WATER, shape.at, 4.0f);
+        for (Vector2& t : p->mTrail) {
+            t = shape.tail;
+        }
+        add(TC::FLUID_CLOUD, shape.at, 4.0f);
+    }
+    std::vector<PositionTextureColorVert2D> all(4000);
+    Vostrel::Color const white(255, 255, 255);
+    for (bool const rim : {false, true}) {
+        float const extra = rim ? 0.6f : 0.0f;
+        int const teardrops = set(TC::FLUID_WATER).drawIntoVertBuffer(all.data(), 0, 4000, extra, 7);
+        ASSERT_EQ(teardrops, 70);
+        int const kept = set(TC::FLUID_WATER).drawIntoVertBuffer(verts.data(), 0, 4000, extra, 7, view);
+        int const discs = set(TC::FLUID_CLOUD).drawIntoVertBufferNoTearDrop(all.data(), 70, 4000, white, extra);
+        ASSERT_EQ(discs, 70);
+        int const keptDiscs =
+            set(TC::FLUID_CLOUD).drawIntoVertBufferNoTearDrop(verts.data(), 70, 4000, white, extra, view);
+        int written[2] = {0, 0};
+        for (int const base : {0, 70}) {
+            int& w = written[base / 70];
+            for (size_t s = 0; s < sizeof(shapes) / sizeof(shapes[0]); ++s) {
+                if (!(rim ? shapes[s].rim : shapes[s].fill) || (base != 0 && !shapes[s].disc)) {
+                    continue;
+                }
+                for (int i = 0; i < 10; ++i) {
+                    PositionTextureColorVert2D const& want = all[size_t(base) + s * 10 + size_t(i)];
+                    PositionTextureColorVert2D const& got = verts[size_t(base + w + i)];
+                    EXPECT_EQ(got.position, want.position) << "shape " << s << " rim " << rim << " at " << base;
+                    EXPECT_EQ(got.texCoord, want.texCoord);
+                    EXPECT_EQ(got.color, want.color);
+                }
+                w += 10;
+            }
+        }
+        EXPECT_EQ(kept, written[0]) << "rim " << rim;
+        EXPECT_EQ(keptDiscs, written[1]) << "rim " << rim;
+    }
+    // A view of no size is invalid: nothing is left out.
+    EXPECT_EQ(set(TC::FLUID_WATER).drawIntoVertBuffer(verts.data(), 0, 4000, 0.0f, 7, Vostrel::AABB()), 70);
+}
+
 TEST_F(Writers, SimulationRunsAndTearsDownWithoutGL) {
     add(TC::FLUID_WATER, Vector2(10.0f, 10.0f), 2.0f);
     add(TC::FLUID_CLOUD, Vector2(20.0f, 20.0f), 2.0f);
