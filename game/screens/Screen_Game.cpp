@@ -295,7 +295,40 @@ void Screen_Game::update(float dt, bool) {
         return;
     }
     mTimeline.execute(dt);
+    _enableInputWhenReady();
+    _fadeOverlays();
+    if (_stepReloadTransition(dt)) {
+        return;
+    }
+    _updateTransition(dt);
+    _updateCameras(dt);
+    _updateTitleWidgets(dt);
+    if (isBonusLevel()) {
+        _updateStarCounterBonus();
+    } else {
+        _updateStarCounter();
+    }
+    _updateCollectibleAnimation(dt);
+    _updateCharacterButtonPlacement();
+    _updateSpecialAnimations(dt);
+    _updateCharacter(dt);
+    GameSettings::didExplode = false;
+    mStarseedDead = false;
+    _slideChallengeButton(dt);
+    if (mCheckWinLose) {
+        _checkWinLoseCondition();
+    }
+    _advanceLevelClock(dt);
+    updateWorld(dt);
+    if (mWorld && mWorld->mStarseedDeadSeen) {
+        mWorld->mStarseedDeadSeen = false;
+        mStarseedDead = true;
+    }
+    _reportSandboxAchievement();
+    mWidgetManager->update(dt);
+}
 
+void Screen_Game::_enableInputWhenReady() {
     if (mLevelDataLoaded && mLevelReady && !mInputEnabled) {
         mWidgetManager->setEnabled(true);
         if (mWorld) {
@@ -303,7 +336,10 @@ void Screen_Game::update(float dt, bool) {
         }
         mInputEnabled = true;
     }
+}
 
+// The bonus tutorial and the countdown follow their fading alphas and hide at zero.
+void Screen_Game::_fadeOverlays() {
     for (int id = W_BONUS_TUTORIAL_0; id <= W_BONUS_TUTORIAL_0 + 4; ++id) {
         if (Vostrel::Widget* widget = mWidgetManager->getWidget(id)) {
             widget->mOpacityFactor = mBonusOverlayAlpha;
@@ -320,49 +356,42 @@ void Screen_Game::update(float dt, bool) {
             }
         }
     }
+}
 
-    if (mReloadTransition) {
-        if (mReloadPending) {
-            mReloadPending = false;
-            unloadLevel();
-            loadLevel(mLevelPath, std::string());
-            // Play goes on in the new load: a bonus level restarts at once, and without a
-            // results screen to hand play back a lost level does too.
-            if (GameSettings::currentLevelIsBonus || !_resultsScreen()) {
-                mLevelEnded = false;
-            }
-            if (!_resultsScreen()) {
-                setEnabledPauseAndReset(true);
-            }
-            return;
-        }
-        unsigned int const phase = mReloadTransition->update(dt);
-        if (phase == 2) {
-            mReloadPending = true;
-            return;
-        }
-        if (phase == 4) {
-            delete mReloadTransition;
-            mReloadTransition = nullptr;
-        }
+// The replay's transition: the level reloads behind it once it covers the screen. True when
+// this frame ends here.
+bool Screen_Game::_stepReloadTransition(float dt) {
+    if (!mReloadTransition) {
+        return false;
     }
-
-    _updateTransition(dt);
-    _updateCameras(dt);
-    _updateTitleWidgets(dt);
-    if (isBonusLevel()) {
-        _updateStarCounterBonus();
-    } else {
-        _updateStarCounter();
+    if (mReloadPending) {
+        mReloadPending = false;
+        unloadLevel();
+        loadLevel(mLevelPath, std::string());
+        // Play goes on in the new load: a bonus level restarts at once, and without a
+        // results screen to hand play back a lost level does too.
+        if (GameSettings::currentLevelIsBonus || !_resultsScreen()) {
+            mLevelEnded = false;
+        }
+        if (!_resultsScreen()) {
+            setEnabledPauseAndReset(true);
+        }
+        return true;
     }
-    _updateCollectibleAnimation(dt);
-    _updateCharacterButtonPlacement();
-    _updateSpecialAnimations(dt);
-    _updateCharacter(dt);
+    unsigned int const phase = mReloadTransition->update(dt);
+    if (phase == 2) {
+        mReloadPending = true;
+        return true;
+    }
+    if (phase == 4) {
+        delete mReloadTransition;
+        mReloadTransition = nullptr;
+    }
+    return false;
+}
 
-    GameSettings::didExplode = false;
-    mStarseedDead = false;
-
+// A challenge level's button slides in along the brick-bounce curve.
+void Screen_Game::_slideChallengeButton(float dt) {
     if (GameSettings::currentLevelChallengeID >= 1 && mChallengeSlideProgress < 1.0f) {
         mChallengeSlideProgress = Vostrel::clampf(mChallengeSlideProgress + dt, -500.0f, 1.0f);
         Vostrel::Widget* button = mWidgetManager->getWidget(W_CHALLENGE);
@@ -372,42 +401,36 @@ void Screen_Game::update(float dt, bool) {
             button->setLocalPosition2D(mChallengeButtonStart.lerp(mChallengeButtonEnd, c));
         }
     }
+}
 
-    if (mCheckWinLose) {
-        _checkWinLoseCondition();
+// The level's time runs until it is won; a bonus level's clock runs once started, and ticks
+// when a star's time runs out.
+void Screen_Game::_advanceLevelClock(float dt) {
+    if (!mWorld || mWorld->isGameWon()) {
+        return;
     }
-
-    if (mWorld && !mWorld->isGameWon()) {
-        if (!isBonusLevel()) {
-            mLevelTime += dt;
-        } else if (mBonusTimerRunning) {
-            int const required = mWorld->getBonusTriStarTimeReq();
-            int const before = World::getBonusNumStarSuccesses(int(mLevelTime), required);
-            mLevelTime += dt;
-            int const after = World::getBonusNumStarSuccesses(int(mLevelTime), required);
-            if (after < before) {
-                Vostrel::SoundManager::getInstancePtr()->playSoundFromGroup(11, 1.0f, 1.0f);
-            }
-            if (auto* clock =
-                    dynamic_cast<Vostrel::Widget_Label*>(mWidgetManager->getWidget(W_BONUS_CLOCK))) {
-                clock->setText(_clockText(mLevelTime));
-            }
+    if (!isBonusLevel()) {
+        mLevelTime += dt;
+    } else if (mBonusTimerRunning) {
+        int const required = mWorld->getBonusTriStarTimeReq();
+        int const before = World::getBonusNumStarSuccesses(int(mLevelTime), required);
+        mLevelTime += dt;
+        int const after = World::getBonusNumStarSuccesses(int(mLevelTime), required);
+        if (after < before) {
+            Vostrel::SoundManager::getInstancePtr()->playSoundFromGroup(11, 1.0f, 1.0f);
+        }
+        if (auto* clock = dynamic_cast<Vostrel::Widget_Label*>(mWidgetManager->getWidget(W_BONUS_CLOCK))) {
+            clock->setText(_clockText(mLevelTime));
         }
     }
+}
 
-    updateWorld(dt);
-    if (mWorld && mWorld->mStarseedDeadSeen) {
-        mWorld->mStarseedDeadSeen = false;
-        mStarseedDead = true;
-    }
-
+void Screen_Game::_reportSandboxAchievement() {
     if (GameSettings::mPlaySandbox && mWorld && mWorld->mEfficientCutReported && mWorld->mGameState &&
         mWorld->mGameState->getPreset() == GameState::PRESET_BONUS) {
         Vostrel::AchievementManager::getInstancePtr()->reportAchievement("ACH_SANDBOX", 100.0f, true, false);
         GameSettings::mPlaySandbox = false;
     }
-
-    mWidgetManager->update(dt);
 }
 
 void Screen_Game::draw(int layer) {

@@ -142,6 +142,13 @@ public:
     void exit() override;
     void recreateGraphicsContext() override;
     void update(float dt, bool isTop) override;
+    // The steps of update, in its order.
+    void _enableInputWhenReady();
+    void _fadeOverlays();
+    bool _stepReloadTransition(float dt);
+    void _slideChallengeButton(float dt);
+    void _advanceLevelClock(float dt);
+    void _reportSandboxAchievement();
     void draw(int layer) override;
     void _buildUI() override;
     void _finishedLoadingWidgets(void* parameters);
@@ -291,6 +298,11 @@ protected:
     void _setUpChallengeButton();
     std::string _titleKey();
     void _setEmptyHeads();
+    // The steps of _finalLoadStep, in its order.
+    void _prepareLevelTitle();
+    void _frameLevel();
+    void _prepareTutorialHand();
+    void _prepareBonusCountdown();
     void _recordSpeedRun();
     void _sendLevelAnalytics(char const* action, Vostrel::Property const& type);
     // The results screen on the stack, when there is one.

@@ -222,13 +222,35 @@ void Screen_Game::_finalLoadStep() {
     mLevelReady = true;
     mFinalLoadStepDone = true;
     GameSettings::AllowDeviceRotation = true;
-
     if (auto* shorthand = dynamic_cast<Vostrel::Widget_Label*>(mWidgetManager->getWidget(W_SHORTHAND))) {
         shorthand->mHAlign = Vostrel::Widget_Label::HALIGN_LEFT;
         shorthand->_setTextTopLeft();
     }
     mTitleCompanionWidget = W_TITLE_COMPANION;
+    _prepareLevelTitle();
+    _setEmptyHeads();
+    _frameLevel();
+    _prepareTutorialHand();
+    _selectLevelMusic();
+    if (mWorld) {
+        _setScreenTopInWorld(mWorld->mWorldBounds);
+    }
+    if (mPerformanceTest && _canOpen(SCREEN_PERFORMANCE_TEST, "the performance test")) {
+        ScreenSettings::goPerformanceTest();
+    }
+    if (isBonusLevel()) {
+        _prepareBonusCountdown();
+    }
+    Vostrel::Message loadedMessage(Vostrel::MC_Game, Vostrel::MID_LevelLoaded, Vostrel::PropertyList());
+    Vostrel::BroadcastManager::getInstancePtr()->messageTx(loadedMessage);
+    Vostrel::WidgetHelper::setCurtainPositions(0.5f, mWidgetManager->getWidget(W_CURTAIN_LEFT),
+                                               mWidgetManager->getWidget(W_CURTAIN_RIGHT));
+    Vostrel::Logger::printf(kTag, Vostrel::Logger::kInfoSeverity, "Screen_Game - level [%s] ready\n",
+                            mLevelPath.c_str());
+}
 
+// The level's title, hidden until its show: its text, the shorthand and the place.
+void Screen_Game::_prepareLevelTitle() {
     if (auto* title = dynamic_cast<Vostrel::Widget_Label*>(mWidgetManager->getWidget(W_TITLE))) {
         mTitleTime = mLongTitle ? 3.0f : 1.5f;
         Vector2 position = title->getLocalPosition2D();
@@ -248,10 +270,10 @@ void Screen_Game::_finalLoadStep() {
             shorthand->setText(GameSettings::levelShorthand(false));
         }
     }
+}
 
-    _setEmptyHeads();
-
-    // Frame the level: the view always covers the level's height.
+// Frames the level: the view always covers the level's height.
+void Screen_Game::_frameLevel() {
     mCameraController->restoreOrig();
     if (mWorld) {
         float const cellHeight = mWorld->mGrid ? std::fabs(mWorld->mGrid->absCellSize.y) : mWorld->mCellSize;
@@ -267,7 +289,10 @@ void Screen_Game::_finalLoadStep() {
         mCameraController->setHome(framing.homePosition, mHomeCameraSize);
         mGameCamera->setPosition(framing.cameraCentre);
     }
+}
 
+// The hand that shows a first player the move, on the first two levels only.
+void Screen_Game::_prepareTutorialHand() {
     for (int id : {int(W_HAND_1), int(W_HAND_2), int(W_HAND_2_EXTRA)}) {
         _setWidgetVisible(id, false);
     }
@@ -303,70 +328,56 @@ void Screen_Game::_finalLoadStep() {
             mHandWidget = nullptr;
         }
     }
+}
 
-    _selectLevelMusic();
-    if (mWorld) {
-        _setScreenTopInWorld(mWorld->mWorldBounds);
+// The bonus level's clock, its tutorial blinking and the countdown that starts it.
+void Screen_Game::_prepareBonusCountdown() {
+    _clipCameraToWorld();
+    _setWidgetVisible(W_BONUS_HIDDEN, false);
+    if (auto* clock = dynamic_cast<Vostrel::Widget_Label*>(mWidgetManager->getWidget(W_BONUS_CLOCK))) {
+        clock->setVisible(true);
+        clock->setText(_clockText(mLevelTime));
     }
-    if (mPerformanceTest && _canOpen(SCREEN_PERFORMANCE_TEST, "the performance test")) {
-        ScreenSettings::goPerformanceTest();
+    for (int id : {290, 291, 294}) {
+        _setWidgetVisible(id, true);
     }
-
-    if (isBonusLevel()) {
-        _clipCameraToWorld();
-        _setWidgetVisible(W_BONUS_HIDDEN, false);
-        if (auto* clock = dynamic_cast<Vostrel::Widget_Label*>(mWidgetManager->getWidget(W_BONUS_CLOCK))) {
-            clock->setVisible(true);
-            clock->setText(_clockText(mLevelTime));
+    if (Vostrel::TextManager::mCurrentLanguage == 8) {
+        if (Widget* widget = mWidgetManager->getWidget(294)) {
+            widget->setBaseSize(Vector2(0.45f, 0.1f) * Vostrel::ScreenCoord::getScreenResolution());
         }
-        for (int id : {290, 291, 294}) {
-            _setWidgetVisible(id, true);
-        }
-        if (Vostrel::TextManager::mCurrentLanguage == 8) {
-            if (Widget* widget = mWidgetManager->getWidget(294)) {
-                widget->setBaseSize(Vector2(0.45f, 0.1f) * Vostrel::ScreenCoord::getScreenResolution());
-            }
-        }
-        for (int id : {int(W_SHORTHAND), int(W_TITLE_COMPANION), int(W_TITLE_COMPANION_2)}) {
-            _setWidgetVisible(id, false);
-        }
-        Widget* w291 = mWidgetManager->getWidget(291);
-        Widget* w292 = mWidgetManager->getWidget(292);
-        Widget* w293 = mWidgetManager->getWidget(293);
-        Widget* w297 = mWidgetManager->getWidget(W_BONUS_TUTORIAL_5);
-        for (int round = 0; round < 3; ++round) {
-            auto* a = new Vostrel::ActionConcurrent();
-            a->addAction(new Action_ToggleWidgetVisible(w291, true));
-            a->addAction(new Action_ToggleWidgetVisible(w293, false));
-            a->addAction(new Action_ToggleWidgetVisible(w292, false));
-            a->addAction(new Action_ToggleWidgetVisible(w297, false));
-            a->addAction(new Vostrel::Action_Delay(0.5f));
-            mTimeline.addActionToTrack(TRACK_BONUS, a);
-            auto* b = new Vostrel::ActionConcurrent();
-            b->addAction(new Action_ToggleWidgetVisible(w292, true));
-            b->addAction(new Action_ToggleWidgetVisible(w297, true));
-            b->addAction(new Vostrel::Action_Delay(0.25f));
-            mTimeline.addActionToTrack(TRACK_BONUS, b);
-            auto* c = new Vostrel::ActionConcurrent();
-            c->addAction(new Action_ToggleWidgetVisible(w291, false));
-            c->addAction(new Action_ToggleWidgetVisible(w293, true));
-            c->addAction(new Vostrel::Action_Delay(0.5f));
-            mTimeline.addActionToTrack(TRACK_BONUS, c);
-        }
-        mTimeline.addActionToTrack(TRACK_BONUS,
-                                   new Vostrel::Action_FloatSlerpIn(&mBonusOverlayAlpha, 0.0f, 0.25f));
-        mTimeline.addActionToTrack(
-            TRACK_BONUS,
-            new Vostrel::Action_Callback(
-                Vostrel::CreateMemberCallbackPtr(*this, &Screen_Game::_startCountdownCallback), nullptr));
     }
-
-    Vostrel::Message loadedMessage(Vostrel::MC_Game, Vostrel::MID_LevelLoaded, Vostrel::PropertyList());
-    Vostrel::BroadcastManager::getInstancePtr()->messageTx(loadedMessage);
-    Vostrel::WidgetHelper::setCurtainPositions(0.5f, mWidgetManager->getWidget(W_CURTAIN_LEFT),
-                                               mWidgetManager->getWidget(W_CURTAIN_RIGHT));
-    Vostrel::Logger::printf(kTag, Vostrel::Logger::kInfoSeverity, "Screen_Game - level [%s] ready\n",
-                            mLevelPath.c_str());
+    for (int id : {int(W_SHORTHAND), int(W_TITLE_COMPANION), int(W_TITLE_COMPANION_2)}) {
+        _setWidgetVisible(id, false);
+    }
+    Widget* w291 = mWidgetManager->getWidget(291);
+    Widget* w292 = mWidgetManager->getWidget(292);
+    Widget* w293 = mWidgetManager->getWidget(293);
+    Widget* w297 = mWidgetManager->getWidget(W_BONUS_TUTORIAL_5);
+    for (int round = 0; round < 3; ++round) {
+        auto* a = new Vostrel::ActionConcurrent();
+        a->addAction(new Action_ToggleWidgetVisible(w291, true));
+        a->addAction(new Action_ToggleWidgetVisible(w293, false));
+        a->addAction(new Action_ToggleWidgetVisible(w292, false));
+        a->addAction(new Action_ToggleWidgetVisible(w297, false));
+        a->addAction(new Vostrel::Action_Delay(0.5f));
+        mTimeline.addActionToTrack(TRACK_BONUS, a);
+        auto* b = new Vostrel::ActionConcurrent();
+        b->addAction(new Action_ToggleWidgetVisible(w292, true));
+        b->addAction(new Action_ToggleWidgetVisible(w297, true));
+        b->addAction(new Vostrel::Action_Delay(0.25f));
+        mTimeline.addActionToTrack(TRACK_BONUS, b);
+        auto* c = new Vostrel::ActionConcurrent();
+        c->addAction(new Action_ToggleWidgetVisible(w291, false));
+        c->addAction(new Action_ToggleWidgetVisible(w293, true));
+        c->addAction(new Vostrel::Action_Delay(0.5f));
+        mTimeline.addActionToTrack(TRACK_BONUS, c);
+    }
+    mTimeline.addActionToTrack(TRACK_BONUS,
+                               new Vostrel::Action_FloatSlerpIn(&mBonusOverlayAlpha, 0.0f, 0.25f));
+    mTimeline.addActionToTrack(
+        TRACK_BONUS,
+        new Vostrel::Action_Callback(
+            Vostrel::CreateMemberCallbackPtr(*this, &Screen_Game::_startCountdownCallback), nullptr));
 }
 
 void Screen_Game::_selectLevelMusic() {

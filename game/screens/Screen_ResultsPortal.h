@@ -155,6 +155,14 @@ public:
 
     // ---- Page content (own source file).
     void _updateWidgetsWithLoadedProperties(Vostrel::PropertyList const& results);
+    // The steps of _updateWidgetsWithLoadedProperties, in its order.
+    void _readResults(Vostrel::PropertyList const& results);
+    void _rateBonusTime();
+    void _createStarObjects();
+    void _placeTitlesForLanguage();
+    void _showCollectible();
+    void _startNotifications();
+    void _announceResultsShown();
     void _resetUI();
     void _setupScoreUI();
     static std::string _getTime(int seconds);

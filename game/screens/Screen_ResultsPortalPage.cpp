@@ -135,6 +135,35 @@ void Screen_ResultsPortal::_updateWidgetsWithLoadedProperties(PropertyList const
     bool const revealAsked = mScoreUIShown && !mIsBonus;
     mResultsMusicArmed = revealAsked && mResultsMusicArmed;
     mScoreUIShown = false;
+    _readResults(results);
+    _resetUI();
+    if (mTimeUsed != -1) {
+        _setLabel(W_TIME_USED, _getTime(mTimeUsed),
+                  _label(W_TIME_USED) ? _label(W_TIME_USED)->mTextColor : SCORE_COLOR);
+    }
+    if (mIsBonus) {
+        _rateBonusTime();
+    }
+    _createStarObjects();
+    if (mIsBonus) {
+        _startScoreBonus();
+    }
+    _setLabel(W_NOTIFICATION, "", _label(W_NOTIFICATION) ? _label(W_NOTIFICATION)->mTextColor : SCORE_COLOR);
+    if (Widget_Label* subtitle = _label(W_SUBTITLE)) {
+        subtitle->setText("");
+    }
+    _placeTitlesForLanguage();
+    _showCollectible();
+    _showPageButtons(true);
+    _startNotifications();
+    _announceResultsShown();
+    if (revealAsked) {
+        _showScoreUI(nullptr);
+    }
+}
+
+// The result keys the level handed over; a key left out keeps the value it had.
+void Screen_ResultsPortal::_readResults(PropertyList const& results) {
     int stars = int(mStars);
     readInt(results, "Stars", stars);
     mStars = float(stars);
@@ -152,38 +181,37 @@ void Screen_ResultsPortal::_updateWidgetsWithLoadedProperties(PropertyList const
     }
     readInt(mProperties, "TimeUsed", mTimeUsed);
     readInt(mProperties, "TimeRequired", mTimeRequired);
-    _resetUI();
-    if (mTimeUsed != -1) {
-        _setLabel(W_TIME_USED, _getTime(mTimeUsed), _label(W_TIME_USED) ? _label(W_TIME_USED)->mTextColor : SCORE_COLOR);
-    }
+}
 
-    if (mIsBonus) {
-        int const t = mTimeRequired;
-        int const u = mTimeUsed;
-        int const three = int(float(t) * TumbelConstants::BONUS_3_STAR_MULTIPLIER);
-        int const two = int(float(t) * TumbelConstants::BONUS_2_STAR_MULTIPLIER);
-        int const one = int(float(t) * TumbelConstants::BONUS_1_STAR_MULTIPLIER);
-        stars = u <= three ? 3 : u <= two ? 2 : u <= one ? 1 : 0;
-        mStars = float(stars);
-        mTimeRequirementIcon = nullptr;
-        mTimeRequirementLabel = nullptr;
-        if (u - t >= 1) {
-            int const needed[] = {one, two, three};
-            mTimeRequirementLabel = _label(W_TIME_NEEDED);
-            mTimeRequirementIcon = mWidgetManager->getWidget(W_TIME_MARK_0 + stars);
-            if (mTimeRequirementLabel) {
-                mTimeRequirementLabel->setText(_getTime(needed[stars]));
-            }
-        }
-        for (int id : {int(W_REPLAY), int(W_LEVELS), int(W_COLLECTION)}) {
-            Widget* widget = mWidgetManager->getWidget(id);
-            if (widget && widget->getType() == Vostrel::WT_PUSH_BUTTON) {
-                static_cast<Vostrel::Widget_PushButton*>(widget)->setDisplayText("");
-            }
+// A bonus level's stars come from its time; the time the next star needed is shown.
+void Screen_ResultsPortal::_rateBonusTime() {
+    int const t = mTimeRequired;
+    int const u = mTimeUsed;
+    int const three = int(float(t) * TumbelConstants::BONUS_3_STAR_MULTIPLIER);
+    int const two = int(float(t) * TumbelConstants::BONUS_2_STAR_MULTIPLIER);
+    int const one = int(float(t) * TumbelConstants::BONUS_1_STAR_MULTIPLIER);
+    int const stars = u <= three ? 3 : u <= two ? 2 : u <= one ? 1 : 0;
+    mStars = float(stars);
+    mTimeRequirementIcon = nullptr;
+    mTimeRequirementLabel = nullptr;
+    if (u - t >= 1) {
+        int const needed[] = {one, two, three};
+        mTimeRequirementLabel = _label(W_TIME_NEEDED);
+        mTimeRequirementIcon = mWidgetManager->getWidget(W_TIME_MARK_0 + stars);
+        if (mTimeRequirementLabel) {
+            mTimeRequirementLabel->setText(_getTime(needed[stars]));
         }
     }
+    for (int id : {int(W_REPLAY), int(W_LEVELS), int(W_COLLECTION)}) {
+        Widget* widget = mWidgetManager->getWidget(id);
+        if (widget && widget->getType() == Vostrel::WT_PUSH_BUTTON) {
+            static_cast<Vostrel::Widget_PushButton*>(widget)->setDisplayText("");
+        }
+    }
+}
 
-    // The star objects, invisible until the reveal.
+// The star objects, invisible until the reveal.
+void Screen_ResultsPortal::_createStarObjects() {
     Screen_Game* game = _game();
     bool const bramp = !mIsBonus && game && game->isGamePreset(GameState::PRESET_BRAMP);
     for (int i = mNextStarIndex; i < 3; ++i) {
@@ -200,16 +228,10 @@ void Screen_ResultsPortal::_updateWidgetsWithLoadedProperties(PropertyList const
         star->setColor(kInvisible);
         mStarSpriteSizes[i] = star->getSpriteWorldSizeAt(0);
     }
+}
 
-    if (mIsBonus) {
-        _startScoreBonus();
-    }
-    _setLabel(W_NOTIFICATION, "", _label(W_NOTIFICATION) ? _label(W_NOTIFICATION)->mTextColor : SCORE_COLOR);
-    if (Widget_Label* subtitle = _label(W_SUBTITLE)) {
-        subtitle->setText("");
-    }
-
-    // Titles for the languages whose words run long or tall.
+// Titles for the languages whose words run long or tall.
+void Screen_ResultsPortal::_placeTitlesForLanguage() {
     Vostrel::Language const language = Vostrel::TextManager::mCurrentLanguage;
     Widget* anchor = mWidgetManager->getWidget(W_TITLE_ANCHOR);
     Widget* title = mWidgetManager->getWidget(W_TITLE);
@@ -244,7 +266,10 @@ void Screen_ResultsPortal::_updateWidgetsWithLoadedProperties(PropertyList const
         Vector2 const p = subtitle->getLocalPosition2D();
         subtitle->setLocalPosition2D(Vector2(p.x, p.y * 1.03f));
     }
+}
 
+// The collectible icon on the collection button, shown when the level gave one.
+void Screen_ResultsPortal::_showCollectible() {
     Widget* collection = mWidgetManager->getWidget(W_COLLECTION);
     Widget_Label* icon = _label(W_COLLECTIBLE_ICON);
     if (collection && icon && collection->getType() == Vostrel::WT_PUSH_BUTTON) {
@@ -263,9 +288,10 @@ void Screen_ResultsPortal::_updateWidgetsWithLoadedProperties(PropertyList const
         setWidgetVisible(W_COLLECTION, true);
         setWidgetVisible(W_COLLECTIBLE_ICON, false);
     }
-    _showPageButtons(true);
+}
 
-    // The notification line.
+// The notification line: bonus time, high score and a first collectible, in turn.
+void Screen_ResultsPortal::_startNotifications() {
     if (Widget_Label* line = _label(W_NOTIFICATION)) {
         mNotificationColor = line->mTextColor;
     }
@@ -291,15 +317,14 @@ void Screen_ResultsPortal::_updateWidgetsWithLoadedProperties(PropertyList const
         }
         mNotificationTimer = 5.0f;
     }
+}
 
+void Screen_ResultsPortal::_announceResultsShown() {
     PropertyList shown;
     shown["LevelPackID"] = GameSettings::currentLevelPackFacebookName;
     shown["LevelID"] = GameSettings::currentLevelIndex + 1;
     _broadcast(Vostrel::MID_LevelResultsShown, shown);
     _publishLevelResultsToFacebook();
-    if (revealAsked) {
-        _showScoreUI(nullptr);
-    }
 }
 
 void Screen_ResultsPortal::_resetUI() {

@@ -60,6 +60,18 @@ protected:
     // One tile row of the builder (Screen_HubTiles.cpp).
     struct TileRow;
     void _buildTile(TileRow const& row, int index, Vostrel::Vector2 const& step, bool titleLocked);
+    // The steps of _buildTile, in its order.
+    struct TileWidgets;
+    void _addTilePictures(TileRow const& row, int index, Vostrel::Vector2 const& step);
+    void _addTileLines(TileRow const& row, int index, Vostrel::Vector2 const& step, TileWidgets& tile);
+    static std::string _countTileItems(TileRow const& row, int& count, int& total);
+    void _addTileCounters(TileRow const& row, int index, Vostrel::Vector2 const& step,
+                          std::string const& itemCharacter, TileWidgets& tile);
+    void _placeSecondLine(TileWidgets const& tile);
+    static void _fillTileLines(int storyline, TileWidgets const& tile);
+    void _centreLoneCounter(TileWidgets const& tile);
+    static void _fillTileCounters(TileRow const& row, int count, int total, TileWidgets const& tile);
+    void _addTileButtons(TileRow const& row, int index, Vostrel::Vector2 const& step, bool titleLocked);
     void _finishColumn(int rowCount);
     void _openTile(int n, ButtonInfo const& tile);
     void _ratePromptCheck(Vostrel::PropertyList const& payload);

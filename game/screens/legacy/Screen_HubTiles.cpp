@@ -102,6 +102,20 @@ void matchTextScales(Widget_Label* a, Widget_Label* b) {
     }
 }
 
+Widget_Label* templateLabel(Vostrel::WidgetManager& wm, int id) {
+    return dynamic_cast<Widget_Label*>(wm.getWidget(id));
+}
+
+Widget_PushButton* templateButton(Vostrel::WidgetManager& wm, int id) {
+    return dynamic_cast<Widget_PushButton*>(wm.getWidget(id));
+}
+
+void addIfMade(Vostrel::WidgetManager& wm, Widget* widget, int priority) {
+    if (widget) {
+        wm.addWidget(widget, priority);
+    }
+}
+
 } // namespace
 
 struct Screen_Hub::TileRow {
@@ -183,33 +197,50 @@ void Screen_Hub::_finishedLoadingWidgets(void* params) {
     _finishColumn(int(rows.size()));
 }
 
+// The widgets of one tile that its later steps place and fill.
+struct Screen_Hub::TileWidgets {
+    Widget_Label* line1 = nullptr;
+    Widget_Label* line2 = nullptr;
+    Widget_Label* starCounter = nullptr;
+    Widget_Label* starSymbol = nullptr;
+    Widget_Label* itemCounter = nullptr;
+    Widget_Label* itemSymbol = nullptr;
+};
+
 void Screen_Hub::_buildTile(TileRow const& row, int index, Vector2 const& step, bool titleLocked) {
-    int const n = row.id;
-    int const s = row.storyline;
+    mButtonInfo[row.id] = ButtonInfo(row.storyline, row.alertText);
+    _addTilePictures(row, index, step);
+    TileWidgets tile;
+    _addTileLines(row, index, step, tile);
+    int count = -1;
+    int total = -1;
+    std::string const itemCharacter = _countTileItems(row, count, total);
+    _addTileCounters(row, index, step, itemCharacter, tile);
+    _placeSecondLine(tile);
+    _fillTileLines(row.storyline, tile);
+    _centreLoneCounter(tile);
+    _fillTileCounters(row, count, total, tile);
+    _addTileButtons(row, index, step, titleLocked);
+}
+
+// The title, the tile button, the frame and the decoration; the title picture keeps its
+// proportions (only for sizes that can be divided by).
+void Screen_Hub::_addTilePictures(TileRow const& row, int index, Vector2 const& step) {
     Vostrel::WidgetManager& wm = *mWidgetManager;
-    auto label = [&wm](int id) { return dynamic_cast<Widget_Label*>(wm.getWidget(id)); };
-    auto button = [&wm](int id) { return dynamic_cast<Widget_PushButton*>(wm.getWidget(id)); };
-    auto add = [&wm](Widget* widget, int priority) {
-        if (widget) {
-            wm.addWidget(widget, priority);
-        }
-    };
-
-    mButtonInfo[n] = ButtonInfo(s, row.alertText);
-
-    Widget_Label* title =
-        ScreenSettings::copyAndFormatLabel(label(T_TITLE), T_TITLE + n, index, step, "", row.titleTexture, false, true, true);
-    Widget_PushButton* tile = ScreenSettings::copyAndFormatButton(button(T_TILE), T_TILE + n, index, step, "",
-                                                                  row.mainTexture, "", false, true);
-    Widget_Label* frame =
-        ScreenSettings::copyAndFormatLabel(label(T_FRAME), T_FRAME + n, index, step, "", row.frameTexture, false, false, true);
-    add(title, 5);
-    add(tile, 5);
-    add(frame, 5);
-    add(ScreenSettings::copyAndFormatLabel(label(T_DECORATION), T_DECORATION + n, index, step, "", "", false, false, true),
-        5);
-
-    // The title picture keeps its proportions (only for sizes that can be divided by).
+    int const n = row.id;
+    Widget_Label* title = ScreenSettings::copyAndFormatLabel(templateLabel(wm, T_TITLE), T_TITLE + n, index,
+                                                             step, "", row.titleTexture, false, true, true);
+    Widget_PushButton* tile = ScreenSettings::copyAndFormatButton(
+        templateButton(wm, T_TILE), T_TILE + n, index, step, "", row.mainTexture, "", false, true);
+    Widget_Label* frame = ScreenSettings::copyAndFormatLabel(templateLabel(wm, T_FRAME), T_FRAME + n, index,
+                                                             step, "", row.frameTexture, false, false, true);
+    addIfMade(wm, title, 5);
+    addIfMade(wm, tile, 5);
+    addIfMade(wm, frame, 5);
+    addIfMade(wm,
+              ScreenSettings::copyAndFormatLabel(templateLabel(wm, T_DECORATION), T_DECORATION + n, index,
+                                                 step, "", "", false, false, true),
+              5);
     if (title) {
         Vector2 const size = title->getSize();
         Vostrel::SharedPtr<Vostrel::Texture> texture = title->getTexture(0);
@@ -219,25 +250,31 @@ void Screen_Hub::_buildTile(TileRow const& row, int index, Vector2 const& step, 
             title->setLocalScale2D(Vector2(scale.x * size.y * (image.x / image.y) / size.x, scale.y));
         }
     }
+}
 
-    Widget_Label* line1 =
-        ScreenSettings::copyAndFormatLabel(label(T_LINE1), T_LINE1 + n, index, step, row.textLine1, "", true, false, true);
-    Widget_Label* line2 =
-        ScreenSettings::copyAndFormatLabel(label(T_LINE2), T_LINE2 + n, index, step, row.textLine2, "", true, false, true);
-    for (Widget_Label* line : {line1, line2}) {
+void Screen_Hub::_addTileLines(TileRow const& row, int index, Vector2 const& step, TileWidgets& tile) {
+    Vostrel::WidgetManager& wm = *mWidgetManager;
+    int const n = row.id;
+    tile.line1 = ScreenSettings::copyAndFormatLabel(templateLabel(wm, T_LINE1), T_LINE1 + n, index, step,
+                                                    row.textLine1, "", true, false, true);
+    tile.line2 = ScreenSettings::copyAndFormatLabel(templateLabel(wm, T_LINE2), T_LINE2 + n, index, step,
+                                                    row.textLine2, "", true, false, true);
+    for (Widget_Label* line : {tile.line1, tile.line2}) {
         if (line) {
-            add(line, 5);
+            addIfMade(wm, line, 5);
             line->mTextColor = row.textColor;
         }
     }
+}
 
-    int count = -1;
-    int total = -1;
+// The row's item count and total from its stored queries; the item character, or none when
+// the count is not above zero.
+std::string Screen_Hub::_countTileItems(TileRow const& row, int& count, int& total) {
     std::string itemCharacter = row.itemCharacter;
     if (!itemCharacter.empty()) {
         count = storedQueryInt(row.itemSQL1);
         total = storedQueryInt(row.itemSQL2);
-        if (s == TumbelConstants::STORYLINE_ZELK) {
+        if (row.storyline == TumbelConstants::STORYLINE_ZELK) {
             count -= kBonusItemAdjustment;
             total -= kBonusItemAdjustment;
         }
@@ -245,33 +282,46 @@ void Screen_Hub::_buildTile(TileRow const& row, int index, Vector2 const& step, 
             itemCharacter.clear();
         }
     }
+    return itemCharacter;
+}
 
-    Widget_Label* starCounter = ScreenSettings::copyAndFormatLabel(label(T_STAR_COUNTER), T_STAR_COUNTER + n, index, step,
-                                                                   row.starCharacter, "", true, false, true);
-    Widget_Label* starSymbol = ScreenSettings::copyAndFormatLabel(label(T_STAR_SYMBOL), T_STAR_SYMBOL + n, index, step,
-                                                                  row.starCharacter, "", true, false, false);
-    Widget_Label* itemCounter = ScreenSettings::copyAndFormatLabel(label(T_ITEM_COUNTER), T_ITEM_COUNTER + n, index, step,
-                                                                   itemCharacter, "", true, false, true);
-    Widget_Label* itemSymbol = ScreenSettings::copyAndFormatLabel(label(T_ITEM_SYMBOL), T_ITEM_SYMBOL + n, index, step,
-                                                                  itemCharacter, "", true, false, false);
-    for (Widget_Label* counter : {starCounter, itemCounter}) {
+void Screen_Hub::_addTileCounters(TileRow const& row, int index, Vector2 const& step,
+                                  std::string const& itemCharacter, TileWidgets& tile) {
+    Vostrel::WidgetManager& wm = *mWidgetManager;
+    int const n = row.id;
+    tile.starCounter =
+        ScreenSettings::copyAndFormatLabel(templateLabel(wm, T_STAR_COUNTER), T_STAR_COUNTER + n, index, step,
+                                           row.starCharacter, "", true, false, true);
+    tile.starSymbol =
+        ScreenSettings::copyAndFormatLabel(templateLabel(wm, T_STAR_SYMBOL), T_STAR_SYMBOL + n, index, step,
+                                           row.starCharacter, "", true, false, false);
+    tile.itemCounter =
+        ScreenSettings::copyAndFormatLabel(templateLabel(wm, T_ITEM_COUNTER), T_ITEM_COUNTER + n, index, step,
+                                           itemCharacter, "", true, false, true);
+    tile.itemSymbol = ScreenSettings::copyAndFormatLabel(templateLabel(wm, T_ITEM_SYMBOL), T_ITEM_SYMBOL + n,
+                                                         index, step, itemCharacter, "", true, false, false);
+    for (Widget_Label* counter : {tile.starCounter, tile.itemCounter}) {
         if (counter) {
-            add(counter, 5);
+            addIfMade(wm, counter, 5);
             counter->mTextColor = row.textColor;
         }
     }
-    add(starSymbol, 5);
-    add(itemSymbol, 5);
+    addIfMade(wm, tile.starSymbol, 5);
+    addIfMade(wm, tile.itemSymbol, 5);
+}
 
-    // Where the second line goes depends on which of the first line and the counters exist.
+// Where the second line goes depends on which of the first line and the counters exist.
+void Screen_Hub::_placeSecondLine(TileWidgets const& tile) {
+    Vostrel::WidgetManager& wm = *mWidgetManager;
+    Widget_Label* const line2 = tile.line2;
     Widget* p1200 = wm.getWidget(T_LINE1);
     Widget* p1300 = wm.getWidget(T_LINE2);
     Widget* p1400 = wm.getWidget(T_STAR_COUNTER);
     Widget* p1600 = wm.getWidget(T_ITEM_COUNTER);
     if (line2 && p1200 && p1300 && p1400 && p1600) {
-        bool const L1 = line1 != nullptr;
-        bool const S = starCounter != nullptr;
-        bool const I = itemCounter != nullptr;
+        bool const L1 = tile.line1 != nullptr;
+        bool const S = tile.starCounter != nullptr;
+        bool const I = tile.itemCounter != nullptr;
         Vector2 const a = p1200->getLocalPosition2D();
         Vector2 const b = p1300->getLocalPosition2D();
         Vector2 const m = (a + b) * 0.5f;
@@ -287,36 +337,46 @@ void Screen_Hub::_buildTile(TileRow const& row, int index, Vector2 const& step, 
             grow(0.675f);
         }
     }
+}
 
-    // "%d" in a line is the storyline's level count (named, never a printf format).
+// "%d" in a line is the storyline's level count (named, never a printf format).
+void Screen_Hub::_fillTileLines(int storyline, TileWidgets const& tile) {
     Vostrel::PropertyList levels;
-    levels["d"] = GameSettings::getTotalLevelCount(TumbelConstants::StorylineType(s), false);
-    for (Widget_Label* line : {line1, line2}) {
+    levels["d"] = GameSettings::getTotalLevelCount(TumbelConstants::StorylineType(storyline), false);
+    for (Widget_Label* line : {tile.line1, tile.line2}) {
         if (line) {
             line->setText(Vostrel::StringHelper::formatString(line->getText(), levels));
             ScreenSettings::wrapTextInLabel(line, 1.0f);
         }
     }
-    matchTextScales(line1, line2);
+    matchTextScales(tile.line1, tile.line2);
+}
 
-    // A row with one counter centres it between the two counter rows.
-    if ((!starCounter || !itemCounter) && p1400 && p1600) {
+// A row with one counter centres it between the two counter rows.
+void Screen_Hub::_centreLoneCounter(TileWidgets const& tile) {
+    Widget* p1400 = mWidgetManager->getWidget(T_STAR_COUNTER);
+    Widget* p1600 = mWidgetManager->getWidget(T_ITEM_COUNTER);
+    if ((!tile.starCounter || !tile.itemCounter) && p1400 && p1600) {
         Vector2 const d = (p1400->getLocalPosition2D() + p1600->getLocalPosition2D()) * 0.5f - p1400->getLocalPosition2D();
-        if (starCounter) {
-            starCounter->applyPositionOffset2D(d);
-            if (starSymbol) {
-                starSymbol->applyPositionOffset2D(d);
+        if (tile.starCounter) {
+            tile.starCounter->applyPositionOffset2D(d);
+            if (tile.starSymbol) {
+                tile.starSymbol->applyPositionOffset2D(d);
             }
-        } else if (itemCounter) {
-            itemCounter->applyPositionOffset2D(Vector2(0.0f, 0.0f) - d);
-            if (itemSymbol) {
-                itemSymbol->applyPositionOffset2D(Vector2(0.0f, 0.0f) - d);
+        } else if (tile.itemCounter) {
+            tile.itemCounter->applyPositionOffset2D(Vector2(0.0f, 0.0f) - d);
+            if (tile.itemSymbol) {
+                tile.itemSymbol->applyPositionOffset2D(Vector2(0.0f, 0.0f) - d);
             }
         }
     }
+}
 
-    if (starCounter) {
-        TumbelConstants::StorylineType const storyline = TumbelConstants::StorylineType(s);
+// The counters' texts: stars from the row's stored queries or the storyline's counts, items
+// as counted.
+void Screen_Hub::_fillTileCounters(TileRow const& row, int count, int total, TileWidgets const& tile) {
+    if (tile.starCounter) {
+        TumbelConstants::StorylineType const storyline = TumbelConstants::StorylineType(row.storyline);
         std::string text;
         std::string part;
         if (!row.starSQL1.empty()) {
@@ -330,25 +390,37 @@ void Screen_Hub::_buildTile(TileRow const& row, int index, Vector2 const& step, 
         } else {
             text += std::to_string(GameSettings::getTotalStarCount(storyline));
         }
-        starCounter->setText(text);
+        tile.starCounter->setText(text);
     }
-    if (itemCounter) {
-        itemCounter->setText(std::to_string(count) + "/" + std::to_string(total));
+    if (tile.itemCounter) {
+        tile.itemCounter->setText(std::to_string(count) + "/" + std::to_string(total));
     }
-    matchTextScales(starCounter, itemCounter);
+    matchTextScales(tile.starCounter, tile.itemCounter);
+}
 
+// The play button (disabled on a locked tile), the alert button and the lock.
+void Screen_Hub::_addTileButtons(TileRow const& row, int index, Vector2 const& step, bool titleLocked) {
+    Vostrel::WidgetManager& wm = *mWidgetManager;
+    int const n = row.id;
+    int const s = row.storyline;
     bool const locked = titleLocked && s >= 0 && s != TumbelConstants::STORYLINE_TUMBEL;
-    Widget_PushButton* playButton =
-        ScreenSettings::copyAndFormatButton(button(T_PLAY), T_PLAY + n, index, step, row.textButton, "", "", false, true);
-    add(playButton, 1);
+    Widget_PushButton* playButton = ScreenSettings::copyAndFormatButton(
+        templateButton(wm, T_PLAY), T_PLAY + n, index, step, row.textButton, "", "", false, true);
+    addIfMade(wm, playButton, 1);
     if (playButton && locked) {
         playButton->setEnabled(false);
     }
     if (!row.alertText.empty()) {
-        add(ScreenSettings::copyAndFormatButton(button(T_ALERT), T_ALERT + n, index, step, "", "", "", false, false), 1);
+        addIfMade(wm,
+                  ScreenSettings::copyAndFormatButton(templateButton(wm, T_ALERT), T_ALERT + n, index, step,
+                                                      "", "", "", false, false),
+                  1);
     }
     if (locked) {
-        add(ScreenSettings::copyAndFormatLabel(label(T_LOCK), T_LOCK + n, index, step, "", "", false, false, false), 1);
+        addIfMade(wm,
+                  ScreenSettings::copyAndFormatLabel(templateLabel(wm, T_LOCK), T_LOCK + n, index, step, "",
+                                                     "", false, false, false),
+                  1);
     }
     if (row.textButton == "GIFT") {
         mGiftButtonID = n;

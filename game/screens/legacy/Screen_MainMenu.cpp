@@ -222,7 +222,23 @@ void Screen_MainMenu::update(float dt, bool isTop) {
     if (!isTop) {
         return;
     }
-    // Banner: only a tablet platform has one.
+    _liftAboveBanner();
+    if (mResumeMenuSound) {
+        mResumeMenuSound = false;
+        if (mMenuSound && mMenuSound->getState() == Vostrel::SoundEffectInstance::ES_Stopped) {
+            mMenuSound->play(1.0f);
+        }
+    }
+    if (mLoadingDone) {
+        _updateLoaded(dt);
+    } else if (mCurrentLoadStep >= 0 && mCurrentLoadStep < int(mLoadSteps.size())) {
+        _runLoadStep();
+    }
+    _updateSlides(dt);
+}
+
+// Banner: only a tablet platform has one; the settings and social buttons sit above it.
+void Screen_MainMenu::_liftAboveBanner() {
     if (Vostrel::PlatformManager::getInstancePtr()->mPlatformCode == Vostrel::PlatformManager::kTabletFlag) {
         _broadcast(Vostrel::MID_RequestBannerHeight);
         if (mBottomBannerHeight != 0) {
@@ -235,89 +251,98 @@ void Screen_MainMenu::update(float dt, bool isTop) {
             }
         }
     }
-    if (mResumeMenuSound) {
-        mResumeMenuSound = false;
-        if (mMenuSound && mMenuSound->getState() == Vostrel::SoundEffectInstance::ES_Stopped) {
-            mMenuSound->play(1.0f);
+}
+
+// Once loaded: the start-up requests (once), the widgets and the Christmas title.
+void Screen_MainMenu::_updateLoaded(float dt) {
+    if (!mStartupRequestsSent) {
+        if (TumbelGame* game = TumbelGame::getInstance()) {
+            game->authenticatePlayerWithPlatform();
+        }
+        _broadcast(Vostrel::MID_CheckForContentUpdate);
+        mStartupRequestsSent = true;
+    }
+    mWidgetManager->update(dt);
+    if (GameSettings::mChristmasTheme) {
+        Widget* christmasTitle = mWidgetManager->getWidget(W_CHRISTMAS_TITLE);
+        Widget* title = mWidgetManager->getWidget(W_TITLE);
+        if (christmasTitle) {
+            if (title) {
+                christmasTitle->setLocalPosition2D(title->getLocalPosition2D());
+            }
+            _applyChristmasButton();
+        } else {
+            _makeChristmasTitle();
+            for (int id : {int(W_TITLE), int(W_TITLE_SECOND)}) {
+                if (Widget* hidden = mWidgetManager->getWidget(id)) {
+                    hidden->setVisible(false);
+                }
+            }
         }
     }
+}
 
-    if (mLoadingDone) {
-        if (!mStartupRequestsSent) {
-            if (TumbelGame* game = TumbelGame::getInstance()) {
-                game->authenticatePlayerWithPlatform();
-            }
-            _broadcast(Vostrel::MID_CheckForContentUpdate);
-            mStartupRequestsSent = true;
-        }
-        mWidgetManager->update(dt);
-        if (GameSettings::mChristmasTheme) {
-            Widget* christmasTitle = mWidgetManager->getWidget(W_CHRISTMAS_TITLE);
-            Widget* title = mWidgetManager->getWidget(W_TITLE);
-            if (christmasTitle) {
-                if (title) {
-                    christmasTitle->setLocalPosition2D(title->getLocalPosition2D());
-                }
-                _applyChristmasButton();
-            } else {
-                _makeChristmasTitle();
-                for (int id : {int(W_TITLE), int(W_TITLE_SECOND)}) {
-                    if (Widget* hidden = mWidgetManager->getWidget(id)) {
-                        hidden->setVisible(false);
-                    }
-                }
-            }
-        }
-    } else if (mCurrentLoadStep >= 0 && mCurrentLoadStep < int(mLoadSteps.size())) {
-        LoadStepParameters record{mLoadProgress, false};
-        mLoadSteps[mCurrentLoadStep]->invoke(&record);
-        mLoadProgress = record.progress;
-        if (mCurrentLoadStep == 0) {
-            _buildUI();
-            mFirstLoadWidgets = false;
-        }
-        if (mCurrentLoadStep == 1) {
-            GameSettings::mChristmasTheme = isTimebasedEvent(TumbelConstants::TimebasedEventListNames[1]);
-        }
-        int const p = mLoadProgress;
-        int const total = mLoadProgressTotal;
-        if (GameSettings::mChristmasTheme && p < total) {
-            auto* christmasTitle = dynamic_cast<Vostrel::Widget_Label*>(mWidgetManager->getWidget(W_CHRISTMAS_TITLE));
-            if (!christmasTitle) {
-                _makeChristmasTitle();
-            } else if (auto* title = dynamic_cast<Vostrel::Widget_Label*>(mWidgetManager->getWidget(W_TITLE))) {
-                float const f = total > 0 ? float(p) / float(total) : 0.0f;
-                title->mBackgroundColor = Color::White.lerp(Color(0, 0, 0, 0), f);
-                christmasTitle->mBackgroundColor = Color::White.lerp(Color(0, 0, 0, 0), 1.0f - f);
-            }
-        } else if (GameSettings::mChristmasTheme && p == total) {
-            if (auto* christmasTitle = dynamic_cast<Vostrel::Widget_Label*>(mWidgetManager->getWidget(W_CHRISTMAS_TITLE))) {
-                for (int id : {int(W_TITLE), int(W_TITLE_SECOND)}) {
-                    if (Widget* hidden = mWidgetManager->getWidget(id)) {
-                        hidden->setVisible(false);
-                    }
-                }
-                christmasTitle->mBackgroundColor = Color::White;
-                _applyChristmasButton();
-            }
-        }
-        if (record.done) {
-            Logger::printf(kTag, Logger::kInfoSeverity, "Screen_MainMenu - start-up step %d of %d done, progress %d\n",
-                           mCurrentLoadStep + 1, int(mLoadSteps.size()), mLoadProgress);
-            ++mCurrentLoadStep;
-            if (mCurrentLoadStep >= int(mLoadSteps.size())) {
-                mLoadingDone = true;
-                _goEnter();
-                _scrollWidgets(Vector2(mSlideStartX, 0.0f), Vector2(mSlideEndX, 0.0f), SLIDE_DURATION);
-                _broadcast(Vostrel::MID_MainMenuLoaded);
-            }
-        }
-        if (auto* bar = dynamic_cast<Vostrel::Widget_ProgressBar*>(mWidgetManager->getWidget(W_PROGRESS))) {
-            float const value = total > 0 ? float(p) / float(total) : 0.0f;
-            bar->updateValue(std::min(1.0f, std::max(0.0f, value)));
+// One start-up step per frame, the progress bar and, at the last, the menu's entry.
+void Screen_MainMenu::_runLoadStep() {
+    LoadStepParameters record{mLoadProgress, false};
+    mLoadSteps[mCurrentLoadStep]->invoke(&record);
+    mLoadProgress = record.progress;
+    if (mCurrentLoadStep == 0) {
+        _buildUI();
+        mFirstLoadWidgets = false;
+    }
+    if (mCurrentLoadStep == 1) {
+        GameSettings::mChristmasTheme = isTimebasedEvent(TumbelConstants::TimebasedEventListNames[1]);
+    }
+    int const p = mLoadProgress;
+    int const total = mLoadProgressTotal;
+    _fadeToChristmasTitle(p, total);
+    if (record.done) {
+        Logger::printf(kTag, Logger::kInfoSeverity,
+                       "Screen_MainMenu - start-up step %d of %d done, progress %d\n", mCurrentLoadStep + 1,
+                       int(mLoadSteps.size()), mLoadProgress);
+        ++mCurrentLoadStep;
+        if (mCurrentLoadStep >= int(mLoadSteps.size())) {
+            mLoadingDone = true;
+            _goEnter();
+            _scrollWidgets(Vector2(mSlideStartX, 0.0f), Vector2(mSlideEndX, 0.0f), SLIDE_DURATION);
+            _broadcast(Vostrel::MID_MainMenuLoaded);
         }
     }
+    if (auto* bar = dynamic_cast<Vostrel::Widget_ProgressBar*>(mWidgetManager->getWidget(W_PROGRESS))) {
+        float const value = total > 0 ? float(p) / float(total) : 0.0f;
+        bar->updateValue(std::min(1.0f, std::max(0.0f, value)));
+    }
+}
 
+// The Christmas title fades in over the normal one as the start-up progresses.
+void Screen_MainMenu::_fadeToChristmasTitle(int p, int total) {
+    if (GameSettings::mChristmasTheme && p < total) {
+        auto* christmasTitle =
+            dynamic_cast<Vostrel::Widget_Label*>(mWidgetManager->getWidget(W_CHRISTMAS_TITLE));
+        if (!christmasTitle) {
+            _makeChristmasTitle();
+        } else if (auto* title = dynamic_cast<Vostrel::Widget_Label*>(mWidgetManager->getWidget(W_TITLE))) {
+            float const f = total > 0 ? float(p) / float(total) : 0.0f;
+            title->mBackgroundColor = Color::White.lerp(Color(0, 0, 0, 0), f);
+            christmasTitle->mBackgroundColor = Color::White.lerp(Color(0, 0, 0, 0), 1.0f - f);
+        }
+    } else if (GameSettings::mChristmasTheme && p == total) {
+        if (auto* christmasTitle =
+                dynamic_cast<Vostrel::Widget_Label*>(mWidgetManager->getWidget(W_CHRISTMAS_TITLE))) {
+            for (int id : {int(W_TITLE), int(W_TITLE_SECOND)}) {
+                if (Widget* hidden = mWidgetManager->getWidget(id)) {
+                    hidden->setVisible(false);
+                }
+            }
+            christmasTitle->mBackgroundColor = Color::White;
+            _applyChristmasButton();
+        }
+    }
+}
+
+// The widgets' slide in, then (first load) the settings buttons' slide.
+void Screen_MainMenu::_updateSlides(float dt) {
     if (mSlideDuration > 0.0f) {
         mSlideTime += dt;
         float f = 1.0f;

@@ -45,6 +45,12 @@ public:
     void enter() override;
     void exit() override {}
     void update(float dt, bool isTop) override;
+    // The steps of update, in its order.
+    void _liftAboveBanner();
+    void _updateLoaded(float dt);
+    void _runLoadStep();
+    void _fadeToChristmasTitle(int p, int total);
+    void _updateSlides(float dt);
     void draw(int layer) override;
     void loadPropertyList(Vostrel::PropertyList const& properties) override;
     void backKeyPressed() override;

@@ -239,7 +239,26 @@ void Screen_WorldSelect::_addTo(Widget* widget, Widget_Group* parent, int priori
 }
 
 void Screen_WorldSelect::_buildTiles() {
-    Vostrel::WidgetManager* const wm = mWidgetManager;
+    std::vector<PackRow> const rows = _readPackRows();
+    int const earned = GameSettings::getStarCount(storylineType());
+    _takeRequestedUnlocks(rows);
+    _recordPacks(rows, earned);
+    _makeTiles(rows, earned);
+    _hideTemplatesAndMatchTextScales();
+    if (mScroller) {
+        mScroller->setIndex(GameSettings::currentLevelPackIndex);
+        auto* slider = dynamic_cast<Vostrel::Widget_Slider*>(mWidgetManager->getWidget(W_SLIDER));
+        if (slider) {
+            mScroller->linkSlider(slider);
+            if (int(rows.size()) < TumbelConstants::MIN_CHAPTERS_FOR_SCROLLBAR) {
+                slider->setVisible(false);
+            }
+        }
+    }
+}
+
+// The storyline's visible packs, in table order; a pack whose ID is out of range is skipped.
+std::vector<Screen_WorldSelect::PackRow> Screen_WorldSelect::_readPackRows() const {
     std::string const columnText =
         columns({lpc(0), lp(LP_PackName), lp(LP_Unlocked), lp(LP_StarsRequired), lp(LP_TitleText),
                  lp(LP_SubtitleText), lpc(8), lpc(9), lpc(10), lpc(11), lp(LP_IsLevelPack), lpc(15)});
@@ -271,22 +290,25 @@ void Screen_WorldSelect::_buildTiles() {
             rows.push_back(row);
         }
     }
+    return rows;
+}
 
-    int const earned = GameSettings::getStarCount(storylineType());
+void Screen_WorldSelect::_joinUnlockList(int packIndex, int id) {
+    for (auto const& entry : mUnlockList) {
+        if (entry.second == id) {
+            return;
+        }
+    }
+    mUnlockList.emplace_back(packIndex, id);
+}
+
+// The packs asked for by the properties, as tiles of this storyline.
+void Screen_WorldSelect::_takeRequestedUnlocks(std::vector<PackRow> const& rows) {
     std::map<int, int> tileIndexOfId;
     for (size_t i = 0; i < rows.size(); ++i) {
         tileIndexOfId[rows[i].id] = int(i);
     }
-    // The packs asked for by the properties, as tiles of this storyline.
     mUnlockList.clear();
-    auto joinUnlockList = [this](int packIndex, int id) {
-        for (auto const& entry : mUnlockList) {
-            if (entry.second == id) {
-                return;
-            }
-        }
-        mUnlockList.emplace_back(packIndex, id);
-    };
     for (auto const& requested : mRequestedUnlocks) {
         auto const tile = tileIndexOfId.find(requested.second);
         if (tile == tileIndexOfId.end()) {
@@ -294,10 +316,12 @@ void Screen_WorldSelect::_buildTiles() {
                            requested.second);
             continue;
         }
-        joinUnlockList(tile->second, requested.second);
+        _joinUnlockList(tile->second, requested.second);
     }
+}
 
-    // Per row: the pack table and the unlocks of this visit (written at once).
+// Per row: the pack table and the unlocks of this visit (written at once).
+void Screen_WorldSelect::_recordPacks(std::vector<PackRow> const& rows, int earned) {
     for (size_t i = 0; i < rows.size(); ++i) {
         PackRow const& row = rows[i];
         int const index = int(i);
@@ -306,7 +330,7 @@ void Screen_WorldSelect::_buildTiles() {
             continue;
         }
         if (row.simulateUnlock) {
-            joinUnlockList(index, row.id);
+            _joinUnlockList(index, row.id);
             Vostrel::DatabaseManager::updateEntry(kLevelPackInfo, lpc(15) + "=0", eq(lpc(0)), SqlValues{row.id});
             if (earned >= row.starsRequired) {
                 Vostrel::DatabaseManager::updateEntry(kLevelPackInfo, lp(LP_Unlocked) + "=1", eq(lpc(0)),
@@ -319,13 +343,14 @@ void Screen_WorldSelect::_buildTiles() {
                 mLastPlayedPackIndex = index;
             }
         } else if (earned >= row.starsRequired) {
-            joinUnlockList(index, row.id);
+            _joinUnlockList(index, row.id);
             Vostrel::DatabaseManager::updateEntry(kLevelPackInfo, lp(LP_Unlocked) + "=1", eq(lpc(0)),
                                                   SqlValues{row.id});
         }
     }
+}
 
-    // The tiles.
+void Screen_WorldSelect::_makeTiles(std::vector<PackRow> const& rows, int earned) {
     mSmallestTitleScale = 0.0f;
     mSmallestSubtitleScale = 0.0f;
     std::string const starsKey = storyline() == TumbelConstants::STORYLINE_ZELK ? "ZELK_NUMBER_STARS" : "NUMBER_STARS";
@@ -342,8 +367,11 @@ void Screen_WorldSelect::_buildTiles() {
             Vostrel::StringHelper::formatString(Vostrel::TextManager::getString(starsKey), missing);
         _makeTile(int(i), row.id, shownUnlocked, unlocksNow, missingText, row);
     }
+}
 
-    // Templates away; one text scale for the titles, one for the subtitles and locked texts.
+// Templates away; one text scale for the titles, one for the subtitles and locked texts.
+void Screen_WorldSelect::_hideTemplatesAndMatchTextScales() {
+    Vostrel::WidgetManager* const wm = mWidgetManager;
     for (int id : {W_TILE_BUTTON, W_FRAME, W_TITLE, W_SUBTITLE, W_LOCKED_TEXT, W_MISSING_STARS, W_TAP_AREA,
                    W_ROTATING, W_ACTOR_ANCHOR, W_FURTHER}) {
         if (Widget* templ = wm->getWidget(id)) {
@@ -361,16 +389,6 @@ void Screen_WorldSelect::_buildTiles() {
         scale(label(wm, W_TITLE + entry.first), mSmallestTitleScale);
         scale(label(wm, W_SUBTITLE + entry.first), mSmallestSubtitleScale);
         scale(label(wm, W_LOCKED_TEXT + entry.first), mSmallestSubtitleScale);
-    }
-    if (mScroller) {
-        mScroller->setIndex(GameSettings::currentLevelPackIndex);
-        auto* slider = dynamic_cast<Vostrel::Widget_Slider*>(wm->getWidget(W_SLIDER));
-        if (slider) {
-            mScroller->linkSlider(slider);
-            if (int(rows.size()) < TumbelConstants::MIN_CHAPTERS_FOR_SCROLLBAR) {
-                slider->setVisible(false);
-            }
-        }
     }
 }
 

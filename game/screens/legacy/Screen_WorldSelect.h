@@ -107,6 +107,14 @@ private:
     // properties count them: (row number, ID) for each token but the last.
     static std::vector<std::pair<int, int>> _unlockRowsFromTokens(std::string const& text, bool byId);
     void _buildTiles();
+    // The steps of _buildTiles, in its order.
+    std::vector<PackRow> _readPackRows() const;
+    // Adds the pack to this visit's unlocks unless it is there already.
+    void _joinUnlockList(int packIndex, int id);
+    void _takeRequestedUnlocks(std::vector<PackRow> const& rows);
+    void _recordPacks(std::vector<PackRow> const& rows, int earned);
+    void _makeTiles(std::vector<PackRow> const& rows, int earned);
+    void _hideTemplatesAndMatchTextScales();
     void _makeTile(int packIndex, int id, bool shownUnlocked, bool unlocksNow, std::string const& storylineStars,
                    PackRow const& row);
     void _startDollyAndUnlock();

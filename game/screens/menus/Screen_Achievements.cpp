@@ -82,11 +82,10 @@ void Screen_Achievements::_finishedLoadingWidgets(void* data) {
 // the backdrop are stretched to it, and every piece joins the scrolled group.
 void Screen_Achievements::_buildShelves(int count) {
     Vostrel::WidgetManager& wm = *mWidgetManager;
-    auto at = [&wm](int id) { return wm.getWidget(id); };
-    auto* cabinet = dynamic_cast<Vostrel::Widget_Group*>(at(W_CABINET));
-    Widget* header = at(W_HEADER);
-    Widget* firstEnd = at(W_FIRST_LEFT_END);
-    Widget* floor = at(W_FLOOR);
+    auto* cabinet = dynamic_cast<Vostrel::Widget_Group*>(wm.getWidget(W_CABINET));
+    Widget* header = wm.getWidget(W_HEADER);
+    Widget* firstEnd = wm.getWidget(W_FIRST_LEFT_END);
+    Widget* floor = wm.getWidget(W_FLOOR);
     if (!cabinet || !header || !firstEnd || !floor) {
         Vostrel::Logger::printf(kTag, 4,
                                 "Screen_Achievements - layout [%s] lacks the cabinet (1), header (8), first "
@@ -94,44 +93,78 @@ void Screen_Achievements::_buildShelves(int count) {
                                 kLayout);
         return;
     }
-    auto join = [cabinet, &at](int id) {
-        if (Widget* widget = at(id)) {
-            cabinet->addWidget(widget);
-        }
-    };
     int const shelves = (count + kPerShelf - 1) / kPerShelf;
     mShelfCount = shelves;
     float const pitch = firstEnd->getSize().y;
-    Vector2 const screen = Vostrel::ScreenCoord::getScreenResolution();
-
-    floor->applyPositionOffset2D(Vector2(header->getLocalPosition2D().x, firstEnd->getLocalPosition2D().y +
-                                                                             float(shelves) * pitch +
-                                                                             floor->getSize().y / 2.0f));
-    if (Widget* decoration = at(W_DECORATION)) {
-        decoration->setLocalPosition2D(floor->getLocalPosition2D());
-        decoration->applyPositionOffset2D(Vector2(0.0f, 0.7f * floor->getBaseSize().y));
-    }
-    float const headerY = header->getWorldPosition2D().y;
-    float const bottom = floor->getWorldPosition2D().y + floor->getSize().y / 2.0f;
-    cabinet->setLocalPosition2D(Vector2(0.5f * screen.x, (bottom - 0.55f * headerY) / 2.0f));
-    cabinet->setBaseSize(Vector2(cabinet->getBaseSize().x, bottom + 0.55f * headerY));
-    if (auto* backdrop = dynamic_cast<Vostrel::Widget_Label*>(at(W_BACKDROP))) {
-        float const top = headerY - 3.5f * header->getSize().y;
-        backdrop->setLocalPosition2D(Vector2(0.5f * screen.x, (1.5f * bottom + top) / 2.0f));
-        backdrop->setBaseSize(Vector2(cabinet->getBaseSize().x, 1.5f * bottom - top));
-        backdrop->setTile(Vector2(1.5f, 0.0f), 1.0f);
-    }
-    auto* scroll = new Vostrel::Widget_ScrollableGroup(W_SCROLL, screenPoint(0.5f, 0.5f), screenPoint(1.0f, 1.0f));
+    _stretchCabinet(*cabinet, *header, *firstEnd, *floor, shelves, pitch);
+    auto* scroll =
+        new Vostrel::Widget_ScrollableGroup(W_SCROLL, screenPoint(0.5f, 0.5f), screenPoint(1.0f, 1.0f));
     scroll->setGroup(cabinet);
     scroll->setDirectionMask(Vector2(0.0f, 1.0f));
     wm.addWidget(scroll, 0);
+    _placeShadow(*floor);
+    for (int id : {int(W_SHADOW_TOP), int(W_SHADOW_MIDDLE), int(W_SHADOW_BOTTOM), int(W_DECORATION),
+                   int(W_BACKDROP), int(W_HEADER), int(W_HIDDEN_LEVEL)}) {
+        _joinCabinet(*cabinet, id);
+    }
+    _addPlanks(*cabinet, shelves, pitch);
+    _placeBottomEnds(*firstEnd, shelves, pitch);
+    _joinCabinet(*cabinet, W_LEFT_BOTTOM);
+    _joinCabinet(*cabinet, W_RIGHT_BOTTOM);
+    _joinCabinet(*cabinet, W_FLOOR);
+    _placeBackWall(*cabinet, *floor, *header);
+    _placeSides(*cabinet);
+    _addButtons(pitch);
+    Vostrel::Logger::printf(kTag, 4, "Screen_Achievements - %d shelves, %d pictures\n", shelves,
+                            int(mButtons.size()));
+    scroll->snapTo(Vector2(0.0f, -0.8f));
+    for (int id : {int(W_BUTTON_TEMPLATE), W_BUTTON_TEMPLATE + 1, W_BUTTON_TEMPLATE + 2, int(W_PLANK)}) {
+        if (Widget* widget = wm.getWidget(id)) {
+            widget->setVisible(false);
+        }
+    }
+    Vostrel::WidgetHelper::pullTowardsCenter(wm.getWidget(W_BACK));
+}
 
-    // The shadow runs from the bottom of 10 to the top of 12, which sits at the floor.
-    Widget* shadowTop = at(W_SHADOW_TOP);
-    Widget* shadowMiddle = at(W_SHADOW_MIDDLE);
-    Widget* shadowBottom = at(W_SHADOW_BOTTOM);
+void Screen_Achievements::_joinCabinet(Vostrel::Widget_Group& cabinet, int id) {
+    if (Widget* widget = mWidgetManager->getWidget(id)) {
+        cabinet.addWidget(widget);
+    }
+}
+
+// The floor under the last shelf, the decoration on it, the cabinet and the backdrop sized
+// from the header down to the floor.
+void Screen_Achievements::_stretchCabinet(Vostrel::Widget_Group& cabinet, Widget& header, Widget& firstEnd,
+                                          Widget& floor, int shelves, float pitch) {
+    Vostrel::WidgetManager& wm = *mWidgetManager;
+    Vector2 const screen = Vostrel::ScreenCoord::getScreenResolution();
+    floor.applyPositionOffset2D(
+        Vector2(header.getLocalPosition2D().x,
+                firstEnd.getLocalPosition2D().y + float(shelves) * pitch + floor.getSize().y / 2.0f));
+    if (Widget* decoration = wm.getWidget(W_DECORATION)) {
+        decoration->setLocalPosition2D(floor.getLocalPosition2D());
+        decoration->applyPositionOffset2D(Vector2(0.0f, 0.7f * floor.getBaseSize().y));
+    }
+    float const headerY = header.getWorldPosition2D().y;
+    float const bottom = floor.getWorldPosition2D().y + floor.getSize().y / 2.0f;
+    cabinet.setLocalPosition2D(Vector2(0.5f * screen.x, (bottom - 0.55f * headerY) / 2.0f));
+    cabinet.setBaseSize(Vector2(cabinet.getBaseSize().x, bottom + 0.55f * headerY));
+    if (auto* backdrop = dynamic_cast<Vostrel::Widget_Label*>(wm.getWidget(W_BACKDROP))) {
+        float const top = headerY - 3.5f * header.getSize().y;
+        backdrop->setLocalPosition2D(Vector2(0.5f * screen.x, (1.5f * bottom + top) / 2.0f));
+        backdrop->setBaseSize(Vector2(cabinet.getBaseSize().x, 1.5f * bottom - top));
+        backdrop->setTile(Vector2(1.5f, 0.0f), 1.0f);
+    }
+}
+
+// The shadow runs from the bottom of 10 to the top of 12, which sits at the floor.
+void Screen_Achievements::_placeShadow(Widget const& floor) {
+    Vostrel::WidgetManager& wm = *mWidgetManager;
+    Widget* shadowTop = wm.getWidget(W_SHADOW_TOP);
+    Widget* shadowMiddle = wm.getWidget(W_SHADOW_MIDDLE);
+    Widget* shadowBottom = wm.getWidget(W_SHADOW_BOTTOM);
     if (shadowBottom) {
-        shadowBottom->applyPositionOffset2D(floor->getLocalPosition2D());
+        shadowBottom->applyPositionOffset2D(floor.getLocalPosition2D());
     }
     if (shadowTop && shadowMiddle && shadowBottom) {
         float const b = shadowTop->getLocalPosition2D().y + shadowTop->getBaseSize().y / 2.0f;
@@ -139,16 +172,16 @@ void Screen_Achievements::_buildShelves(int count) {
         shadowMiddle->setLocalPosition2D(Vector2(shadowMiddle->getLocalPosition2D().x, t + (b - t) / 2.0f));
         shadowMiddle->setBaseSize(Vector2(shadowMiddle->getBaseSize().x, std::fabs(b - t)));
     }
-    for (int id : {int(W_SHADOW_TOP), int(W_SHADOW_MIDDLE), int(W_SHADOW_BOTTOM), int(W_DECORATION),
-                   int(W_BACKDROP), int(W_HEADER), int(W_HIDDEN_LEVEL)}) {
-        join(id);
-    }
+}
 
-    auto* plank = dynamic_cast<Vostrel::Widget_Label*>(at(W_PLANK));
+// A plank per shelf, copied from the template; the first shelf's ends join with it.
+void Screen_Achievements::_addPlanks(Vostrel::Widget_Group& cabinet, int shelves, float pitch) {
+    Vostrel::WidgetManager& wm = *mWidgetManager;
+    auto* plank = dynamic_cast<Vostrel::Widget_Label*>(wm.getWidget(W_PLANK));
     for (int s = 0; s < shelves; ++s) {
         if (s == 0) {
-            join(W_FIRST_LEFT_END);
-            join(W_FIRST_RIGHT_END);
+            _joinCabinet(cabinet, W_FIRST_LEFT_END);
+            _joinCabinet(cabinet, W_FIRST_RIGHT_END);
         }
         if (!plank) {
             continue;
@@ -158,44 +191,52 @@ void Screen_Achievements::_buildShelves(int count) {
         if (copy) {
             copy->setLayer(plank->getLayer());
             wm.addWidget(copy, 3);
-            cabinet->addWidget(copy);
+            cabinet.addWidget(copy);
         }
     }
+}
 
-    Widget* firstRightEnd = at(W_FIRST_RIGHT_END);
+// The bottom ends sit under the last shelf, below the first shelf's ends.
+void Screen_Achievements::_placeBottomEnds(Widget const& firstEnd, int shelves, float pitch) {
+    Vostrel::WidgetManager& wm = *mWidgetManager;
+    Widget* firstRightEnd = wm.getWidget(W_FIRST_RIGHT_END);
     float const endOffset = (float(shelves) - 0.5f) * pitch;
-    if (Widget* leftBottom = at(W_LEFT_BOTTOM)) {
+    if (Widget* leftBottom = wm.getWidget(W_LEFT_BOTTOM)) {
         leftBottom->setLocalPosition2D(
-            Vector2(firstEnd->getLocalPosition2D().x,
-                    firstEnd->getLocalPosition2D().y + endOffset + leftBottom->getSize().y / 2.0f));
+            Vector2(firstEnd.getLocalPosition2D().x,
+                    firstEnd.getLocalPosition2D().y + endOffset + leftBottom->getSize().y / 2.0f));
     }
-    if (Widget* rightBottom = at(W_RIGHT_BOTTOM); rightBottom && firstRightEnd) {
+    if (Widget* rightBottom = wm.getWidget(W_RIGHT_BOTTOM); rightBottom && firstRightEnd) {
         rightBottom->setLocalPosition2D(
             Vector2(firstRightEnd->getLocalPosition2D().x,
                     firstRightEnd->getLocalPosition2D().y + endOffset + rightBottom->getSize().y / 2.0f));
     }
-    join(W_LEFT_BOTTOM);
-    join(W_RIGHT_BOTTOM);
-    join(W_FLOOR);
+}
 
-    if (Widget* wall = at(W_BACK_WALL)) {
-        float const top = floor->getLocalPosition2D().y - 0.1f * floor->getBaseSize().y;
-        float const low = header->getLocalPosition2D().y + 0.2f * header->getBaseSize().y;
-        wall->setLocalPosition2D(Vector2((floor->getLocalPosition2D().x + header->getLocalPosition2D().x) / 2.0f,
-                                         (top + low) / 2.0f));
+// The back wall fills the space between the header and the floor.
+void Screen_Achievements::_placeBackWall(Vostrel::Widget_Group& cabinet, Widget const& floor,
+                                         Widget const& header) {
+    if (Widget* wall = mWidgetManager->getWidget(W_BACK_WALL)) {
+        float const top = floor.getLocalPosition2D().y - 0.1f * floor.getBaseSize().y;
+        float const low = header.getLocalPosition2D().y + 0.2f * header.getBaseSize().y;
+        wall->setLocalPosition2D(Vector2(
+            (floor.getLocalPosition2D().x + header.getLocalPosition2D().x) / 2.0f, (top + low) / 2.0f));
         wall->setBaseSize(Vector2(wall->getBaseSize().x, std::fabs(low - top)));
-        cabinet->addWidget(wall);
+        cabinet.addWidget(wall);
     }
+}
 
-    // The sides run from their shelf end down to their bottom end, overlapping both by a
-    // fiftieth of the screen height.
-    float const g = 0.02f * screen.y;
+// The sides run from their shelf end down to their bottom end, overlapping both by a
+// fiftieth of the screen height.
+void Screen_Achievements::_placeSides(Vostrel::Widget_Group& cabinet) {
+    Vostrel::WidgetManager& wm = *mWidgetManager;
+    float const g = 0.02f * Vostrel::ScreenCoord::getScreenResolution().y;
     int const sides[2][3] = {{W_FIRST_LEFT_END, W_LEFT_BOTTOM, W_LEFT_SIDE},
                              {W_FIRST_RIGHT_END, W_RIGHT_BOTTOM, W_RIGHT_SIDE}};
     for (auto const& side : sides) {
-        Widget* upper = at(side[0]);
-        Widget* lower = at(side[1]);
-        Widget* piece = at(side[2]);
+        Widget* upper = wm.getWidget(side[0]);
+        Widget* lower = wm.getWidget(side[1]);
+        Widget* piece = wm.getWidget(side[2]);
         if (!upper || !lower || !piece) {
             continue;
         }
@@ -204,19 +245,8 @@ void Screen_Achievements::_buildShelves(int count) {
         piece->setLocalPosition2D(Vector2((lower->getLocalPosition2D().x + upper->getLocalPosition2D().x) / 2.0f,
                                           (a + c) / 2.0f));
         piece->setBaseSize(Vector2(piece->getBaseSize().x, std::fabs(a - c)));
-        cabinet->addWidget(piece);
+        cabinet.addWidget(piece);
     }
-
-    _addButtons(pitch);
-    Vostrel::Logger::printf(kTag, 4, "Screen_Achievements - %d shelves, %d pictures\n", shelves,
-                            int(mButtons.size()));
-    scroll->snapTo(Vector2(0.0f, -0.8f));
-    for (int id : {int(W_BUTTON_TEMPLATE), W_BUTTON_TEMPLATE + 1, W_BUTTON_TEMPLATE + 2, int(W_PLANK)}) {
-        if (Widget* widget = at(id)) {
-            widget->setVisible(false);
-        }
-    }
-    Vostrel::WidgetHelper::pullTowardsCenter(at(W_BACK));
 }
 
 // One picture per achievement row, in table order: the place cycles left, middle, right

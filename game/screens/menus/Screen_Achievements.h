@@ -12,6 +12,10 @@
 #include <map>
 #include <string>
 
+namespace Vostrel {
+class Widget_Group;
+} // namespace Vostrel
+
 namespace Tumbel {
 
 class Screen_Achievements : public TQScreen, public Vostrel::MessageReceiver {
@@ -85,6 +89,16 @@ public:
 
 private:
     void _buildShelves(int count);
+    // The steps of _buildShelves, in its order.
+    void _joinCabinet(Vostrel::Widget_Group& cabinet, int id);
+    void _stretchCabinet(Vostrel::Widget_Group& cabinet, Vostrel::Widget& header, Vostrel::Widget& firstEnd,
+                         Vostrel::Widget& floor, int shelves, float pitch);
+    void _placeShadow(Vostrel::Widget const& floor);
+    void _addPlanks(Vostrel::Widget_Group& cabinet, int shelves, float pitch);
+    void _placeBottomEnds(Vostrel::Widget const& firstEnd, int shelves, float pitch);
+    void _placeBackWall(Vostrel::Widget_Group& cabinet, Vostrel::Widget const& floor,
+                        Vostrel::Widget const& header);
+    void _placeSides(Vostrel::Widget_Group& cabinet);
     void _addButtons(float pitch);
     void _openDialogue(ButtonInfo const& info);
 

@@ -242,38 +242,61 @@ void Screen_MainMenu_v2::_playMusicForCurrentScreen() {
 }
 
 void Screen_MainMenu_v2::_finishedLoadingWidgets(void* parameters) {
+    if (!_layoutUsable(parameters)) {
+        _buildFallbackUI();
+        return;
+    }
+    _hideAtOnce();
+    _setUpPager();
+    _scaleToAspect(3999);
+    std::vector<HubPageRow> const rows = _readHubPageRows();
+    mNewPlayer = GameSettings::getStarCount(TumbelConstants::STORYLINE_TUMBEL) == 0;
+    _buildScenery();
+    _buildPages(rows);
+    _hideTemplates();
+    _buildFixedControls();
+    _showStartPage();
+    _readAudioSwitches();
+    if (mLoadedFromSettings) {
+        _showSettingsView();
+        return;
+    }
+    _showPages();
+}
+
+bool Screen_MainMenu_v2::_layoutUsable(void* parameters) const {
     int32_t const* result = static_cast<int32_t const*>(parameters);
     if (!result || *result != Vostrel::WidgetHelper::kLoadOK) {
         Logger::printf(kTag, 4, "Screen_MainMenu_v2 - the layout [%s] did not load; a play and a quit button stand in\n",
                        kLayout);
-        _buildFallbackUI();
-        return;
+        return false;
     }
-    Vostrel::WidgetManager* const wm = mWidgetManager;
-    if (!wm->getWidget(16) || !wm->getWidget(1016)) {
+    if (!mWidgetManager->getWidget(16) || !mWidgetManager->getWidget(1016)) {
         Logger::printf(kTag, 4,
                        "Screen_MainMenu_v2 - the layout [%s] has no pager [16] or play button [1016]; a play and a "
                        "quit button stand in\n",
                        kLayout);
-        _buildFallbackUI();
-        return;
+        return false;
     }
-    Vector2 const screen = Vostrel::ScreenCoord::getScreenResolution();
-    float const f = _aspectFactor();
+    return true;
+}
 
-    // 1. Hidden at once.
+void Screen_MainMenu_v2::_hideAtOnce() {
+    Vostrel::WidgetManager* const wm = mWidgetManager;
     setVisible(wm, 6, false);
     setVisible(wm, 7, false);
     mLoaded = true;
     setVisible(wm, 99999, false);
+}
 
-    // 2. The pager.
+// The pager, and the camera lock on a first load.
+void Screen_MainMenu_v2::_setUpPager() {
+    Vostrel::WidgetManager* const wm = mWidgetManager;
     mScrollCamera = dynamic_cast<Vostrel::Widget_ScrollableCamera*>(required(wm, 16));
     if (mScrollCamera) {
         mScrollCamera->setGroupID(2);
         mScrollCamera->initCamera(mCamera);
         mScrollCamera->mRubberBand = false;
-        // 3. The camera lock.
         mScrollCamera->mFreezeCamera = mFirstLoad;
     }
     if (mFirstLoad) {
@@ -282,35 +305,36 @@ void Screen_MainMenu_v2::_finishedLoadingWidgets(void* parameters) {
     } else {
         setVisible(wm, 4000, false);
     }
+}
 
-    // 4.
-    if (Widget* w = required(wm, 3999)) {
+void Screen_MainMenu_v2::_scaleToAspect(int widgetId) {
+    if (Widget* w = required(mWidgetManager, widgetId)) {
         Vector2 p = w->getLocalPosition2D();
-        w->setLocalPosition2D(Vector2(p.x * f, p.y));
+        w->setLocalPosition2D(Vector2(p.x * _aspectFactor(), p.y));
     }
+}
 
-    // 5. The pages query and the new-player rule.
-    struct Row {
-        int storyline;
-        std::string title;
-        std::string link;
-    };
-    std::vector<Row> rows;
+// The pages query: one row per storyline page, never none.
+std::vector<Screen_MainMenu_v2::HubPageRow> Screen_MainMenu_v2::_readHubPageRows() {
+    std::vector<HubPageRow> rows;
     {
         DatabaseIterator it(kKey, columns({hub(1), hub(2), hub(3), hub(4), hub(12)}), kHubInfo, "", hub(17));
         while (it.next()) {
-            rows.push_back(Row{it.getIntAtIndex(0), it.getStringAtIndex(1), it.getStringAtIndex(4)});
+            rows.push_back(HubPageRow{it.getIntAtIndex(0), it.getStringAtIndex(1), it.getStringAtIndex(4)});
         }
     }
     if (rows.empty()) {
         // The pager lays the scenery out around its pages: without one the menu would sit
         // half a screen aside. An empty page keeps it in place.
         Logger::printf(kTag, 4, "main menu: the database has no HubInfo rows; showing one empty page\n");
-        rows.push_back(Row{0, std::string(), std::string()});
+        rows.push_back(HubPageRow{0, std::string(), std::string()});
     }
-    mNewPlayer = GameSettings::getStarCount(TumbelConstants::STORYLINE_TUMBEL) == 0;
+    return rows;
+}
 
-    // 6. The scenery group: the hidden-level button, the props and the logo.
+// The scenery group: the hidden-level button, the props and the logo.
+void Screen_MainMenu_v2::_buildScenery() {
+    Vostrel::WidgetManager* const wm = mWidgetManager;
     Vostrel::Widget_Group* scenery =
         new Vostrel::Widget_Group(2001, Vector2(0.0f, 0.0f), Vector2(0.2f, 0.2f));
     if (Widget* w = wm->getWidget(9999)) {
@@ -323,16 +347,21 @@ void Screen_MainMenu_v2::_finishedLoadingWidgets(void* parameters) {
     }
     if (Widget* logo = required(wm, 101)) {
         Vector2 p = logo->getLocalPosition2D();
-        logo->setLocalPosition2D(Vector2(p.x * f, p.y));
+        logo->setLocalPosition2D(Vector2(p.x * _aspectFactor(), p.y));
         _adjustTextureSize();
         scenery->addWidget(logo);
     }
     wm->addWidget(scenery, 2);
+}
 
-    // 7. A page per row.
+// A page per row.
+void Screen_MainMenu_v2::_buildPages(std::vector<HubPageRow> const& rows) {
+    Vostrel::WidgetManager* const wm = mWidgetManager;
+    Vector2 const screen = Vostrel::ScreenCoord::getScreenResolution();
+    float const f = _aspectFactor();
     mPageSubscreens.clear();
     Vector2 offset(0.0f, 0.0f);
-    for (Row const& row : rows) {
+    for (HubPageRow const& row : rows) {
         int const s = row.storyline;
         Vostrel::Widget_Group* page =
             new Vostrel::Widget_Group(s + 902, Vector2(0.0f, 0.0f), Vector2(0.2f, 0.2f));
@@ -351,15 +380,19 @@ void Screen_MainMenu_v2::_finishedLoadingWidgets(void* parameters) {
             mScrollCamera->addGroup(page, false);
         }
     }
+}
 
-    // 8.
+void Screen_MainMenu_v2::_hideTemplates() {
     for (int id : {401, 301, 1016, 4200}) {
-        if (Widget* w = required(wm, id)) {
+        if (Widget* w = required(mWidgetManager, id)) {
             w->setVisible(false);
         }
     }
+}
 
-    // 9. The fixed controls.
+// The controls that stay put while the pages move.
+void Screen_MainMenu_v2::_buildFixedControls() {
+    Vostrel::WidgetManager* const wm = mWidgetManager;
     Vostrel::Widget_Group* fixed = new Vostrel::Widget_Group(1901, Vector2(0.0f, 0.0f), Vector2(0.2f, 0.2f));
     for (int id : {0, 1, 2, 30, 31}) {
         if (Widget* w = wm->getWidget(id)) {
@@ -385,8 +418,10 @@ void Screen_MainMenu_v2::_finishedLoadingWidgets(void* parameters) {
         setVisible(wm, 30, false);
         setVisible(wm, 31, false);
     }
+}
 
-    // 10. The page shown.
+// The page shown: the first for a new player, else the stored one.
+void Screen_MainMenu_v2::_showStartPage() {
     if (mScrollCamera) {
         mScrollCamera->setIndex(mNewPlayer ? 0 : GameSettings::currentScreenIndex, 0.0f);
         if (mNewPlayer) {
@@ -403,8 +438,10 @@ void Screen_MainMenu_v2::_finishedLoadingWidgets(void* parameters) {
         mCurrentPage = page;
         mCurrentSubscreen = _getSubscreenIDForCurrentIndex();
     }
+}
 
-    // 11. The audio switches.
+// The audio switches as the player left them.
+void Screen_MainMenu_v2::_readAudioSwitches() {
     Vostrel::SoundManager* sound = Vostrel::SoundManager::getInstancePtr();
     {
         DatabaseIterator it(kKey, st(ST_Value), kSettings, st(ST_Name) + " = 'AudioOn'");
@@ -423,16 +460,16 @@ void Screen_MainMenu_v2::_finishedLoadingWidgets(void* parameters) {
             GameSettings::musicOn = on;
         }
     }
+}
 
-    // 12. The settings view.
-    if (mLoadedFromSettings) {
-        setVisible(wm, 1, true);
-        mCamera->setPosition(Vector2(mCamera->getPosition().x, 1.5f * screen.y));
-        mScreenState = 5;
-        return;
-    }
+void Screen_MainMenu_v2::_showSettingsView() {
+    Vector2 const screen = Vostrel::ScreenCoord::getScreenResolution();
+    setVisible(mWidgetManager, 1, true);
+    mCamera->setPosition(Vector2(mCamera->getPosition().x, 1.5f * screen.y));
+    mScreenState = 5;
+}
 
-    // 13. The pages.
+void Screen_MainMenu_v2::_showPages() {
     GameSettings::currentStoryline = TumbelConstants::STORYLINE_TUMBEL;
     _setGameLogoForLanguage();
     if (mFirstLoad) {

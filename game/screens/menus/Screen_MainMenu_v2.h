@@ -79,7 +79,27 @@ public:
     bool messageRx(Vostrel::Message const& message) override;
 
     // ---- structure (Screen_MainMenu_v2.cpp) --------------------------------------------
+    // Builds the menu from its loaded layout, as the steps below in this order.
     void _finishedLoadingWidgets(void* parameters);
+    struct HubPageRow {
+        int storyline;
+        std::string title;
+        std::string link;
+    };
+    bool _layoutUsable(void* parameters) const;
+    void _hideAtOnce();
+    void _setUpPager();
+    // Moves a widget's x by the aspect factor.
+    void _scaleToAspect(int widgetId);
+    static std::vector<HubPageRow> _readHubPageRows();
+    void _buildScenery();
+    void _buildPages(std::vector<HubPageRow> const& rows);
+    void _hideTemplates();
+    void _buildFixedControls();
+    void _showStartPage();
+    void _readAudioSwitches();
+    void _showSettingsView();
+    void _showPages();
     // The menu when its layout did not load: a play and a quit button only.
     void _buildFallbackUI();
     // Ends the program (the quit dialogue's answer, the stand-in quit button).

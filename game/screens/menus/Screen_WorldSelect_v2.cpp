@@ -165,40 +165,55 @@ void Screen_WorldSelect_v2::_finishedLoadingWidgets(void* parameters) {
         Logger::printf(kTag, 4, "Screen_WorldSelect_v2 - the layout [%s] did not load\n", kLayout);
         return;
     }
-    Vostrel::WidgetManager* const wm = mWidgetManager;
     mLoaded = true;
     mButtonInfo.clear();
     mPageStoryline.clear();
+    _setUpPager();
+    PageTemplates const templates = _sizeTemplates();
+    _buildPages(templates);
+    for (int id : {101, 701, 751, 601, 951, 901, 17}) {
+        setVisible(mWidgetManager, id, false);
+    }
+    _buildFixedControls();
+    _showFirstPage();
+}
 
-    // 1. The pager: no overscroll, so a drag never carries the pages past the ends.
-    mScrollCamera = dynamic_cast<Vostrel::Widget_ScrollableCamera*>(wm->getWidget(16));
+// The pager: no overscroll, so a drag never carries the pages past the ends.
+void Screen_WorldSelect_v2::_setUpPager() {
+    mScrollCamera = dynamic_cast<Vostrel::Widget_ScrollableCamera*>(mWidgetManager->getWidget(16));
     if (mScrollCamera) {
         mScrollCamera->initCamera(mCamera);
         mScrollCamera->mRubberBand = false;
     } else {
         Logger::printf(kTag, 4, "Screen_WorldSelect_v2 - the layout has no pager [16]\n");
     }
+}
 
-    // 2. The templates' sizes.
-    auto* cardTemplate = dynamic_cast<Vostrel::Widget_PushButton*>(wm->getWidget(701));
-    if (cardTemplate) {
-        cardTemplate->setBaseSize(Vostrel::ScreenCoord(0.75f, 0.75f).toScreen());
+// The templates the pages are copied from, sized for the screen.
+Screen_WorldSelect_v2::PageTemplates Screen_WorldSelect_v2::_sizeTemplates() {
+    Vostrel::WidgetManager* const wm = mWidgetManager;
+    PageTemplates templates;
+    templates.card = dynamic_cast<Vostrel::Widget_PushButton*>(wm->getWidget(701));
+    if (templates.card) {
+        templates.card->setBaseSize(Vostrel::ScreenCoord(0.75f, 0.75f).toScreen());
     }
     if (Widget* second = wm->getWidget(751)) {
         second->setBaseSize(Vostrel::ScreenCoord(0.45f, 0.35f).toScreen());
     }
-    auto* shadowTemplate = dynamic_cast<Vostrel::Widget_Label*>(wm->getWidget(901));
-    auto* barTemplate = dynamic_cast<Vostrel::Widget_Label*>(wm->getWidget(951));
-    auto* counterTemplate = dynamic_cast<Vostrel::Widget_Label*>(wm->getWidget(601));
-    auto* playTemplate = dynamic_cast<Vostrel::Widget_PushButton*>(wm->getWidget(17));
+    templates.shadow = dynamic_cast<Vostrel::Widget_Label*>(wm->getWidget(901));
+    templates.bar = dynamic_cast<Vostrel::Widget_Label*>(wm->getWidget(951));
+    templates.counter = dynamic_cast<Vostrel::Widget_Label*>(wm->getWidget(601));
+    templates.play = dynamic_cast<Vostrel::Widget_PushButton*>(wm->getWidget(17));
+    return templates;
+}
 
-    // 3. A page per visible pack, in table order.
+// A page per visible pack, in table order.
+void Screen_WorldSelect_v2::_buildPages(PageTemplates const& templates) {
     float const design = Vostrel::ScreenCoord::getDesignAspectRatio();
     float const aspect = Vostrel::ScreenCoord::getScreenAspectRatio();
     float const s = Vostrel::ScreenCoord(SUBSCREEN_SPACING * (aspect != 0.0f ? design / aspect : 1.0f), 0.0f)
                         .toScreen()
                         .x;
-    bool const english = Vostrel::TextManager::mCurrentLanguage == Vostrel::ENGLISH_NTSC;
     bool initialChosen = false;
     float x = 1.0f;
     DatabaseIterator it(kKey,
@@ -224,68 +239,75 @@ void Screen_WorldSelect_v2::_finishedLoadingWidgets(void* parameters) {
             GameSettings::currentLevelPackViewIndex = k;
             initialChosen = true;
         }
-
-        Vostrel::Widget_Group* group =
-            new Vostrel::Widget_Group(p + PAGE_GROUP, Vector2(0.0f, 0.0f), Vector2(0.2f, 0.2f));
-        Vostrel::Widget_PushButton* card = GameSettings::copyAndFormatButton(
-            cardTemplate, p + TITLE_CARD, 0, Vector2(0.0f, 0.0f), "", mainTexture, mainTexture, false, false);
-        if (card) {
-            ButtonInfo withShadow = info;
-            withShadow.shadowWidgetId = p + DROP_SHADOW;
-            mButtonInfo[p + TITLE_CARD] = withShadow;
-        }
-        Vostrel::Widget_Label* shadow = GameSettings::copyAndFormatLabel(
-            shadowTemplate, p + DROP_SHADOW, 0, Vector2(0.0f, 0.0f), "", "titleCard_dropShadow.webp", false, false,
-            false);
-        Vostrel::Widget_Label* bar = GameSettings::copyAndFormatLabel(
-            barTemplate, p + TITLE_BAR, 0, Vector2(0.0f, 0.0f), Vostrel::TextManager::getString(subtitle),
-            "ui_titleCard_titleBar.webp", true, false, false);
-        for (Widget* w : {static_cast<Widget*>(card), static_cast<Widget*>(shadow), static_cast<Widget*>(bar)}) {
-            if (w) {
-                w->setVisible(true);
-                wm->addWidget(w, 2);
-                group->addWidget(w);
-            }
-        }
-        if (Vostrel::Widget_PushButton* play = ScreenSettings::copyAndFormatButton(
-                playTemplate, p + PLAY_BUTTON, Vector2(0.0f, 0.0f), "", "")) {
-            play->setDisplayText("");
-            play->setVisible(true);
-            wm->addWidget(play, 1);
-            group->addWidget(play);
-        }
-        if (bar && english) {
-            bar->setVisible(false);
-        }
-        std::string const stars = std::to_string(GameSettings::getStarCountForChapter(info.packName)) + "/" +
-                                  std::to_string(GameSettings::getTotalStarCountForChapter(info.packName));
-        if (Vostrel::Widget_Label* counter = GameSettings::copyAndFormatLabel(
-                counterTemplate, p + STAR_COUNTER, 0, Vector2(0.0f, 0.0f), stars, "", false, false, false)) {
-            if (card) {
-                Vector2 const c = card->getLocalPosition2D();
-                Vector2 const size = card->getBaseSize();
-                float const w = counter->getBaseSize().x;
-                counter->setLocalPosition2D(Vector2(c.x + size.x / 2.0f - w / 1.25f, c.y - size.y / 2.0f));
-                counter->applyPositionOffset2D(Vector2(0.02f * size.x, -0.03f * size.y));
-            }
-            counter->setVisible(true);
-            wm->addWidget(counter, 2);
-            group->addWidget(counter);
-        }
+        Vostrel::Widget_Group* group = _buildPage(templates, p, info, subtitle, mainTexture);
         group->setLocalPosition2D(Vector2(x + s, 0.0f));
         x += 2.0f * s;
-        wm->addWidget(group, 2);
+        mWidgetManager->addWidget(group, 2);
         if (mScrollCamera) {
             mScrollCamera->addGroup(group, true);
         }
     }
+}
 
-    // 4. The templates.
-    for (int id : {101, 701, 751, 601, 951, 901, 17}) {
-        setVisible(wm, id, false);
+// One pack's page: its title card with shadow and bar, its play button and its star counter.
+Vostrel::Widget_Group* Screen_WorldSelect_v2::_buildPage(PageTemplates const& templates, int p,
+                                                         ButtonInfo const& info, std::string const& subtitle,
+                                                         std::string const& mainTexture) {
+    Vostrel::WidgetManager* const wm = mWidgetManager;
+    bool const english = Vostrel::TextManager::mCurrentLanguage == Vostrel::ENGLISH_NTSC;
+    Vostrel::Widget_Group* group =
+        new Vostrel::Widget_Group(p + PAGE_GROUP, Vector2(0.0f, 0.0f), Vector2(0.2f, 0.2f));
+    Vostrel::Widget_PushButton* card = GameSettings::copyAndFormatButton(
+        templates.card, p + TITLE_CARD, 0, Vector2(0.0f, 0.0f), "", mainTexture, mainTexture, false, false);
+    if (card) {
+        ButtonInfo withShadow = info;
+        withShadow.shadowWidgetId = p + DROP_SHADOW;
+        mButtonInfo[p + TITLE_CARD] = withShadow;
     }
+    Vostrel::Widget_Label* shadow =
+        GameSettings::copyAndFormatLabel(templates.shadow, p + DROP_SHADOW, 0, Vector2(0.0f, 0.0f), "",
+                                         "titleCard_dropShadow.webp", false, false, false);
+    Vostrel::Widget_Label* bar = GameSettings::copyAndFormatLabel(
+        templates.bar, p + TITLE_BAR, 0, Vector2(0.0f, 0.0f), Vostrel::TextManager::getString(subtitle),
+        "ui_titleCard_titleBar.webp", true, false, false);
+    for (Widget* w : {static_cast<Widget*>(card), static_cast<Widget*>(shadow), static_cast<Widget*>(bar)}) {
+        if (w) {
+            w->setVisible(true);
+            wm->addWidget(w, 2);
+            group->addWidget(w);
+        }
+    }
+    if (Vostrel::Widget_PushButton* play = ScreenSettings::copyAndFormatButton(
+            templates.play, p + PLAY_BUTTON, Vector2(0.0f, 0.0f), "", "")) {
+        play->setDisplayText("");
+        play->setVisible(true);
+        wm->addWidget(play, 1);
+        group->addWidget(play);
+    }
+    if (bar && english) {
+        bar->setVisible(false);
+    }
+    std::string const stars = std::to_string(GameSettings::getStarCountForChapter(info.packName)) + "/" +
+                              std::to_string(GameSettings::getTotalStarCountForChapter(info.packName));
+    if (Vostrel::Widget_Label* counter = GameSettings::copyAndFormatLabel(
+            templates.counter, p + STAR_COUNTER, 0, Vector2(0.0f, 0.0f), stars, "", false, false, false)) {
+        if (card) {
+            Vector2 const c = card->getLocalPosition2D();
+            Vector2 const size = card->getBaseSize();
+            float const w = counter->getBaseSize().x;
+            counter->setLocalPosition2D(Vector2(c.x + size.x / 2.0f - w / 1.25f, c.y - size.y / 2.0f));
+            counter->applyPositionOffset2D(Vector2(0.02f * size.x, -0.03f * size.y));
+        }
+        counter->setVisible(true);
+        wm->addWidget(counter, 2);
+        group->addWidget(counter);
+    }
+    return group;
+}
 
-    // 5. The fixed controls follow the camera.
+// The fixed controls follow the camera.
+void Screen_WorldSelect_v2::_buildFixedControls() {
+    Vostrel::WidgetManager* const wm = mWidgetManager;
     Vostrel::Widget_Group* fixed = new Vostrel::Widget_Group(1901, Vector2(0.0f, 0.0f), Vector2(0.2f, 0.2f));
     for (int id : {1, 2, 3, 0, 30, 31, 501, 502, 503, 504, 505, 506, 507}) {
         if (Widget* w = wm->getWidget(id)) {
@@ -296,8 +318,9 @@ void Screen_WorldSelect_v2::_finishedLoadingWidgets(void* parameters) {
     if (mScrollCamera) {
         mScrollCamera->addMovableGroup(fixed);
     }
+}
 
-    // 6. The first page.
+void Screen_WorldSelect_v2::_showFirstPage() {
     if (mScrollCamera) {
         mScrollCamera->setIndex(GameSettings::currentLevelPackViewIndex, 0.0f);
         Vector2 const screen = Vostrel::ScreenCoord::getScreenResolution();

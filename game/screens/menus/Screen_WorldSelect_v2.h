@@ -15,6 +15,9 @@
 
 namespace Vostrel {
 class Camera;
+class Widget_Group;
+class Widget_Label;
+class Widget_PushButton;
 class Widget_ScrollableCamera;
 } // namespace Vostrel
 
@@ -103,6 +106,21 @@ protected:
     // The pack's place among the level packs of its storyline, in ID order; the count of
     // them when it is not one.
     static int _packIndex(std::string const& packName, int storyline);
+    // The steps of _finishedLoadingWidgets, in its order.
+    struct PageTemplates {
+        Vostrel::Widget_PushButton* card = nullptr;
+        Vostrel::Widget_Label* shadow = nullptr;
+        Vostrel::Widget_Label* bar = nullptr;
+        Vostrel::Widget_Label* counter = nullptr;
+        Vostrel::Widget_PushButton* play = nullptr;
+    };
+    void _setUpPager();
+    PageTemplates _sizeTemplates();
+    void _buildPages(PageTemplates const& templates);
+    Vostrel::Widget_Group* _buildPage(PageTemplates const& templates, int p, ButtonInfo const& info,
+                                      std::string const& subtitle, std::string const& mainTexture);
+    void _buildFixedControls();
+    void _showFirstPage();
     // Whether the screen may be left for the screen; logs once and answers false when no
     // class makes it yet.
     static bool _canLeaveFor(unsigned int screen);
