@@ -86,24 +86,19 @@ void requestFile(std::string const& path, SharedPtr<Callback> callback, Property
     FileManager::getInstancePtr()->readFile(path, callback, userData, policy);
 }
 
-std::string requestedPath(FileManager::ReadFileCallbackParameters const* params) {
-    if (params->mUserData && params->mUserData->keyExists(kPathKey)) {
-        return (*params->mUserData)[kPathKey].asString();
+std::string requestedPath(FileReadAnswer const& read) {
+    if (read.userData().keyExists(kPathKey)) {
+        return read.userData()[kPathKey].asString();
     }
-    return params->mPath;
+    return read.path();
 }
 
-char const* readBuffer(FileManager::ReadFileCallbackParameters const* params, char const* what) {
-    if (params->mResult == FileManager::kResultRead && params->mBuffer) {
-        return params->mBuffer;
+char const* readBuffer(FileReadAnswer const& read, char const* what) {
+    if (read.isRead()) {
+        return read.data();
     }
-    Logger::printf("VostrelAnimation", 4, "%s [%s] could not be read\n", what, requestedPath(params).c_str());
+    Logger::printf("VostrelAnimation", 4, "%s [%s] could not be read\n", what, requestedPath(read).c_str());
     return nullptr;
-}
-
-void releaseBuffer(FileManager::ReadFileCallbackParameters* params) {
-    delete[] params->mBuffer;
-    params->mBuffer = nullptr;
 }
 
 std::vector<std::string> list(std::string const& text) {

@@ -10,6 +10,7 @@
 
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/PropertyList.h"
 #include "Vostrel/core/SharedPtr.h"
 #include "Vostrel/core/Vector2.h"
@@ -47,11 +48,9 @@ Vector2 vector(xmlNodePtr element, char const* name, Vector2 const& fallback);
 void requestFile(std::string const& path, SharedPtr<Callback> callback, PropertyList userData,
                  FileManager::PlatformPolicy policy = FileManager::PP_ExactName);
 // The path a requestFile read was asked for; the name that answered when it is not kept.
-std::string requestedPath(FileManager::ReadFileCallbackParameters const* params);
-// The buffer of a read that succeeded, or null (logged as unreadable with the path).
-char const* readBuffer(FileManager::ReadFileCallbackParameters const* params, char const* what);
-// Frees a read's buffer (the receiver owns it).
-void releaseBuffer(FileManager::ReadFileCallbackParameters* params);
+std::string requestedPath(FileReadAnswer const& read);
+// The bytes of a read that succeeded, or null (logged as unreadable with the path).
+char const* readBuffer(FileReadAnswer const& read, char const* what);
 
 // The items of a list separated by '|' (an empty text gives none).
 std::vector<std::string> list(std::string const& text);

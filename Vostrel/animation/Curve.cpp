@@ -11,6 +11,7 @@
 #include "Vostrel/animation/TweenedLinearCurve.h"
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/StringHelper.h"
 #include "Vostrel/core/XML.h"
 
@@ -384,14 +385,11 @@ struct CurveFileRead {
     char* buffer = nullptr;
     unsigned length = 0;
     void onRead(void* data) {
-        FileManager::ReadFileCallbackParameters* params =
-            static_cast<FileManager::ReadFileCallbackParameters*>(data);
-        if (params->mResult == FileManager::kResultRead) {
+        FileReadAnswer read(data, "Curve");
+        if (read.isRead()) {
             delete[] buffer;
-            buffer = params->mBuffer;
-            length = params->mLength;
-        } else {
-            delete[] params->mBuffer;
+            length = read.length();
+            buffer = read.release();
         }
     }
 };

@@ -3,6 +3,7 @@
 #include "Vostrel/animation/LinearCurve.h"
 #include "Vostrel/core/BasicBinaryReader.h"
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/StringHelper.h"
 #include "Vostrel/core/XML.h"
 
@@ -15,13 +16,11 @@ const char* const kTag = "Vostrel";
 // matched to its request whatever form of the name the file manager reports.
 const char* const kRequestPathKey = "curve_request_path";
 
-std::string requestPath(const FileManager::ReadFileCallbackParameters* params) {
-    if (params->mUserData) {
-        const Property* p = params->mUserData->getValueForKey(kRequestPathKey);
-        if (p)
-            return p->asString();
-    }
-    return params->mPath;
+std::string requestPath(const FileReadAnswer& read) {
+    const Property* p = read.userData().getValueForKey(kRequestPathKey);
+    if (p)
+        return p->asString();
+    return read.path();
 }
 
 // Smallest sizes of the pieces of a collection, used to refuse counts that cannot fit.
@@ -172,15 +171,14 @@ void CurveManager::getCurve(SharedPtr<Curve>* holder, const std::string& path, S
 }
 
 void CurveManager::_initCurveFileLoaded(void* data) {
-    FileManager::ReadFileCallbackParameters* params =
-        static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    const std::string path = requestPath(params);
+    FileReadAnswer read(data, "CurveManager");
+    const std::string path = requestPath(read);
     SharedPtr<Curve> result = EmptyCurve;
-    if (params->mResult == FileManager::kResultRead && params->mBuffer) {
+    if (read.isRead()) {
         std::map<std::string, CurveMapEntry>::iterator found = mCurves.find(path);
         if (found == mCurves.end()) {
             xmlDocPtr doc = nullptr;
-            xmlNode* root = XML::loadDocMemory(params->mBuffer, params->mLength, doc);
+            xmlNode* root = XML::loadDocMemory(read.data(), read.length(), doc);
             Curve* curve = Curve::loadFromXml(root, 0.0f);
             if (doc)
                 XML::cleanupDoc(doc);
@@ -196,9 +194,7 @@ void CurveManager::_initCurveFileLoaded(void* data) {
         Logger::printf(kTag, 4, "ERROR!  curve file [%s] not found; its holders get the empty curve\n",
                        path.c_str());
     }
-    delete[] params->mBuffer;
-    params->mBuffer = nullptr;
-    _finishCurveRequests(path, result, params->mResult);
+    _finishCurveRequests(path, result, read.result());
 }
 
 void CurveManager::_finishCurveRequests(const std::string& path, SharedPtr<Curve> const& curve,
@@ -262,30 +258,27 @@ void CurveManager::loadCurveCollection(const std::string& path, SharedPtr<Callba
 }
 
 void CurveManager::_initCurveCollectionLoaded(void* data) {
-    FileManager::ReadFileCallbackParameters* params =
-        static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    const std::string path = requestPath(params);
+    FileReadAnswer read(data, "CurveManager");
+    const std::string path = requestPath(read);
     bool loaded = false;
-    if (params->mResult == FileManager::kResultRead && params->mBuffer) {
-        BasicBinaryReader header(params->mBuffer, params->mLength);
+    if (read.isRead()) {
+        BasicBinaryReader header(read.data(), read.length());
         const uint32_t magic = header.readUInt32();
         const uint32_t version = header.readUInt32();
         if (header.hasError())
             Logger::printf(kTag, 4, "ERROR!  curve collection [%s] is too short\n", path.c_str());
         else if (magic == kCollectionMagic && version == 3)
-            loaded = _loadV3Collection(path, params->mBuffer, params->mLength, tempAnimationsToLoad);
+            loaded = _loadV3Collection(path, read.data(), read.length(), tempAnimationsToLoad);
         else if (magic == kCollectionMagic && version == 2)
-            loaded = _loadV2Collection(path, params->mBuffer, params->mLength, tempAnimationsToLoad);
+            loaded = _loadV2Collection(path, read.data(), read.length(), tempAnimationsToLoad);
         else if (magic == kCollectionMagicV1)
-            loaded = _loadV1Collection(path, params->mBuffer, params->mLength, tempAnimationsToLoad);
+            loaded = _loadV1Collection(path, read.data(), read.length(), tempAnimationsToLoad);
         else
             Logger::printf(kTag, 4, "ERROR!  [%s] is not a curve collection (magic 0x%08X, version %u)\n",
                            path.c_str(), magic, version);
     } else {
         Logger::printf(kTag, 4, "ERROR!  curve collection [%s] not found\n", path.c_str());
     }
-    delete[] params->mBuffer;
-    params->mBuffer = nullptr;
     tempAnimationsToLoad.clear();
 
     std::vector<SharedPtr<Callback>> waiting;

@@ -110,26 +110,24 @@ void Skeleton::loadSkeletonWithCallback(std::string const& path, SharedPtr<Callb
 }
 
 void Skeleton::_skeletonHasLoaded(void* data) {
-    FileManager::ReadFileCallbackParameters* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    PropertyList empty;
-    PropertyList const& userData = params->mUserData ? *params->mUserData : empty;
-    const std::string path = requestedPath(params);
+    FileReadAnswer read(data, "Skeleton");
+    PropertyList const& userData = read.userData();
+    const std::string path = requestedPath(read);
     std::string key = path;
     if (userData.keyExists("file_num")) {
         key += StringHelper::intToStr(userData["file_num"].asInt());
     }
     std::multimap<std::string, SharedPtr<Callback>>::iterator found = mCallbackMap.find(key);
     if (found == mCallbackMap.end()) {
-        releaseBuffer(params);
         return;
     }
 
     SkeletonLoadedCallbackParameters record{kResultRead, nullptr};
-    if (!readBuffer(params, "Skeleton file")) {
+    if (!readBuffer(read, "Skeleton file")) {
         record.mResult = kResultNotRead;
     } else {
         xmlDocPtr doc = nullptr;
-        xmlNodePtr root = loadDocument(params->mBuffer, params->mLength, "Skeleton", doc, path);
+        xmlNodePtr root = loadDocument(read.data(), read.length(), "Skeleton", doc, path);
         if (root) {
             record.mSkeleton = createFromXmlNode(root);
             record.mSkeleton->setName(userData.getString("name"));
@@ -139,7 +137,6 @@ void Skeleton::_skeletonHasLoaded(void* data) {
             XML::cleanupDoc(doc);
         }
     }
-    releaseBuffer(params);
 
     SharedPtr<Callback> callback = found->second;
     if (callback) {
@@ -171,15 +168,14 @@ void Skeleton::loadFromXMLFile(std::string const& path) {
 }
 
 void Skeleton::_skeletonFileLoaded(void* data) {
-    FileManager::ReadFileCallbackParameters* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    if (readBuffer(params, "Skeleton file")) {
+    FileReadAnswer read(data, "Skeleton");
+    if (readBuffer(read, "Skeleton file")) {
         xmlDocPtr doc = nullptr;
-        if (xmlNodePtr root = loadDocument(params->mBuffer, params->mLength, "Skeleton", doc, requestedPath(params))) {
+        if (xmlNodePtr root = loadDocument(read.data(), read.length(), "Skeleton", doc, requestedPath(read))) {
             _buildSkeleton(root);
             XML::cleanupDoc(doc);
         }
     }
-    releaseBuffer(params);
 }
 
 void Skeleton::loadAnimationsFromXml(std::string const& path, AnimationManager::AnimationLoadBehavior behavior) {

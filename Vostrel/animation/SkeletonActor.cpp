@@ -253,15 +253,14 @@ void SkeletonActor::loadSkeletonWithAnimationDescriptions(std::string const& nam
 }
 
 void SkeletonActor::_xmlFileLoaded(void* data) {
-    FileManager::ReadFileCallbackParameters* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    PropertyList empty;
-    PropertyList const& userData = params->mUserData ? *params->mUserData : empty;
-    if (AnimationFiles::readBuffer(params, "Actor description")) {
-        _readDescription(params->mBuffer, params->mLength,
-                         userData.getString(GROUPS_TO_LOAD_KEY),
-                         userData.getString(SCENES_TO_LOAD_KEY));
+    {
+        FileReadAnswer read(data, "SkeletonActor");
+        PropertyList const& userData = read.userData();
+        if (AnimationFiles::readBuffer(read, "Actor description")) {
+            _readDescription(read.data(), read.length(), userData.getString(GROUPS_TO_LOAD_KEY),
+                             userData.getString(SCENES_TO_LOAD_KEY));
+        }
     }
-    AnimationFiles::releaseBuffer(params);
     _finishDescription();
 }
 

@@ -67,15 +67,14 @@ void SkeletonAnimationManager::loadAnimationsFromXml(std::string const& path, An
 }
 
 void SkeletonAnimationManager::_animationsHaveLoaded(void* data) {
-    FileManager::ReadFileCallbackParameters* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
+    FileReadAnswer read(data, "SkeletonAnimationManager");
     std::set<std::string> const* filter = nullptr;
-    if (params->mUserData && params->mUserData->keyExists(ANIMATION_LIST_POINTER_KEY)) {
-        filter = (*params->mUserData)[ANIMATION_LIST_POINTER_KEY].asPointer<std::set<std::string> const>();
+    if (read.userData().keyExists(ANIMATION_LIST_POINTER_KEY)) {
+        filter = read.userData()[ANIMATION_LIST_POINTER_KEY].asPointer<std::set<std::string> const>();
     }
-    if (AnimationFiles::readBuffer(params, "Animation list")) {
-        _readAnimationListXml(params->mBuffer, params->mLength, filter, AnimationFiles::requestedPath(params));
+    if (AnimationFiles::readBuffer(read, "Animation list")) {
+        _readAnimationListXml(read.data(), read.length(), filter, AnimationFiles::requestedPath(read));
     }
-    AnimationFiles::releaseBuffer(params);
 }
 
 bool SkeletonAnimationManager::_readAnimationListXml(char const* buffer, unsigned length,
@@ -128,12 +127,11 @@ void SkeletonAnimationManager::_readBinaryList(std::string const& path, std::set
 }
 
 void SkeletonAnimationManager::_animationBinHasLoaded(void* data) {
-    FileManager::ReadFileCallbackParameters* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    if (AnimationFiles::readBuffer(params, "Animation list")) {
-        _readAnimationListBin(params->mBuffer, params->mLength, AnimationFiles::requestedPath(params));
+    FileReadAnswer read(data, "SkeletonAnimationManager");
+    if (AnimationFiles::readBuffer(read, "Animation list")) {
+        _readAnimationListBin(read.data(), read.length(), AnimationFiles::requestedPath(read));
     }
     tempAnimationsToLoad.clear();
-    AnimationFiles::releaseBuffer(params);
 }
 
 bool SkeletonAnimationManager::_readAnimationListBin(char const* buffer, unsigned length,

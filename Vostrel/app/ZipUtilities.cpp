@@ -3,6 +3,7 @@
 #include "Vostrel/core/DatabaseManager.h"
 #include "Vostrel/core/FileHelper.h"
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PropertyList.h"
 #include "Vostrel/core/StringHelper.h"
@@ -86,13 +87,13 @@ std::string ZipUtilities::_versionFilePath(std::string const& path) {
 }
 
 void ZipUtilities::_xmlFileRead(void* data) {
-    auto* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    if (!params || params->mResult != FileManager::kResultRead || !params->mBuffer) {
-        Logger::printf(kTag, 4, "archive description not found: %s\n", params ? params->mPath.c_str() : "");
+    FileReadAnswer read(data, "ZipUtilities");
+    if (!read.isRead()) {
+        Logger::printf(kTag, 4, "archive description not found: %s\n", read.path().c_str());
         return;
     }
     {
-        XMLDocument_Vostrel document(params->mBuffer, params->mLength, "ArchiveDescription");
+        XMLDocument_Vostrel document(read.data(), read.length(), "ArchiveDescription");
         if (document.isLoaded()) {
             xmlNodePtr files = XML::getNode(document.getRootNode(), "Files");
             for (XMLDocument_Vostrel::Iterator group =
@@ -119,15 +120,12 @@ void ZipUtilities::_xmlFileRead(void* data) {
         } else {
             Logger::printf(kTag, 4,
                            "archive description %s is not an ArchiveDescription; nothing installed\n",
-                           params->mPath.c_str());
+                           read.path().c_str());
         }
     }
-    delete[] params->mBuffer;
-    params->mBuffer = nullptr;
 
-    if (params->mUserData && params->mUserData->keyExists(kDeleteFileKey) &&
-        (*params->mUserData)[kDeleteFileKey].asInt() != 0) {
-        FileHelper::deleteFile(params->mActualPath);
+    if (read.userData().keyExists(kDeleteFileKey) && read.userData()[kDeleteFileKey].asInt() != 0) {
+        FileHelper::deleteFile(read.actualPath());
     }
 }
 
@@ -227,17 +225,16 @@ void ZipUtilities::_handleDeleteFiles(XMLDocument_Vostrel::NamedIterator it) {
 }
 
 void ZipUtilities::_fileReadCallback(void* data) {
-    auto* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    if (!params) {
+    FileReadAnswer read(data, "ZipUtilities");
+    if (!read.hasRecord()) {
         return;
     }
-    PropertyList const* userData = params->mUserData;
+    PropertyList const* userData = read.record()->mUserData;
     // A file is deleted only when its version is known to be older than the one
     // required; a version that cannot be read keeps the file.
     bool remove = false;
-    if (params->mResult == FileManager::kResultRead && params->mBuffer && userData &&
-        userData->keyExists(kVersionKey)) {
-        XMLDocument_Vostrel document(params->mBuffer, params->mLength, "Version");
+    if (read.isRead() && userData && userData->keyExists(kVersionKey)) {
+        XMLDocument_Vostrel document(read.data(), read.length(), "Version");
         if (document.isLoaded() && XML::attrExists(document.getRootNode(), "number")) {
             int number = XML::parseInt(document.getRootNode(), "number");
             int required = StringHelper::strToInt((*userData)[kVersionKey].asString());
@@ -248,8 +245,6 @@ void ZipUtilities::_fileReadCallback(void* data) {
         Logger::printf(kTag, 2, "kept %s: its version is not older than required or cannot be read\n",
                        (*userData)[kFilePathKey].asString().c_str());
     }
-    delete[] params->mBuffer;
-    params->mBuffer = nullptr;
     if (remove && userData && userData->keyExists(kDeleteFileKey) && userData->keyExists(kFilePathKey)) {
         FileHelper::deleteFile((*userData)[kFilePathKey].asString());
     }

@@ -4,6 +4,7 @@
 #include "Vostrel/core/DatabaseRecovery.h"
 #include "Vostrel/core/FileHelper.h"
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PropertyList.h"
 
@@ -784,22 +785,17 @@ void DatabaseManager::runSQL(std::string const& path, SharedPtr<Callback> comple
 
 void DatabaseManager::_scriptFileRead(void* data) {
     ++sScriptReadsAnswered;
-    auto* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    std::string path = params->mPath;
-    if (params->mUserData && params->mUserData->keyExists("sql_path")) {
-        path = (*params->mUserData)["sql_path"].asString();
+    FileReadAnswer read(data, "DatabaseManager");
+    std::string path = read.path();
+    if (read.userData().keyExists("sql_path")) {
+        path = read.userData()["sql_path"].asString();
     }
-    if (params->mResult != FileManager::kResultRead || !params->mBuffer) {
+    if (!read.isRead()) {
         Logger::printf(kTag, 4, "SQL script not found: %s\n", path.c_str());
-        delete[] params->mBuffer;
-        params->mBuffer = nullptr;
-        _runScriptText(path, params->mActualPath, nullptr, 0);
+        _runScriptText(path, read.actualPath(), nullptr, 0);
         return;
     }
-    std::string text(params->mBuffer, params->mLength);
-    delete[] params->mBuffer;
-    params->mBuffer = nullptr;
-    _runScriptText(path, params->mActualPath, text.c_str(), text.size());
+    _runScriptText(path, read.actualPath(), read.data(), read.length());
 }
 
 // Runs the statements of the script text one by one until its end or a stop; BEGIN,

@@ -2,6 +2,7 @@
 
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PropertyList.h"
 #include "Vostrel/core/StringHelper.h"
@@ -83,16 +84,14 @@ struct TableProblems {
 };
 
 void _loaded(void* data, bool subtitles) {
-    auto* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    if (!params || !params->mBuffer) {
-        Logger::printf("Vostrel", 4, "text table not found: %s\n", params ? params->mPath.c_str() : "");
+    FileReadAnswer read(data, "TextManager");
+    if (!read.isRead()) {
+        Logger::printf("Vostrel", 4, "text table not found: %s\n", read.path().c_str());
         return;
     }
-    sTablePath = params->mActualPath.empty() ? params->mPath : params->mActualPath;
-    TextManager::_parseTable(params->mBuffer, params->mLength, subtitles);
+    sTablePath = read.actualPath().empty() ? read.path() : read.actualPath();
+    TextManager::_parseTable(read.data(), read.length(), subtitles);
     sTablePath.clear();
-    delete[] params->mBuffer;
-    params->mBuffer = nullptr;
     TextManager::mLanguagesToLoad.clear();
 }
 

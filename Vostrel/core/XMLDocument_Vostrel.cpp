@@ -1,6 +1,7 @@
 #include "Vostrel/core/XMLDocument_Vostrel.h"
 
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PropertyList.h"
 #include "Vostrel/core/XML.h"
@@ -149,24 +150,21 @@ void XMLDocument_Vostrel::_readThroughFileManager(std::string const& path, std::
 }
 
 void XMLDocument_Vostrel::_fileRead(void* data) {
-    FileManager::ReadFileCallbackParameters* params =
-        static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    if (!params)
+    FileReadAnswer read(data, "XMLDocument_Vostrel");
+    if (!read.hasRecord())
         return;
-    if (params->mBuffer) {
+    if (read.isRead()) {
         XML::cleanupDoc(mDocument);
         mDocument = nullptr;
-        Property const* root = params->mUserData ? params->mUserData->getValueForKey("root_node") : nullptr;
+        Property const* root = read.userData().getValueForKey("root_node");
         if (root)
-            mRoot = XML::loadDocMemory(params->mBuffer, params->mLength, root->asString(), mDocument);
+            mRoot = XML::loadDocMemory(read.data(), read.length(), root->asString(), mDocument);
         else
-            mRoot = XML::loadDocMemory(params->mBuffer, params->mLength, mDocument);
-        delete[] params->mBuffer;
-        params->mBuffer = nullptr;
+            mRoot = XML::loadDocMemory(read.data(), read.length(), mDocument);
     } else {
         // A missing file still answers, so a waiting loader is never left hanging.
         Logger::printf("Vostrel", Logger::Severity(4), "XMLDocument_Vostrel: '%s' not found\n",
-                       params->mPath.c_str());
+                       read.path().c_str());
     }
     if (mCallback.get()) {
         bool loaded = mRoot != nullptr;

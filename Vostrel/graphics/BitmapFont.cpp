@@ -1,6 +1,7 @@
 #include "Vostrel/graphics/BitmapFont.h"
 
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PropertyList.h"
 #include "Vostrel/core/StringHelper.h"
@@ -128,25 +129,17 @@ void BitmapFont::load(std::string const& file, SharedPtr<Callback> loaded) {
 }
 
 void BitmapFont::_fileLoaded(void* data) {
-    FileManager::ReadFileCallbackParameters* read =
-        static_cast<FileManager::ReadFileCallbackParameters*>(data);
+    FileReadAnswer read(data, "BitmapFont");
     FontLoadedCallbackParameters answer;
     answer.font = this;
-    if (!read || read->mResult != FileManager::kResultRead || !read->mBuffer) {
-        Logger::printf(kTag, 4, "BitmapFont: font file '%s' could not be read\n",
-                       read ? read->mPath.c_str() : "");
-        if (read) {
-            delete[] read->mBuffer;
-            read->mBuffer = nullptr;
-        }
+    if (!read.isRead()) {
+        Logger::printf(kTag, 4, "BitmapFont: font file '%s' could not be read\n", read.path().c_str());
         _clear();
         answer.result = FontLoadedCallbackParameters::kFailed;
     } else {
-        bool ok = _loadFromBuffer(read->mBuffer, read->mLength);
-        delete[] read->mBuffer;
-        read->mBuffer = nullptr;
+        bool ok = _loadFromBuffer(read.data(), read.length());
         if (!ok) {
-            Logger::printf(kTag, 4, "BitmapFont: font file '%s' is not a usable font\n", read->mPath.c_str());
+            Logger::printf(kTag, 4, "BitmapFont: font file '%s' is not a usable font\n", read.path().c_str());
         }
         answer.result = ok ? FontLoadedCallbackParameters::kLoaded : FontLoadedCallbackParameters::kFailed;
     }

@@ -1,6 +1,7 @@
 #include "Vostrel/graphics/Flipbook.h"
 
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/XML.h"
 #include "Vostrel/graphics/Texture.h"
@@ -19,13 +20,11 @@ struct ReadResult {
     std::vector<char> bytes;
     bool read = false;
     void onRead(void* data) {
-        auto* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-        if (params->mResult == FileManager::kResultRead && params->mBuffer) {
-            bytes.assign(params->mBuffer, params->mBuffer + params->mLength);
+        FileReadAnswer answer(data, "Flipbook");
+        if (answer.isRead()) {
+            bytes.assign(answer.data(), answer.data() + answer.length());
             read = true;
         }
-        delete[] params->mBuffer;
-        params->mBuffer = nullptr;
     }
 };
 } // namespace

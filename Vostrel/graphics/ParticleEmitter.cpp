@@ -1,6 +1,7 @@
 #include "Vostrel/graphics/ParticleEmitter.h"
 
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/VectorTools.h"
 #include "Vostrel/core/VostrelMath.h"
@@ -70,18 +71,16 @@ void ParticleEmitter::loadFromXML(std::string const& path, SharedPtr<Callback> l
 }
 
 void ParticleEmitter::_fileRead(void* data) {
-    auto* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
+    FileReadAnswer read(data, "ParticleEmitter");
     int result = kResultNotRead;
-    if (params->mResult == FileManager::kResultRead) {
-        result = loadFromMemory(params->mBuffer, params->mLength);
+    if (read.isRead()) {
+        result = loadFromMemory(read.data(), read.length());
     } else {
-        Logger::printf("Vostrel", 3, "Emitter file [%s] could not be read\n", params->mPath.c_str());
+        Logger::printf("Vostrel", 3, "Emitter file [%s] could not be read\n", read.path().c_str());
     }
-    delete[] params->mBuffer;
-    params->mBuffer = nullptr;
     if (result == kResultBadDocument) {
         Logger::printf("Vostrel", 3, "Emitter file [%s] is not an \"Emitter\" document\n",
-                       params->mPath.c_str());
+                       read.path().c_str());
     }
     if (mLoadCallback) {
         EmitterLoadedCallbackParameters answer{result};

@@ -1,6 +1,7 @@
 #include "Vostrel/graphics/Sprite.h"
 
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PropertyList.h"
 #include "Vostrel/core/XML.h"
@@ -69,21 +70,17 @@ void Sprite::loadAnimationsFromXML(std::string const& path) {
 }
 
 void Sprite::_fileRead(void* data) {
-    auto* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    std::string requested = params->mPath;
-    if (params->mUserData && params->mUserData->keyExists(kPathKey)) {
-        requested = (*params->mUserData)[kPathKey].asString();
+    FileReadAnswer read(data, "Sprite");
+    std::string requested = read.path();
+    if (read.userData().keyExists(kPathKey)) {
+        requested = read.userData()[kPathKey].asString();
     }
-    if (params->mResult != FileManager::kResultRead) {
+    if (!read.isRead()) {
         Logger::printf("Vostrel", 3, "Sprite file [%s] could not be read\n", requested.c_str());
-        delete[] params->mBuffer;
-        params->mBuffer = nullptr;
         return;
     }
     xmlDocPtr doc = nullptr;
-    xmlNodePtr root = XML::loadDocMemory(params->mBuffer, params->mLength, "Sprite", doc);
-    delete[] params->mBuffer;
-    params->mBuffer = nullptr;
+    xmlNodePtr root = XML::loadDocMemory(read.data(), read.length(), "Sprite", doc);
     if (!root) {
         Logger::printf("Vostrel", 3, "Sprite file [%s] is not a \"Sprite\" document\n", requested.c_str());
         if (mPendingLoads == 0) {

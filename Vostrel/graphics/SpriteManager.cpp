@@ -1,6 +1,7 @@
 #include "Vostrel/graphics/SpriteManager.h"
 
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PropertyList.h"
 #include "Vostrel/core/StringHelper.h"
@@ -30,11 +31,11 @@ std::vector<SharedPtr<Callback>> takePending(std::multimap<std::string, SharedPt
     return out;
 }
 
-std::string requestedPath(FileManager::ReadFileCallbackParameters const* params) {
-    if (params->mUserData && params->mUserData->keyExists(kPathKey)) {
-        return (*params->mUserData)[kPathKey].asString();
+std::string requestedPath(FileReadAnswer const& read) {
+    if (read.userData().keyExists(kPathKey)) {
+        return read.userData()[kPathKey].asString();
     }
-    return params->mPath;
+    return read.path();
 }
 } // namespace
 
@@ -130,15 +131,15 @@ void SpriteManager::loadSpriteCollection(std::string const& path, SharedPtr<Call
 }
 
 void SpriteManager::_collectionRead(void* data) {
-    auto* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    std::string path = requestedPath(params);
-    int result = params->mResult;
-    if (result == FileManager::kResultRead) {
+    FileReadAnswer read(data, "SpriteManager");
+    std::string path = requestedPath(read);
+    int result = read.result();
+    if (read.isRead()) {
         std::vector<ParsedSprite> sprites;
         bool already = isCollectionLoaded(path);
         if (already) {
             result = kResultLoaded;
-        } else if (!parseCollection(params->mBuffer, params->mLength, sprites)) {
+        } else if (!parseCollection(read.data(), read.length(), sprites)) {
             Logger::printf("Vostrel", 3, "Sprite collection [%s] refused: not a readable collection\n",
                            path.c_str());
             result = kResultRejected;
@@ -155,8 +156,6 @@ void SpriteManager::_collectionRead(void* data) {
     } else {
         Logger::printf("Vostrel", 3, "Sprite collection [%s] could not be read (%d)\n", path.c_str(), result);
     }
-    delete[] params->mBuffer;
-    params->mBuffer = nullptr;
     CollectionLoadedCallbackParameters answer{path, result};
     _answerPending(path, &answer);
 }

@@ -1,5 +1,6 @@
 #include "Vostrel/graphics/Texture2D.h"
 
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PlatformManager.h"
 #include "Vostrel/core/StringHelper.h"
@@ -170,14 +171,13 @@ void Texture2D::_uploadToGL(unsigned char const* block, int width, int height) {
 
 void Texture2D::_fileLoaded(void* data) {
     mReadAnswered = true;
-    auto* read = static_cast<FileManager::ReadFileCallbackParameters*>(data);
+    FileReadAnswer read(data, "Texture2D");
     Logger::printf(kTag, 1, "texture file loaded (%s)\n", mFileName.c_str());
 
-    std::unique_ptr<char[]> file(read->mBuffer);
-    read->mBuffer = nullptr;
-    unsigned const length = read->mLength;
-    std::string const path = read->mPath;
-    PropertyList const userData = read->mUserData ? *read->mUserData : PropertyList();
+    std::unique_ptr<char[]> file(read.release());
+    unsigned const length = read.length();
+    std::string const path = read.path();
+    PropertyList const userData = read.userData();
     bool const initTex = userData.getInt(INIT_TEX_KEY, 1) == 1;
     bool keep = userData.getInt(KEEP_BUFFER_KEY, 0) == 1;
 

@@ -1,5 +1,6 @@
 #include "Vostrel/graphics/TextureManager.h"
 
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PlatformManager.h"
 #include "Vostrel/core/StringHelper.h"
@@ -271,19 +272,18 @@ void TextureManager::loadTextureSettings(std::string const& path) {
 }
 
 void TextureManager::_loadedTextureSettings(void* data) {
-    auto* read = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    std::unique_ptr<char[]> file(read->mBuffer);
-    read->mBuffer = nullptr;
+    FileReadAnswer read(data, "TextureManager");
+    std::unique_ptr<char[]> file(read.release());
     if (!file) {
-        Logger::printf(kTag, 4, "texture settings not found (%s)\n", read->mPath.c_str());
+        Logger::printf(kTag, 4, "texture settings not found (%s)\n", read.path().c_str());
         return;
     }
     xmlDocPtr doc = nullptr;
-    xmlNodePtr root = XML::loadDocMemory(file.get(), read->mLength, "TextureSettings", doc);
+    xmlNodePtr root = XML::loadDocMemory(file.get(), read.length(), "TextureSettings", doc);
     file.reset();
     if (!root) {
         Logger::printf(kTag, 4, "texture settings unreadable or without root TextureSettings (%s)\n",
-                       read->mPath.c_str());
+                       read.path().c_str());
         return;
     }
     for (xmlNodePtr element : childElements(root, "Texture")) {
@@ -387,13 +387,12 @@ void TextureManager::_answerAtlas(std::string const& atlasName, AtlasLoadedCallb
 }
 
 void TextureManager::_loadedTextureAtlas(void* data) {
-    auto* read = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    std::unique_ptr<char[]> file(read->mBuffer);
-    read->mBuffer = nullptr;
+    FileReadAnswer read(data, "TextureManager");
+    std::unique_ptr<char[]> file(read.release());
     std::string atlasName;
-    Property const* requested = read->mUserData ? read->mUserData->getValueForKey(kAtlasNameKey) : nullptr;
+    Property const* requested = read.userData().getValueForKey(kAtlasNameKey);
     atlasName = requested ? requested->asString()
-                          : PlatformManager::getInstancePtr()->stripPlatformSpecificFilename(read->mPath);
+                          : PlatformManager::getInstancePtr()->stripPlatformSpecificFilename(read.path());
 
     AtlasLoadedCallbackParameters failure;
     failure.atlasName = atlasName;
@@ -404,7 +403,7 @@ void TextureManager::_loadedTextureAtlas(void* data) {
         return;
     }
     xmlDocPtr doc = nullptr;
-    xmlNodePtr root = XML::loadDocMemory(file.get(), read->mLength, "ImageList", doc);
+    xmlNodePtr root = XML::loadDocMemory(file.get(), read.length(), "ImageList", doc);
     file.reset();
     if (!root) {
         Logger::printf(kTag, 4, "atlas unreadable or without root ImageList (%s)\n", atlasName.c_str());

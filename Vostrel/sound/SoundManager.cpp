@@ -1,5 +1,6 @@
 #include "Vostrel/sound/SoundManager.h"
 
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/StringHelper.h"
 #include "Vostrel/core/TextManager.h"
@@ -124,19 +125,17 @@ bool SoundManager::init(std::string const& path, unsigned int bytesPerSecond) {
 }
 
 void SoundManager::_initConfigFileRead(void* data) {
-    auto* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    if (!params) {
+    FileReadAnswer answer(data, "SoundManager");
+    if (!answer.hasRecord()) {
         return;
     }
-    std::string path = params->mUserData ? params->mUserData->getString("filename") : std::string();
+    std::string path = answer.userData().getString("filename");
     if (path.empty()) {
-        path = params->mPath;
+        path = answer.path();
     }
-    char* buffer = params->mBuffer;
-    params->mBuffer = nullptr;
     bool ok = false;
-    if (params->mResult == FileManager::kResultRead && buffer) {
-        ok = _parseSoundList(buffer, params->mLength, path);
+    if (answer.isRead()) {
+        ok = _parseSoundList(answer.data(), answer.length(), path);
         if (!ok) {
             Logger::printf(kTag, 4, "SoundManager::init - %s is not a sound list; no sounds registered\n",
                            path.c_str());
@@ -144,7 +143,6 @@ void SoundManager::_initConfigFileRead(void* data) {
     } else {
         Logger::printf(kTag, 4, "SoundManager::init - cannot read %s; no sounds registered\n", path.c_str());
     }
-    delete[] buffer;
     mSoundListRead = ok;
 }
 
@@ -385,18 +383,12 @@ void SoundManager::_loadSound(int group, int index, SharedPtr<Callback> callback
 }
 
 void SoundManager::_loadSoundFileRead(void* data) {
-    auto* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    if (!params) {
+    FileReadAnswer answer(data, "SoundManager");
+    if (!answer.hasRecord()) {
         return;
     }
-    char* buffer = params->mBuffer;
-    params->mBuffer = nullptr;
-    bool read = params->mResult == FileManager::kResultRead && buffer;
-    if (!read) {
-        delete[] buffer;
-        buffer = nullptr;
-    }
-    PropertyList userData = params->mUserData ? *params->mUserData : PropertyList();
+    bool read = answer.isRead();
+    PropertyList userData = answer.userData();
     int group = userData.getInt("group", -1);
     int index = userData.getInt("id", -1);
     bool loop = userData.getInt("loop", 0) == 1;
@@ -413,7 +405,6 @@ void SoundManager::_loadSoundFileRead(void* data) {
     std::map<unsigned int, SoundGroup>::iterator it = mSoundGroups.find(static_cast<unsigned int>(group));
     if (it == mSoundGroups.end()) {
         Logger::printf(kTag, 4, "_addSoundFileRead ERROR - no such group: %d\n", group);
-        delete[] buffer;
         _answerGroupRequests(group, index, nullptr);
         return;
     }
@@ -421,7 +412,6 @@ void SoundManager::_loadSoundFileRead(void* data) {
     if (index < 0 || index >= count) {
         Logger::printf(kTag, 4, "_addSoundFileRead ERROR - assetID %d not within range [0,%d]\n", index,
                        count);
-        delete[] buffer;
         _answerGroupRequests(group, index, nullptr);
         return;
     }
@@ -429,7 +419,7 @@ void SoundManager::_loadSoundFileRead(void* data) {
         Logger::printf(kTag, 4, "sound file %s could not be read; it will not play\n", filename.c_str());
     }
     SoundInfo& info = it->second.mSounds[static_cast<size_t>(index)];
-    info.mResource = SharedPtr<SoundResource>(new SoundResource(buffer, read ? params->mLength : 0, loop));
+    info.mResource = SharedPtr<SoundResource>(new SoundResource(answer.release(), answer.length(), loop));
     SoundInfo loaded = info;
     _answerGroupRequests(group, index, &loaded);
 }
@@ -542,14 +532,12 @@ void SoundManager::getSoundFile(std::string const& path, SharedPtr<Callback> cal
 }
 
 void SoundManager::_loadSoundFileDirectRead(void* data) {
-    auto* params = static_cast<FileManager::ReadFileCallbackParameters*>(data);
-    if (!params) {
+    FileReadAnswer answer(data, "SoundManager");
+    if (!answer.hasRecord()) {
         return;
     }
-    char* buffer = params->mBuffer;
-    params->mBuffer = nullptr;
-    bool read = params->mResult == FileManager::kResultRead && buffer;
-    PropertyList userData = params->mUserData ? *params->mUserData : PropertyList();
+    bool read = answer.isRead();
+    PropertyList userData = answer.userData();
     bool isVoice = userData.getInt("is_vo", 0) == 1;
     std::string filename = userData.getString("filename");
     std::string readPath = userData.getString("read_path");
@@ -557,7 +545,7 @@ void SoundManager::_loadSoundFileDirectRead(void* data) {
     SharedPtr<SoundResource> resource;
     std::string subtitleKey;
     if (read) {
-        resource = SharedPtr<SoundResource>(new SoundResource(buffer, params->mLength));
+        resource = SharedPtr<SoundResource>(new SoundResource(answer.release(), answer.length()));
         if (isVoice) {
             std::string key = subtitleKeyFor(readPath);
             if (TextManager::subtitleExists(key)) {
@@ -582,7 +570,6 @@ void SoundManager::_loadSoundFileDirectRead(void* data) {
             mDirectSounds.push_back(entry);
         }
     } else {
-        delete[] buffer;
         if (userData.getInt("is_loc_test", 0) == 1) {
             userData.removeValueForKey("is_loc_test");
             userData.setValueForKey("read_path", Property(filename));

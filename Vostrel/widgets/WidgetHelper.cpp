@@ -1,6 +1,7 @@
 #include "Vostrel/widgets/WidgetHelper.h"
 
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PlatformManager.h"
 #include "Vostrel/core/ScreenCoord.h"
@@ -46,19 +47,16 @@ struct FileRead {
 
     void onRead(void* data_) {
         answered = true;
-        FileManager::ReadFileCallbackParameters* const record =
-            static_cast<FileManager::ReadFileCallbackParameters*>(data_);
-        path = record->mPath;
-        if (record->mResult == FileManager::kResultRead && record->mBuffer) {
-            if (record->mLength > WidgetHelper::kMaxFileBytes) {
+        FileReadAnswer const read(data_, "WidgetHelper");
+        path = read.path();
+        if (read.isRead()) {
+            if (read.length() > WidgetHelper::kMaxFileBytes) {
                 tooLarge = true;
             } else {
                 found = true;
-                data.assign(record->mBuffer, record->mLength);
+                data.assign(read.data(), read.length());
             }
         }
-        delete[] record->mBuffer;
-        record->mBuffer = nullptr;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "game/objects/InteractiveObject.h"
 
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/StringHelper.h"
 #include "Vostrel/core/XML.h"
@@ -167,21 +168,19 @@ void InteractiveObject::initFromBuffer(char const* buffer, unsigned length,
 }
 
 void InteractiveObject::_fileLoaded(void* data) {
-    auto* read = static_cast<Vostrel::FileManager::ReadFileCallbackParameters*>(data);
-    int result = read->mResult;
+    Vostrel::FileReadAnswer read(data, "InteractiveObject");
+    int result = read.result();
     // The file itself is one pending load; each sprite adds one.
     ++mPendingLoads;
     if (result == Vostrel::FileManager::kResultRead) {
         xmlDocPtr doc = nullptr;
         xmlNodePtr root = nullptr;
-        if (read->mLength > kMaxFileBytes) {
+        if (read.length() > kMaxFileBytes) {
             Vostrel::Logger::printf(kTag, 4, "Object file [%s] is %u bytes, over the limit; not loaded\n",
-                                    mFileName.c_str(), read->mLength);
-        } else if (read->mBuffer) {
-            root = Vostrel::XML::loadDocMemory(read->mBuffer, read->mLength, "InteractiveObject", doc);
+                                    mFileName.c_str(), read.length());
+        } else if (read.isRead()) {
+            root = Vostrel::XML::loadDocMemory(read.data(), read.length(), "InteractiveObject", doc);
         }
-        delete[] read->mBuffer;
-        read->mBuffer = nullptr;
         if (!root) {
             Vostrel::Logger::printf(kTag, 4, "Object file [%s] is not an object description\n",
                                     mFileName.c_str());
@@ -190,13 +189,11 @@ void InteractiveObject::_fileLoaded(void* data) {
             _readDescription(doc, root);
             _initFromXML(doc, root);
             Vostrel::XML::cleanupDoc(doc);
-            if (read->mUserData) {
-                setProperties(*read->mUserData);
+            if (read.record()->mUserData) {
+                setProperties(*read.record()->mUserData);
             }
         }
     } else {
-        delete[] read->mBuffer;
-        read->mBuffer = nullptr;
         Vostrel::Logger::printf(kTag, 4, "Object file [%s] could not be read (%d)\n", mFileName.c_str(),
                                 result);
     }

@@ -3,6 +3,7 @@
 #include "game/objects/InteractiveObject.h"
 
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/XML.h"
 #include "Vostrel/graphics/Sprite.h"
@@ -56,18 +57,13 @@ Vector2 pairOrZero(xmlNodePtr element, char const* name) {
 std::string sDefaultsFile;
 
 void defaultsRead(void* data) {
-    auto* read = static_cast<Vostrel::FileManager::ReadFileCallbackParameters*>(data);
+    Vostrel::FileReadAnswer read(data, "InteractiveObject defaults");
     std::string const file = sDefaultsFile;
-    if (read->mResult != Vostrel::FileManager::kResultRead || !read->mBuffer ||
-        read->mLength > InteractiveObject::kMaxFileBytes) {
-        delete[] read->mBuffer;
-        read->mBuffer = nullptr;
+    if (!read.isRead() || read.length() > InteractiveObject::kMaxFileBytes) {
         return;
     }
     xmlDocPtr doc = nullptr;
-    xmlNodePtr root = Vostrel::XML::loadDocMemory(read->mBuffer, read->mLength, "InteractiveObject", doc);
-    delete[] read->mBuffer;
-    read->mBuffer = nullptr;
+    xmlNodePtr root = Vostrel::XML::loadDocMemory(read.data(), read.length(), "InteractiveObject", doc);
     if (!root) {
         return;
     }

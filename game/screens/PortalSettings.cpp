@@ -2,6 +2,7 @@
 
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/StringHelper.h"
 #include "Vostrel/core/XML.h"
@@ -102,21 +103,17 @@ void PortalSettings::loadFromXml(std::string const& path) {
 }
 
 void PortalSettings::_settingsFileLoaded(void* parameters) {
-    auto* read = static_cast<Vostrel::FileManager::ReadFileCallbackParameters*>(parameters);
-    if (!read) {
+    Vostrel::FileReadAnswer read(parameters, "PortalSettings");
+    if (!read.hasRecord()) {
         return;
     }
-    if (read->mResult != Vostrel::FileManager::kResultRead || !read->mBuffer) {
+    if (!read.isRead()) {
         Vostrel::Logger::printf(kTag, 4, "PortalSettings - [%s] unreadable (%d); the defaults stand\n",
-                                mRequestedPath.c_str(), read->mResult);
-        delete[] read->mBuffer;
-        read->mBuffer = nullptr;
+                                mRequestedPath.c_str(), read.result());
         return;
     }
     xmlDocPtr doc = nullptr;
-    xmlNodePtr root = Vostrel::XML::loadDocMemory(read->mBuffer, static_cast<unsigned>(read->mLength), doc);
-    delete[] read->mBuffer;
-    read->mBuffer = nullptr;
+    xmlNodePtr root = Vostrel::XML::loadDocMemory(read.data(), read.length(), doc);
     if (!root) {
         Vostrel::Logger::printf(kTag, 4, "PortalSettings - [%s] is not XML; the defaults stand\n",
                                 mRequestedPath.c_str());

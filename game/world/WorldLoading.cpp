@@ -5,6 +5,7 @@
 #include "Vostrel/app/VostrelGame.h"
 #include "Vostrel/animation/CurveManager.h"
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/core/StringHelper.h"
@@ -338,22 +339,18 @@ void World::loadLevelMetaFile() {
 }
 
 void World::loadLevelMetaFileCallback(void* parameters) {
-    auto* read = static_cast<Vostrel::FileManager::ReadFileCallbackParameters*>(parameters);
+    Vostrel::FileReadAnswer read(parameters, "World");
     LevelFile::Contents contents;
     std::string reason;
     std::vector<std::string> skipped;
-    if (read && read->mResult == Vostrel::FileManager::kResultRead && read->mBuffer) {
-        if (!LevelFile::readContents(read->mBuffer, read->mLength, contents, reason, &skipped)) {
+    if (read.isRead()) {
+        if (!LevelFile::readContents(read.data(), read.length(), contents, reason, &skipped)) {
             Logger::printf("KPY", 4, "World - level file %s: %s\n", mLoading.mLevelFilePath.c_str(),
                            reason.c_str());
         }
     } else {
         Logger::printf("KPY", 4, "World - level file %s not read: a level without objects\n",
                        mLoading.mLevelFilePath.c_str());
-    }
-    if (read) {
-        delete[] read->mBuffer;
-        read->mBuffer = nullptr;
     }
     for (std::string const& what : skipped) {
         Logger::printf("KPY", 4, "World - level file %s: skipped %s\n", mLoading.mLevelFilePath.c_str(),

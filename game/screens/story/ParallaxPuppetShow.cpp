@@ -8,6 +8,7 @@
 #include "Vostrel/animation/SkeletonActor.h"
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PlatformManager.h"
 #include "Vostrel/core/ScreenCoord.h"
@@ -191,23 +192,21 @@ void ParallaxPuppetShow::_loadFromXml(std::string const& path) {
 }
 
 void ParallaxPuppetShow::_gotXmlFile(void* data) {
-    auto* record = static_cast<Vostrel::FileManager::ReadFileCallbackParameters*>(data);
-    if (!record) {
+    Vostrel::FileReadAnswer read(data, "ParallaxPuppetShow");
+    if (!read.hasRecord()) {
         return;
     }
-    char* buffer = record->mBuffer;
-    record->mBuffer = nullptr;
     _releaseDocument();
     xmlNodePtr root = nullptr;
-    if (!buffer) {
+    if (!read.isRead()) {
         Vostrel::Logger::printf(
             kTag, 4, "ParallaxPuppetShow - %s could not be read; the show does not load\n", mPath.c_str());
-    } else if (record->mLength > kMaxFileBytes) {
+    } else if (read.length() > kMaxFileBytes) {
         Vostrel::Logger::printf(
             kTag, 4, "ParallaxPuppetShow - %s has %u bytes, more than %u; the show does not load\n",
-            mPath.c_str(), record->mLength, kMaxFileBytes);
+            mPath.c_str(), read.length(), kMaxFileBytes);
     } else {
-        root = Vostrel::XML::loadDocMemory(buffer, record->mLength, "PuppetShow", mXmlDocument);
+        root = Vostrel::XML::loadDocMemory(read.data(), read.length(), "PuppetShow", mXmlDocument);
         if (!root) {
             Vostrel::Logger::printf(
                 kTag, 4,
@@ -216,7 +215,6 @@ void ParallaxPuppetShow::_gotXmlFile(void* data) {
                 mPath.c_str());
         }
     }
-    delete[] buffer;
     mPendingLoads = 1;
     if (!root) {
         mLoadFailed = true;

@@ -4,6 +4,7 @@
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/FileHelper.h"
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/Message.h"
 #include "Vostrel/core/MessageIds.h"
@@ -170,18 +171,16 @@ void Screen_EditorObjectEditor::_loadDescription(std::string const& path) {
 }
 
 void Screen_EditorObjectEditor::_gotObjectFile(void* parameters) {
-    auto* read = static_cast<Vostrel::FileManager::ReadFileCallbackParameters*>(parameters);
+    Vostrel::FileReadAnswer read(parameters, "Screen_EditorObjectEditor");
     mSpriteAttributes.clear();
-    if (!read) {
+    if (!read.hasRecord()) {
         return;
     }
     bool parsed = false;
-    if (read->mResult == Vostrel::FileManager::kResultRead && read->mBuffer) {
-        Vostrel::XMLDocument_Vostrel document(read->mBuffer, read->mLength, "InteractiveObject");
+    if (read.isRead()) {
+        Vostrel::XMLDocument_Vostrel document(read.data(), read.length(), "InteractiveObject");
         parsed = document.isLoaded();
     }
-    delete[] read->mBuffer;
-    read->mBuffer = nullptr;
     // The object recorded every sprite element's attributes in document order as it read
     // the same file: a file that did not parse leaves the list empty.
     if (parsed && mObject) {

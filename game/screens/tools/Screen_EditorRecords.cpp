@@ -5,6 +5,7 @@
 
 #include "Vostrel/core/Callback.h"
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/StringHelper.h"
 #include "Vostrel/graphics/Sprite.h"
@@ -268,13 +269,11 @@ void Screen_Editor::_logObjectsNotMade() {
     struct Read {
         LevelFile::Contents contents;
         void onRead(void* data) {
-            auto* read = static_cast<Vostrel::FileManager::ReadFileCallbackParameters*>(data);
+            Vostrel::FileReadAnswer read(data, "Screen_Editor");
             std::string reason;
-            if (read->mResult == Vostrel::FileManager::kResultRead && read->mBuffer) {
-                LevelFile::readContents(read->mBuffer, read->mLength, contents, reason);
+            if (read.isRead()) {
+                LevelFile::readContents(read.data(), read.length(), contents, reason);
             }
-            delete[] read->mBuffer;
-            read->mBuffer = nullptr;
         }
     } read;
     Vostrel::FileManager::getInstancePtr()->readFile(mWorld->mLoading.mLevelFilePath,

@@ -7,6 +7,7 @@
 #include "Vostrel/core/BroadcastManager.h"
 #include "Vostrel/core/FileHelper.h"
 #include "Vostrel/core/FileManager.h"
+#include "Vostrel/core/FileReadAnswer.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/Message.h"
 #include "Vostrel/core/MessageIds.h"
@@ -204,22 +205,20 @@ bool Screen_Editor::saveEditorMetafile(std::string const& path) {
 }
 
 void Screen_Editor::_loadedEditorData(void* parameters) {
-    auto* read = static_cast<Vostrel::FileManager::ReadFileCallbackParameters*>(parameters);
-    if (!read || read->mResult != Vostrel::FileManager::kResultRead || !read->mBuffer) {
+    Vostrel::FileReadAnswer read(parameters, "Screen_Editor");
+    if (!read.isRead()) {
         return;
     }
     EditorGroupFile::Groups groups;
     std::string dropped;
-    bool const ok = EditorGroupFile::read(read->mBuffer, read->mLength, groups, &dropped);
-    delete[] read->mBuffer;
-    read->mBuffer = nullptr;
+    bool const ok = EditorGroupFile::read(read.data(), read.length(), groups, &dropped);
     if (!ok) {
         Logger::printf(kTag, 4, "Screen_Editor - group file [%s] is no group file; no groups read\n",
-                       read->mPath.c_str());
+                       read.path().c_str());
         return;
     }
     if (!dropped.empty()) {
-        Logger::printf(kTag, 4, "Screen_Editor - group file [%s]: %s dropped\n", read->mPath.c_str(),
+        Logger::printf(kTag, 4, "Screen_Editor - group file [%s]: %s dropped\n", read.path().c_str(),
                        dropped.c_str());
     }
     for (std::vector<std::string> const& names : groups) {
