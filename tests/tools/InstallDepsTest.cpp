@@ -35,12 +35,17 @@ TEST(InstallDeps, WaitsForAHeldPackageLockAndSaysSo) {
     std::string const bin = std::filesystem::current_path().string() + "/bin";
     std::filesystem::create_directory(bin);
     std::string const here = std::filesystem::current_path().string();
-    // Nothing is installed; the lock is held for the first three looks; apt, sudo and
-    // sleep only leave a trace.
+    // Nothing is installed; dpkg holds the lock for the first three looks; apt, sudo and
+    // sleep only leave a trace. Like the real pgrep, the stand-in refuses a name pattern
+    // longer than the 15 characters a process name has (a joined pattern found nobody).
     writeCommand(bin + "/dpkg-query", "exit 1\n");
-    writeCommand(bin + "/pgrep", "n=$(cat " + here + "/looks 2>/dev/null || echo 0)\n"
+    writeCommand(bin + "/pgrep", "for a; do\n"
+                                 "  if [ ${#a} -gt 15 ]; then echo \"pgrep: too long\" >&2; exit 2; fi\n"
+                                 "done\n"
+                                 "[ \"$2\" = dpkg ] || exit 1\n"
+                                 "n=$(cat " + here + "/looks 2>/dev/null || echo 0)\n"
                                  "echo $((n + 1)) > " + here + "/looks\n"
-                                 "if [ \"$n\" -lt 3 ]; then echo 4242; fi\n");
+                                 "if [ \"$n\" -lt 3 ]; then echo 4242; else exit 1; fi\n");
     writeCommand(bin + "/apt-get", "echo \"apt-get $*\" >> " + here + "/apt.log\n");
     writeCommand(bin + "/sudo", "\"$@\"\n");
     writeCommand(bin + "/sleep", "echo \"sleep $*\" >> " + here + "/sleep.log\n");
