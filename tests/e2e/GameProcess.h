@@ -5,6 +5,8 @@
 // Header-only, so that the benchmarks use it as well.
 #pragma once
 
+#include "tests/support/TestTimeFactor.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -38,14 +40,8 @@ inline double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// How much longer than usual a wait may last: TUMBEL_TEST_TIME_FACTOR (sanitizer builds run
-// the game several times slower; the same factor scales the tests' CTest time limits), else 1.
-// The frame-numbered input scripts need no change.
-inline double timeFactor() {
-    char const* factor = std::getenv("TUMBEL_TEST_TIME_FACTOR");
-    double const value = factor ? std::atof(factor) : 1.0;
-    return value >= 1.0 ? value : 1.0;
-}
+// How much longer than usual a wait may last (the frame-numbered input scripts need no change).
+inline double timeFactor() { return TestSupport::timeFactor(); }
 
 // The folder the build wrote (build/), from the test environment.
 inline std::string binaryDir() {

@@ -4,6 +4,7 @@
 #include "platform/tvkit/tvkit.h"
 #include "tests/platform/tvkit/TestSounds.h"
 #include "tests/support/GLTestContext.h"
+#include "tests/support/TestTimeFactor.h"
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>
@@ -190,7 +191,8 @@ TEST_F(XSystem, WindowTakesAGlesSurfaceAndTheScreenshotShowsTheFrame) {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
     bool read = false;
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto const deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(int(20000 * TestSupport::timeFactor()));
     while (!read && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16)); // frame pacing, as in a game
         drawFrame();
