@@ -65,8 +65,8 @@ public:
     }
 
 private:
-    // Three frames of a game drawing 60 a second.
-    static constexpr double kTurnPauseSeconds = 0.05;
+    // Six frames of a game drawing 60 a second.
+    static constexpr double kTurnPauseSeconds = 0.1;
 
     XServer const& mServer;
     ContentCopy const& mContent;

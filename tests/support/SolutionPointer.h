@@ -99,9 +99,10 @@ public:
     // The game hands the world only the newest position of what came during one frame, so a
     // game drawing fewer frames than the events would take the press where the finger had
     // already gone, and dig straight from corner to corner past a turn of the path. Along a
-    // straight run that is the same cut; after the press, where the path turns and before
-    // the release the pointer rests for turnPause seconds, longer than a frame lasts, so the
-    // game takes those events by themselves and digs the path the recorded one digs.
+    // straight run that is the same cut; after the press, where the path turns, before the
+    // release and after it the pointer rests for turnPause seconds, longer than a frame lasts,
+    // so the game takes those events by themselves and digs the path the recorded one digs
+    // (a release and the next stroke's press in one frame lost that whole stroke).
     static std::string xdotoolCommands(std::vector<PointerEvent> const& events, double turnPause = 0.0) {
         std::ostringstream out;
         double last = events.empty() ? 0.0 : events.front().seconds;
@@ -119,7 +120,7 @@ public:
                 out << "mouseup 1 ";
             }
             bool const beforeRelease = i + 1 < events.size() && events[i + 1].kind == PointerEvent::Release;
-            if (turnPause > 0.0 && (event.kind == PointerEvent::Press || beforeRelease || turnsAt(events, i))) {
+            if (turnPause > 0.0 && (event.kind != PointerEvent::Move || beforeRelease || turnsAt(events, i))) {
                 out << "sleep " << turnPause << ' ';
             }
         }
