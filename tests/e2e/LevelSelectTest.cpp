@@ -136,6 +136,8 @@ TEST(LevelSelectE2E, APackOpensItsCalendarOverItsSandboxAndADayStartsItsLevel) {
     player.waitToSee(
         "alert.png", [](E2E::Image const& s) { return near(s.at(640, 320), 30, 45, 95, 25); }, kStageSeconds);
     player.click(kAlertCloseX, kAlertCloseY);
+    // The fading alert still takes taps after the board shows through it: wait until it is gone.
+    EXPECT_TRUE(game.waitForLogLine("Screen_FullScreenAlert - closed", kStageSeconds));
     player.waitToSee(
         "alert-closed.png", [](E2E::Image const& s) { return board(s, 150, 100, 55) && openDay(s, 0); },
         kStageSeconds);

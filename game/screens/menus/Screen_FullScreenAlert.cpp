@@ -102,7 +102,10 @@ void Screen_FullScreenAlert::update(float dt, bool isTop) {
     if (!(mTimer > 0.0f)) {
         return;
     }
-    _runModalTimer(mTimer, dt, mClosing);
+    if (_runModalTimer(mTimer, dt, mClosing)) {
+        // Until now the alert took every tap although it had faded nearly out of sight.
+        Vostrel::Logger::printf(kTag, 4, "Screen_FullScreenAlert - closed\n");
+    }
     _animate();
 }
 
