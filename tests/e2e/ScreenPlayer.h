@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,7 +52,8 @@ public:
     }
 
     // Takes pictures until one shows what is waited for, at most for the seconds given; the
-    // last one taken.
+    // last one taken. A wait that runs out says so on the test's output, so that a later
+    // failure can be traced to the picture that never came.
     template <class Shows> Image waitToSee(std::string const& name, Shows shows, double seconds) {
         Clock::time_point const start = Clock::now();
         Image image;
@@ -61,6 +63,7 @@ public:
                 return image;
             }
         } while (secondsSince(start) < seconds * timeFactor());
+        std::cerr << "waited " << secondsSince(start) << " s for " << name << ": not seen\n";
         return image;
     }
 
