@@ -100,6 +100,8 @@ void runFrames() {
         first = false;
         pacer.afterSwap(clock);
     }
+    // A quit may come in the middle of a transition; what it holds goes while the context lives.
+    Vostrel::ScreenManager::discardTransitions();
     _FinalizeRender();
 }
 

@@ -581,6 +581,15 @@ bool ScreenManager::isTransitioning() {
     return !mTransitions.empty();
 }
 
+void ScreenManager::discardTransitions() {
+    std::vector<Transition*> running;
+    running.swap(mTransitions);
+    for (size_t i = running.size(); i > 0; --i) {
+        delete running[i - 1];
+    }
+    mCurrentTransitionPhase = Transition::Phase_Finished;
+}
+
 // ---------------------------------------------------------------------------------------
 // Screens apart from the stack
 

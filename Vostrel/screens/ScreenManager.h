@@ -141,6 +141,9 @@ public:
     static GameScreen* getScreenWithName(unsigned int name);
     template <class T> static T* getSpecificScreenWithName(unsigned int name);
     static bool isTransitioning();
+    // Deletes the transitions still running, without telling the screens: for the game's
+    // end, which may come in the middle of one.
+    static void discardTransitions();
     // Asks the registered loaders for a screen of that name as a push would, and deletes
     // the screen made (never entered): true when one of them makes it.
     static bool canMakeScreen(unsigned int name);

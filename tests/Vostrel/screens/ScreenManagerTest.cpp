@@ -206,6 +206,19 @@ TEST_F(ScreenManagerTest, TransitionHoldsTheQueueUntilItCoversTheScreen) {
     EXPECT_EQ(4u, ScreenManager::getCurrentTransitionPhase());
 }
 
+TEST_F(ScreenManagerTest, TransitionsStillRunningAtTheEndAreDiscarded) {
+    stack({SCREEN_A});
+    ScriptedTransition::script() = {1, 1, 1};
+    ScreenManager::commitScreenChanges(
+        std::vector<unsigned int>{kScriptedTransitionId, kScriptedTransitionId}, 1.0f);
+    ScreenManager::update(0.1f);
+    takeLog();
+    ScreenManager::discardTransitions();
+    EXPECT_EQ(Log({"T.deleted", "T.deleted"}), takeLog({"T.", "A.phase"}));
+    EXPECT_FALSE(ScreenManager::isTransitioning());
+    EXPECT_EQ(4u, ScreenManager::getCurrentTransitionPhase());
+}
+
 TEST_F(ScreenManagerTest, UnknownTransitionIdsMakeNoTransitionAndTheQueueWaits) {
     stack({SCREEN_A});
     ScreenManager::pushScreen(SCREEN_B);
