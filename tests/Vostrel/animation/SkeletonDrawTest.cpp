@@ -89,6 +89,7 @@ TEST_F(HomeCharacterDrawing, StandsUprightWithItsLayersInOrder) {
         return;
     }
     ASSERT_TRUE(actor.isLoaded());
+    ASSERT_NE(nullptr, actor.getSkeleton()) << "no skeleton: build the content target";
     ASSERT_NE(nullptr, actor.getSkeleton());
     ASSERT_EQ(7u, actor.getSkeleton()->getSprites().size());
     draw(SkeletonActor::DF_SKELETON | SkeletonActor::DF_PROPS | SkeletonActor::DF_EMITTERS);
@@ -116,6 +117,7 @@ TEST_F(HomeCharacterDrawing, AnArmPosedAtAKnownTimeIsWhereItShouldBe) {
         return;
     }
     ASSERT_TRUE(actor.isLoaded());
+    ASSERT_NE(nullptr, actor.getSkeleton()) << "no skeleton: build the content target";
     // The wave raises the right arm to 2.4 rad at 0.3 s. Worked out by hand from the file:
     // the shoulder at (20, 38) in the skeleton, the hand 25 units down the arm.
     const float angle = 2.4f;
@@ -140,6 +142,7 @@ TEST_F(HomeCharacterDrawing, TheMenuLoadsOnlyTheCurvesOfItsAnimations) {
         return;
     }
     ASSERT_TRUE(actor.isLoaded());
+    ASSERT_NE(nullptr, actor.getSkeleton()) << "no skeleton: build the content target";
     EXPECT_FALSE(actor.animationExists("Loading_Walk"));
     EXPECT_EQ(1u, actor.getSkeleton()->getAnimationManager().getAnimations().count("tb_wave"));
     EXPECT_EQ(0u, actor.getSkeleton()->getAnimationManager().getAnimations().count("tb_loading"));
@@ -155,6 +158,7 @@ TEST_F(HomeCharacterDrawing, DrawFlagsChooseWhatIsDrawn) {
         return;
     }
     ASSERT_TRUE(actor.isLoaded());
+    ASSERT_NE(nullptr, actor.getSkeleton()) << "no skeleton: build the content target";
     const Vector2 head = onSprite("head_spr", Vector2(0, 0));
     draw(2, SpriteBatch::BM_IMMEDIATE);
     EXPECT_EQ(SpriteBatch::BM_IMMEDIATE, modeAfterDraw);
@@ -170,6 +174,7 @@ TEST_F(HomeCharacterDrawing, TheHandsSparklesStayNearTheHand) {
         return;
     }
     ASSERT_TRUE(actor.isLoaded());
+    ASSERT_NE(nullptr, actor.getSkeleton()) << "no skeleton: build the content target";
     ASSERT_EQ(1u, actor.getEmitters().size());
     std::srand(7);
     actor.playAnimation("Tapped_Wave", SkeletonActor::ASS_OFF, 0.0f, APM_ONCE, -1, false);
@@ -203,6 +208,7 @@ TEST_F(HomeCharacterDrawing, IdlingInLargeStepsKeepsTheUpperBody) {
         return;
     }
     ASSERT_TRUE(actor.isLoaded());
+    ASSERT_NE(nullptr, actor.getSkeleton()) << "no skeleton: build the content target";
     Node* body = actor.getSkeleton()->getNode("body");
     ASSERT_NE(nullptr, body);
     const float steps[] = {0.3f, 0.45f, 0.5f, 0.7f, 1.0f, 1.0f / 60.0f};
