@@ -385,8 +385,16 @@ void Screen_Editor::_refreshSelectionLabel() {
     if (mSelection.empty()) {
         label->setText("No Selection [" + std::to_string(mObjectData.size()) + "]");
     } else {
-        label->setText(std::string(mSelection.begin()->first->getName()) + " [" +
-                       std::to_string(mSelection.size()) + "]");
+        // Named after the selected object that comes first in the level, not the one that
+        // happens to sit lowest in memory, so the label is the same from run to run.
+        InteractiveObject const* named = mSelection.begin()->first;
+        for (ObjectData const& record : mObjectData) {
+            if (record.object && mSelection.count(record.object) != 0) {
+                named = record.object;
+                break;
+            }
+        }
+        label->setText(std::string(named->getName()) + " [" + std::to_string(mSelection.size()) + "]");
     }
 }
 

@@ -334,6 +334,8 @@ TEST_F(EditorScreenTest, SeveralSelectedObjectsTurnAboutTheirCentreSnappedToFive
     ASSERT_NE(nullptr, editor);
     editor->selectObject(editor->named("spoutA"), true);
     editor->selectObject(editor->named("spoutB"), true);
+    // The label names the one that comes first in the level.
+    EXPECT_EQ("spoutA [2]", labelText(editor));
     Vector2 const a = editor->named("spoutA")->getWorldPosition2D();
     Vector2 const b = editor->named("spoutB")->getWorldPosition2D();
     editor->mSnap = true;
