@@ -351,9 +351,9 @@ int FluidSimulation::_stepThreads() const {
 void FluidSimulation::update(float dt) {
     _rebucket();
     _sortForSearch();
-    _pack();
     // The threads of this step: the workers are made once, for the setting's count; a
     // step too small for them all leaves them idle.
+    mPackedCount = static_cast<int>(mSearchOrder.size());
     mStepWorkers = nullptr;
     if (_stepThreads() > 1) {
         if (!mWorkers) {
@@ -361,6 +361,7 @@ void FluidSimulation::update(float dt) {
         }
         mStepWorkers = mWorkers.get();
     }
+    _pack();
     _calculate_densities();
     bool const integrated = _calculate_pair_forces(dt);
     _storePackedResults();
@@ -545,12 +546,15 @@ void FluidSimulation::_pack() {
     // The step's particles in search order, read from the records front to back once.
     ++mStepStamp;
     int const count = static_cast<int>(mSearchOrder.size());
-    for (int k = 0; k < count; ++k) {
-        int const id = mSearchOrder[static_cast<size_t>(k)];
-        mSlotToPacked[static_cast<size_t>(id)] = k;
-        mPackedStamp[static_cast<size_t>(id)] = mStepStamp;
-    }
     mPackedCount = count;
+    auto places = [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            int const id = mSearchOrder[static_cast<size_t>(k)];
+            mSlotToPacked[static_cast<size_t>(id)] = k;
+            mPackedStamp[static_cast<size_t>(id)] = mStepStamp;
+        }
+    };
+    _forStretches(count, places);
 
     // The per-kind values of this step.
     Vector2 gravity(mGravity.x * -mGravityDirection.x, mGravity.y * -mGravityDirection.y);
@@ -576,14 +580,14 @@ void FluidSimulation::_pack() {
     }
     float const fastSq = mFastSpeedSq;
 
-    int li = 0;
-    for (int k = 0; k < kKinds; ++k) {
-        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
-        KindConstants const& kc = mKinds[k];
-        for (; li < mLiveCount && mLiveIds[static_cast<size_t>(li)] / mParticlesPerFluid == k; ++li) {
+    // Each live particle writes its own places only: stretches of them at once.
+    auto records = [&](int begin, int end) {
+        for (int li = begin; li < end; ++li) {
             int const id = mLiveIds[static_cast<size_t>(li)];
+            int const k = id / mParticlesPerFluid;
+            KindConstants const& kc = mKinds[k];
             int const slot = id - k * mParticlesPerFluid;
-            FluidParticle& p = set.mParticles[static_cast<size_t>(slot)];
+            FluidParticle& p = mFluids[static_cast<size_t>(k)].mParticleSet.mParticles[static_cast<size_t>(slot)];
             size_t const i = static_cast<size_t>(mSlotToPacked[static_cast<size_t>(id)]);
             mPackedOrderOfLive[static_cast<size_t>(li)] = static_cast<int>(i);
             mPackX[i] = p.mPosition.x;
@@ -606,7 +610,8 @@ void FluidSimulation::_pack() {
             mPackLive[i] = 1;
             mPackedParticles[i] = &p;
         }
-    }
+    };
+    _forStretches(mLiveCount, records);
     mPackedInputsStale = false;
 }
 

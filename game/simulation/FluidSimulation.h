@@ -434,7 +434,6 @@ private:
             }
         }
     }
-    // f(begin, end) over the packed particles in stretches, at once.
     // The pair passes of the search rows, two hand-overs: even rows at once, then odd
     // rows at once. Around a row's pairs, before(begin, end) for the particles its pairs
     // touch (rows y and y + 1) that no earlier row of the pass has had, and after(begin,
@@ -457,10 +456,13 @@ private:
         _forRowsOfParity(0, even);
         _forRowsOfParity(1, odd);
     }
-    template <class F> void _forPackedStretches(F& f) {
+    // f(begin, end) over the packed particles in stretches, at once.
+    template <class F> void _forPackedStretches(F& f) { _forStretches(mPackedCount, f); }
+    // f(begin, end) over [0, count) in stretches, at once.
+    template <class F> void _forStretches(int count, F& f) {
         int const stretch = 512;
-        int const tasks = (mPackedCount + stretch - 1) / stretch;
-        auto task = [&](int i) { f(i * stretch, std::min(mPackedCount, (i + 1) * stretch)); };
+        int const tasks = (count + stretch - 1) / stretch;
+        auto task = [&](int i) { f(i * stretch, std::min(count, (i + 1) * stretch)); };
         if (mStepWorkers) {
             mStepWorkers->run(tasks, task);
         } else {
