@@ -284,7 +284,6 @@ void FluidSimulation::_makeStepArrays() {
     mSlotMoved.assign(slots, 0);
     mPackLive.assign(slots, 0);
     mPackedParticles.assign(slots, nullptr);
-    mPackedOrderOfLive.assign(slots, 0);
     mRecorded.assign(slots, 0);
 
     if (mParticlesPerFluid > TumbelConstants::NUM_PARTICLES) {
@@ -547,14 +546,11 @@ void FluidSimulation::_pack() {
     ++mStepStamp;
     int const count = static_cast<int>(mSearchOrder.size());
     mPackedCount = count;
-    auto places = [&](int begin, int end) {
-        for (int k = begin; k < end; ++k) {
-            int const id = mSearchOrder[static_cast<size_t>(k)];
-            mSlotToPacked[static_cast<size_t>(id)] = k;
-            mPackedStamp[static_cast<size_t>(id)] = mStepStamp;
-        }
-    };
-    _forStretches(count, places);
+    for (int k = 0; k < count; ++k) {
+        int const id = mSearchOrder[static_cast<size_t>(k)];
+        mSlotToPacked[static_cast<size_t>(id)] = k;
+        mPackedStamp[static_cast<size_t>(id)] = mStepStamp;
+    }
 
     // The per-kind values of this step.
     Vector2 gravity(mGravity.x * -mGravityDirection.x, mGravity.y * -mGravityDirection.y);
@@ -580,16 +576,16 @@ void FluidSimulation::_pack() {
     }
     float const fastSq = mFastSpeedSq;
 
-    // Each live particle writes its own places only: stretches of them at once.
+    // The packed places in stretches, at once (each thread writes a stretch of its own,
+    // so no cache line is written by two; the records are read in search order).
     auto records = [&](int begin, int end) {
-        for (int li = begin; li < end; ++li) {
-            int const id = mLiveIds[static_cast<size_t>(li)];
+        for (int packed = begin; packed < end; ++packed) {
+            size_t const i = static_cast<size_t>(packed);
+            int const id = mSearchOrder[i];
             int const k = id / mParticlesPerFluid;
             KindConstants const& kc = mKinds[k];
             int const slot = id - k * mParticlesPerFluid;
             FluidParticle& p = mFluids[static_cast<size_t>(k)].mParticleSet.mParticles[static_cast<size_t>(slot)];
-            size_t const i = static_cast<size_t>(mSlotToPacked[static_cast<size_t>(id)]);
-            mPackedOrderOfLive[static_cast<size_t>(li)] = static_cast<int>(i);
             mPackX[i] = p.mPosition.x;
             mPackY[i] = p.mPosition.y;
             mPackRadiusSq[i] = p.mInteractionRadiusSq;
@@ -611,7 +607,7 @@ void FluidSimulation::_pack() {
             mPackedParticles[i] = &p;
         }
     };
-    _forStretches(mLiveCount, records);
+    _forStretches(count, records);
     mPackedInputsStale = false;
 }
 

@@ -633,7 +633,6 @@ private:
     // The positions the constraint passes correct (packed order).
     std::vector<Vostrel::Vector2> mConstraintPositions;
     std::vector<FluidParticle*> mPackedParticles;
-    std::vector<int> mPackedOrderOfLive; // packed index of mLiveIds[i]
     int mPackedCount;
     bool mPackedInputsStale; // callbacks or passes may have changed the records
     bool mRadiusChanged;     // a particle that keeps its distance changed its radius this step
