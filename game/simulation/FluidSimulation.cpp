@@ -943,17 +943,20 @@ int FluidSimulation::_neighborRank(int p, int n) const {
 }
 
 void FluidSimulation::_rankCellLists() {
-    // Each listed particle's place in its cell's list, one walk of each list that holds a
-    // live particle (instead of a walk of the list for every note).
-    for (int li = 0; li < mLiveCount; ++li) {
-        int const cell = mSlotCell[static_cast<size_t>(mLiveIds[static_cast<size_t>(li)])];
-        if (cell == FluidParticle::NO_CELL || mCellRankStamp[static_cast<size_t>(cell)] == mStepStamp) {
-            continue;
-        }
-        mCellRankStamp[static_cast<size_t>(cell)] = mStepStamp;
-        int place = 0;
-        for (int id = mCellHead[static_cast<size_t>(cell)]; id >= 0; id = mCellNext[static_cast<size_t>(id)]) {
-            mSlotRank[static_cast<size_t>(id)] = place++;
+    // The place in its cell's list of each particle in a cell that holds a note's second
+    // particle (the one _neighborRank ranks): one walk of each such list (instead of a
+    // walk of the list for every note).
+    for (std::vector<PairNote> const* notes : {&mContacts, &mSplashes, &mJoins}) {
+        for (PairNote const& note : *notes) {
+            int const cell = mSlotCell[static_cast<size_t>(_slotId(*mPackedParticles[static_cast<size_t>(note.b)]))];
+            if (cell == FluidParticle::NO_CELL || mCellRankStamp[static_cast<size_t>(cell)] == mStepStamp) {
+                continue;
+            }
+            mCellRankStamp[static_cast<size_t>(cell)] = mStepStamp;
+            int place = 0;
+            for (int id = mCellHead[static_cast<size_t>(cell)]; id >= 0; id = mCellNext[static_cast<size_t>(id)]) {
+                mSlotRank[static_cast<size_t>(id)] = place++;
+            }
         }
     }
 }

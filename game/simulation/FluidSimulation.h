@@ -523,7 +523,7 @@ private:
     // Where n stands in p's neighbour order of the fluid grid: its cell's place in p's
     // neighbour list, then its place in that cell's list.
     int _neighborRank(int p, int n) const;
-    // Each listed particle's place in its fluid-grid cell's list, for _neighborRank.
+    // The places in their fluid-grid cells' lists that _neighborRank reads for this step's notes.
     void _rankCellLists();
     // Takes p out of its cell list (order kept); false when it is not in one.
     bool _eraseFromCellList(FluidParticle& p);
