@@ -36,6 +36,8 @@ constexpr int kLanes = 4;
 #define FLUID_SEARCH_STEP __attribute__((always_inline)) inline
 // The budget of a row searched without the pair cap.
 constexpr int kNoCap = INT_MAX / 2;
+// A slot without a live particle, in the rebucket's cell table (no cell index is this).
+constexpr int kDeadSlot = INT_MIN;
 // Floats a particle in the pair-force pass's inputs: velocity x and y, density, near
 // density; mass, radius, kind (its bits), unused.
 constexpr int kPairInputs = 8;
@@ -266,6 +268,8 @@ void FluidSimulation::_makeStepArrays() {
     mPackedStamp.assign(slots, 0);
     mLiveIds.assign(slots, 0);
     mMovers.assign(slots, 0);
+    mSlotNewCell.assign(slots, 0);
+    mStretchLargest.assign(slots / kStretch + 1, 0.0f);
     mSearchOrder.reserve(slots);
     mSearchScratch.reserve(slots);
     size_t const padded = slots + kLanes;
@@ -339,27 +343,30 @@ void FluidSimulation::setThreadCount(int threads, int minParticlesPerThread) {
     }
 }
 
-int FluidSimulation::_stepThreads() const {
+int FluidSimulation::_stepThreads(int particles) const {
     int threads = mThreadSetting == 0 ? FluidWorkers::allCores() : mThreadSetting;
     if (mParticlesPerThread > 0) {
-        threads = std::min(threads, mPackedCount / mParticlesPerThread);
+        threads = std::min(threads, particles / mParticlesPerThread);
     }
     return std::max(1, threads);
 }
 
 void FluidSimulation::update(float dt) {
-    _rebucket();
-    _sortForSearch();
     // The threads of this step: the workers are made once, for the setting's count; a
     // step too small for them all leaves them idle.
-    mPackedCount = static_cast<int>(mSearchOrder.size());
+    int live = 0;
+    for (Fluid const& fluid : mFluids) {
+        live += fluid.mParticleSet.mLiveCount;
+    }
     mStepWorkers = nullptr;
-    if (_stepThreads() > 1) {
+    if (_stepThreads(live) > 1) {
         if (!mWorkers) {
             mWorkers.reset(new FluidWorkers(mThreadSetting == 0 ? FluidWorkers::allCores() : mThreadSetting));
         }
         mStepWorkers = mWorkers.get();
     }
+    _rebucket();
+    _sortForSearch();
     _pack();
     _calculate_densities();
     bool const integrated = _calculate_pair_forces(dt);
@@ -391,11 +398,40 @@ int FluidSimulation::_packedIndex(FluidParticle const& p) const {
 }
 
 void FluidSimulation::_rebucket() {
-    // One walk over the live particles in kind and slot order: the fluid-grid cell of
-    // each (only the lists of cells a particle left or entered change: erased keeping
-    // the order, appended at the end), its search cell, and the largest radius in use.
+    // The fluid-grid cell of each live particle and the largest radius in use, read from
+    // the records in stretches at once; then one walk over the live particles in kind and
+    // slot order changes only the lists of cells a particle left or entered (erased
+    // keeping the order, appended at the end); then the search cells, the same way.
     int const columns = mFluidGrid.columns;
     float largestRadiusSq = 0.0f;
+    for (int k = 0; k < kKinds; ++k) {
+        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+        if (set.mLiveCount == 0) {
+            continue;
+        }
+        int const firstId = k * mParticlesPerFluid;
+        auto where = [&](int begin, int end) {
+            float largest = 0.0f;
+            for (int i = begin; i < end; ++i) {
+                FluidParticle const& p = set.mParticles[static_cast<size_t>(i)];
+                int& cell = mSlotNewCell[static_cast<size_t>(firstId + i)];
+                if (!p.mAlive) {
+                    cell = kDeadSlot;
+                    continue;
+                }
+                GridCell const gc = mFluidGrid.getCellForPos(p.mPosition);
+                cell = gc.x + gc.y * columns;
+                largest = std::max(largest, p.mInteractionRadiusSq);
+            }
+            mStretchLargest[static_cast<size_t>(begin / kStretch)] = largest;
+        };
+        int const slots = set.mHighestIndex + 1;
+        _forStretches(slots, where);
+        // The largest of the stretches' largest (the same in any order).
+        for (int t = 0; t * kStretch < slots; ++t) {
+            largestRadiusSq = std::max(largestRadiusSq, mStretchLargest[static_cast<size_t>(t)]);
+        }
+    }
     int liveCount = 0;
     for (int k = 0; k < kKinds; ++k) {
         FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
@@ -404,22 +440,20 @@ void FluidSimulation::_rebucket() {
         }
         int const firstId = k * mParticlesPerFluid;
         for (int i = 0; i <= set.mHighestIndex; ++i) {
-            FluidParticle& p = set.mParticles[static_cast<size_t>(i)];
-            if (!p.mAlive) {
+            int const id = firstId + i;
+            int const cell = mSlotNewCell[static_cast<size_t>(id)];
+            if (cell == kDeadSlot) {
                 continue;
             }
-            int const id = firstId + i;
-            GridCell const gc = mFluidGrid.getCellForPos(p.mPosition);
-            int const cell = gc.x + gc.y * columns;
             int& listed = mSlotCell[static_cast<size_t>(id)];
             if (cell != listed) {
+                FluidParticle& p = set.mParticles[static_cast<size_t>(i)];
                 if (listed != FluidParticle::NO_CELL) {
                     _eraseFromCellList(p);
                 }
                 _appendToCellList(id, cell);
                 p.mCellIndex = cell;
             }
-            largestRadiusSq = std::max(largestRadiusSq, p.mInteractionRadiusSq);
             mLiveIds[static_cast<size_t>(liveCount++)] = id;
         }
     }
@@ -453,16 +487,24 @@ void FluidSimulation::_rebucket() {
         mOrderStale = true;
     }
 
-    // The particles whose search cell changed, or that are new.
+    // The particles whose search cell changed, or that are new: the cells in stretches at
+    // once, then the movers in live order.
+    auto cells = [&](int begin, int end) {
+        for (int li = begin; li < end; ++li) {
+            int const id = mLiveIds[static_cast<size_t>(li)];
+            int const kind = id / mParticlesPerFluid;
+            FluidParticle const& p = mFluids[static_cast<size_t>(kind)].mParticleSet.mParticles[static_cast<size_t>(
+                id - kind * mParticlesPerFluid)];
+            mSlotNewCell[static_cast<size_t>(li)] =
+                searchCell(p.mPosition.y, mSearchOrigin.y, mSearchInvCell, mSearchRows) * mSearchColumns +
+                searchCell(p.mPosition.x, mSearchOrigin.x, mSearchInvCell, mSearchColumns);
+        }
+    };
+    _forStretches(mLiveCount, cells);
     int movers = 0;
     for (int li = 0; li < mLiveCount; ++li) {
         int const id = mLiveIds[static_cast<size_t>(li)];
-        int const kind = id / mParticlesPerFluid;
-        FluidParticle const& p = mFluids[static_cast<size_t>(kind)].mParticleSet.mParticles[static_cast<size_t>(
-            id - kind * mParticlesPerFluid)];
-        int const cell =
-            searchCell(p.mPosition.y, mSearchOrigin.y, mSearchInvCell, mSearchRows) * mSearchColumns +
-            searchCell(p.mPosition.x, mSearchOrigin.x, mSearchInvCell, mSearchColumns);
+        int const cell = mSlotNewCell[static_cast<size_t>(li)];
         int& current = mSlotSearchCell[static_cast<size_t>(id)];
         if (cell != current) {
             current = cell;

@@ -420,8 +420,9 @@ private:
     void _writeBack();
     void _applyCustomDamping();
     void _refreshConstraintRadii();
-    // The threads for this step (1 when the level is small or threads are off).
-    int _stepThreads() const;
+    // The threads for a step of this many particles (1 when the level is small or threads
+    // are off).
+    int _stepThreads(int particles) const;
     // f(row) for the rows of one parity at once (they never share a particle).
     template <class F> void _forRowsOfParity(int parity, F& f) {
         int const rows = (mSearchRows - parity + 1) / 2;
@@ -459,10 +460,10 @@ private:
     // f(begin, end) over the packed particles in stretches, at once.
     template <class F> void _forPackedStretches(F& f) { _forStretches(mPackedCount, f); }
     // f(begin, end) over [0, count) in stretches, at once.
+    static constexpr int kStretch = 512;
     template <class F> void _forStretches(int count, F& f) {
-        int const stretch = 512;
-        int const tasks = (count + stretch - 1) / stretch;
-        auto task = [&](int i) { f(i * stretch, std::min(count, (i + 1) * stretch)); };
+        int const tasks = (count + kStretch - 1) / kStretch;
+        auto task = [&](int i) { f(i * kStretch, std::min(count, (i + 1) * kStretch)); };
         if (mStepWorkers) {
             mStepWorkers->run(tasks, task);
         } else {
@@ -588,6 +589,10 @@ private:
     std::vector<int> mMovers;
     std::vector<uint8_t> mSlotMoved;
     int mMoverCount;
+    // The rebucket's scratch: per slot id the fluid-grid cell (or a dead slot's mark), then
+    // per live particle its search cell; and the largest squared radius of each stretch.
+    std::vector<int> mSlotNewCell;
+    std::vector<float> mStretchLargest;
     bool mOrderStale;
 
     // The search grid: square cells at least as wide as the largest interaction radius
