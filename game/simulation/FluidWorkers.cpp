@@ -13,9 +13,9 @@ namespace {
 
 // How long a thread looks for what it waits for before it sleeps: the passes of one
 // step follow each other within microseconds, the steps of a frame within a few hundred.
-// First pauses (about 40 us), then gives the processor up between looks (so a busy
-// machine's other threads run), up to kYieldTime, then sleeps: waking a sleeping thread
-// costs tens of microseconds, more than a small pass.
+// First pauses (about 40 us), then a worker gives the processor up between looks (so a
+// busy machine's other threads run), up to kYieldTime, then sleeps: waking a sleeping
+// thread costs tens of microseconds, more than a small pass.
 constexpr int kSpins = 2000;
 constexpr std::chrono::microseconds kYieldTime(500);
 constexpr int kIndexBits = 20;
@@ -28,7 +28,9 @@ inline void pause() {
 }
 
 // Looks at done() until it holds or the spin and yield time ends; true when it holds.
-template <class Done> bool waitBriefly(Done done) {
+// yield: give the processor up between looks after the first spins (a worker, which
+// others can stand in for); the caller, whose wait is the step's, only pauses.
+template <class Done> bool waitBriefly(Done done, bool yield) {
     for (int spin = 0; spin < kSpins; ++spin) {
         if (done()) {
             return true;
@@ -43,9 +45,11 @@ template <class Done> bool waitBriefly(Done done) {
             }
             pause();
         }
-        std::this_thread::yield();
-        if (done()) {
-            return true;
+        if (yield) {
+            std::this_thread::yield();
+            if (done()) {
+                return true;
+            }
         }
         if (std::chrono::steady_clock::now() >= until) {
             return false;
@@ -121,7 +125,7 @@ void FluidWorkers::_run(int count, void (*call)(void*, int), void* context) {
     }
     mWake.notify_all();
     _take(run);
-    if (!waitBriefly([&] { return mFinished.load(std::memory_order_acquire) >= count; })) {
+    if (!waitBriefly([&] { return mFinished.load(std::memory_order_acquire) >= count; }, false)) {
         std::unique_lock<std::mutex> lock(mMutex);
         mWaiting = true;
         mDone.wait(lock, [&] { return mFinished.load(std::memory_order_acquire) >= count; });
@@ -139,7 +143,7 @@ void FluidWorkers::_work() {
             next = runOf(mTicket.load(std::memory_order_acquire));
             return next != seen;
         };
-        if (!waitBriefly(arrived)) {
+        if (!waitBriefly(arrived, true)) {
             std::unique_lock<std::mutex> lock(mMutex);
             mWake.wait(lock, [&] { return mStop || runOf(mTicket.load(std::memory_order_acquire)) != seen; });
             if (mStop) {
