@@ -200,7 +200,8 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
       mCollisionDistance(TumbelConstants::COLLISION_DISTANCE), mSizeDensityLow(0.0f), mSizeDensityHigh(1.0f),
       mNeighborLists(nullptr), mStepStamp(0), mLiveCount(0), mMoverCount(0), mOrderStale(true),
       mSearchCellSize(0.0f), mSearchInvCell(0.0f), mSearchColumns(0), mSearchRows(0), mPackedCount(0),
-      mPackedInputsStale(false), mRadiusChanged(false), mFastSpeedSq(0.0f), mJoinReported(false), mPairCount(0),
+      mPackedInputsStale(false), mRadiusChanged(false), mAdditionsAtPack(0), mFastSpeedSq(0.0f), mJoinReported(false),
+      mPairCount(0),
       mConstraintCount(0),
       mMaxPairs(MAX_PAIRS) {
     mGravityDirection = Vector2(0.0f, -1.0f);
@@ -651,6 +652,15 @@ void FluidSimulation::_pack() {
     };
     _forStretches(count, records);
     mPackedInputsStale = false;
+    mAdditionsAtPack = _additions();
+}
+
+unsigned FluidSimulation::_additions() const {
+    unsigned sum = 0;
+    for (Fluid const& fluid : mFluids) {
+        sum += fluid.mParticleSet.mAdditions;
+    }
+    return sum;
 }
 
 void FluidSimulation::_calculate_densities() {
@@ -1420,7 +1430,13 @@ void FluidSimulation::_integrate(float dt, bool packedDone) {
         mRadiusChanged = changed.load();
     }
     // Particles added since the step began (by the behaviours' callbacks) are not
-    // packed: they are stepped in their records.
+    // packed: they are stepped in their records (looked for only when there are any).
+    if (_additions() == mAdditionsAtPack) {
+        if (mRadiusChanged) {
+            _refreshConstraintRadii();
+        }
+        return;
+    }
     for (int k = 0; k < kKinds; ++k) {
         FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
         if (set.mLiveCount == 0) {

@@ -641,6 +641,10 @@ private:
     int mPackedCount;
     bool mPackedInputsStale; // callbacks or passes may have changed the records
     bool mRadiusChanged;     // a particle that keeps its distance changed its radius this step
+    // The pools' additions when the step packed its particles: more by the integration
+    // means particles that are not packed.
+    unsigned mAdditionsAtPack;
+    unsigned _additions() const;
 
     KindConstants mKinds[TumbelConstants::NUM_FLUID_TYPES];
     bool mDensityPairs[TumbelConstants::NUM_FLUID_TYPES][TumbelConstants::NUM_FLUID_TYPES];
