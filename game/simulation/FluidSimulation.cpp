@@ -540,11 +540,8 @@ void FluidSimulation::_sortForSearch() {
     // The search order changes only where particles moved cell, came or went: those that
     // stayed keep their order within their cell and the newcomers follow them (a stable
     // counting sort of the old order, then the movers).
-    bool departed = false;
-    for (int id : mSearchOrder) {
-        departed = departed || mSlotSearchCell[static_cast<size_t>(id)] < 0;
-    }
-    if (mMoverCount == 0 && !departed && !mOrderStale) {
+    // (A removal marks the order stale.)
+    if (mMoverCount == 0 && !mOrderStale) {
         return;
     }
     int const cells = mSearchColumns * mSearchRows;
@@ -1711,6 +1708,9 @@ void FluidSimulation::removeParticle(FluidParticle& p) {
     p.mCellIndex = FluidParticle::NO_CELL;
     size_t const id = static_cast<size_t>(_slotId(p));
     mSlotCell[id] = FluidParticle::NO_CELL;
+    if (mSlotSearchCell[id] >= 0) {
+        mOrderStale = true; // it leaves the search order
+    }
     mSlotSearchCell[id] = -1;
     if (packed >= 0) {
         mPackLive[static_cast<size_t>(packed)] = 0;
