@@ -47,6 +47,7 @@ FluidParticle* FluidParticleSet::addParticle(TumbelConstants::FluidType kind, fl
         t = position;
     }
     p.mAlive = true;
+    ++mAdditions;
     return &p;
 }
 

@@ -84,6 +84,8 @@ public:
     int getCapacity() const { return mCapacity; }
 
     int mCapacity = 0;
+    // Particles added so far (wrapping): tells the fluid step whether any came after its start.
+    unsigned mAdditions = 0;
     Vostrel::VerletIntegrator mIntegrator;
     // Invoked with a pointer to the set after each updateParticles; null by default.
     Vostrel::SharedPtr<Vostrel::Callback> mUpdateCallback;

@@ -36,6 +36,8 @@ constexpr int kLanes = 4;
 #define FLUID_SEARCH_STEP __attribute__((always_inline)) inline
 // The budget of a row searched without the pair cap.
 constexpr int kNoCap = INT_MAX / 2;
+// A slot without a live particle, in the rebucket's cell table (no cell index is this).
+constexpr int kDeadSlot = INT_MIN;
 // Floats a particle in the pair-force pass's inputs: velocity x and y, density, near
 // density; mass, radius, kind (its bits), unused.
 constexpr int kPairInputs = 8;
@@ -198,7 +200,8 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
       mCollisionDistance(TumbelConstants::COLLISION_DISTANCE), mSizeDensityLow(0.0f), mSizeDensityHigh(1.0f),
       mNeighborLists(nullptr), mStepStamp(0), mLiveCount(0), mMoverCount(0), mOrderStale(true),
       mSearchCellSize(0.0f), mSearchInvCell(0.0f), mSearchColumns(0), mSearchRows(0), mPackedCount(0),
-      mPackedInputsStale(false), mRadiusChanged(false), mFastSpeedSq(0.0f), mJoinReported(false), mPairCount(0),
+      mPackedInputsStale(false), mRadiusChanged(false), mAdditionsAtPack(0), mFastSpeedSq(0.0f), mJoinReported(false),
+      mPairCount(0),
       mConstraintCount(0),
       mMaxPairs(MAX_PAIRS) {
     mGravityDirection = Vector2(0.0f, -1.0f);
@@ -266,6 +269,8 @@ void FluidSimulation::_makeStepArrays() {
     mPackedStamp.assign(slots, 0);
     mLiveIds.assign(slots, 0);
     mMovers.assign(slots, 0);
+    mSlotNewCell.assign(slots, 0);
+    mStretchLargest.assign(slots / kStretch + 1, 0.0f);
     mSearchOrder.reserve(slots);
     mSearchScratch.reserve(slots);
     size_t const padded = slots + kLanes;
@@ -284,7 +289,6 @@ void FluidSimulation::_makeStepArrays() {
     mSlotMoved.assign(slots, 0);
     mPackLive.assign(slots, 0);
     mPackedParticles.assign(slots, nullptr);
-    mPackedOrderOfLive.assign(slots, 0);
     mRecorded.assign(slots, 0);
 
     if (mParticlesPerFluid > TumbelConstants::NUM_PARTICLES) {
@@ -340,27 +344,31 @@ void FluidSimulation::setThreadCount(int threads, int minParticlesPerThread) {
     }
 }
 
-int FluidSimulation::_stepThreads() const {
+int FluidSimulation::_stepThreads(int particles) const {
     int threads = mThreadSetting == 0 ? FluidWorkers::allCores() : mThreadSetting;
     if (mParticlesPerThread > 0) {
-        threads = std::min(threads, mPackedCount / mParticlesPerThread);
+        threads = std::min(threads, particles / mParticlesPerThread);
     }
     return std::max(1, threads);
 }
 
 void FluidSimulation::update(float dt) {
-    _rebucket();
-    _sortForSearch();
-    _pack();
     // The threads of this step: the workers are made once, for the setting's count; a
     // step too small for them all leaves them idle.
+    int live = 0;
+    for (Fluid const& fluid : mFluids) {
+        live += fluid.mParticleSet.mLiveCount;
+    }
     mStepWorkers = nullptr;
-    if (_stepThreads() > 1) {
+    if (_stepThreads(live) > 1) {
         if (!mWorkers) {
             mWorkers.reset(new FluidWorkers(mThreadSetting == 0 ? FluidWorkers::allCores() : mThreadSetting));
         }
         mStepWorkers = mWorkers.get();
     }
+    _rebucket();
+    _sortForSearch();
+    _pack();
     _calculate_densities();
     bool const integrated = _calculate_pair_forces(dt);
     _storePackedResults();
@@ -391,11 +399,40 @@ int FluidSimulation::_packedIndex(FluidParticle const& p) const {
 }
 
 void FluidSimulation::_rebucket() {
-    // One walk over the live particles in kind and slot order: the fluid-grid cell of
-    // each (only the lists of cells a particle left or entered change: erased keeping
-    // the order, appended at the end), its search cell, and the largest radius in use.
+    // The fluid-grid cell of each live particle and the largest radius in use, read from
+    // the records in stretches at once; then one walk over the live particles in kind and
+    // slot order changes only the lists of cells a particle left or entered (erased
+    // keeping the order, appended at the end); then the search cells, the same way.
     int const columns = mFluidGrid.columns;
     float largestRadiusSq = 0.0f;
+    for (int k = 0; k < kKinds; ++k) {
+        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+        if (set.mLiveCount == 0) {
+            continue;
+        }
+        int const firstId = k * mParticlesPerFluid;
+        auto where = [&](int begin, int end) {
+            float largest = 0.0f;
+            for (int i = begin; i < end; ++i) {
+                FluidParticle const& p = set.mParticles[static_cast<size_t>(i)];
+                int& cell = mSlotNewCell[static_cast<size_t>(firstId + i)];
+                if (!p.mAlive) {
+                    cell = kDeadSlot;
+                    continue;
+                }
+                GridCell const gc = mFluidGrid.getCellForPos(p.mPosition);
+                cell = gc.x + gc.y * columns;
+                largest = std::max(largest, p.mInteractionRadiusSq);
+            }
+            mStretchLargest[static_cast<size_t>(begin / kStretch)] = largest;
+        };
+        int const slots = set.mHighestIndex + 1;
+        _forStretches(slots, where);
+        // The largest of the stretches' largest (the same in any order).
+        for (int t = 0; t * kStretch < slots; ++t) {
+            largestRadiusSq = std::max(largestRadiusSq, mStretchLargest[static_cast<size_t>(t)]);
+        }
+    }
     int liveCount = 0;
     for (int k = 0; k < kKinds; ++k) {
         FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
@@ -404,22 +441,20 @@ void FluidSimulation::_rebucket() {
         }
         int const firstId = k * mParticlesPerFluid;
         for (int i = 0; i <= set.mHighestIndex; ++i) {
-            FluidParticle& p = set.mParticles[static_cast<size_t>(i)];
-            if (!p.mAlive) {
+            int const id = firstId + i;
+            int const cell = mSlotNewCell[static_cast<size_t>(id)];
+            if (cell == kDeadSlot) {
                 continue;
             }
-            int const id = firstId + i;
-            GridCell const gc = mFluidGrid.getCellForPos(p.mPosition);
-            int const cell = gc.x + gc.y * columns;
             int& listed = mSlotCell[static_cast<size_t>(id)];
             if (cell != listed) {
+                FluidParticle& p = set.mParticles[static_cast<size_t>(i)];
                 if (listed != FluidParticle::NO_CELL) {
                     _eraseFromCellList(p);
                 }
                 _appendToCellList(id, cell);
                 p.mCellIndex = cell;
             }
-            largestRadiusSq = std::max(largestRadiusSq, p.mInteractionRadiusSq);
             mLiveIds[static_cast<size_t>(liveCount++)] = id;
         }
     }
@@ -453,16 +488,24 @@ void FluidSimulation::_rebucket() {
         mOrderStale = true;
     }
 
-    // The particles whose search cell changed, or that are new.
+    // The particles whose search cell changed, or that are new: the cells in stretches at
+    // once, then the movers in live order.
+    auto cells = [&](int begin, int end) {
+        for (int li = begin; li < end; ++li) {
+            int const id = mLiveIds[static_cast<size_t>(li)];
+            int const kind = id / mParticlesPerFluid;
+            FluidParticle const& p = mFluids[static_cast<size_t>(kind)].mParticleSet.mParticles[static_cast<size_t>(
+                id - kind * mParticlesPerFluid)];
+            mSlotNewCell[static_cast<size_t>(li)] =
+                searchCell(p.mPosition.y, mSearchOrigin.y, mSearchInvCell, mSearchRows) * mSearchColumns +
+                searchCell(p.mPosition.x, mSearchOrigin.x, mSearchInvCell, mSearchColumns);
+        }
+    };
+    _forStretches(mLiveCount, cells);
     int movers = 0;
     for (int li = 0; li < mLiveCount; ++li) {
         int const id = mLiveIds[static_cast<size_t>(li)];
-        int const kind = id / mParticlesPerFluid;
-        FluidParticle const& p = mFluids[static_cast<size_t>(kind)].mParticleSet.mParticles[static_cast<size_t>(
-            id - kind * mParticlesPerFluid)];
-        int const cell =
-            searchCell(p.mPosition.y, mSearchOrigin.y, mSearchInvCell, mSearchRows) * mSearchColumns +
-            searchCell(p.mPosition.x, mSearchOrigin.x, mSearchInvCell, mSearchColumns);
+        int const cell = mSlotNewCell[static_cast<size_t>(li)];
         int& current = mSlotSearchCell[static_cast<size_t>(id)];
         if (cell != current) {
             current = cell;
@@ -497,11 +540,8 @@ void FluidSimulation::_sortForSearch() {
     // The search order changes only where particles moved cell, came or went: those that
     // stayed keep their order within their cell and the newcomers follow them (a stable
     // counting sort of the old order, then the movers).
-    bool departed = false;
-    for (int id : mSearchOrder) {
-        departed = departed || mSlotSearchCell[static_cast<size_t>(id)] < 0;
-    }
-    if (mMoverCount == 0 && !departed && !mOrderStale) {
+    // (A removal marks the order stale.)
+    if (mMoverCount == 0 && !mOrderStale) {
         return;
     }
     int const cells = mSearchColumns * mSearchRows;
@@ -545,12 +585,12 @@ void FluidSimulation::_pack() {
     // The step's particles in search order, read from the records front to back once.
     ++mStepStamp;
     int const count = static_cast<int>(mSearchOrder.size());
+    mPackedCount = count;
     for (int k = 0; k < count; ++k) {
         int const id = mSearchOrder[static_cast<size_t>(k)];
         mSlotToPacked[static_cast<size_t>(id)] = k;
         mPackedStamp[static_cast<size_t>(id)] = mStepStamp;
     }
-    mPackedCount = count;
 
     // The per-kind values of this step.
     Vector2 gravity(mGravity.x * -mGravityDirection.x, mGravity.y * -mGravityDirection.y);
@@ -576,16 +616,16 @@ void FluidSimulation::_pack() {
     }
     float const fastSq = mFastSpeedSq;
 
-    int li = 0;
-    for (int k = 0; k < kKinds; ++k) {
-        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
-        KindConstants const& kc = mKinds[k];
-        for (; li < mLiveCount && mLiveIds[static_cast<size_t>(li)] / mParticlesPerFluid == k; ++li) {
-            int const id = mLiveIds[static_cast<size_t>(li)];
+    // The packed places in stretches, at once (each thread writes a stretch of its own,
+    // so no cache line is written by two; the records are read in search order).
+    auto records = [&](int begin, int end) {
+        for (int packed = begin; packed < end; ++packed) {
+            size_t const i = static_cast<size_t>(packed);
+            int const id = mSearchOrder[i];
+            int const k = id / mParticlesPerFluid;
+            KindConstants const& kc = mKinds[k];
             int const slot = id - k * mParticlesPerFluid;
-            FluidParticle& p = set.mParticles[static_cast<size_t>(slot)];
-            size_t const i = static_cast<size_t>(mSlotToPacked[static_cast<size_t>(id)]);
-            mPackedOrderOfLive[static_cast<size_t>(li)] = static_cast<int>(i);
+            FluidParticle& p = mFluids[static_cast<size_t>(k)].mParticleSet.mParticles[static_cast<size_t>(slot)];
             mPackX[i] = p.mPosition.x;
             mPackY[i] = p.mPosition.y;
             mPackRadiusSq[i] = p.mInteractionRadiusSq;
@@ -606,8 +646,18 @@ void FluidSimulation::_pack() {
             mPackLive[i] = 1;
             mPackedParticles[i] = &p;
         }
-    }
+    };
+    _forStretches(count, records);
     mPackedInputsStale = false;
+    mAdditionsAtPack = _additions();
+}
+
+unsigned FluidSimulation::_additions() const {
+    unsigned sum = 0;
+    for (Fluid const& fluid : mFluids) {
+        sum += fluid.mParticleSet.mAdditions;
+    }
+    return sum;
 }
 
 void FluidSimulation::_calculate_densities() {
@@ -942,17 +992,20 @@ int FluidSimulation::_neighborRank(int p, int n) const {
 }
 
 void FluidSimulation::_rankCellLists() {
-    // Each listed particle's place in its cell's list, one walk of each list that holds a
-    // live particle (instead of a walk of the list for every note).
-    for (int li = 0; li < mLiveCount; ++li) {
-        int const cell = mSlotCell[static_cast<size_t>(mLiveIds[static_cast<size_t>(li)])];
-        if (cell == FluidParticle::NO_CELL || mCellRankStamp[static_cast<size_t>(cell)] == mStepStamp) {
-            continue;
-        }
-        mCellRankStamp[static_cast<size_t>(cell)] = mStepStamp;
-        int place = 0;
-        for (int id = mCellHead[static_cast<size_t>(cell)]; id >= 0; id = mCellNext[static_cast<size_t>(id)]) {
-            mSlotRank[static_cast<size_t>(id)] = place++;
+    // The place in its cell's list of each particle in a cell that holds a note's second
+    // particle (the one _neighborRank ranks): one walk of each such list (instead of a
+    // walk of the list for every note).
+    for (std::vector<PairNote> const* notes : {&mContacts, &mSplashes, &mJoins}) {
+        for (PairNote const& note : *notes) {
+            int const cell = mSlotCell[static_cast<size_t>(_slotId(*mPackedParticles[static_cast<size_t>(note.b)]))];
+            if (cell == FluidParticle::NO_CELL || mCellRankStamp[static_cast<size_t>(cell)] == mStepStamp) {
+                continue;
+            }
+            mCellRankStamp[static_cast<size_t>(cell)] = mStepStamp;
+            int place = 0;
+            for (int id = mCellHead[static_cast<size_t>(cell)]; id >= 0; id = mCellNext[static_cast<size_t>(id)]) {
+                mSlotRank[static_cast<size_t>(id)] = place++;
+            }
         }
     }
 }
@@ -1374,7 +1427,13 @@ void FluidSimulation::_integrate(float dt, bool packedDone) {
         mRadiusChanged = changed.load();
     }
     // Particles added since the step began (by the behaviours' callbacks) are not
-    // packed: they are stepped in their records.
+    // packed: they are stepped in their records (looked for only when there are any).
+    if (_additions() == mAdditionsAtPack) {
+        if (mRadiusChanged) {
+            _refreshConstraintRadii();
+        }
+        return;
+    }
     for (int k = 0; k < kKinds; ++k) {
         FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
         if (set.mLiveCount == 0) {
@@ -1649,6 +1708,9 @@ void FluidSimulation::removeParticle(FluidParticle& p) {
     p.mCellIndex = FluidParticle::NO_CELL;
     size_t const id = static_cast<size_t>(_slotId(p));
     mSlotCell[id] = FluidParticle::NO_CELL;
+    if (mSlotSearchCell[id] >= 0) {
+        mOrderStale = true; // it leaves the search order
+    }
     mSlotSearchCell[id] = -1;
     if (packed >= 0) {
         mPackLive[static_cast<size_t>(packed)] = 0;

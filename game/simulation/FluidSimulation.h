@@ -420,8 +420,9 @@ private:
     void _writeBack();
     void _applyCustomDamping();
     void _refreshConstraintRadii();
-    // The threads for this step (1 when the level is small or threads are off).
-    int _stepThreads() const;
+    // The threads for a step of this many particles (1 when the level is small or threads
+    // are off).
+    int _stepThreads(int particles) const;
     // f(row) for the rows of one parity at once (they never share a particle).
     template <class F> void _forRowsOfParity(int parity, F& f) {
         int const rows = (mSearchRows - parity + 1) / 2;
@@ -434,7 +435,6 @@ private:
             }
         }
     }
-    // f(begin, end) over the packed particles in stretches, at once.
     // The pair passes of the search rows, two hand-overs: even rows at once, then odd
     // rows at once. Around a row's pairs, before(begin, end) for the particles its pairs
     // touch (rows y and y + 1) that no earlier row of the pass has had, and after(begin,
@@ -457,10 +457,13 @@ private:
         _forRowsOfParity(0, even);
         _forRowsOfParity(1, odd);
     }
-    template <class F> void _forPackedStretches(F& f) {
-        int const stretch = 512;
-        int const tasks = (mPackedCount + stretch - 1) / stretch;
-        auto task = [&](int i) { f(i * stretch, std::min(mPackedCount, (i + 1) * stretch)); };
+    // f(begin, end) over the packed particles in stretches, at once.
+    template <class F> void _forPackedStretches(F& f) { _forStretches(mPackedCount, f); }
+    // f(begin, end) over [0, count) in stretches, at once.
+    static constexpr int kStretch = 512;
+    template <class F> void _forStretches(int count, F& f) {
+        int const tasks = (count + kStretch - 1) / kStretch;
+        auto task = [&](int i) { f(i * kStretch, std::min(count, (i + 1) * kStretch)); };
         if (mStepWorkers) {
             mStepWorkers->run(tasks, task);
         } else {
@@ -521,7 +524,7 @@ private:
     // Where n stands in p's neighbour order of the fluid grid: its cell's place in p's
     // neighbour list, then its place in that cell's list.
     int _neighborRank(int p, int n) const;
-    // Each listed particle's place in its fluid-grid cell's list, for _neighborRank.
+    // The places in their fluid-grid cells' lists that _neighborRank reads for this step's notes.
     void _rankCellLists();
     // Takes p out of its cell list (order kept); false when it is not in one.
     bool _eraseFromCellList(FluidParticle& p);
@@ -586,6 +589,10 @@ private:
     std::vector<int> mMovers;
     std::vector<uint8_t> mSlotMoved;
     int mMoverCount;
+    // The rebucket's scratch: per slot id the fluid-grid cell (or a dead slot's mark), then
+    // per live particle its search cell; and the largest squared radius of each stretch.
+    std::vector<int> mSlotNewCell;
+    std::vector<float> mStretchLargest;
     bool mOrderStale;
 
     // The search grid: square cells at least as wide as the largest interaction radius
@@ -631,10 +638,13 @@ private:
     // The positions the constraint passes correct (packed order).
     std::vector<Vostrel::Vector2> mConstraintPositions;
     std::vector<FluidParticle*> mPackedParticles;
-    std::vector<int> mPackedOrderOfLive; // packed index of mLiveIds[i]
     int mPackedCount;
     bool mPackedInputsStale; // callbacks or passes may have changed the records
     bool mRadiusChanged;     // a particle that keeps its distance changed its radius this step
+    // The pools' additions when the step packed its particles: more by the integration
+    // means particles that are not packed.
+    unsigned mAdditionsAtPack;
+    unsigned _additions() const;
 
     KindConstants mKinds[TumbelConstants::NUM_FLUID_TYPES];
     bool mDensityPairs[TumbelConstants::NUM_FLUID_TYPES][TumbelConstants::NUM_FLUID_TYPES];

@@ -1,6 +1,7 @@
 #include "game/simulation/FluidWorkers.h"
 
 #include <algorithm>
+#include <chrono>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,8 +12,12 @@ namespace Tumbel {
 namespace {
 
 // How long a thread looks for what it waits for before it sleeps: the passes of one
-// step follow each other within microseconds.
+// step follow each other within microseconds, the steps of a frame within a few hundred.
+// First pauses (about 40 us), then a worker gives the processor up between looks (so a
+// busy machine's other threads run), up to kYieldTime, then sleeps: waking a sleeping
+// thread costs tens of microseconds, more than a small pass.
 constexpr int kSpins = 2000;
+constexpr std::chrono::microseconds kYieldTime(500);
 constexpr int kIndexBits = 20;
 constexpr uint64_t kIndexMask = (uint64_t(1) << kIndexBits) - 1;
 
@@ -20,6 +25,36 @@ inline void pause() {
 #if defined(__SSE2__)
     _mm_pause();
 #endif
+}
+
+// Looks at done() until it holds or the spin and yield time ends; true when it holds.
+// yield: give the processor up between looks after the first spins (a worker, which
+// others can stand in for); the caller, whose wait is the step's, only pauses.
+template <class Done> bool waitBriefly(Done done, bool yield) {
+    for (int spin = 0; spin < kSpins; ++spin) {
+        if (done()) {
+            return true;
+        }
+        pause();
+    }
+    auto const until = std::chrono::steady_clock::now() + kYieldTime;
+    for (;;) {
+        for (int spin = 0; spin < 64; ++spin) {
+            if (done()) {
+                return true;
+            }
+            pause();
+        }
+        if (yield) {
+            std::this_thread::yield();
+            if (done()) {
+                return true;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+    }
 }
 
 uint32_t runOf(uint64_t ticket) {
@@ -90,10 +125,7 @@ void FluidWorkers::_run(int count, void (*call)(void*, int), void* context) {
     }
     mWake.notify_all();
     _take(run);
-    for (int spin = 0; spin < kSpins && mFinished.load(std::memory_order_acquire) < count; ++spin) {
-        pause();
-    }
-    if (mFinished.load(std::memory_order_acquire) < count) {
+    if (!waitBriefly([&] { return mFinished.load(std::memory_order_acquire) >= count; }, false)) {
         std::unique_lock<std::mutex> lock(mMutex);
         mWaiting = true;
         mDone.wait(lock, [&] { return mFinished.load(std::memory_order_acquire) >= count; });
@@ -107,11 +139,11 @@ void FluidWorkers::_work() {
         // A short look for the next run (taken without the lock when it comes in time),
         // then sleep until it comes.
         uint32_t next = seen;
-        for (int spin = 0; spin < kSpins && next == seen; ++spin) {
-            pause();
+        auto const arrived = [&] {
             next = runOf(mTicket.load(std::memory_order_acquire));
-        }
-        if (next == seen) {
+            return next != seen;
+        };
+        if (!waitBriefly(arrived, true)) {
             std::unique_lock<std::mutex> lock(mMutex);
             mWake.wait(lock, [&] { return mStop || runOf(mTicket.load(std::memory_order_acquire)) != seen; });
             if (mStop) {

@@ -50,9 +50,12 @@ private:
     void* mContext = nullptr;
     // The run's number (high 24 bits), its task count (20 bits) and the next task (low
     // 20 bits): a task is taken by moving the ticket on, which fails once the run's
-    // tasks are all taken or another run has begun.
-    std::atomic<uint64_t> mTicket{0};
-    std::atomic<int> mFinished{0};
+    // tasks are all taken or another run has begun. The ticket (read by every waiting
+    // thread) and the count of finished tasks (written at the end of each task) are on
+    // cache lines of their own, so finishing a task does not take the line the others
+    // are reading.
+    alignas(64) std::atomic<uint64_t> mTicket{0};
+    alignas(64) std::atomic<int> mFinished{0};
     uint32_t mRun = 0;
     bool mWaiting = false;
     bool mStop = false;

@@ -278,6 +278,43 @@ TEST(FluidSimulation, CallbacksMayRemoveAndConvertParticles) {
     EXPECT_FALSE(world.forgotten.empty());
 }
 
+TEST(FluidSimulation, ParticlesAddedByACallbackAreSteppedInTheSameStep) {
+    // Only the particles of the step's start are packed; one a callback adds (here by a
+    // conversion) is stepped in its record: gravity moves it from rest at once.
+    FluidTestWorld world;
+    auto sim = makeSim(&world, 16);
+    struct Convert {
+        FluidSimulation* sim;
+        FluidParticle* made = nullptr;
+        void onRecords(void* data) {
+            for (auto const& r : *static_cast<std::vector<FluidSimulation::FluidCollisionRecord>*>(data)) {
+                if (!made && r.first->mAlive) {
+                    int const kind = TC::FLUID_ACIDWATER;
+                    int const before = sim->getParticlesForFluid(kind)->getNumLiveParticles();
+                    sim->changeParticleToFluidType(*r.first, kind);
+                    FluidParticleSet* set = sim->getParticlesForFluid(kind);
+                    ASSERT_EQ(set->getNumLiveParticles(), before + 1);
+                    for (int i = 0; i <= set->getHighestIndex(); ++i) {
+                        FluidParticle* p = set->getParticle(i);
+                        if (p->mAlive && p->mPosition.x < 19.0f) {
+                            made = p;
+                        }
+                    }
+                }
+            }
+        }
+    } convert{sim.get()};
+    auto* behavior = new FluidSimulation::CollisionBehavior();
+    behavior->setCollisionCallback(Vostrel::CreateMemberCallbackPtr(convert, &Convert::onRecords));
+    sim->addCollisionBehavior(TC::FLUID_WATER, TC::FLUID_ACIDWATER, behavior);
+    add(*sim, TC::FLUID_WATER, Vector2(18.5f, 20.0f));
+    add(*sim, TC::FLUID_ACIDWATER, Vector2(19.2f, 20.0f));
+    sim->update(kDt);
+    ASSERT_NE(convert.made, nullptr);
+    EXPECT_EQ(convert.made->mPrevPosition, Vector2(18.5f, 20.0f));
+    EXPECT_LT(convert.made->mPosition.y, 20.0f);
+}
+
 TEST(FluidSimulation, CloudsJoinHookWaitsForLevelTime) {
     struct Case {
         bool gameplayScreen;
