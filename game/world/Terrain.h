@@ -19,6 +19,7 @@
 #include "game/simulation/Grid.h"
 #include "game/simulation/IndexGrid.h"
 #include "game/world/TerrainBuffers.h"
+#include "game/world/TerrainMaterialWindow.h"
 #include "game/world/TerrainPredicates.h"
 
 #include <cstdint>
@@ -156,10 +157,6 @@ public:
 
     // Tables.
     void _initLookupTables();
-    template <class S, class O, class C>
-    void _getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int material, int width,
-                           int height, S s, O o, C c, uint8_t& smoothing, uint8_t& outline,
-                           uint8_t& collision) const;
     template <class F>
     int _getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int width,
                           int height) const;
@@ -331,6 +328,9 @@ public:
     std::map<GridCell, CoalDot> mCoalDots;
     std::unique_ptr<TerrainBuffers> mTerrainBuffers;
     bool mBufferGrowthLogged = false;
+    // The materials around the block under the collision clean-up, while it runs (the
+    // clean-up's own clears are written through by _clearCell).
+    TerrainMaterialWindow mCleanupWindow;
 };
 
 } // namespace Tumbel

@@ -102,58 +102,6 @@ void Terrain::_initLookupTables() {
     }
 }
 
-template <class S, class O, class C>
-void Terrain::_getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int material,
-                                int width, int height, S s, O o, C c, uint8_t& smoothing, uint8_t& outline,
-                                uint8_t& collision) const {
-    constexpr bool copyOutline = std::is_same<O, OutlineCopiesSmoothing>::value;
-    smoothing = 0;
-    outline = 0;
-    collision = 0;
-    if (cell.x > 0 && cell.y > 0 && cell.x < width - 1 && cell.y < height - 1) {
-        // All four neighbours exist: read straight.
-        MaterialInfo const* centre = grid->cells + cell.y * grid->width + cell.x;
-        int const n[4] = {centre[-grid->width].material, centre[grid->width].material, centre[-1].material,
-                          centre[1].material};
-        uint8_t const bits[4] = {1, 4, 8, 2};
-        for (int k = 0; k < 4; ++k) {
-            smoothing |= s(n[k], material) ? bits[k] : 0;
-            if (!copyOutline) {
-                outline |= o(n[k], material) ? bits[k] : 0;
-            }
-            collision |= c(n[k], material) ? bits[k] : 0;
-        }
-        if (copyOutline) {
-            outline = smoothing;
-        }
-        return;
-    }
-    // Up, down, left, right.
-    int const dx[4] = {0, 0, -1, 1};
-    int const dy[4] = {-1, 1, 0, 0};
-    uint8_t const bit[4] = {1, 4, 8, 2};
-    for (int k = 0; k < 4; ++k) {
-        int const x = cell.x + dx[k];
-        int const y = cell.y + dy[k];
-        if (!inside(x, y, width, height)) {
-            continue;
-        }
-        int const n = grid->cells[y * grid->width + x].material;
-        if (s(n, material)) {
-            smoothing |= bit[k];
-        }
-        if (!copyOutline && o(n, material)) {
-            outline |= bit[k];
-        }
-        if (c(n, material)) {
-            collision |= bit[k];
-        }
-    }
-    if (copyOutline) {
-        outline = smoothing;
-    }
-}
-
 template <class F>
 int Terrain::_getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int width,
                                int height) const {
@@ -181,6 +129,50 @@ template int Terrain::_getGridEdgeValue<ConsiderEdgeAlgaeCoal>(IndexGrid<Materia
 template int Terrain::_getGridEdgeValue<ConsiderSameRockOutline>(IndexGrid<MaterialInfo> const*,
                                                                  GridCell const&, int, int) const;
 
+namespace {
+
+// By a cell's material and one neighbour's material, whether that neighbour opens the
+// cell's side for smoothing (bit 0), outline (bit 1) and collision (bit 2). Row 0 serves
+// every material without edges; a neighbour outside the grid opens nothing.
+struct EdgeRules {
+    uint8_t bits[7][256] = {};
+};
+
+template <class S, class O, class C> void fillEdgeRule(uint8_t (&row)[256], int m, S s, O o, C c) {
+    constexpr bool copyOutline = std::is_same<O, OutlineCopiesSmoothing>::value;
+    for (int n = 0; n < 256; ++n) {
+        bool const smooth = s(n, m);
+        bool const outline = copyOutline ? smooth : o(n, m);
+        row[n] = static_cast<uint8_t>((smooth ? 1 : 0) | (outline ? 2 : 0) | (c(n, m) ? 4 : 0));
+    }
+    row[TerrainMaterialWindow::kOutside] = 0;
+}
+
+struct NoEdge {
+    bool operator()(int, int) const { return false; }
+};
+
+EdgeRules const& edgeRules() {
+    static EdgeRules const rules = [] {
+        namespace TC = TumbelConstants;
+        EdgeRules r;
+        fillEdgeRule(r.bits[TC::MATERIAL_DIRT], TC::MATERIAL_DIRT, ConsiderEdgeDirt(), OutlineCopiesSmoothing(),
+                     ConsiderEdgeCollision());
+        fillEdgeRule(r.bits[TC::MATERIAL_ROCK], TC::MATERIAL_ROCK, ConsiderEdgeRockSmoothing(),
+                     ConsiderEdgeRockOutline(), ConsiderEdgeCollision());
+        fillEdgeRule(r.bits[TC::MATERIAL_ICE], TC::MATERIAL_ICE, ConsiderEdgeIce(), OutlineCopiesSmoothing(),
+                     ConsiderEdgeCollision());
+        fillEdgeRule(r.bits[TC::MATERIAL_ALGAE], TC::MATERIAL_ALGAE, NoEdge(), ConsiderEdgeAlgaeCoal(), NoEdge());
+        for (int m : {int(TC::MATERIAL_COAL), int(TC::MATERIAL_OBJECT_SOLID)}) {
+            fillEdgeRule(r.bits[m], m, ConsiderEdgeDefault(), OutlineCopiesSmoothing(), ConsiderEdgeCollision());
+        }
+        return r;
+    }();
+    return rules;
+}
+
+} // namespace
+
 void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell minCell, GridCell maxCell,
                                       int width, int height) {
     if (!grid) {
@@ -192,57 +184,37 @@ void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell mi
     int const y0 = std::max(minCell.y, 0);
     int const x1 = std::min(maxCell.x, width - 1);
     int const y1 = std::min(maxCell.y, height - 1);
+    if (x1 < x0 || y1 < y0) {
+        return;
+    }
+    // The clean-up's window serves when it holds the range and its ring as seen through
+    // width x height; otherwise the range is read into a window of its own.
+    TerrainMaterialWindow local;
+    TerrainMaterialWindow const* window = &mCleanupWindow;
+    bool const whole = width == grid->width && height == grid->height;
+    if (!whole || !window->holds(grid) || !window->covers(x0, y0, 1) || !window->covers(x1, y1, 1)) {
+        local.load(*grid, x0 - 1, y0 - 1, x1 + 2, y1 + 2, width, height);
+        window = &local;
+    }
+    EdgeRules const& rules = edgeRules();
+    int const stride = window->width;
     // Each cell's values come from its neighbours' materials alone: rows in memory order.
     for (int y = y0; y <= y1; ++y) {
-        bool const innerRow = y > 0 && y < height - 1;
-        for (int x = x0; x <= x1; ++x) {
-            MaterialInfo& info = grid->cells[y * grid->width + x];
-            GridCell const cell(x, y);
-            int const m = info.material;
-            // An inner cell among four of its own material opens no side to any rule below
-            // (none counts a neighbour of the cell's own material): most cells of a block.
-            if (innerRow && x > 0 && x < width - 1 && info.material == (&info)[-1].material &&
-                m == (&info)[1].material && m == (&info)[-grid->width].material &&
-                m == (&info)[grid->width].material) {
-                info.smoothingEdge = 0;
-                info.outlineEdge = 0;
-                info.collisionEdge = 0;
-                continue;
-            }
-            switch (m) {
-            case TumbelConstants::MATERIAL_DIRT:
-                _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeDirt(), OutlineCopiesSmoothing(),
-                                  ConsiderEdgeCollision(), info.smoothingEdge, info.outlineEdge,
-                                  info.collisionEdge);
-                break;
-            case TumbelConstants::MATERIAL_ROCK:
-                _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeRockSmoothing(),
-                                  ConsiderEdgeRockOutline(), ConsiderEdgeCollision(), info.smoothingEdge,
-                                  info.outlineEdge, info.collisionEdge);
-                break;
-            case TumbelConstants::MATERIAL_ICE:
-                _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeIce(), OutlineCopiesSmoothing(),
-                                  ConsiderEdgeCollision(), info.smoothingEdge, info.outlineEdge,
-                                  info.collisionEdge);
-                break;
-            case TumbelConstants::MATERIAL_ALGAE:
-                info.smoothingEdge = 0;
-                info.outlineEdge =
-                    static_cast<uint8_t>(_getGridEdgeValue<ConsiderEdgeAlgaeCoal>(grid, cell, width, height));
-                info.collisionEdge = 0;
-                break;
-            case TumbelConstants::MATERIAL_COAL:
-            case TumbelConstants::MATERIAL_OBJECT_SOLID:
-                _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeDefault(),
-                                  OutlineCopiesSmoothing(), ConsiderEdgeCollision(), info.smoothingEdge,
-                                  info.outlineEdge, info.collisionEdge);
-                break;
-            default:
-                info.smoothingEdge = 0;
-                info.outlineEdge = 0;
-                info.collisionEdge = 0;
-                break;
-            }
+        uint8_t const* c = window->at(x0, y);
+        MaterialInfo* info = grid->cells + y * grid->width + x0;
+        for (int x = x0; x <= x1; ++x, ++c, ++info) {
+            uint8_t const* rule = rules.bits[*c < 7 ? *c : 0];
+            int const up = rule[c[-stride]];
+            int const right = rule[c[1]];
+            int const down = rule[c[stride]];
+            int const left = rule[c[-1]];
+            auto sides = [&](int bit) {
+                return static_cast<uint8_t>(((up >> bit) & 1) | (((right >> bit) & 1) << 1) |
+                                            (((down >> bit) & 1) << 2) | (((left >> bit) & 1) << 3));
+            };
+            info->smoothingEdge = sides(0);
+            info->outlineEdge = sides(1);
+            info->collisionEdge = sides(2);
         }
     }
 }
