@@ -196,13 +196,6 @@ public:
                                std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
                                std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, int bx, int by,
                                TumbelConstants::MaterialType m);
-    bool _findLargestQuadFromStartingGridCell(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited,
-                                              GridCell const& start, int index, int material, int& width,
-                                              int& height, int xEnd, int yEnd);
-    bool _searchRightWithHeight(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited, GridCell const& start,
-                                int index, int material, int height, int& width, int xEnd);
-    bool _searchDownWithWidth(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited, GridCell const& start,
-                              int index, int material, int width, int& height, int yEnd);
     void _createPolyWithGridCells(TumbelConstants::MaterialType m,
                                   Vostrel::SharedPtr<Vostrel::Texture> texture,
                                   std::vector<Vostrel::PositionTwoTextureColorVert>& verts, GridCell topLeft,
@@ -328,9 +321,10 @@ public:
     std::map<GridCell, CoalDot> mCoalDots;
     std::unique_ptr<TerrainBuffers> mTerrainBuffers;
     bool mBufferGrowthLogged = false;
-    // The materials around the block under the collision clean-up, while it runs (the
-    // clean-up's own clears are written through by _clearCell).
-    TerrainMaterialWindow mCleanupWindow;
+    // Scratch of the edge fill and of the meshing of a block: the materials of the cells
+    // read, a byte each.
+    TerrainMaterialWindow mMaterialWindow;
+    std::vector<uint8_t> mQuadTaken; // the cells of a block the quads took
 };
 
 } // namespace Tumbel

@@ -63,30 +63,33 @@ Terrain::MaterialInfo cloudTemplate(bool open) {
 }
 
 // Whether the clean-up leaves an inner cell (all eight neighbours in the grid) of material
-// m as it is, read from its neighbours alone: at(dx, dy) is the material of the neighbour
-// dx, dy cells away. Most cells of a block are open space or buried ground: a hole with
-// three or four open sides neither tunnels nor clears, and a filled cell whose contour no
-// rule acts on stays. Algae, coal and every doubtful case answer false and take the full
-// rules.
-template <class At> bool quietInterior(int m, At at) {
+// m as it is, read from its neighbours alone. Most cells of a block are open space or
+// buried ground: a hole with three or four open sides neither tunnels nor clears, and a
+// filled cell whose contour no rule acts on stays. Algae, coal and every doubtful case
+// answer false and take the full rules.
+bool quietInterior(Terrain::MaterialInfo const& info, int m, int columns) {
+    Terrain::MaterialInfo const* up = &info - columns;
+    Terrain::MaterialInfo const* down = &info + columns;
     if (m == 0) {
-        auto open = [](int n) { return n == 0 || n == TumbelConstants::MATERIAL_ALGAE; };
-        return int(open(at(0, -1))) + int(open(at(0, 1))) + int(open(at(-1, 0))) + int(open(at(1, 0))) >= 3;
+        auto open = [](Terrain::MaterialInfo const* c) {
+            return c->material == 0 || c->material == TumbelConstants::MATERIAL_ALGAE;
+        };
+        return int(open(up)) + int(open(down)) + int(open(&info - 1)) + int(open(&info + 1)) >= 3;
     }
     if (m == TumbelConstants::MATERIAL_ALGAE || m == TumbelConstants::MATERIAL_COAL) {
         return false;
     }
     // The contour value as Terrain::_getGridContourValue forms it.
-    auto solid = [&](int dx, int dy, int bit) { return at(dx, dy) != 0 ? bit : 0; };
-    int const v = solid(-1, -1, 1) + solid(0, -1, 2) + solid(1, -1, 4) + solid(-1, 0, 8) + solid(1, 0, 16) +
-                  solid(-1, 1, 32) + solid(0, 1, 64) + solid(1, 1, 128);
+    auto solid = [](Terrain::MaterialInfo const* c, int bit) { return c->material != 0 ? bit : 0; };
+    int const v = solid(up - 1, 1) + solid(up, 2) + solid(up + 1, 4) + solid(&info - 1, 8) +
+                  solid(&info + 1, 16) + solid(down - 1, 32) + solid(down, 64) + solid(down + 1, 128);
     if (v != 255 && (v == 104 || v == 11 || v == 22 || v == 208 || isClearedContour(v))) {
         return false;
     }
     if (m == TumbelConstants::MATERIAL_ROCK) {
         // A rock cell with no rock beside it is cleared.
-        auto rock = [](int n) { return n == TumbelConstants::MATERIAL_ROCK; };
-        return rock(at(0, -1)) || rock(at(0, 1)) || rock(at(-1, 0)) || rock(at(1, 0));
+        auto rock = [](Terrain::MaterialInfo const* c) { return c->material == TumbelConstants::MATERIAL_ROCK; };
+        return rock(up) || rock(down) || rock(&info - 1) || rock(&info + 1);
     }
     return true;
 }
@@ -119,7 +122,6 @@ void Terrain::_clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell) {
         break;
     }
     info.material = 0;
-    mCleanupWindow.changed(grid, cell.x, cell.y, 0);
     info.collisionStatus = COLLISION_OPEN;
     info.smoothingEdge = 0;
     info.outlineEdge = 0;
@@ -188,11 +190,6 @@ void Terrain::_calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell mi
     min.y = std::max(min.y, 0);
     max.x = std::min(max.x, columns - 1);
     max.y = std::min(max.y, rows - 1);
-    // The loop reads cells up to two cells back from min (a clear steps back two cells) and
-    // their rules read two cells further; the fill reads one cell beyond max.
-    TerrainMaterialWindow& window = mCleanupWindow;
-    window.load(*grid, min.x - 4, min.y - 4, max.x + 3, max.y + 3, columns, rows);
-    int const stride = window.width;
     for (int x = min.x; x <= max.x; ++x) {
         for (int y = min.y; y <= max.y; ++y) {
             MaterialInfo& info = grid->cells[y * columns + x];
@@ -200,16 +197,8 @@ void Terrain::_calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell mi
                 continue;
             }
             int const m = info.material;
-            if (x > 0 && y > 0 && x < columns - 1 && y < rows - 1) {
-                bool const quiet =
-                    window.covers(x, y, 1)
-                        ? quietInterior(m, [c = window.at(x, y), stride](int dx, int dy) { return c[dy * stride + dx]; })
-                        : quietInterior(m, [c = &info, columns](int dx, int dy) {
-                              return c[dy * columns + dx].material;
-                          });
-                if (quiet) {
-                    continue;
-                }
+            if (x > 0 && y > 0 && x < columns - 1 && y < rows - 1 && quietInterior(info, m, columns)) {
+                continue;
             }
             GridCell cell(x, y);
             if (m == 0) {
@@ -236,7 +225,6 @@ void Terrain::_calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell mi
         }
     }
     _fillCollisionEdgeTypes(grid, min, max, columns, rows);
-    window.release();
 }
 
 void Terrain::_processCollisionHole(IndexGrid<MaterialInfo>* grid, GridCell& cell, GridCell const& min,

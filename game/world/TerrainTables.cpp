@@ -131,21 +131,26 @@ template int Terrain::_getGridEdgeValue<ConsiderSameRockOutline>(IndexGrid<Mater
 
 namespace {
 
-// By a cell's material and one neighbour's material, whether that neighbour opens the
-// cell's side for smoothing (bit 0), outline (bit 1) and collision (bit 2). Row 0 serves
-// every material without edges; a neighbour outside the grid opens nothing.
+// By side (up, right, down, left), a cell's material and that neighbour's material: the
+// side's bit in the smoothing (bits 0-3), outline (8-11) and collision (16-19) values.
+// Materials without edges have rows of 0; a neighbour outside the grid opens nothing.
 struct EdgeRules {
-    uint8_t bits[7][256] = {};
+    uint32_t bits[4][16][16] = {};
 };
 
-template <class S, class O, class C> void fillEdgeRule(uint8_t (&row)[256], int m, S s, O o, C c) {
+template <class S, class O, class C> void fillEdgeRule(EdgeRules& r, int m, S s, O o, C c) {
     constexpr bool copyOutline = std::is_same<O, OutlineCopiesSmoothing>::value;
-    for (int n = 0; n < 256; ++n) {
+    for (int n = 0; n < 16; ++n) {
+        if (n == TerrainMaterialWindow::kOutside) {
+            continue;
+        }
         bool const smooth = s(n, m);
         bool const outline = copyOutline ? smooth : o(n, m);
-        row[n] = static_cast<uint8_t>((smooth ? 1 : 0) | (outline ? 2 : 0) | (c(n, m) ? 4 : 0));
+        uint32_t const v = (smooth ? 1u : 0u) | (outline ? 1u << 8 : 0u) | (c(n, m) ? 1u << 16 : 0u);
+        for (int side = 0; side < 4; ++side) {
+            r.bits[side][m][n] = v << side;
+        }
     }
-    row[TerrainMaterialWindow::kOutside] = 0;
 }
 
 struct NoEdge {
@@ -156,15 +161,13 @@ EdgeRules const& edgeRules() {
     static EdgeRules const rules = [] {
         namespace TC = TumbelConstants;
         EdgeRules r;
-        fillEdgeRule(r.bits[TC::MATERIAL_DIRT], TC::MATERIAL_DIRT, ConsiderEdgeDirt(), OutlineCopiesSmoothing(),
+        fillEdgeRule(r, TC::MATERIAL_DIRT, ConsiderEdgeDirt(), OutlineCopiesSmoothing(), ConsiderEdgeCollision());
+        fillEdgeRule(r, TC::MATERIAL_ROCK, ConsiderEdgeRockSmoothing(), ConsiderEdgeRockOutline(),
                      ConsiderEdgeCollision());
-        fillEdgeRule(r.bits[TC::MATERIAL_ROCK], TC::MATERIAL_ROCK, ConsiderEdgeRockSmoothing(),
-                     ConsiderEdgeRockOutline(), ConsiderEdgeCollision());
-        fillEdgeRule(r.bits[TC::MATERIAL_ICE], TC::MATERIAL_ICE, ConsiderEdgeIce(), OutlineCopiesSmoothing(),
-                     ConsiderEdgeCollision());
-        fillEdgeRule(r.bits[TC::MATERIAL_ALGAE], TC::MATERIAL_ALGAE, NoEdge(), ConsiderEdgeAlgaeCoal(), NoEdge());
+        fillEdgeRule(r, TC::MATERIAL_ICE, ConsiderEdgeIce(), OutlineCopiesSmoothing(), ConsiderEdgeCollision());
+        fillEdgeRule(r, TC::MATERIAL_ALGAE, NoEdge(), ConsiderEdgeAlgaeCoal(), NoEdge());
         for (int m : {int(TC::MATERIAL_COAL), int(TC::MATERIAL_OBJECT_SOLID)}) {
-            fillEdgeRule(r.bits[m], m, ConsiderEdgeDefault(), OutlineCopiesSmoothing(), ConsiderEdgeCollision());
+            fillEdgeRule(r, m, ConsiderEdgeDefault(), OutlineCopiesSmoothing(), ConsiderEdgeCollision());
         }
         return r;
     }();
@@ -187,15 +190,8 @@ void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell mi
     if (x1 < x0 || y1 < y0) {
         return;
     }
-    // The clean-up's window serves when it holds the range and its ring as seen through
-    // width x height; otherwise the range is read into a window of its own.
-    TerrainMaterialWindow local;
-    TerrainMaterialWindow const* window = &mCleanupWindow;
-    bool const whole = width == grid->width && height == grid->height;
-    if (!whole || !window->holds(grid) || !window->covers(x0, y0, 1) || !window->covers(x1, y1, 1)) {
-        local.load(*grid, x0 - 1, y0 - 1, x1 + 2, y1 + 2, width, height);
-        window = &local;
-    }
+    TerrainMaterialWindow* window = &mMaterialWindow;
+    window->load(*grid, x0 - 1, y0 - 1, x1 + 2, y1 + 2, width, height);
     EdgeRules const& rules = edgeRules();
     int const stride = window->width;
     // Each cell's values come from its neighbours' materials alone: rows in memory order.
@@ -203,18 +199,16 @@ void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell mi
         uint8_t const* c = window->at(x0, y);
         MaterialInfo* info = grid->cells + y * grid->width + x0;
         for (int x = x0; x <= x1; ++x, ++c, ++info) {
-            uint8_t const* rule = rules.bits[*c < 7 ? *c : 0];
-            int const up = rule[c[-stride]];
-            int const right = rule[c[1]];
-            int const down = rule[c[stride]];
-            int const left = rule[c[-1]];
-            auto sides = [&](int bit) {
-                return static_cast<uint8_t>(((up >> bit) & 1) | (((right >> bit) & 1) << 1) |
-                                            (((down >> bit) & 1) << 2) | (((left >> bit) & 1) << 3));
-            };
-            info->smoothingEdge = sides(0);
-            info->outlineEdge = sides(1);
-            info->collisionEdge = sides(2);
+            int const m = c[0] < 16 ? c[0] : 0;
+            uint32_t v = 0;
+            // Among four of its own material a cell opens no side to any rule.
+            if (c[-stride] != m || c[1] != m || c[stride] != m || c[-1] != m) {
+                v = rules.bits[0][m][c[-stride] & 15] | rules.bits[1][m][c[1] & 15] |
+                    rules.bits[2][m][c[stride] & 15] | rules.bits[3][m][c[-1] & 15];
+            }
+            info->smoothingEdge = static_cast<uint8_t>(v);
+            info->outlineEdge = static_cast<uint8_t>(v >> 8);
+            info->collisionEdge = static_cast<uint8_t>(v >> 16);
         }
     }
 }
