@@ -322,11 +322,18 @@ void Terrain::_createPolyWithGridCells(MaterialType m, Vostrel::SharedPtr<Vostre
     int const t = std::min(static_cast<int>(m), 3);
     Vostrel::Color const colour = mMaterialColor[t];
     bool const shadowFirst = m == TumbelConstants::MATERIAL_DIRT || m == TumbelConstants::MATERIAL_ROCK;
-    for (Vector2 const* p : {&q1, &q1, &q2, &q3, &q4, &q4}) {
-        Vector2 const uv = _uvForPos(texture, p->x, p->y, ref);
-        Vector2 const shadow = _shadowUVForPos(mShadowOffset[t], mShadowAngle[t], p->x, p->y, ref);
-        verts.push_back(shadowFirst ? PositionTwoTextureColorVert(*p, shadow, uv, colour)
-                                    : PositionTwoTextureColorVert(*p, uv, shadow, colour));
+    // Four corners, six vertices (the first and last corner twice).
+    PositionTwoTextureColorVert corner[4];
+    Vector2 const* const q[4] = {&q1, &q2, &q3, &q4};
+    for (int k = 0; k < 4; ++k) {
+        Vector2 const& p = *q[k];
+        Vector2 const uv = _uvForPos(texture, p.x, p.y, ref);
+        Vector2 const shadow = _shadowUVForPos(mShadowOffset[t], mShadowAngle[t], p.x, p.y, ref);
+        corner[k] = shadowFirst ? PositionTwoTextureColorVert(p, shadow, uv, colour)
+                                : PositionTwoTextureColorVert(p, uv, shadow, colour);
+    }
+    for (int k : {0, 0, 1, 2, 3, 3}) {
+        verts.push_back(corner[k]);
     }
 }
 
@@ -339,11 +346,18 @@ void Terrain::_addSmoothingTriangle(Vostrel::SharedPtr<Vostrel::Texture> const& 
                              static_cast<int>((colour >> 16) & 0xff),
                              static_cast<int>((colour >> 24) & 0xff));
     bool const shadowFirst = m == TumbelConstants::MATERIAL_DIRT || m == TumbelConstants::MATERIAL_ROCK;
-    for (Vector2 const* p : {&a, &a, &b, &c, &c}) {
-        Vector2 const uv = _uvForPos(texture, p->x, p->y, ref);
-        Vector2 const shadow = _shadowUVForPos(texelOffset, mShadowAngle[t], p->x, p->y, ref);
-        verts.push_back(shadowFirst ? PositionTwoTextureColorVert(*p, shadow, uv, col)
-                                    : PositionTwoTextureColorVert(*p, uv, shadow, col));
+    // Three corners, five vertices (the first and last corner twice).
+    PositionTwoTextureColorVert corner[3];
+    Vector2 const* const q[3] = {&a, &b, &c};
+    for (int k = 0; k < 3; ++k) {
+        Vector2 const& p = *q[k];
+        Vector2 const uv = _uvForPos(texture, p.x, p.y, ref);
+        Vector2 const shadow = _shadowUVForPos(texelOffset, mShadowAngle[t], p.x, p.y, ref);
+        corner[k] = shadowFirst ? PositionTwoTextureColorVert(p, shadow, uv, col)
+                                : PositionTwoTextureColorVert(p, uv, shadow, col);
+    }
+    for (int k : {0, 0, 1, 2, 2}) {
+        verts.push_back(corner[k]);
     }
 }
 
@@ -366,8 +380,23 @@ Vector2 Terrain::_shadowUVForPos(Vector2 const& texelOffset, float angle, float 
             size = s;
         }
     }
-    float const c = std::cos(angle);
-    float const s = std::sin(angle);
+    // The few shadow angles come again and again: the last one's cosine and sine are kept.
+    thread_local struct {
+        bool set = false;
+        uint32_t angleBits = 0;
+        float c = 1.0f;
+        float s = 0.0f;
+    } trig;
+    uint32_t bits;
+    std::memcpy(&bits, &angle, sizeof bits);
+    if (!trig.set || bits != trig.angleBits) {
+        trig.set = true;
+        trig.angleBits = bits;
+        trig.c = std::cos(angle);
+        trig.s = std::sin(angle);
+    }
+    float const c = trig.c;
+    float const s = trig.s;
     Vector2 const p(x * c - y * s, x * s + y * c);
     float const w = mGrid && mGrid->width != 0.0f ? mGrid->width : 1.0f;
     float const h = mGrid && mGrid->height != 0.0f ? mGrid->height : -1.0f;
