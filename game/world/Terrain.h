@@ -325,6 +325,9 @@ public:
     // read, a byte each.
     TerrainMaterialWindow mMaterialWindow;
     std::vector<uint8_t> mQuadTaken; // the cells of a block the quads took
+    // Set while a remesh meshes one block's materials in turn: the window loaded for the
+    // block's first material serves the others.
+    bool mMeshWindowKept = false;
 };
 
 } // namespace Tumbel

@@ -17,7 +17,8 @@ struct TerrainMaterialWindow {
     // sixteen entries long.
     static constexpr uint8_t kOutside = 15;
 
-    int x0 = 0, y0 = 0; // the first cell
+    void const* source = nullptr; // the grid last loaded from
+    int x0 = 0, y0 = 0;           // the first cell
     int width = 0, height = 0;
     std::vector<uint8_t> cells;
 
@@ -27,6 +28,7 @@ struct TerrainMaterialWindow {
     void load(IndexGrid<Info> const& grid, int x0_, int y0_, int x1_, int y1_, int columns, int rows) {
         columns = std::min(columns, grid.width);
         rows = std::min(rows, grid.height);
+        source = &grid;
         x0 = x0_;
         y0 = y0_;
         width = std::max(x1_ - x0_, 0);
@@ -43,6 +45,10 @@ struct TerrainMaterialWindow {
         }
     }
 
+    // Whether the last load was of [x0, x1) x [y0, y1) of grid.
+    bool holds(void const* grid, int x0_, int y0_, int x1_, int y1_) const {
+        return source == grid && x0 == x0_ && y0 == y0_ && width == x1_ - x0_ && height == y1_ - y0_;
+    }
     // Whether cell (x, y) and the r cells around it lie in the window.
     bool covers(int x, int y, int r) const {
         return x - r >= x0 && y - r >= y0 && x + r < x0 + width && y + r < y0 + height;

@@ -156,11 +156,14 @@ void Terrain::remesh(IndexGrid<MaterialInfo>* grid, RemeshBlocks const& blocks, 
     forBlocks([&](GridCell const& block) { calculateCollisionForGrid(grid, mFillVerts, mEdgeVerts, block); });
     forBlocks([&](GridCell const& block) { createCollisionForGrid(grid, mFillVerts, mEdgeVerts, block); });
     forBlocks([&](GridCell const& block) {
+        // Meshing changes no material: the block's materials are read once for all of them.
         for (int i = 0; i < materialCount; ++i) {
             mFillVerts.clear();
             mEdgeVerts.clear();
+            mMeshWindowKept = i > 0;
             createPolygonsForGrid(grid, mFillVerts, mEdgeVerts, block.x, block.y, materials[i]);
         }
+        mMeshWindowKept = false;
         _calculateClosestEdgeCellsForVisBlock(grid, block);
     });
     if (mTerrainBuffers) {
@@ -216,8 +219,11 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
     GridCell const stripMin(x0, y0);
     GridCell const stripMax(std::min(x1 + 5, columns), std::min(y1 + 5, rows));
     TerrainMaterialWindow& window = mMaterialWindow;
-    window.load(*grid, x0, y0, std::min(stripMax.x, columns - 1) + 1, std::min(stripMax.y, rows - 1) + 1, columns,
-                rows);
+    int const windowX1 = std::min(stripMax.x, columns - 1) + 1;
+    int const windowY1 = std::min(stripMax.y, rows - 1) + 1;
+    if (!mMeshWindowKept || !window.holds(grid, x0, y0, windowX1, windowY1)) {
+        window.load(*grid, x0, y0, windowX1, windowY1, columns, rows);
+    }
     bool const present =
         !window.cells.empty() && std::memchr(window.cells.data(), static_cast<int>(m), window.cells.size()) != nullptr;
 
