@@ -224,8 +224,8 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
     if (!mMeshWindowKept || !window.holds(grid, x0, y0, windowX1, windowY1)) {
         window.load(*grid, x0, y0, windowX1, windowY1, columns, rows);
     }
-    bool const present =
-        !window.cells.empty() && std::memchr(window.cells.data(), static_cast<int>(m), window.cells.size()) != nullptr;
+    bool const present = !window.cells.empty() && std::memchr(window.cells.data(), static_cast<int>(m),
+                                                              window.cells.size()) != nullptr;
 
     Vostrel::SharedPtr<Vostrel::Texture> texture;
     if (static_cast<size_t>(m - 1) < mWorld.mMaterialTextures.size()) {
@@ -236,8 +236,8 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
         // material no earlier quad took.
         int const blockWidth = x1 - x0;
         mQuadTaken.assign(static_cast<size_t>(blockWidth) * static_cast<size_t>(y1 - y0), 0);
-        QuadCells const cells{window.at(x0, y0), window.width, mQuadTaken.data(), blockWidth, x1 - x0, y1 - y0,
-                              static_cast<uint8_t>(m)};
+        QuadCells const cells{window.at(x0, y0), window.width, mQuadTaken.data(),      blockWidth,
+                              x1 - x0,           y1 - y0,      static_cast<uint8_t>(m)};
         for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1;) {
                 if (cells.free(x - x0, y - y0)) {

@@ -114,8 +114,8 @@ void scanStrips(Terrain& w, IndexGrid<Terrain::MaterialInfo>* grid, int x0, int 
             for (uint64_t left = startable[x - x0]; left != 0; left &= left - 1) {
                 int const y = y0 + __builtin_ctzll(left);
                 if (marks.cells[y * marks.width + x] == 0) {
-                    w._walkStrip(grid, GridCell(x, y), GridCell(x0, y0), GridCell(x1, y1), material, f, edgeType,
-                                 fill, edge, flags, span);
+                    w._walkStrip(grid, GridCell(x, y), GridCell(x0, y0), GridCell(x1, y1), material, f,
+                                 edgeType, fill, edge, flags, span);
                 }
             }
         }

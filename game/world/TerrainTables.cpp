@@ -161,10 +161,12 @@ EdgeRules const& edgeRules() {
     static EdgeRules const rules = [] {
         namespace TC = TumbelConstants;
         EdgeRules r;
-        fillEdgeRule(r, TC::MATERIAL_DIRT, ConsiderEdgeDirt(), OutlineCopiesSmoothing(), ConsiderEdgeCollision());
+        fillEdgeRule(r, TC::MATERIAL_DIRT, ConsiderEdgeDirt(), OutlineCopiesSmoothing(),
+                     ConsiderEdgeCollision());
         fillEdgeRule(r, TC::MATERIAL_ROCK, ConsiderEdgeRockSmoothing(), ConsiderEdgeRockOutline(),
                      ConsiderEdgeCollision());
-        fillEdgeRule(r, TC::MATERIAL_ICE, ConsiderEdgeIce(), OutlineCopiesSmoothing(), ConsiderEdgeCollision());
+        fillEdgeRule(r, TC::MATERIAL_ICE, ConsiderEdgeIce(), OutlineCopiesSmoothing(),
+                     ConsiderEdgeCollision());
         fillEdgeRule(r, TC::MATERIAL_ALGAE, NoEdge(), ConsiderEdgeAlgaeCoal(), NoEdge());
         for (int m : {int(TC::MATERIAL_COAL), int(TC::MATERIAL_OBJECT_SOLID)}) {
             fillEdgeRule(r, m, ConsiderEdgeDefault(), OutlineCopiesSmoothing(), ConsiderEdgeCollision());
