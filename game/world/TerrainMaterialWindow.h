@@ -49,10 +49,6 @@ struct TerrainMaterialWindow {
     bool holds(void const* grid, int x0_, int y0_, int x1_, int y1_) const {
         return source == grid && x0 == x0_ && y0 == y0_ && width == x1_ - x0_ && height == y1_ - y0_;
     }
-    // Whether cell (x, y) and the r cells around it lie in the window.
-    bool covers(int x, int y, int r) const {
-        return x - r >= x0 && y - r >= y0 && x + r < x0 + width && y + r < y0 + height;
-    }
     uint8_t* at(int x, int y) {
         return cells.data() + static_cast<size_t>(y - y0) * static_cast<size_t>(width) + (x - x0);
     }
