@@ -19,6 +19,7 @@
 #include "game/simulation/Grid.h"
 #include "game/simulation/IndexGrid.h"
 #include "game/world/TerrainBuffers.h"
+#include "game/world/TerrainMaterialWindow.h"
 #include "game/world/TerrainPredicates.h"
 
 #include <cstdint>
@@ -156,10 +157,6 @@ public:
 
     // Tables.
     void _initLookupTables();
-    template <class S, class O, class C>
-    void _getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int material, int width,
-                           int height, S s, O o, C c, uint8_t& smoothing, uint8_t& outline,
-                           uint8_t& collision) const;
     template <class F>
     int _getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int width,
                           int height) const;
@@ -199,13 +196,6 @@ public:
                                std::vector<Vostrel::PositionTwoTextureColorVert>& fillVerts,
                                std::vector<Vostrel::PositionTwoTextureColorVert>& edgeVerts, int bx, int by,
                                TumbelConstants::MaterialType m);
-    bool _findLargestQuadFromStartingGridCell(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited,
-                                              GridCell const& start, int index, int material, int& width,
-                                              int& height, int xEnd, int yEnd);
-    bool _searchRightWithHeight(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited, GridCell const& start,
-                                int index, int material, int height, int& width, int xEnd);
-    bool _searchDownWithWidth(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited, GridCell const& start,
-                              int index, int material, int width, int& height, int yEnd);
     void _createPolyWithGridCells(TumbelConstants::MaterialType m,
                                   Vostrel::SharedPtr<Vostrel::Texture> texture,
                                   std::vector<Vostrel::PositionTwoTextureColorVert>& verts, GridCell topLeft,
@@ -331,6 +321,13 @@ public:
     std::map<GridCell, CoalDot> mCoalDots;
     std::unique_ptr<TerrainBuffers> mTerrainBuffers;
     bool mBufferGrowthLogged = false;
+    // Scratch of the edge fill and of the meshing of a block: the materials of the cells
+    // read, a byte each.
+    TerrainMaterialWindow mMaterialWindow;
+    std::vector<uint8_t> mQuadTaken; // the cells of a block the quads took
+    // Set while a remesh meshes one block's materials in turn: the window loaded for the
+    // block's first material serves the others.
+    bool mMeshWindowKept = false;
 };
 
 } // namespace Tumbel

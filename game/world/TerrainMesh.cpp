@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Tumbel {
 
@@ -20,6 +21,58 @@ int const kBlockShift = TumbelConstants::VIS_BLOCK_SHIFT_SIZE;
 int const kBlockCells = 1 << TumbelConstants::VIS_BLOCK_SHIFT_SIZE;
 // A change this many cells or fewer from a block's side also redraws the block beyond it.
 int const kRedrawReach = 10;
+
+// The cells of one block seen by the quad search: the block's materials (rows of stride
+// bytes) and which cells a quad took (rows of takenStride bytes), columns x rows cells.
+struct QuadCells {
+    uint8_t const* material;
+    int stride;
+    uint8_t* taken;
+    int takenStride;
+    int columns;
+    int rows;
+    uint8_t wanted;
+
+    bool free(int x, int y) const {
+        return material[y * stride + x] == wanted && taken[y * takenStride + x] == 0;
+    }
+    // Grows the quad at (x, y) of width x height by a column while the column to its right
+    // is free, and by a row while the row below is free, in turns; the cells added are
+    // taken (the first cell is passed over by the row scan anyway).
+    void grow(int x, int y, int& width, int& height) const {
+        bool right = true;
+        bool down = true;
+        do {
+            if (right) {
+                right = x + width < columns && runFree(x + width, y, 0, 1, height);
+                if (right) {
+                    take(x + width, y, 0, 1, height);
+                    ++width;
+                }
+            }
+            if (down) {
+                down = y + height < rows && runFree(x, y + height, 1, 0, width);
+                if (down) {
+                    take(x, y + height, 1, 0, width);
+                    ++height;
+                }
+            }
+        } while (right || down);
+    }
+    bool runFree(int x, int y, int dx, int dy, int n) const {
+        for (int i = 0; i < n; ++i) {
+            if (!free(x + i * dx, y + i * dy)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    void take(int x, int y, int dx, int dy, int n) const {
+        for (int i = 0; i < n; ++i) {
+            taken[(y + i * dy) * takenStride + x + i * dx] = 1;
+        }
+    }
+};
 
 } // namespace
 
@@ -103,11 +156,14 @@ void Terrain::remesh(IndexGrid<MaterialInfo>* grid, RemeshBlocks const& blocks, 
     forBlocks([&](GridCell const& block) { calculateCollisionForGrid(grid, mFillVerts, mEdgeVerts, block); });
     forBlocks([&](GridCell const& block) { createCollisionForGrid(grid, mFillVerts, mEdgeVerts, block); });
     forBlocks([&](GridCell const& block) {
+        // Meshing changes no material: the block's materials are read once for all of them.
         for (int i = 0; i < materialCount; ++i) {
             mFillVerts.clear();
             mEdgeVerts.clear();
+            mMeshWindowKept = i > 0;
             createPolygonsForGrid(grid, mFillVerts, mEdgeVerts, block.x, block.y, materials[i]);
         }
+        mMeshWindowKept = false;
         _calculateClosestEdgeCellsForVisBlock(grid, block);
     });
     if (mTerrainBuffers) {
@@ -158,42 +214,42 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
     int const y1 = block.y1;
 
     // Quads and strips start only at cells of the material, all within the strip range: a
-    // material absent from it has nothing to mesh, and its buffers are only emptied.
+    // material absent from it has nothing to mesh, and its buffers are only emptied. The
+    // range's materials are read once, a byte each, for the presence test and the quads.
     GridCell const stripMin(x0, y0);
     GridCell const stripMax(std::min(x1 + 5, columns), std::min(y1 + 5, rows));
-    bool present = false;
-    for (int y = y0; y <= std::min(stripMax.y, rows - 1) && !present; ++y) {
-        MaterialInfo const* row = grid->cells + y * grid->width;
-        for (int x = x0; x <= std::min(stripMax.x, columns - 1); ++x) {
-            if (row[x].material == m) {
-                present = true;
-                break;
-            }
-        }
+    TerrainMaterialWindow& window = mMaterialWindow;
+    int const windowX1 = std::min(stripMax.x, columns - 1) + 1;
+    int const windowY1 = std::min(stripMax.y, rows - 1) + 1;
+    if (!mMeshWindowKept || !window.holds(grid, x0, y0, windowX1, windowY1)) {
+        window.load(*grid, x0, y0, windowX1, windowY1, columns, rows);
     }
+    bool const present = !window.cells.empty() && std::memchr(window.cells.data(), static_cast<int>(m),
+                                                              window.cells.size()) != nullptr;
 
-    // Only the block's cells are read by the quad search.
-    if (present) {
-        block.forEachCell([&](int x, int y) { mVisitedCells->cells[y * mVisitedCells->width + x] = 0; });
-    }
     Vostrel::SharedPtr<Vostrel::Texture> texture;
     if (static_cast<size_t>(m - 1) < mWorld.mMaterialTextures.size()) {
         texture = mWorld.mMaterialTextures[static_cast<size_t>(m - 1)];
     }
-
-    for (int y = y0; y < y1 && present; ++y) {
-        for (int x = x0; x < x1;) {
-            int const index = y * grid->width + x;
-            if (grid->cells[index].material == m && mVisitedCells->cells[y * mVisitedCells->width + x] == 0) {
-                int width = 1;
-                int height = 1;
-                _findLargestQuadFromStartingGridCell(grid, mVisitedCells, GridCell(x, y), index, m, width,
-                                                     height, x1, y1);
-                _createPolyWithGridCells(m, texture, fill, GridCell(x, y),
-                                         GridCell(x + width - 1, y + height - 1));
-                x += width;
-            } else {
-                ++x;
+    if (present) {
+        // The largest quads, row by row: each grows right and down over cells of the
+        // material no earlier quad took.
+        int const blockWidth = x1 - x0;
+        mQuadTaken.assign(static_cast<size_t>(blockWidth) * static_cast<size_t>(y1 - y0), 0);
+        QuadCells const cells{window.at(x0, y0), window.width, mQuadTaken.data(),      blockWidth,
+                              x1 - x0,           y1 - y0,      static_cast<uint8_t>(m)};
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1;) {
+                if (cells.free(x - x0, y - y0)) {
+                    int width = 1;
+                    int height = 1;
+                    cells.grow(x - x0, y - y0, width, height);
+                    _createPolyWithGridCells(m, texture, fill, GridCell(x, y),
+                                             GridCell(x + width - 1, y + height - 1));
+                    x += width;
+                } else {
+                    ++x;
+                }
             }
         }
     }
@@ -254,64 +310,6 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
     }
 }
 
-bool Terrain::_findLargestQuadFromStartingGridCell(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited,
-                                                   GridCell const& start, int index, int material, int& width,
-                                                   int& height, int xEnd, int yEnd) {
-    bool right = true;
-    bool down = true;
-    do {
-        if (right) {
-            right = _searchRightWithHeight(grid, visited, start, index, material, height, width, xEnd);
-        }
-        if (down) {
-            down = _searchDownWithWidth(grid, visited, start, index, material, width, height, yEnd);
-        }
-    } while (right || down);
-    return true;
-}
-
-bool Terrain::_searchRightWithHeight(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited,
-                                     GridCell const& start, int, int material, int height, int& width,
-                                     int xEnd) {
-    int const x = start.x + width;
-    if (x >= xEnd || x >= grid->width) {
-        return false;
-    }
-    int const stride = grid->width;
-    for (int y = start.y; y < start.y + height; ++y) {
-        if (y >= grid->height || grid->cells[y * stride + x].material != material ||
-            visited->cells[y * stride + x] != 0) {
-            return false;
-        }
-    }
-    for (int y = start.y; y < start.y + height; ++y) {
-        visited->cells[y * stride + x] = 1;
-    }
-    width += 1;
-    return true;
-}
-
-bool Terrain::_searchDownWithWidth(IndexGrid<MaterialInfo>* grid, IndexGrid<int>* visited,
-                                   GridCell const& start, int, int material, int width, int& height,
-                                   int yEnd) {
-    int const y = start.y + height;
-    if (y >= yEnd || y >= grid->height) {
-        return false;
-    }
-    int const stride = grid->width;
-    for (int x = start.x; x < start.x + width; ++x) {
-        if (x >= grid->width || grid->cells[y * stride + x].material != material ||
-            visited->cells[y * stride + x] != 0) {
-            return false;
-        }
-    }
-    for (int x = start.x; x < start.x + width; ++x) {
-        visited->cells[y * stride + x] = 1;
-    }
-    height += 1;
-    return true;
-}
-
 void Terrain::_createPolyWithGridCells(MaterialType m, Vostrel::SharedPtr<Vostrel::Texture> texture,
                                        std::vector<PositionTwoTextureColorVert>& verts, GridCell topLeft,
                                        GridCell bottomRight) {
@@ -330,11 +328,18 @@ void Terrain::_createPolyWithGridCells(MaterialType m, Vostrel::SharedPtr<Vostre
     int const t = std::min(static_cast<int>(m), 3);
     Vostrel::Color const colour = mMaterialColor[t];
     bool const shadowFirst = m == TumbelConstants::MATERIAL_DIRT || m == TumbelConstants::MATERIAL_ROCK;
-    for (Vector2 const* p : {&q1, &q1, &q2, &q3, &q4, &q4}) {
-        Vector2 const uv = _uvForPos(texture, p->x, p->y, ref);
-        Vector2 const shadow = _shadowUVForPos(mShadowOffset[t], mShadowAngle[t], p->x, p->y, ref);
-        verts.push_back(shadowFirst ? PositionTwoTextureColorVert(*p, shadow, uv, colour)
-                                    : PositionTwoTextureColorVert(*p, uv, shadow, colour));
+    // Four corners, six vertices (the first and last corner twice).
+    PositionTwoTextureColorVert corner[4];
+    Vector2 const* const q[4] = {&q1, &q2, &q3, &q4};
+    for (int k = 0; k < 4; ++k) {
+        Vector2 const& p = *q[k];
+        Vector2 const uv = _uvForPos(texture, p.x, p.y, ref);
+        Vector2 const shadow = _shadowUVForPos(mShadowOffset[t], mShadowAngle[t], p.x, p.y, ref);
+        corner[k] = shadowFirst ? PositionTwoTextureColorVert(p, shadow, uv, colour)
+                                : PositionTwoTextureColorVert(p, uv, shadow, colour);
+    }
+    for (int k : {0, 0, 1, 2, 3, 3}) {
+        verts.push_back(corner[k]);
     }
 }
 
@@ -347,11 +352,18 @@ void Terrain::_addSmoothingTriangle(Vostrel::SharedPtr<Vostrel::Texture> const& 
                              static_cast<int>((colour >> 16) & 0xff),
                              static_cast<int>((colour >> 24) & 0xff));
     bool const shadowFirst = m == TumbelConstants::MATERIAL_DIRT || m == TumbelConstants::MATERIAL_ROCK;
-    for (Vector2 const* p : {&a, &a, &b, &c, &c}) {
-        Vector2 const uv = _uvForPos(texture, p->x, p->y, ref);
-        Vector2 const shadow = _shadowUVForPos(texelOffset, mShadowAngle[t], p->x, p->y, ref);
-        verts.push_back(shadowFirst ? PositionTwoTextureColorVert(*p, shadow, uv, col)
-                                    : PositionTwoTextureColorVert(*p, uv, shadow, col));
+    // Three corners, five vertices (the first and last corner twice).
+    PositionTwoTextureColorVert corner[3];
+    Vector2 const* const q[3] = {&a, &b, &c};
+    for (int k = 0; k < 3; ++k) {
+        Vector2 const& p = *q[k];
+        Vector2 const uv = _uvForPos(texture, p.x, p.y, ref);
+        Vector2 const shadow = _shadowUVForPos(texelOffset, mShadowAngle[t], p.x, p.y, ref);
+        corner[k] = shadowFirst ? PositionTwoTextureColorVert(p, shadow, uv, col)
+                                : PositionTwoTextureColorVert(p, uv, shadow, col);
+    }
+    for (int k : {0, 0, 1, 2, 2}) {
+        verts.push_back(corner[k]);
     }
 }
 
@@ -374,8 +386,23 @@ Vector2 Terrain::_shadowUVForPos(Vector2 const& texelOffset, float angle, float 
             size = s;
         }
     }
-    float const c = std::cos(angle);
-    float const s = std::sin(angle);
+    // The few shadow angles come again and again: the last one's cosine and sine are kept.
+    thread_local struct {
+        bool set = false;
+        uint32_t angleBits = 0;
+        float c = 1.0f;
+        float s = 0.0f;
+    } trig;
+    uint32_t bits;
+    std::memcpy(&bits, &angle, sizeof bits);
+    if (!trig.set || bits != trig.angleBits) {
+        trig.set = true;
+        trig.angleBits = bits;
+        trig.c = std::cos(angle);
+        trig.s = std::sin(angle);
+    }
+    float const c = trig.c;
+    float const s = trig.s;
     Vector2 const p(x * c - y * s, x * s + y * c);
     float const w = mGrid && mGrid->width != 0.0f ? mGrid->width : 1.0f;
     float const h = mGrid && mGrid->height != 0.0f ? mGrid->height : -1.0f;

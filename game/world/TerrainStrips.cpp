@@ -73,6 +73,9 @@ static int stripCellsFor(GridCell const& min, GridCell const& max) {
 
 namespace {
 
+// The widest range whose scan reads its start cells first (a block's strip range is 37).
+int const kScanColumns = 64;
+
 // The scan of a strip pass: over [x0, x1] x [y0, y1] (clamped to the grid), columns
 // outer, every unvisited cell that starts(cell) accepts begins a walk within that range.
 template <class F, class Starts>
@@ -95,6 +98,29 @@ void scanStrips(Terrain& w, IndexGrid<Terrain::MaterialInfo>* grid, int x0, int 
     }
     // A walk reads marks at most two cells beyond the range: only those are cleared.
     clearMarksAround(marks, x0, y0, x1, y1, columns, rows);
+    if (y1 - y0 < 64 && x1 - x0 < kScanColumns) {
+        // A walk changes no material nor edge value: the cells that may start one are read
+        // first, row by row, into a bit per row of each column; the scan in columns then
+        // visits only those.
+        uint64_t startable[kScanColumns] = {};
+        for (int y = y0; y <= y1; ++y) {
+            Terrain::MaterialInfo const* row = grid->cells + y * grid->width;
+            uint64_t const bit = uint64_t(1) << (y - y0);
+            for (int x = x0; x <= x1; ++x) {
+                startable[x - x0] |= starts(row[x]) ? bit : 0;
+            }
+        }
+        for (int x = x0; x <= x1; ++x) {
+            for (uint64_t left = startable[x - x0]; left != 0; left &= left - 1) {
+                int const y = y0 + __builtin_ctzll(left);
+                if (marks.cells[y * marks.width + x] == 0) {
+                    w._walkStrip(grid, GridCell(x, y), GridCell(x0, y0), GridCell(x1, y1), material, f,
+                                 edgeType, fill, edge, flags, span);
+                }
+            }
+        }
+        return;
+    }
     for (int x = x0; x <= x1; ++x) {
         for (int y = y0; y <= y1; ++y) {
             Terrain::MaterialInfo const& info = grid->cells[y * grid->width + x];

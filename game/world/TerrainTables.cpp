@@ -102,58 +102,6 @@ void Terrain::_initLookupTables() {
     }
 }
 
-template <class S, class O, class C>
-void Terrain::_getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int material,
-                                int width, int height, S s, O o, C c, uint8_t& smoothing, uint8_t& outline,
-                                uint8_t& collision) const {
-    constexpr bool copyOutline = std::is_same<O, OutlineCopiesSmoothing>::value;
-    smoothing = 0;
-    outline = 0;
-    collision = 0;
-    if (cell.x > 0 && cell.y > 0 && cell.x < width - 1 && cell.y < height - 1) {
-        // All four neighbours exist: read straight.
-        MaterialInfo const* centre = grid->cells + cell.y * grid->width + cell.x;
-        int const n[4] = {centre[-grid->width].material, centre[grid->width].material, centre[-1].material,
-                          centre[1].material};
-        uint8_t const bits[4] = {1, 4, 8, 2};
-        for (int k = 0; k < 4; ++k) {
-            smoothing |= s(n[k], material) ? bits[k] : 0;
-            if (!copyOutline) {
-                outline |= o(n[k], material) ? bits[k] : 0;
-            }
-            collision |= c(n[k], material) ? bits[k] : 0;
-        }
-        if (copyOutline) {
-            outline = smoothing;
-        }
-        return;
-    }
-    // Up, down, left, right.
-    int const dx[4] = {0, 0, -1, 1};
-    int const dy[4] = {-1, 1, 0, 0};
-    uint8_t const bit[4] = {1, 4, 8, 2};
-    for (int k = 0; k < 4; ++k) {
-        int const x = cell.x + dx[k];
-        int const y = cell.y + dy[k];
-        if (!inside(x, y, width, height)) {
-            continue;
-        }
-        int const n = grid->cells[y * grid->width + x].material;
-        if (s(n, material)) {
-            smoothing |= bit[k];
-        }
-        if (!copyOutline && o(n, material)) {
-            outline |= bit[k];
-        }
-        if (c(n, material)) {
-            collision |= bit[k];
-        }
-    }
-    if (copyOutline) {
-        outline = smoothing;
-    }
-}
-
 template <class F>
 int Terrain::_getGridEdgeValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell, int width,
                                int height) const {
@@ -181,6 +129,55 @@ template int Terrain::_getGridEdgeValue<ConsiderEdgeAlgaeCoal>(IndexGrid<Materia
 template int Terrain::_getGridEdgeValue<ConsiderSameRockOutline>(IndexGrid<MaterialInfo> const*,
                                                                  GridCell const&, int, int) const;
 
+namespace {
+
+// By side (up, right, down, left), a cell's material and that neighbour's material: the
+// side's bit in the smoothing (bits 0-3), outline (8-11) and collision (16-19) values.
+// Materials without edges have rows of 0; a neighbour outside the grid opens nothing.
+struct EdgeRules {
+    uint32_t bits[4][16][16] = {};
+};
+
+template <class S, class O, class C> void fillEdgeRule(EdgeRules& r, int m, S s, O o, C c) {
+    constexpr bool copyOutline = std::is_same<O, OutlineCopiesSmoothing>::value;
+    for (int n = 0; n < 16; ++n) {
+        if (n == TerrainMaterialWindow::kOutside) {
+            continue;
+        }
+        bool const smooth = s(n, m);
+        bool const outline = copyOutline ? smooth : o(n, m);
+        uint32_t const v = (smooth ? 1u : 0u) | (outline ? 1u << 8 : 0u) | (c(n, m) ? 1u << 16 : 0u);
+        for (int side = 0; side < 4; ++side) {
+            r.bits[side][m][n] = v << side;
+        }
+    }
+}
+
+struct NoEdge {
+    bool operator()(int, int) const { return false; }
+};
+
+EdgeRules const& edgeRules() {
+    static EdgeRules const rules = [] {
+        namespace TC = TumbelConstants;
+        EdgeRules r;
+        fillEdgeRule(r, TC::MATERIAL_DIRT, ConsiderEdgeDirt(), OutlineCopiesSmoothing(),
+                     ConsiderEdgeCollision());
+        fillEdgeRule(r, TC::MATERIAL_ROCK, ConsiderEdgeRockSmoothing(), ConsiderEdgeRockOutline(),
+                     ConsiderEdgeCollision());
+        fillEdgeRule(r, TC::MATERIAL_ICE, ConsiderEdgeIce(), OutlineCopiesSmoothing(),
+                     ConsiderEdgeCollision());
+        fillEdgeRule(r, TC::MATERIAL_ALGAE, NoEdge(), ConsiderEdgeAlgaeCoal(), NoEdge());
+        for (int m : {int(TC::MATERIAL_COAL), int(TC::MATERIAL_OBJECT_SOLID)}) {
+            fillEdgeRule(r, m, ConsiderEdgeDefault(), OutlineCopiesSmoothing(), ConsiderEdgeCollision());
+        }
+        return r;
+    }();
+    return rules;
+}
+
+} // namespace
+
 void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell minCell, GridCell maxCell,
                                       int width, int height) {
     if (!grid) {
@@ -192,57 +189,28 @@ void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell mi
     int const y0 = std::max(minCell.y, 0);
     int const x1 = std::min(maxCell.x, width - 1);
     int const y1 = std::min(maxCell.y, height - 1);
+    if (x1 < x0 || y1 < y0) {
+        return;
+    }
+    TerrainMaterialWindow* window = &mMaterialWindow;
+    window->load(*grid, x0 - 1, y0 - 1, x1 + 2, y1 + 2, width, height);
+    EdgeRules const& rules = edgeRules();
+    int const stride = window->width;
     // Each cell's values come from its neighbours' materials alone: rows in memory order.
     for (int y = y0; y <= y1; ++y) {
-        bool const innerRow = y > 0 && y < height - 1;
-        for (int x = x0; x <= x1; ++x) {
-            MaterialInfo& info = grid->cells[y * grid->width + x];
-            GridCell const cell(x, y);
-            int const m = info.material;
-            // An inner cell among four of its own material opens no side to any rule below
-            // (none counts a neighbour of the cell's own material): most cells of a block.
-            if (innerRow && x > 0 && x < width - 1 && info.material == (&info)[-1].material &&
-                m == (&info)[1].material && m == (&info)[-grid->width].material &&
-                m == (&info)[grid->width].material) {
-                info.smoothingEdge = 0;
-                info.outlineEdge = 0;
-                info.collisionEdge = 0;
-                continue;
+        uint8_t const* c = window->at(x0, y);
+        MaterialInfo* info = grid->cells + y * grid->width + x0;
+        for (int x = x0; x <= x1; ++x, ++c, ++info) {
+            int const m = c[0] < 16 ? c[0] : 0;
+            uint32_t v = 0;
+            // Among four of its own material a cell opens no side to any rule.
+            if (c[-stride] != m || c[1] != m || c[stride] != m || c[-1] != m) {
+                v = rules.bits[0][m][c[-stride] & 15] | rules.bits[1][m][c[1] & 15] |
+                    rules.bits[2][m][c[stride] & 15] | rules.bits[3][m][c[-1] & 15];
             }
-            switch (m) {
-            case TumbelConstants::MATERIAL_DIRT:
-                _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeDirt(), OutlineCopiesSmoothing(),
-                                  ConsiderEdgeCollision(), info.smoothingEdge, info.outlineEdge,
-                                  info.collisionEdge);
-                break;
-            case TumbelConstants::MATERIAL_ROCK:
-                _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeRockSmoothing(),
-                                  ConsiderEdgeRockOutline(), ConsiderEdgeCollision(), info.smoothingEdge,
-                                  info.outlineEdge, info.collisionEdge);
-                break;
-            case TumbelConstants::MATERIAL_ICE:
-                _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeIce(), OutlineCopiesSmoothing(),
-                                  ConsiderEdgeCollision(), info.smoothingEdge, info.outlineEdge,
-                                  info.collisionEdge);
-                break;
-            case TumbelConstants::MATERIAL_ALGAE:
-                info.smoothingEdge = 0;
-                info.outlineEdge =
-                    static_cast<uint8_t>(_getGridEdgeValue<ConsiderEdgeAlgaeCoal>(grid, cell, width, height));
-                info.collisionEdge = 0;
-                break;
-            case TumbelConstants::MATERIAL_COAL:
-            case TumbelConstants::MATERIAL_OBJECT_SOLID:
-                _getGridEdgeValue(grid, cell, m, width, height, ConsiderEdgeDefault(),
-                                  OutlineCopiesSmoothing(), ConsiderEdgeCollision(), info.smoothingEdge,
-                                  info.outlineEdge, info.collisionEdge);
-                break;
-            default:
-                info.smoothingEdge = 0;
-                info.outlineEdge = 0;
-                info.collisionEdge = 0;
-                break;
-            }
+            info->smoothingEdge = static_cast<uint8_t>(v);
+            info->outlineEdge = static_cast<uint8_t>(v >> 8);
+            info->collisionEdge = static_cast<uint8_t>(v >> 16);
         }
     }
 }

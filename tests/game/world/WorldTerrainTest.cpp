@@ -193,6 +193,66 @@ TEST(WorldTerrainMesh, PatchIsOneQuadAndOneClosedStrip) {
     ASSERT_FALSE(w.mEdgeVerts.empty());
 }
 
+// The fill's quads tile the block's cells of the material: each once, no other cell; in a
+// whole block and in a part block at the grid's corner (cells of the next block stay out).
+TEST(WorldTerrainMesh, QuadsTileTheBlocksCellsOfTheMaterialOnce) {
+    auto rowsOfSize = [](int columns, int rows, auto dirt) {
+        std::string art;
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < columns; ++x) {
+                art += dirt(x, y) ? '#' : (x + y) % 7 == 0 ? 'R' : '.';
+            }
+            art += '\n';
+        }
+        return art;
+    };
+    struct Case {
+        std::string art;
+        int bx, by;
+    } const cases[] = {
+        // An L, a notch and dirt running on into the next block.
+        {rowsOfSize(40, 34,
+                    [](int x, int y) {
+                        return (x < 12 && y < 30) || (y > 20 && x < 38 && !(x > 14 && x < 18 && y < 25)) ||
+                               (x % 5 == 0 && y % 3 != 0);
+                    }),
+         0, 0},
+        // Scattered dirt in the part block (8 x 2 cells) at the grid's far corner.
+        {rowsOfSize(40, 34, [](int x, int y) { return (x * 3 + y * 5) % 4 != 0; }), 1, 1},
+    };
+    for (Case const& c : cases) {
+        // No buffers: dirt without an edge buffer is filled with quads alone.
+        ArtWorld t = TerrainArt::make(c.art, 0, 0, false);
+        Terrain& w = t.world->mTerrain;
+        w.mFillVerts.clear();
+        w.mEdgeVerts.clear();
+        w.createPolygonsForGrid(t.grid(), w.mFillVerts, w.mEdgeVerts, c.bx, c.by, TC::MATERIAL_DIRT);
+        ASSERT_EQ(0u, w.mFillVerts.size() % 6);
+        std::vector<int> covered(static_cast<size_t>(t.grid()->count), 0);
+        Vector2 const inset(0.1f, -0.1f);
+        for (size_t i = 0; i < w.mFillVerts.size(); i += 6) {
+            PositionTwoTextureColorVert const& a = w.mFillVerts[i];
+            PositionTwoTextureColorVert const& b = w.mFillVerts[i + 5];
+            GridCell const from = w.mGrid->getCellForPos(Vector2(a.x, a.y) + inset);
+            GridCell const to = w.mGrid->getCellForPos(Vector2(b.x, b.y) - inset);
+            for (int y = from.y; y <= to.y; ++y) {
+                for (int x = from.x; x <= to.x; ++x) {
+                    ++covered[static_cast<size_t>(y * t.grid()->width + x)];
+                }
+            }
+        }
+        int const x0 = c.bx * 32, y0 = c.by * 32;
+        for (int y = 0; y < t.grid()->height; ++y) {
+            for (int x = 0; x < t.grid()->width; ++x) {
+                bool const inBlock = x >= x0 && x < x0 + 32 && y >= y0 && y < y0 + 32;
+                int const expected = inBlock && t.material(x, y) == TC::MATERIAL_DIRT ? 1 : 0;
+                EXPECT_EQ(expected, covered[static_cast<size_t>(y * t.grid()->width + x)])
+                    << "block " << c.bx << "," << c.by << " cell " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(WorldTerrainMesh, DirtRunningIntoRockIsCappedOnlyWhenMeshing) {
     std::string const art = "........\n........\n#####RRR\n########\n########";
     ArtWorld t = TerrainArt::make(art);

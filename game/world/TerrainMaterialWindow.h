@@ -1,0 +1,60 @@
+// A packed copy of the materials of one rectangle of a material grid, one byte per cell,
+// for the remesh passes that read a cell's neighbours many times over: the wide per-cell
+// records are read once, when the window is loaded. Cells of the rectangle outside the
+// grid read as kOutside.
+#pragma once
+
+#include "game/simulation/IndexGrid.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace Tumbel {
+
+struct TerrainMaterialWindow {
+    // No material has this value (they are all below it), so tables by material can be
+    // sixteen entries long.
+    static constexpr uint8_t kOutside = 15;
+
+    void const* source = nullptr; // the grid last loaded from
+    int x0 = 0, y0 = 0;           // the first cell
+    int width = 0, height = 0;
+    std::vector<uint8_t> cells;
+
+    // Copies the materials of [x0, x1) x [y0, y1) of grid; cells outside the grid's first
+    // columns x rows read as kOutside.
+    template <class Info>
+    void load(IndexGrid<Info> const& grid, int x0_, int y0_, int x1_, int y1_, int columns, int rows) {
+        columns = std::min(columns, grid.width);
+        rows = std::min(rows, grid.height);
+        source = &grid;
+        x0 = x0_;
+        y0 = y0_;
+        width = std::max(x1_ - x0_, 0);
+        height = std::max(y1_ - y0_, 0);
+        cells.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kOutside);
+        int const in0 = std::max(x0, 0);
+        int const in1 = std::min(x0 + width, columns);
+        for (int y = std::max(y0, 0); y < std::min(y0 + height, rows) && in0 < in1; ++y) {
+            Info const* from = grid.cells + y * grid.width + in0;
+            uint8_t* to = at(in0, y);
+            for (int i = 0; i < in1 - in0; ++i) {
+                to[i] = from[i].material;
+            }
+        }
+    }
+
+    // Whether the last load was of [x0, x1) x [y0, y1) of grid.
+    bool holds(void const* grid, int x0_, int y0_, int x1_, int y1_) const {
+        return source == grid && x0 == x0_ && y0 == y0_ && width == x1_ - x0_ && height == y1_ - y0_;
+    }
+    uint8_t* at(int x, int y) {
+        return cells.data() + static_cast<size_t>(y - y0) * static_cast<size_t>(width) + (x - x0);
+    }
+    uint8_t const* at(int x, int y) const {
+        return cells.data() + static_cast<size_t>(y - y0) * static_cast<size_t>(width) + (x - x0);
+    }
+};
+
+} // namespace Tumbel
