@@ -225,7 +225,10 @@ void BM_LevelFrame(benchmark::State& state) {
 
 } // namespace
 
-// Three cycles of the script and the running water per run.
+// 3000 frames per run (50 s of game; the count also fixes which frames pixels_hash reads).
+// garden_07's solution alone plays 2853 of them, so a run is its whole solution and the
+// first seconds of the water after it, without a reload; a shorter solution restarts after
+// its ten seconds of water (lemons_01: once).
 BENCHMARK(BM_LevelFrame)->Arg(64)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(3000);
 
 BENCHMARK_MAIN();

@@ -358,6 +358,42 @@ void SpriteBatch::_flushMergedRuns(std::vector<DrawAction*> const& actions) {
     }
 }
 
+namespace {
+
+// The triangles of the strip verts[first, first + count) that have an area, as indices in
+// the order the strip hands them to GL (an odd triangle's first two vertices swapped, so
+// each keeps its facing). The joins between merged quads and shapes are triangles with two
+// vertices at one place, which the renderer sets up only to throw away; drawn without
+// them, the picture is the same. False, with faces empty, when the strip has no such
+// joins or its indices would not fit in 16 bits: then it is drawn as it is.
+bool stripFaces(std::vector<PositionTextureColorVert> const& verts, size_t first, size_t count,
+                std::vector<GLushort>& faces) {
+    faces.clear();
+    if (count < 3 || first + count > 65536) {
+        return false;
+    }
+    auto samePlace = [&verts](size_t a, size_t b) { return verts[a].x == verts[b].x && verts[a].y == verts[b].y; };
+    bool joined = false;
+    for (size_t i = 0; i + 2 < count; ++i) {
+        size_t const a = first + i + (i & 1);
+        size_t const b = first + i + 1 - (i & 1);
+        size_t const c = first + i + 2;
+        if (samePlace(a, b) || samePlace(b, c) || samePlace(a, c)) {
+            joined = true;
+            continue;
+        }
+        faces.push_back(GLushort(a));
+        faces.push_back(GLushort(b));
+        faces.push_back(GLushort(c));
+    }
+    if (!joined) {
+        faces.clear();
+    }
+    return joined;
+}
+
+} // namespace
+
 void SpriteBatch::_flushToGL(unsigned texture, std::vector<PositionTextureColorVert> const& verts,
                              std::vector<BlendSection> const& sections, DrawMode drawMode) {
     if (verts.empty()) {
@@ -399,7 +435,11 @@ void SpriteBatch::_flushToGL(unsigned texture, std::vector<PositionTextureColorV
             GraphicsGL::setAlphaBlending(blendEnabled, blendSrc, blendDst);
         }
         if (primitive != 0 && section.count > 0 && first + section.count <= verts.size()) {
-            glDrawArrays(primitive, GLint(first), GLsizei(section.count));
+            if (primitive == GL_TRIANGLE_STRIP && stripFaces(verts, first, section.count, mFaces)) {
+                glDrawElements(GL_TRIANGLES, GLsizei(mFaces.size()), GL_UNSIGNED_SHORT, mFaces.data());
+            } else {
+                glDrawArrays(primitive, GLint(first), GLsizei(section.count));
+            }
             ++mCurrentFlushStats.drawCalls;
         }
         first += section.count;

@@ -77,7 +77,7 @@ public:
     // What the last flush sent to GL (for tests, benchmarks and overlays).
     struct FlushStats {
         unsigned actions = 0;   // runs handed to GL
-        unsigned drawCalls = 0; // glDrawArrays calls
+        unsigned drawCalls = 0; // GL draw calls
         unsigned vertices = 0;
     };
 
@@ -264,6 +264,7 @@ private:
 
     FlushStats mLastFlushStats;
     FlushStats mCurrentFlushStats;
+    std::vector<GLushort> mFaces; // a strip's triangles with an area, kept for its storage
     bool mLoggedMissingFont;
 };
 

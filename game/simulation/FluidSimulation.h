@@ -503,6 +503,7 @@ private:
     void _updateDrawBufferSubData(int kind, float extra, bool outline, bool teardrops, Vostrel::AABB const& view);
     // With mask, the kind's body-mask texture instead of its particle texture.
     void _drawDrawBuffer(int kind, bool mask = false);
+    void _initFaceBuffer();
     // The rim passes, then the fill passes, of the kinds in order; shapes wholly outside
     // view are left out.
     void _drawKinds(int const* kinds, int count, bool teardrops, Vostrel::AABB const& view);
@@ -693,6 +694,7 @@ private:
     int mRegionVertices;
     int mVertexCounts[TumbelConstants::NUM_FLUID_TYPES];
     unsigned mVertexBuffer;
+    unsigned mFaceBuffer; // the shapes' faces as indices, 0 when a region is too large for them
     bool mGraphicsReady;
     std::unique_ptr<Vostrel::VertexArraysObject> mVertexLayout;
     // Deleted through the deleter it was made with (FluidSimulationRefraction.cpp).

@@ -1,7 +1,7 @@
 // Drawing of the fluids: every particle of a kind is written into the kind's region of
-// one vertex array as a rimmed octagon or teardrop and drawn as one triangle strip per
-// kind and pass. The GL buffer and the effect textures are made on the first draw, so
-// the simulation itself runs without a GL context.
+// one vertex array as a rimmed octagon or teardrop and drawn in one call per kind and
+// pass. The GL buffers and the effect textures are made on the first draw, so the
+// simulation itself runs without a GL context.
 #include "Vostrel/core/Color.h"
 #include "Vostrel/core/Logger.h"
 #include "Vostrel/core/PlatformManager.h"
@@ -20,6 +20,21 @@ namespace Tumbel {
 namespace {
 
 constexpr GLsizei kStride = static_cast<GLsizei>(sizeof(Vostrel::PositionTextureColorVert2D));
+
+// A shape's ten vertices read as a strip give ten triangles: the six faces below and four
+// without area (the doubled first and last vertices, and the two that join it to the next
+// shape), which cost the renderer as much to set up and throw away as the faces to draw.
+// Drawn as these triangles, each with its vertices in the order the strip gives them
+// (every shape starts at an even place in the strip), the faces are the same, in the same
+// order, so the picture is the same.
+constexpr int kFaceIndices = 18;
+constexpr GLushort kShapeFaces[kFaceIndices] = {2, 1, 3, 2, 3, 4, 4, 3, 5, 4, 5, 6, 6, 5, 7, 6, 7, 8};
+static_assert(Tumbel::FluidParticleSet::VERTICES_PER_SHAPE == 10, "the faces index a ten-vertex shape");
+
+// The byte offsets of a vertex's position, texture coordinates and colour.
+constexpr uintptr_t kPositionOffset = 0;
+constexpr uintptr_t kTexCoordOffset = 8;
+constexpr uintptr_t kColorOffset = 16;
 
 char const* const kEffectTexturePaths[FluidSimulation::NUM_EFFECT_TEXTURES] = {
     "/Tumbel/Textures/part_water_bubble_1.png", "/Tumbel/Textures/part_water_bubble_2.png",
@@ -58,6 +73,7 @@ void FluidSimulation::_initVertexBuffer() {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mVertexArray.size() * sizeof(mVertexArray[0])), nullptr,
                  GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(previous));
+    _initFaceBuffer();
 
     mVertexLayout.reset(new Vostrel::VertexArraysObject());
     Vostrel::VertexArraysObject& layout = *mVertexLayout;
@@ -66,17 +82,41 @@ void FluidSimulation::_initVertexBuffer() {
     layout.mVertexArray.size = 2;
     layout.mVertexArray.type = GL_FLOAT;
     layout.mVertexArray.stride = kStride;
-    layout.mVertexArray.pointer = reinterpret_cast<void const*>(static_cast<uintptr_t>(0));
+    layout.mVertexArray.pointer = reinterpret_cast<void const*>(kPositionOffset);
     layout.mTexCoordArray[0].enabled = true;
     layout.mTexCoordArray[0].size = 2;
     layout.mTexCoordArray[0].type = GL_FLOAT;
     layout.mTexCoordArray[0].stride = kStride;
-    layout.mTexCoordArray[0].pointer = reinterpret_cast<void const*>(static_cast<uintptr_t>(8));
+    layout.mTexCoordArray[0].pointer = reinterpret_cast<void const*>(kTexCoordOffset);
     layout.mColorArray[0].enabled = true;
     layout.mColorArray[0].size = 4;
     layout.mColorArray[0].type = GL_UNSIGNED_BYTE;
     layout.mColorArray[0].stride = kStride;
-    layout.mColorArray[0].pointer = reinterpret_cast<void const*>(static_cast<uintptr_t>(16));
+    layout.mColorArray[0].pointer = reinterpret_cast<void const*>(kColorOffset);
+}
+
+void FluidSimulation::_initFaceBuffer() {
+    // The indices are relative to the drawn kind's region; a region past 16-bit indices
+    // is drawn as its strip.
+    mFaceBuffer = 0;
+    int const shapes = mRegionVertices / FluidParticleSet::VERTICES_PER_SHAPE;
+    if (shapes <= 0 || mRegionVertices > 65536) {
+        return;
+    }
+    std::vector<GLushort> faces(static_cast<size_t>(shapes) * kFaceIndices);
+    for (int shape = 0; shape < shapes; ++shape) {
+        for (int i = 0; i < kFaceIndices; ++i) {
+            faces[static_cast<size_t>(shape * kFaceIndices + i)] =
+                static_cast<GLushort>(shape * FluidParticleSet::VERTICES_PER_SHAPE + kShapeFaces[i]);
+        }
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &previous);
+    glGenBuffers(1, &mFaceBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mFaceBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(faces.size() * sizeof(faces[0])), faces.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(previous));
 }
 
 void FluidSimulation::_loadEffectTextures() {
@@ -153,13 +193,28 @@ void FluidSimulation::_drawDrawBuffer(int kind, bool mask) {
     if (count == 0) {
         return;
     }
-    mVertexLayout->bind();
+    // The arrays start at the kind's region, where its faces' indices count from.
+    Vostrel::VertexArraysObject& layout = *mVertexLayout;
+    uintptr_t const region = static_cast<uintptr_t>(kind) * static_cast<uintptr_t>(mRegionVertices) * kStride;
+    layout.mVertexArray.pointer = reinterpret_cast<void const*>(region + kPositionOffset);
+    layout.mTexCoordArray[0].pointer = reinterpret_cast<void const*>(region + kTexCoordOffset);
+    layout.mColorArray[0].pointer = reinterpret_cast<void const*>(region + kColorOffset);
+    layout.bind();
     TumbelConstants::FluidDescription const& d = mFluids[static_cast<size_t>(kind)].mDescription;
     Vostrel::SharedPtr<Vostrel::Texture> const& texture = mask ? d.texture3 : d.texture1;
     Vostrel::GraphicsGL::bindTexture(texture ? texture->getTextureName() : 0u);
     Vostrel::GraphicsGL::setTextureEnvironmentMode(Vostrel::VCBM_MODULATE);
-    glDrawArrays(GL_TRIANGLE_STRIP, kind * mRegionVertices, count);
-    mVertexLayout->unbind();
+    if (mFaceBuffer != 0) {
+        GLint previous = 0;
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &previous);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mFaceBuffer);
+        glDrawElements(GL_TRIANGLES, count / FluidParticleSet::VERTICES_PER_SHAPE * kFaceIndices, GL_UNSIGNED_SHORT,
+                       nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(previous));
+    } else {
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, count);
+    }
+    layout.unbind();
 }
 
 void FluidSimulation::_drawEffects(Vostrel::SpriteBatch& batch, Vostrel::ParticleSet* first,

@@ -77,6 +77,7 @@ void FluidSimulation::_initEffects() {
         count = 0;
     }
     mVertexBuffer = 0;
+    mFaceBuffer = 0;
     mGraphicsReady = false;
 }
 
@@ -88,6 +89,10 @@ void FluidSimulation::_releaseEffects() {
     if (mVertexBuffer != 0) {
         glDeleteBuffers(1, &mVertexBuffer);
         mVertexBuffer = 0;
+    }
+    if (mFaceBuffer != 0) {
+        glDeleteBuffers(1, &mFaceBuffer);
+        mFaceBuffer = 0;
     }
 }
 

@@ -308,6 +308,43 @@ TEST_F(SpriteBatchGL, EachModeGroupsTexturesIntoItsDrawCalls) {
     }
 }
 
+// One merged strip of turned, see-through quads, a triangle (an odd count, so the quads
+// after it start on the other parity) and a strip joined without repeated ends is drawn
+// without its joins; the same shapes after 11000 quads off the screen (past 16-bit indices)
+// are drawn as the plain strip. The pictures are the same.
+TEST_F(SpriteBatchGL, StripJoinsLeftOutKeepThePicture) {
+    GraphicsGL::setAlphaBlending(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Vector2 const tri[3] = {Vector2(420, 120), Vector2(640, 180), Vector2(450, 330)};
+    Vector2 const strip[4] = {Vector2(500, 300), Vector2(620, 310), Vector2(510, 420), Vector2(630, 400)};
+    Vector2 const uvs[4] = {Vector2(0, 0), Vector2(1, 0), Vector2(0, 1), Vector2(1, 1)};
+    SpriteBatch batch;
+    std::vector<uint8_t> pictures[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        batch.start(SpriteBatch::BM_OPTIMAL);
+        for (int i = 0; pass == 1 && i < 11000; ++i) {
+            batch.drawQuad(sRed, Vector2(-500, -500), 0.0f, Vector2(5, 5), Color::White);
+        }
+        for (int i = 0; i < 6; ++i) {
+            Color const c(uint8_t(40 * i), uint8_t(255 - 30 * i), 200, uint8_t(90 + 25 * i));
+            batch.drawQuad(sRed, Vector2(300.0f + 37.0f * float(i), 200.0f + 11.0f * float(i)), 0.3f * float(i),
+                           Vector2(150, 90), c);
+            if (i == 2) {
+                batch.drawTri(sRed, tri, uvs, nullptr);
+            }
+        }
+        batch.drawVerts(sRed, 4, false, strip, uvs, nullptr);
+        batch.flush();
+        EXPECT_EQ(batch.getLastFlushStats().drawCalls, 1u);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        pictures[pass] = gl->readPixels(0, 0, TestSupport::GLTestContext::kWidth, TestSupport::GLTestContext::kHeight);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+    EXPECT_NE(at(300, 200), rgba(0, 0, 0));
+    EXPECT_NE(at(560, 360), rgba(0, 0, 0)) << "the strip without repeated ends";
+    GraphicsGL::setAlphaBlending(true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 TEST_F(SpriteBatchGL, DepthModeDrawsByDepthThenLayer) {
     SpriteBatch batch;
     batch.start(SpriteBatch::BM_DEPTH);

@@ -176,6 +176,44 @@ TEST_F(FluidDraw, ShapesOutsideTheCameraAreLeftOutWithTheSamePicture) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The shapes drawn as their faces (a region within 16-bit indices) and as one strip (a
+// region past them) give the same picture: moving drops in teardrops, rims and fills over
+// one another, every kind, the content texture's edges.
+TEST_F(FluidDraw, FacesAndStripGiveTheSamePicture) {
+    if (!gl) {
+        return;
+    }
+    Vostrel::TextureManager* manager = Vostrel::TextureManager::getManager();
+    ASSERT_NE(manager, nullptr);
+    useTexture(manager->getTexture("/Tumbel/Textures/water_cloud.webp"));
+    Vostrel::AABB const bounds(Vector2(0.0f, 0.0f), Vector2(128.0f, 72.0f));
+    int const perFluid[2] = {400, 7000};
+    std::vector<uint8_t> pictures[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        std::srand(7); // the particles' starting jitter
+        FluidSimulation sim(perFluid[pass], bounds, bounds, &world);
+        Tumbel::Cloud cloud;
+        fillScene(sim, cloud);
+        // Drops falling at angles, each trail a little longer than the one before.
+        for (int i = 0; i < 9; ++i) {
+            Vector2 const head(30.0f + 3.3f * static_cast<float>(i), 30.0f + 0.7f * static_cast<float>(i));
+            FluidParticle* drop = add(sim, i % 3 == 0 ? TC::FLUID_ACIDWATER : TC::FLUID_WATER, head, 3.0f);
+            for (int t = 0; t < FluidParticle::TRAIL_LENGTH; ++t) {
+                drop->mTrail[t] = head + Vector2(0.13f * static_cast<float>(i - 4), 0.9f) *
+                                             (0.2f * static_cast<float>(t * (i + 1)));
+            }
+        }
+        glClear(GL_COLOR_BUFFER_BIT);
+        Vostrel::SpriteBatch batch;
+        sim.draw(batch, camera, cameraSize);
+        sim.drawClouds(batch, camera, cameraSize);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        pictures[pass] = gl->readPixels(0, 0, 1280, 720);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+    EXPECT_FALSE(near(atWorld(lone), Vostrel::Color(0, 0, 0)));
+}
+
 TEST_F(FluidDraw, ContentTexturesAndEffects) {
     if (!gl) {
         return;
