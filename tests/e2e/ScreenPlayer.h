@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -36,8 +37,12 @@ public:
 
     // A level's recorded solution (SolutionPointer::events) drawn with the pointer, resting
     // where the path turns so that a game drawing few frames still digs every turn.
+    // A rest longer than a few frames is game time the recorded play did not have: the water
+    // runs on meanwhile and can miss a star, so the rests grow with the time factor only up
+    // to twice their length.
     void dig(std::vector<TestSupport::PointerEvent> const& events) {
-        xdo(TestSupport::SolutionPointer::xdotoolCommands(events, kTurnPauseSeconds * timeFactor()));
+        double const rest = kTurnPauseSeconds * std::min(timeFactor(), kLongestRestFactor);
+        xdo(TestSupport::SolutionPointer::xdotoolCommands(events, rest));
     }
 
     // The window as it is now.
@@ -70,6 +75,7 @@ public:
 private:
     // Six frames of a game drawing 60 a second.
     static constexpr double kTurnPauseSeconds = 0.1;
+    static constexpr double kLongestRestFactor = 2.0;
 
     XServer const& mServer;
     ContentCopy const& mContent;
