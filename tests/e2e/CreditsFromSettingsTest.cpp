@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -36,6 +37,29 @@ bool dark(uint8_t const* c) {
 // The settings page: its green effects switch and the orange credits button.
 bool settingsPage(E2E::Image const& s) {
     return s.ok() && near(s.at(720, 250), 70, 190, 80) && near(s.at(560, 545), 245, 170, 40);
+}
+// How many points of a grid over the page's middle two pictures share (within 20), and of how many.
+std::pair<int, int> samePoints(E2E::Image const& a, E2E::Image const& b) {
+    int same = 0;
+    int total = 0;
+    for (int y = 200; y < 600; y += 4) {
+        for (int x = 200; x < 1080; x += 4) {
+            same += near(a.at(x, y), b.at(x, y)[0], b.at(x, y)[1], b.at(x, y)[2], 20);
+            ++total;
+        }
+    }
+    return {same, total};
+}
+// The settings page once its fade-in is over: two pictures in a row all but the same.
+auto settledSettingsPage() {
+    return [previous = E2E::Image()](E2E::Image const& s) mutable {
+        bool const settled = settingsPage(s) && previous.ok() && [&] {
+            std::pair<int, int> const p = samePoints(s, previous);
+            return p.first * 100 >= p.second * 99;
+        }();
+        previous = s;
+        return settled;
+    };
 }
 // The version row's warm yellow letters.
 int versionPixels(E2E::Image const& s) {
@@ -97,7 +121,7 @@ TEST(CreditsFromSettingsE2E, SettingsCreditsTermsPrivacyAndBackToTheSettings) {
         ASSERT_TRUE(E2E::showsMainMenu(player.waitToSee(
             "menu.png", [](E2E::Image const& s) { return E2E::showsMainMenu(s); }, kStageSeconds)));
         player.click(kMenuSettingsX, kMenuSettingsY);
-        settings = player.waitToSee("settings.png", settingsPage, kStageSeconds);
+        settings = player.waitToSee("settings.png", settledSettingsPage(), kStageSeconds);
         ASSERT_TRUE(settingsPage(settings));
         player.click(kCreditsX, kCreditsY);
         credits = player.waitToSee("credits.png", creditsPage, kStageSeconds);
@@ -161,7 +185,7 @@ TEST(CreditsFromSettingsE2E, SettingsCreditsTermsPrivacyAndBackToTheSettings) {
         player.xdo("key BackSpace");
         ASSERT_TRUE(creditsPage(player.waitToSee("credits-third.png", creditsPage, kStageSeconds)));
         player.xdo("key BackSpace");
-        back = player.waitToSee("back-on-settings.png", settingsPage, kStageSeconds);
+        back = player.waitToSee("back-on-settings.png", settledSettingsPage(), kStageSeconds);
         ASSERT_TRUE(settingsPage(back));
         ready = true;
     }();
@@ -175,15 +199,8 @@ TEST(CreditsFromSettingsE2E, SettingsCreditsTermsPrivacyAndBackToTheSettings) {
         EXPECT_GE(seen[i], 1) << "a star falls in column " << kColumns[i];
     }
     // Back on the settings page as it was.
-    int same = 0;
-    int total = 0;
-    for (int y = 200; y < 600; y += 4) {
-        for (int x = 200; x < 1080; x += 4) {
-            same += near(back.at(x, y), settings.at(x, y)[0], settings.at(x, y)[1], settings.at(x, y)[2], 20);
-            ++total;
-        }
-    }
-    EXPECT_GT(same, total * 9 / 10);
+    std::pair<int, int> const same = samePoints(back, settings);
+    EXPECT_GT(same.first, same.second * 9 / 10);
     std::istringstream err(result.err);
     for (std::string line; std::getline(err, line);) {
         EXPECT_FALSE(E2E::severeLine(line)) << line;
