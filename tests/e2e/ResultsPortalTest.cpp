@@ -104,15 +104,18 @@ TEST(ResultsPortalE2E, TheWindowSitsOnTheGoalItsMeterFillsAndTheWinGrowsItIntoTh
     EXPECT_LT(std::hypot(c.x - goal.x, c.y - goal.y), c.r) << c.x << "," << c.y << " goal " << goal.x << "," << goal.y;
     EXPECT_GT(difference(window.at(int(c.x), int(c.y)), window.at(int(c.x - 2.5 * c.r), int(c.y))), 90);
 
-    // The dig; the meter's arc grows as the water comes in, until the win.
+    // The dig; the meter's arc grows as the water comes in, until the win. On a very slow run
+    // (the sanitizer build) the water can reach the last star just as the goal fills: the
+    // star keeps filling after the win and counts on the page and in the record, so the
+    // stars are read from the record below, not from the win's line.
     player.dig(TestSupport::SolutionPointer::events(level));
     std::vector<int> arcs;
     bool won = false;
     while (!won && arcs.size() < 200) {
         arcs.push_back(ringPoints(player.shot("meter.png"), c, 64, meterBlue));
-        won = game.waitForLogLine("won with 3 stars", 0.05);
+        won = game.waitForLogLine("won with", 0.05);
     }
-    won = won || game.waitForLogLine("won with 3 stars", E2E::kStageSeconds);
+    won = won || game.waitForLogLine("won with", E2E::kStageSeconds);
     bool const page = won && game.waitForLogLine("the results page is in front", E2E::kStageSeconds);
     E2E::Image const results = page ? player.shot("page.png") : E2E::Image();
     player.xdo("key Escape");
