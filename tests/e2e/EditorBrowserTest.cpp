@@ -184,8 +184,9 @@ int topEdge(E2E::Image const& shot, Point const& corner) {
 }
 
 // The palette outlines every object's box in red over its dark backdrop.
-bool paletteBoxAt(E2E::Image const& shot, Point const& p) {
-    return channel(shot, 640, 20, 0) < 60 && countPixels(shot, p.x, p.y, 60, red) > 40;
+// `reach`: half the box's side and a little more (the tube's box is some 200 pixels wide).
+bool paletteBoxAt(E2E::Image const& shot, Point const& p, int reach = 60) {
+    return channel(shot, 640, 20, 0) < 60 && countPixels(shot, p.x, p.y, reach, red) > 40;
 }
 
 // The pixels of a rectangle that differ clearly between two pictures.
@@ -275,7 +276,8 @@ TEST(EditorBrowserE2E, AScrolledToLevelGetsASpoutWithAnEditedShapeAndAPipeIsSave
     E2E::Image const rows = player.waitToSee(
         "rows.png",
         [](E2E::Image const& image) {
-            return levelRow(image, kFirstRowY) && levelRow(image, kFirstRowY + kRowStep);
+            // The first row is the chosen level's, tinted: the two below it.
+            return levelRow(image, kFirstRowY + kRowStep) && levelRow(image, kFirstRowY + 2 * kRowStep);
         },
         kStageSeconds);
     int const scroll = kScrolledRows * kRowStep;
@@ -354,16 +356,24 @@ TEST(EditorBrowserE2E, AScrolledToLevelGetsASpoutWithAnEditedShapeAndAPipeIsSave
     // view came to rest.
     Point const laidTube = cellCentre(game, kTubeCell);
     Point tube = laidTube;
+    int rests = 0;
     for (size_t fling = 1; fling <= 40 && (tube.y > 600 || tube.y < 120); ++fling) {
         int const dy = tube.y > 600 ? -20 : 20;
         player.xdo("mousemove 1200 400 mousedown 1 sleep 0.02 mousemove 1200 " + std::to_string(400 + dy) +
                    " sleep 0.02 mouseup 1");
-        ASSERT_TRUE(game.waitForLogLine(kRest, kStageSeconds, fling)) << tail(game);
+        // A very slow game (the sanitizer build) can take a whole fling in one frame, as a
+        // press and a release with no drag between: the view does not move and no rest is
+        // logged. Such a fling is simply made again.
+        if (!game.waitForLogLine(kRest, 20.0, rests + 1)) {
+            std::printf("[ fling    ] %zu: no rest logged, flinging again\n", fling);
+            continue;
+        }
+        ++rests;
         tube.y = laidTube.y + int(std::lround(restingViewY(game) * kPalettePixelsPerUnit));
     }
     ASSERT_TRUE(onScreen(tube)) << tube.x << " " << tube.y;
     player.waitToSee(
-        "palette-again.png", [&](E2E::Image const& image) { return paletteBoxAt(image, tube); },
+        "palette-again.png", [&](E2E::Image const& image) { return paletteBoxAt(image, tube, 110); },
         kStageSeconds);
     player.click(tube.x, tube.y);
     // The path's right end: 1.5 units right of the middle in a view 96 units high (its points
