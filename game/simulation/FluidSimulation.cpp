@@ -182,6 +182,13 @@ int searchCell(float v, float o, float invCell, int n) {
     return static_cast<int>(f);
 }
 
+// Whether a and b are closer than keep (a pair of the constraint passes acts then).
+inline bool tooClose(Vector2 const& a, Vector2 const& b, float keep) {
+    float const dx = b.x - a.x;
+    float const dy = b.y - a.y;
+    return dx * dx + dy * dy < keep * keep;
+}
+
 // value moved towards target by at most step, never past it (as FluidParticle::update).
 float approach(float value, float target, float step) {
     if (value < target) {
@@ -289,6 +296,7 @@ void FluidSimulation::_makeStepArrays() {
     mSlotMoved.assign(slots, 0);
     mPackLive.assign(slots, 0);
     mPackedParticles.assign(slots, nullptr);
+    mConstraintStamps.assign(slots, 0u);
     mRecorded.assign(slots, 0);
 
     if (mParticlesPerFluid > TumbelConstants::NUM_PARTICLES) {
@@ -526,6 +534,7 @@ void FluidSimulation::_makeSearchRows() {
     for (SearchRow& row : mSearchRowData) {
         row.a.resize(pairs);
         row.b.resize(pairs);
+        row.close.resize(pairs);
         for (std::vector<float>* v : {&row.q, &row.nx, &row.ny, &row.keep, &row.share}) {
             v->resize(pairs);
         }
@@ -750,6 +759,7 @@ void FluidSimulation::_roomForPairs(SearchRow& row, int more) {
     size_t const size = std::max(needed, row.a.size() * 2);
     row.a.resize(size);
     row.b.resize(size);
+    row.close.resize(size);
     for (std::vector<float>* v : {&row.q, &row.nx, &row.ny, &row.keep, &row.share}) {
         v->resize(size);
     }
@@ -1567,27 +1577,45 @@ void FluidSimulation::applyParticleConstraints() {
         }
         std::fill(m + begin, m + end, uint8_t(0));
     };
+    // Each row's pass marks the particles it moves with a number of its own (a number
+    // wrapping round only marks a particle as moved too soon, which costs time, not bits).
+    uint32_t* __restrict movedInRow = mConstraintStamps.data();
+    uint32_t const firstStamp = mConstraintStamp;
+    mConstraintStamp += static_cast<uint32_t>(mSearchRows) + 1u;
     auto row = [&](SearchRow& r) {
         // The arrays in locals: the byte stores to moved could otherwise alias the captured
         // pointers and have them read again for every pair.
         Vector2* __restrict at = xy;
         uint8_t* __restrict m = moved;
+        uint32_t* __restrict stamps = movedInRow;
+        uint32_t const stamp = firstStamp + static_cast<uint32_t>(r.index) + 1u;
         int32_t const* __restrict first = r.a.data();
         int32_t const* __restrict second = r.b.data();
         float const* __restrict keeps = r.keep.data();
         float const* __restrict shares = r.share.data();
         int const count = r.count;
+        // Which pairs are too close as the row begins, all at once: a pair neither of whose
+        // particles the row has moved yet is as close as it was then, so only the others
+        // are measured again in order. (A pair's verdict is then known long before its
+        // positions would be, so few pairs wait on the pair before them.)
+        uint8_t* __restrict close = r.close.data();
+        for (int i = 0; i < count; ++i) {
+            close[i] = tooClose(at[first[i]], at[second[i]], keeps[i]);
+        }
         for (int i = 0; i < count; ++i) {
             int const a = first[i];
             int const b = second[i];
-            Vector2 const pa2 = at[a];
-            Vector2 const pb2 = at[b];
-            float const dx = pb2.x - pa2.x;
-            float const dy = pb2.y - pa2.y;
-            float const keepAt = keeps[i];
-            if (!(dx * dx + dy * dy < keepAt * keepAt)) {
+            if (!close[i] && stamps[a] != stamp && stamps[b] != stamp) {
                 continue;
             }
+            Vector2 const pa2 = at[a];
+            Vector2 const pb2 = at[b];
+            float const keepAt = keeps[i];
+            if (!tooClose(pa2, pb2, keepAt)) {
+                continue;
+            }
+            float const dx = pb2.x - pa2.x;
+            float const dy = pb2.y - pa2.y;
             Vector2 d(dx, dy);
             float const distance = d.fastNormaliseLength();
             float const correction = (keepAt - distance) * TumbelConstants::CONSTRAINT_RESOLUTION_FACTOR;
@@ -1597,6 +1625,8 @@ void FluidSimulation::applyParticleConstraints() {
             at[b] = Vector2(pb2.x + d.x * correction * cw, pb2.y + d.y * correction * cw);
             m[a] = 1;
             m[b] = 1;
+            stamps[a] = stamp;
+            stamps[b] = stamp;
         }
     };
     uint8_t const* __restrict live = mPackLive.data();
