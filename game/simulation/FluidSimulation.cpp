@@ -189,6 +189,57 @@ inline bool tooClose(Vector2 const& a, Vector2 const& b, float keep) {
     return dx * dx + dy * dy < keep * keep;
 }
 
+// For each 4-bit lane mask: its lanes as four bytes of 0 or 1.
+struct LaneBytes {
+    uint32_t bytes[16];
+    constexpr LaneBytes() : bytes() {
+        for (int mask = 0; mask < 16; ++mask) {
+            uint32_t v = 0;
+            for (int lane = 0; lane < 4; ++lane) {
+                v |= static_cast<uint32_t>((mask >> lane) & 1) << (8 * lane);
+            }
+            bytes[mask] = v;
+        }
+    }
+};
+constexpr LaneBytes kLaneBytes;
+
+// tooClose for pairs [0, n) of (first, second), four at a time where the machine has
+// lanes for it (the same sums, in the same order); returns how many it marked (the rest
+// are the caller's).
+inline int markTooClose(Vector2 const* __restrict at, int32_t const* __restrict first,
+                        int32_t const* __restrict second, float const* __restrict keeps, int n,
+                        uint8_t* __restrict close) {
+#if defined(__SSE2__)
+    auto two = [&](int32_t i, int32_t j) {
+        // x and y of at[i], then of at[j].
+        __m128 const low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(at + i)));
+        return _mm_loadh_pi(low, reinterpret_cast<__m64 const*>(at + j));
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128 const d01 = _mm_sub_ps(two(second[i], second[i + 1]), two(first[i], first[i + 1]));
+        __m128 const d23 = _mm_sub_ps(two(second[i + 2], second[i + 3]), two(first[i + 2], first[i + 3]));
+        __m128 const s01 = _mm_mul_ps(d01, d01);
+        __m128 const s23 = _mm_mul_ps(d23, d23);
+        __m128 const squared = _mm_add_ps(_mm_shuffle_ps(s01, s23, _MM_SHUFFLE(2, 0, 2, 0)),
+                                          _mm_shuffle_ps(s01, s23, _MM_SHUFFLE(3, 1, 3, 1)));
+        __m128 const keep = _mm_loadu_ps(keeps + i);
+        int const mask = _mm_movemask_ps(_mm_cmplt_ps(squared, _mm_mul_ps(keep, keep)));
+        std::memcpy(close + i, &kLaneBytes.bytes[mask], 4);
+    }
+    return i;
+#else
+    (void)at;
+    (void)first;
+    (void)second;
+    (void)keeps;
+    (void)n;
+    (void)close;
+    return 0;
+#endif
+}
+
 // value moved towards target by at most step, never past it (as FluidParticle::update).
 float approach(float value, float target, float step) {
     if (value < target) {
@@ -1599,7 +1650,8 @@ void FluidSimulation::applyParticleConstraints() {
         // are measured again in order. (A pair's verdict is then known long before its
         // positions would be, so few pairs wait on the pair before them.)
         uint8_t* __restrict close = r.close.data();
-        for (int i = 0; i < count; ++i) {
+        int const grouped = markTooClose(at, first, second, keeps, count, close);
+        for (int i = grouped; i < count; ++i) {
             close[i] = tooClose(at[first[i]], at[second[i]], keeps[i]);
         }
         for (int i = 0; i < count; ++i) {
