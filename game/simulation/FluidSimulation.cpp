@@ -182,6 +182,64 @@ int searchCell(float v, float o, float invCell, int n) {
     return static_cast<int>(f);
 }
 
+// Whether a and b are closer than keep (a pair of the constraint passes acts then).
+inline bool tooClose(Vector2 const& a, Vector2 const& b, float keep) {
+    float const dx = b.x - a.x;
+    float const dy = b.y - a.y;
+    return dx * dx + dy * dy < keep * keep;
+}
+
+// For each 4-bit lane mask: its lanes as four bytes of 0 or 1.
+struct LaneBytes {
+    uint32_t bytes[16];
+    constexpr LaneBytes() : bytes() {
+        for (int mask = 0; mask < 16; ++mask) {
+            uint32_t v = 0;
+            for (int lane = 0; lane < 4; ++lane) {
+                v |= static_cast<uint32_t>((mask >> lane) & 1) << (8 * lane);
+            }
+            bytes[mask] = v;
+        }
+    }
+};
+constexpr LaneBytes kLaneBytes;
+
+// tooClose for pairs [0, n) of (first, second), four at a time where the machine has
+// lanes for it (the same sums, in the same order); returns how many it marked (the rest
+// are the caller's).
+inline int markTooClose(Vector2 const* __restrict at, int32_t const* __restrict first,
+                        int32_t const* __restrict second, float const* __restrict keeps, int n,
+                        uint8_t* __restrict close) {
+#if defined(__SSE2__)
+    auto two = [&](int32_t i, int32_t j) {
+        // x and y of at[i], then of at[j].
+        __m128 const low = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(at + i)));
+        return _mm_loadh_pi(low, reinterpret_cast<__m64 const*>(at + j));
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128 const d01 = _mm_sub_ps(two(second[i], second[i + 1]), two(first[i], first[i + 1]));
+        __m128 const d23 = _mm_sub_ps(two(second[i + 2], second[i + 3]), two(first[i + 2], first[i + 3]));
+        __m128 const s01 = _mm_mul_ps(d01, d01);
+        __m128 const s23 = _mm_mul_ps(d23, d23);
+        __m128 const squared = _mm_add_ps(_mm_shuffle_ps(s01, s23, _MM_SHUFFLE(2, 0, 2, 0)),
+                                          _mm_shuffle_ps(s01, s23, _MM_SHUFFLE(3, 1, 3, 1)));
+        __m128 const keep = _mm_loadu_ps(keeps + i);
+        int const mask = _mm_movemask_ps(_mm_cmplt_ps(squared, _mm_mul_ps(keep, keep)));
+        std::memcpy(close + i, &kLaneBytes.bytes[mask], 4);
+    }
+    return i;
+#else
+    (void)at;
+    (void)first;
+    (void)second;
+    (void)keeps;
+    (void)n;
+    (void)close;
+    return 0;
+#endif
+}
+
 // value moved towards target by at most step, never past it (as FluidParticle::update).
 float approach(float value, float target, float step) {
     if (value < target) {
@@ -289,6 +347,7 @@ void FluidSimulation::_makeStepArrays() {
     mSlotMoved.assign(slots, 0);
     mPackLive.assign(slots, 0);
     mPackedParticles.assign(slots, nullptr);
+    mConstraintStamps.assign(slots, 0u);
     mRecorded.assign(slots, 0);
 
     if (mParticlesPerFluid > TumbelConstants::NUM_PARTICLES) {
@@ -526,6 +585,7 @@ void FluidSimulation::_makeSearchRows() {
     for (SearchRow& row : mSearchRowData) {
         row.a.resize(pairs);
         row.b.resize(pairs);
+        row.close.resize(pairs);
         for (std::vector<float>* v : {&row.q, &row.nx, &row.ny, &row.keep, &row.share}) {
             v->resize(pairs);
         }
@@ -750,6 +810,7 @@ void FluidSimulation::_roomForPairs(SearchRow& row, int more) {
     size_t const size = std::max(needed, row.a.size() * 2);
     row.a.resize(size);
     row.b.resize(size);
+    row.close.resize(size);
     for (std::vector<float>* v : {&row.q, &row.nx, &row.ny, &row.keep, &row.share}) {
         v->resize(size);
     }
@@ -1567,27 +1628,46 @@ void FluidSimulation::applyParticleConstraints() {
         }
         std::fill(m + begin, m + end, uint8_t(0));
     };
+    // Each row's pass marks the particles it moves with a number of its own (a number
+    // wrapping round only marks a particle as moved too soon, which costs time, not bits).
+    uint32_t* __restrict movedInRow = mConstraintStamps.data();
+    uint32_t const firstStamp = mConstraintStamp;
+    mConstraintStamp += static_cast<uint32_t>(mSearchRows) + 1u;
     auto row = [&](SearchRow& r) {
         // The arrays in locals: the byte stores to moved could otherwise alias the captured
         // pointers and have them read again for every pair.
         Vector2* __restrict at = xy;
         uint8_t* __restrict m = moved;
+        uint32_t* __restrict stamps = movedInRow;
+        uint32_t const stamp = firstStamp + static_cast<uint32_t>(r.index) + 1u;
         int32_t const* __restrict first = r.a.data();
         int32_t const* __restrict second = r.b.data();
         float const* __restrict keeps = r.keep.data();
         float const* __restrict shares = r.share.data();
         int const count = r.count;
+        // Which pairs are too close as the row begins, all at once: a pair neither of whose
+        // particles the row has moved yet is as close as it was then, so only the others
+        // are measured again in order. (A pair's verdict is then known long before its
+        // positions would be, so few pairs wait on the pair before them.)
+        uint8_t* __restrict close = r.close.data();
+        int const grouped = markTooClose(at, first, second, keeps, count, close);
+        for (int i = grouped; i < count; ++i) {
+            close[i] = tooClose(at[first[i]], at[second[i]], keeps[i]);
+        }
         for (int i = 0; i < count; ++i) {
             int const a = first[i];
             int const b = second[i];
-            Vector2 const pa2 = at[a];
-            Vector2 const pb2 = at[b];
-            float const dx = pb2.x - pa2.x;
-            float const dy = pb2.y - pa2.y;
-            float const keepAt = keeps[i];
-            if (!(dx * dx + dy * dy < keepAt * keepAt)) {
+            if (!close[i] && stamps[a] != stamp && stamps[b] != stamp) {
                 continue;
             }
+            Vector2 const pa2 = at[a];
+            Vector2 const pb2 = at[b];
+            float const keepAt = keeps[i];
+            if (!tooClose(pa2, pb2, keepAt)) {
+                continue;
+            }
+            float const dx = pb2.x - pa2.x;
+            float const dy = pb2.y - pa2.y;
             Vector2 d(dx, dy);
             float const distance = d.fastNormaliseLength();
             float const correction = (keepAt - distance) * TumbelConstants::CONSTRAINT_RESOLUTION_FACTOR;
@@ -1597,6 +1677,8 @@ void FluidSimulation::applyParticleConstraints() {
             at[b] = Vector2(pb2.x + d.x * correction * cw, pb2.y + d.y * correction * cw);
             m[a] = 1;
             m[b] = 1;
+            stamps[a] = stamp;
+            stamps[b] = stamp;
         }
     };
     uint8_t const* __restrict live = mPackLive.data();

@@ -350,6 +350,9 @@ private:
         std::vector<float> q, nx, ny, keep, share;
         std::vector<PairNote> contacts, splashes, joins;
         std::vector<int> candidates;
+        // The constraint pass's scratch: which pairs were too close as the row began (as
+        // long as the pair arrays).
+        std::vector<uint8_t> close;
     };
     // What decides a pair's notes, taken once a step.
     struct SearchTables {
@@ -634,6 +637,9 @@ private:
     std::vector<uint8_t> mPackFast; // faster than the lowest splash speed
     std::vector<uint8_t> mPackLive; // packed, not removed since
     std::vector<uint8_t> mPackMoved; // moved by the constraint pass running
+    // Per packed particle, the number of the constraint pass's row that last moved it.
+    std::vector<uint32_t> mConstraintStamps;
+    uint32_t mConstraintStamp = 0;
     // What the pair-force pass reads of each packed particle, side by side (made in it).
     std::vector<float> mPairInputs;
     // The positions the constraint passes correct (packed order).
