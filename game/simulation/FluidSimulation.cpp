@@ -520,6 +520,11 @@ void FluidSimulation::_makeSearchRows() {
     // would take) and of the note lists, so a level's rows reach their working sizes in
     // its first steps; a row holding more grows once to what it holds.
     std::vector<SearchRow>(static_cast<size_t>(mSearchRows)).swap(mSearchRowData);
+    mRowDone.reset(new std::atomic<uint32_t>[static_cast<size_t>(mSearchRows)]);
+    for (int r = 0; r < mSearchRows; ++r) {
+        mRowDone[static_cast<size_t>(r)].store(0, std::memory_order_relaxed);
+    }
+    mRowOrder.clear();
     size_t const rows = static_cast<size_t>(mSearchRows);
     size_t const pairs = static_cast<size_t>(mMaxPairs) / rows + 16 * kLanes;
     size_t const notes = mLiveIds.size() * 2 / rows + 16;
@@ -534,6 +539,36 @@ void FluidSimulation::_makeSearchRows() {
         }
         row.candidates.resize(64 * kLanes);
     }
+}
+
+int const* FluidSimulation::_rowOrder(int threads) {
+    int const rows = mSearchRows;
+    int const lag = std::max(1, threads);
+    if (mRowOrderLag == lag && static_cast<int>(mRowOrder.size()) == rows) {
+        return mRowOrder.data();
+    }
+    mRowOrderLag = lag;
+    mRowOrder.clear();
+    // Odd row o follows even row o + 1 and lag more even rows.
+    int nextEven = 0;
+    for (int o = 1; o < rows; o += 2) {
+        for (; nextEven < rows && nextEven <= o + 1 + 2 * lag; nextEven += 2) {
+            mRowOrder.push_back(nextEven);
+        }
+        mRowOrder.push_back(o);
+    }
+    for (; nextEven < rows; nextEven += 2) {
+        mRowOrder.push_back(nextEven);
+    }
+    return mRowOrder.data();
+}
+
+uint32_t FluidSimulation::_nextRowPass() {
+    // 0 is the rows' starting mark, never a pass's.
+    if (++mRowPass == 0) {
+        ++mRowPass;
+    }
+    return mRowPass;
 }
 
 void FluidSimulation::_sortForSearch() {

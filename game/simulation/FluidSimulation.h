@@ -54,6 +54,7 @@
 #include "game/simulation/IndexGrid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -435,10 +436,16 @@ private:
             }
         }
     }
-    // The pair passes of the search rows, two hand-overs: even rows at once, then odd
-    // rows at once. Around a row's pairs, before(begin, end) for the particles its pairs
-    // touch (rows y and y + 1) that no earlier row of the pass has had, and after(begin,
-    // end) for those no later row touches (an odd row: rows y and y + 1; row 0 at once).
+    // The pair passes of the search rows. A row's pairs touch the particles of its own row
+    // and the next, so the rows of one parity never share a particle, and the pass order
+    // is even rows, then odd rows. Around a row's pairs, before(begin, end) for the
+    // particles its pairs touch (rows y and y + 1) that no earlier row of the pass has
+    // had, and after(begin, end) for those no later row touches (an odd row: rows y and
+    // y + 1; row 0 at once).
+    // On the workers it is one hand-over: an odd row waits only for the two even rows
+    // beside it (the rows it shares particles with), not for every even row, so each
+    // particle still sees its rows in the same order, with the same results, and the
+    // odd rows start while the last even rows run.
     template <class Before, class Pairs, class After> void _rowPasses(Before& before, Pairs& pairs, After& after) {
         int const rows = mSearchRows;
         SearchRow* data = mSearchRowData.data();
@@ -454,9 +461,39 @@ private:
             pairs(row);
             after(row.first, last(row.index));
         };
-        _forRowsOfParity(0, even);
-        _forRowsOfParity(1, odd);
+        if (!mStepWorkers || rows < 2) {
+            _forEachRow([&](SearchRow& row) {
+                if (row.index % 2 == 0) {
+                    even(row);
+                } else {
+                    odd(row);
+                }
+            });
+            return;
+        }
+        int const* order = _rowOrder(mStepWorkers->threads());
+        uint32_t const pass = _nextRowPass();
+        std::atomic<uint32_t>* done = mRowDone.get();
+        auto task = [&](int t) {
+            int const r = order[t];
+            if (r % 2 == 0) {
+                even(data[r]);
+                done[r].store(pass, std::memory_order_release);
+                return;
+            }
+            FluidWorkers::waitFor(done[r - 1], pass);
+            if (r + 1 < rows) {
+                FluidWorkers::waitFor(done[r + 1], pass);
+            }
+            odd(data[r]);
+        };
+        mStepWorkers->run(rows, task);
     }
+    // The order the rows are handed out in on the workers: every odd row after the two even
+    // rows beside it and a few more (so its wait is short), hence a thread only ever waits
+    // for rows taken before its own, which never wait.
+    int const* _rowOrder(int threads);
+    uint32_t _nextRowPass();
     // f(begin, end) over the packed particles in stretches, at once.
     template <class F> void _forPackedStretches(F& f) { _forStretches(mPackedCount, f); }
     // f(begin, end) over [0, count) in stretches, at once.
@@ -609,6 +646,12 @@ private:
     std::vector<int> mSearchOrder;     // slot ids in search order
     std::vector<int> mSearchScratch;
     std::vector<SearchRow> mSearchRowData;
+    // The row passes on the workers: the hand-out order (for mRowOrderLag rows of lead)
+    // and, per row, the number of the last pass that finished it.
+    std::vector<int> mRowOrder;
+    int mRowOrderLag = -1;
+    std::unique_ptr<std::atomic<uint32_t>[]> mRowDone;
+    uint32_t mRowPass = 0;
     SearchTables mSearchTables;
     // The step's notes gathered from the rows in pass order.
     std::vector<PairNote> mContacts;
