@@ -269,6 +269,7 @@ void FluidSimulation::_makeStepArrays() {
     mPackedStamp.assign(slots, 0);
     mLiveIds.assign(slots, 0);
     mMovers.assign(slots, 0);
+    mChunkMovers.assign(slots, 0);
     mSlotNewCell.assign(slots, 0);
     mStretchLargest.assign(slots / kStretch + 1, 0.0f);
     mSearchOrder.reserve(slots);
@@ -572,47 +573,111 @@ uint32_t FluidSimulation::_nextRowPass() {
 }
 
 void FluidSimulation::_sortForSearch() {
-    // The search order changes only where particles moved cell, came or went: those that
-    // stayed keep their order within their cell and the newcomers follow them (a stable
-    // counting sort of the old order, then the movers).
+    // The search order changes only where particles moved cell, came or went: in each
+    // cell, those that stayed keep their order and the newcomers follow them in mover
+    // order (what a stable counting sort of the old order, then the movers, gives).
     // (A removal marks the order stale.)
+    // The cells are taken in chunks at once: each chunk counts, then writes, its cells'
+    // stayers (from the old order, which is by cell) and its movers.
     if (mMoverCount == 0 && !mOrderStale) {
         return;
     }
     int const cells = mSearchColumns * mSearchRows;
-    std::vector<int>& start = mSearchCellStart;
-    std::fill(start.begin(), start.end(), 0);
-    // The old order without those that left or moved cell, then the movers.
-    mSearchScratch.clear();
-    for (int m = 0; m < mMoverCount; ++m) {
-        mSlotMoved[static_cast<size_t>(mMovers[static_cast<size_t>(m)])] = 1;
+    int const chunks = (cells + kSortCells - 1) / kSortCells;
+    size_t const chunkSlots = static_cast<size_t>(chunks) + 1;
+    if (mChunkMoverStart.size() != chunkSlots) {
+        mChunkMoverStart.assign(chunkSlots, 0);
+        mChunkFirst.assign(chunkSlots, 0);
     }
-    for (int id : mSearchOrder) {
-        if (mSlotSearchCell[static_cast<size_t>(id)] >= 0 && !mSlotMoved[static_cast<size_t>(id)]) {
-            mSearchScratch.push_back(id);
-        }
+    if (mSearchCellNext.size() != mSearchCellStart.size()) {
+        // New vectors, as the start table's (a grid of smaller cells gives its memory back).
+        std::vector<int>(mSearchCellStart.size(), 0).swap(mSearchCellNext);
+        std::vector<int>(mSearchCellStart.size(), 0).swap(mCellNewCount);
     }
+    // The movers by chunk, each chunk's in mover order.
+    std::fill(mChunkMoverStart.begin(), mChunkMoverStart.end(), 0);
     for (int m = 0; m < mMoverCount; ++m) {
         int const id = mMovers[static_cast<size_t>(m)];
-        mSearchScratch.push_back(id);
-        mSlotMoved[static_cast<size_t>(id)] = 0;
+        mSlotMoved[static_cast<size_t>(id)] = 1;
+        ++mChunkMoverStart[static_cast<size_t>(mSlotSearchCell[static_cast<size_t>(id)] / kSortCells) + 1];
     }
-    for (int id : mSearchScratch) {
-        ++start[static_cast<size_t>(mSlotSearchCell[static_cast<size_t>(id)]) + 1];
+    for (int ch = 0; ch < chunks; ++ch) {
+        mChunkMoverStart[static_cast<size_t>(ch) + 1] += mChunkMoverStart[static_cast<size_t>(ch)];
     }
-    for (int c = 0; c < cells; ++c) {
-        start[static_cast<size_t>(c) + 1] += start[static_cast<size_t>(c)];
+    std::copy(mChunkMoverStart.begin(), mChunkMoverStart.end(), mChunkFirst.begin());
+    for (int m = 0; m < mMoverCount; ++m) {
+        int const id = mMovers[static_cast<size_t>(m)];
+        int const ch = mSlotSearchCell[static_cast<size_t>(id)] / kSortCells;
+        mChunkMovers[static_cast<size_t>(mChunkFirst[static_cast<size_t>(ch)]++)] = id;
     }
-    mSearchOrder.resize(mSearchScratch.size());
-    // Fill with a cursor per cell (the start table shifted by one, restored after).
-    for (int id : mSearchScratch) {
-        int const c = mSlotSearchCell[static_cast<size_t>(id)];
-        mSearchOrder[static_cast<size_t>(start[static_cast<size_t>(c)]++)] = id;
+
+    int const* oldStart = mSearchCellStart.data();
+    int const* oldOrder = mSearchOrder.data();
+    int const* cellOf = mSlotSearchCell.data();
+    uint8_t const* moved = mSlotMoved.data();
+    int* count = mCellNewCount.data();
+    auto stays = [&](int id) { return cellOf[id] >= 0 && !moved[id]; };
+    // Each cell's new count, and each chunk's (in mChunkFirst, made a prefix below).
+    auto counts = [&](int ch) {
+        int const first = ch * kSortCells;
+        int const end = std::min(cells, first + kSortCells);
+        int total = 0;
+        for (int c = first; c < end; ++c) {
+            int kept = 0;
+            for (int k = oldStart[c]; k < oldStart[c + 1]; ++k) {
+                kept += stays(oldOrder[k]) ? 1 : 0;
+            }
+            count[c] = kept;
+        }
+        for (int m = mChunkMoverStart[static_cast<size_t>(ch)]; m < mChunkMoverStart[static_cast<size_t>(ch) + 1];
+             ++m) {
+            ++count[cellOf[mChunkMovers[static_cast<size_t>(m)]]];
+        }
+        for (int c = first; c < end; ++c) {
+            total += count[c];
+        }
+        mChunkFirst[static_cast<size_t>(ch)] = total;
+    };
+    _forTasks(chunks, counts);
+    int total = 0;
+    for (int ch = 0; ch < chunks; ++ch) {
+        int const n = mChunkFirst[static_cast<size_t>(ch)];
+        mChunkFirst[static_cast<size_t>(ch)] = total;
+        total += n;
     }
-    for (int c = cells; c > 0; --c) {
-        start[static_cast<size_t>(c)] = start[static_cast<size_t>(c) - 1];
+    mSearchScratch.resize(static_cast<size_t>(total));
+    int* order = mSearchScratch.data();
+    int* start = mSearchCellNext.data();
+    auto fill = [&](int ch) {
+        int const first = ch * kSortCells;
+        int const end = std::min(cells, first + kSortCells);
+        int at = mChunkFirst[static_cast<size_t>(ch)];
+        for (int c = first; c < end; ++c) {
+            start[c] = at;
+            int const next = at + count[c];
+            for (int k = oldStart[c]; k < oldStart[c + 1]; ++k) {
+                int const id = oldOrder[k];
+                if (stays(id)) {
+                    order[at++] = id;
+                }
+            }
+            // From here on, the cell's place for its next mover.
+            count[c] = at;
+            at = next;
+        }
+        for (int m = mChunkMoverStart[static_cast<size_t>(ch)]; m < mChunkMoverStart[static_cast<size_t>(ch) + 1];
+             ++m) {
+            int const id = mChunkMovers[static_cast<size_t>(m)];
+            order[count[cellOf[id]]++] = id;
+        }
+    };
+    _forTasks(chunks, fill);
+    start[cells] = total;
+    for (int m = 0; m < mMoverCount; ++m) {
+        mSlotMoved[static_cast<size_t>(mMovers[static_cast<size_t>(m)])] = 0;
     }
-    start[0] = 0;
+    mSearchOrder.swap(mSearchScratch);
+    mSearchCellStart.swap(mSearchCellNext);
     mOrderStale = false;
 }
 
@@ -621,11 +686,6 @@ void FluidSimulation::_pack() {
     ++mStepStamp;
     int const count = static_cast<int>(mSearchOrder.size());
     mPackedCount = count;
-    for (int k = 0; k < count; ++k) {
-        int const id = mSearchOrder[static_cast<size_t>(k)];
-        mSlotToPacked[static_cast<size_t>(id)] = k;
-        mPackedStamp[static_cast<size_t>(id)] = mStepStamp;
-    }
 
     // The per-kind values of this step.
     Vector2 gravity(mGravity.x * -mGravityDirection.x, mGravity.y * -mGravityDirection.y);
@@ -650,6 +710,7 @@ void FluidSimulation::_pack() {
         }
     }
     float const fastSq = mFastSpeedSq;
+    int const stamp = mStepStamp;
 
     // The packed places in stretches, at once (each thread writes a stretch of its own,
     // so no cache line is written by two; the records are read in search order).
@@ -657,6 +718,9 @@ void FluidSimulation::_pack() {
         for (int packed = begin; packed < end; ++packed) {
             size_t const i = static_cast<size_t>(packed);
             int const id = mSearchOrder[i];
+            // Each slot is in the order once: no other thread writes its entries.
+            mSlotToPacked[static_cast<size_t>(id)] = packed;
+            mPackedStamp[static_cast<size_t>(id)] = stamp;
             int const k = id / mParticlesPerFluid;
             KindConstants const& kc = mKinds[k];
             int const slot = id - k * mParticlesPerFluid;

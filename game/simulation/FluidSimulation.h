@@ -494,6 +494,18 @@ private:
     // for rows taken before its own, which never wait.
     int const* _rowOrder(int threads);
     uint32_t _nextRowPass();
+    // f(i) for every i in [0, count), at once.
+    template <class F> void _forTasks(int count, F& f) {
+        if (mStepWorkers) {
+            mStepWorkers->run(count, f);
+        } else {
+            for (int i = 0; i < count; ++i) {
+                f(i);
+            }
+        }
+    }
+    // The search cells a task of the search order's sort takes.
+    static constexpr int kSortCells = 128;
     // f(begin, end) over the packed particles in stretches, at once.
     template <class F> void _forPackedStretches(F& f) { _forStretches(mPackedCount, f); }
     // f(begin, end) over [0, count) in stretches, at once.
@@ -645,6 +657,13 @@ private:
     std::vector<int> mSearchCellStart; // columns * rows + 1
     std::vector<int> mSearchOrder;     // slot ids in search order
     std::vector<int> mSearchScratch;
+    // The sort's: the next start table, each cell's count (then its cursor), the movers
+    // by chunk of cells and where each chunk's start and its movers begin.
+    std::vector<int> mSearchCellNext;
+    std::vector<int> mCellNewCount;
+    std::vector<int> mChunkMovers;
+    std::vector<int> mChunkMoverStart;
+    std::vector<int> mChunkFirst;
     std::vector<SearchRow> mSearchRowData;
     // The row passes on the workers: the hand-out order (for mRowOrderLag rows of lead)
     // and, per row, the number of the last pass that finished it.
