@@ -37,7 +37,6 @@ constexpr int kLanes = 4;
 // The budget of a row searched without the pair cap.
 constexpr int kNoCap = INT_MAX / 2;
 // A slot without a live particle, in the rebucket's cell table (no cell index is this).
-constexpr int kDeadSlot = INT_MIN;
 // Floats a particle in the pair-force pass's inputs: velocity x and y, density, near
 // density; mass, radius, kind (its bits), unused.
 constexpr int kPairInputs = 8;
@@ -198,7 +197,7 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
       mFluids(kKinds), mParticlesPerFluid(std::max(0, particlesPerFluid)), mBounds(bounds),
       mOriginBox(originBox), mGravity(TumbelConstants::GRAVITY),
       mCollisionDistance(TumbelConstants::COLLISION_DISTANCE), mSizeDensityLow(0.0f), mSizeDensityHigh(1.0f),
-      mNeighborLists(nullptr), mStepStamp(0), mLiveCount(0), mMoverCount(0), mOrderStale(true),
+      mNeighborLists(nullptr), mStepStamp(0), mMoverCount(0), mOrderStale(true),
       mSearchCellSize(0.0f), mSearchInvCell(0.0f), mSearchColumns(0), mSearchRows(0), mPackedCount(0),
       mPackedInputsStale(false), mRadiusChanged(false), mAdditionsAtPack(0), mFastSpeedSq(0.0f), mJoinReported(false),
       mPairCount(0),
@@ -267,11 +266,18 @@ void FluidSimulation::_makeStepArrays() {
     mSlotSearchCell.assign(slots, -1);
     mSlotToPacked.assign(slots, -1);
     mPackedStamp.assign(slots, 0);
-    mLiveIds.assign(slots, 0);
+    mStretchesPerKind = (mParticlesPerFluid + kStretch - 1) / kStretch;
+    size_t const stretches = static_cast<size_t>(mStretchesPerKind) * kKinds;
+    mRebucketTasks.assign(stretches, 0);
+    mStretchChanges.assign(stretches, 0);
+    mStretchMoves.assign(stretches, 0);
+    mStretchChangedIds.assign(slots, 0);
+    mStretchMoverIds.assign(slots, 0);
+    mSlotNewSearchCell.assign(slots, 0);
     mMovers.assign(slots, 0);
     mChunkMovers.assign(slots, 0);
     mSlotNewCell.assign(slots, 0);
-    mStretchLargest.assign(slots / kStretch + 1, 0.0f);
+    mStretchLargest.assign(stretches, 0.0f);
     mSearchOrder.reserve(slots);
     mSearchScratch.reserve(slots);
     size_t const padded = slots + kLanes;
@@ -400,66 +406,86 @@ int FluidSimulation::_packedIndex(FluidParticle const& p) const {
 }
 
 void FluidSimulation::_rebucket() {
-    // The fluid-grid cell of each live particle and the largest radius in use, read from
-    // the records in stretches at once; then one walk over the live particles in kind and
-    // slot order changes only the lists of cells a particle left or entered (erased
-    // keeping the order, appended at the end); then the search cells, the same way.
+    // Each live particle's fluid-grid cell and search cell (in the search grid as it is)
+    // and the largest radius in use, read from the records in stretches at once, each
+    // stretch noting in slot order those that left their fluid-grid cell and those that
+    // left their search cell; then one walk over the stretches in kind and slot order
+    // changes only the lists of cells a particle left or entered (erased keeping the
+    // order, appended at the end), and lists the movers.
     int const columns = mFluidGrid.columns;
-    float largestRadiusSq = 0.0f;
+    int const perKind = mStretchesPerKind;
+    int tasks = 0;
     for (int k = 0; k < kKinds; ++k) {
-        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+        FluidParticleSet const& set = mFluids[static_cast<size_t>(k)].mParticleSet;
         if (set.mLiveCount == 0) {
             continue;
         }
-        int const firstId = k * mParticlesPerFluid;
-        auto where = [&](int begin, int end) {
-            float largest = 0.0f;
-            for (int i = begin; i < end; ++i) {
-                FluidParticle const& p = set.mParticles[static_cast<size_t>(i)];
-                int& cell = mSlotNewCell[static_cast<size_t>(firstId + i)];
-                if (!p.mAlive) {
-                    cell = kDeadSlot;
-                    continue;
-                }
-                GridCell const gc = mFluidGrid.getCellForPos(p.mPosition);
-                cell = gc.x + gc.y * columns;
-                largest = std::max(largest, p.mInteractionRadiusSq);
-            }
-            mStretchLargest[static_cast<size_t>(begin / kStretch)] = largest;
-        };
-        int const slots = set.mHighestIndex + 1;
-        _forStretches(slots, where);
-        // The largest of the stretches' largest (the same in any order).
-        for (int t = 0; t * kStretch < slots; ++t) {
-            largestRadiusSq = std::max(largestRadiusSq, mStretchLargest[static_cast<size_t>(t)]);
+        for (int t = 0; t * kStretch <= set.mHighestIndex; ++t) {
+            mRebucketTasks[static_cast<size_t>(tasks++)] = k * perKind + t;
         }
     }
-    int liveCount = 0;
-    for (int k = 0; k < kKinds; ++k) {
-        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
-        if (set.mLiveCount == 0) {
-            continue;
-        }
-        int const firstId = k * mParticlesPerFluid;
-        for (int i = 0; i <= set.mHighestIndex; ++i) {
-            int const id = firstId + i;
-            int const cell = mSlotNewCell[static_cast<size_t>(id)];
-            if (cell == kDeadSlot) {
+    Vector2 const searchOrigin = mSearchOrigin;
+    float const searchInv = mSearchInvCell;
+    int const searchColumns = mSearchColumns;
+    int const searchRows = mSearchRows;
+    auto where = [&](int task) {
+        int const stretch = mRebucketTasks[static_cast<size_t>(task)];
+        int const k = stretch / perKind;
+        FluidParticleSet const& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+        int const begin = (stretch % perKind) * kStretch;
+        int const end = std::min(set.mHighestIndex + 1, begin + kStretch);
+        size_t const base = static_cast<size_t>(k * mParticlesPerFluid + begin);
+        int* __restrict changed = mStretchChangedIds.data() + base;
+        int* __restrict movers = mStretchMoverIds.data() + base;
+        int changes = 0;
+        int moves = 0;
+        float largest = 0.0f;
+        for (int i = begin; i < end; ++i) {
+            FluidParticle const& p = set.mParticles[static_cast<size_t>(i)];
+            if (!p.mAlive) {
                 continue;
             }
-            int& listed = mSlotCell[static_cast<size_t>(id)];
-            if (cell != listed) {
-                FluidParticle& p = set.mParticles[static_cast<size_t>(i)];
-                if (listed != FluidParticle::NO_CELL) {
-                    _eraseFromCellList(p);
-                }
-                _appendToCellList(id, cell);
-                p.mCellIndex = cell;
+            size_t const id = base + static_cast<size_t>(i - begin);
+            GridCell const gc = mFluidGrid.getCellForPos(p.mPosition);
+            int const cell = gc.x + gc.y * columns;
+            mSlotNewCell[id] = cell;
+            if (cell != mSlotCell[id]) {
+                changed[changes++] = static_cast<int>(id);
             }
-            mLiveIds[static_cast<size_t>(liveCount++)] = id;
+            int const search = searchCell(p.mPosition.y, searchOrigin.y, searchInv, searchRows) * searchColumns +
+                               searchCell(p.mPosition.x, searchOrigin.x, searchInv, searchColumns);
+            mSlotNewSearchCell[id] = search;
+            if (search != mSlotSearchCell[id]) {
+                movers[moves++] = static_cast<int>(id);
+            }
+            largest = std::max(largest, p.mInteractionRadiusSq);
+        }
+        mStretchLargest[static_cast<size_t>(stretch)] = largest;
+        mStretchChanges[static_cast<size_t>(stretch)] = changes;
+        mStretchMoves[static_cast<size_t>(stretch)] = moves;
+    };
+    _forTasks(tasks, where);
+    // The largest of the stretches' largest (the same in any order).
+    float largestRadiusSq = 0.0f;
+    for (int t = 0; t < tasks; ++t) {
+        largestRadiusSq = std::max(largestRadiusSq, mStretchLargest[static_cast<size_t>(mRebucketTasks[t])]);
+    }
+    for (int t = 0; t < tasks; ++t) {
+        int const stretch = mRebucketTasks[static_cast<size_t>(t)];
+        int const k = stretch / perKind;
+        size_t const base = static_cast<size_t>(k * mParticlesPerFluid + (stretch % perKind) * kStretch);
+        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+        for (int j = 0; j < mStretchChanges[static_cast<size_t>(stretch)]; ++j) {
+            int const id = mStretchChangedIds[base + static_cast<size_t>(j)];
+            int const cell = mSlotNewCell[static_cast<size_t>(id)];
+            FluidParticle& p = set.mParticles[static_cast<size_t>(id - k * mParticlesPerFluid)];
+            if (mSlotCell[static_cast<size_t>(id)] != FluidParticle::NO_CELL) {
+                _eraseFromCellList(p);
+            }
+            _appendToCellList(id, cell);
+            p.mCellIndex = cell;
         }
     }
-    mLiveCount = liveCount;
 
     // The search grid's cells are at least as wide as the largest radius in use, and are
     // made again (every particle sorted anew) only when that radius outgrows them or
@@ -468,7 +494,8 @@ void FluidSimulation::_rebucket() {
     // is made with cells of one unit (cells sized by a zero radius would number millions).
     float const needed = largestRadiusSq > 0.0f ? std::sqrt(largestRadiusSq) * 1.0001f + 1e-4f
                                                 : std::max(mSearchCellSize, 1.0f);
-    if (needed > mSearchCellSize || needed < 0.75f * mSearchCellSize) {
+    bool const remade = needed > mSearchCellSize || needed < 0.75f * mSearchCellSize;
+    if (remade) {
         float const width = std::max(mBounds.mMax.x - mBounds.mMin.x, 0.0f);
         float const height = std::max(mBounds.mMax.y - mBounds.mMin.y, 0.0f);
         mSearchCellSize = needed;
@@ -489,27 +516,33 @@ void FluidSimulation::_rebucket() {
         mOrderStale = true;
     }
 
-    // The particles whose search cell changed, or that are new: the cells in stretches at
-    // once, then the movers in live order.
-    auto cells = [&](int begin, int end) {
-        for (int li = begin; li < end; ++li) {
-            int const id = mLiveIds[static_cast<size_t>(li)];
-            int const kind = id / mParticlesPerFluid;
-            FluidParticle const& p = mFluids[static_cast<size_t>(kind)].mParticleSet.mParticles[static_cast<size_t>(
-                id - kind * mParticlesPerFluid)];
-            mSlotNewCell[static_cast<size_t>(li)] =
+    // The particles whose search cell changed, or that are new, in kind and slot order
+    // (every live one when the grid was made again: their cells are found again).
+    int movers = 0;
+    for (int t = 0; t < tasks; ++t) {
+        int const stretch = mRebucketTasks[static_cast<size_t>(t)];
+        int const k = stretch / perKind;
+        int const begin = (stretch % perKind) * kStretch;
+        size_t const base = static_cast<size_t>(k * mParticlesPerFluid + begin);
+        if (!remade) {
+            for (int j = 0; j < mStretchMoves[static_cast<size_t>(stretch)]; ++j) {
+                int const id = mStretchMoverIds[base + static_cast<size_t>(j)];
+                mSlotSearchCell[static_cast<size_t>(id)] = mSlotNewSearchCell[static_cast<size_t>(id)];
+                mMovers[static_cast<size_t>(movers++)] = id;
+            }
+            continue;
+        }
+        FluidParticleSet const& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+        int const end = std::min(set.mHighestIndex + 1, begin + kStretch);
+        for (int i = begin; i < end; ++i) {
+            FluidParticle const& p = set.mParticles[static_cast<size_t>(i)];
+            if (!p.mAlive) {
+                continue;
+            }
+            int const id = static_cast<int>(base) + i - begin;
+            mSlotSearchCell[static_cast<size_t>(id)] =
                 searchCell(p.mPosition.y, mSearchOrigin.y, mSearchInvCell, mSearchRows) * mSearchColumns +
                 searchCell(p.mPosition.x, mSearchOrigin.x, mSearchInvCell, mSearchColumns);
-        }
-    };
-    _forStretches(mLiveCount, cells);
-    int movers = 0;
-    for (int li = 0; li < mLiveCount; ++li) {
-        int const id = mLiveIds[static_cast<size_t>(li)];
-        int const cell = mSlotNewCell[static_cast<size_t>(li)];
-        int& current = mSlotSearchCell[static_cast<size_t>(id)];
-        if (cell != current) {
-            current = cell;
             mMovers[static_cast<size_t>(movers++)] = id;
         }
     }
@@ -528,7 +561,7 @@ void FluidSimulation::_makeSearchRows() {
     mRowOrder.clear();
     size_t const rows = static_cast<size_t>(mSearchRows);
     size_t const pairs = static_cast<size_t>(mMaxPairs) / rows + 16 * kLanes;
-    size_t const notes = mLiveIds.size() * 2 / rows + 16;
+    size_t const notes = mSlotNewCell.size() * 2 / rows + 16;
     for (SearchRow& row : mSearchRowData) {
         row.a.resize(pairs);
         row.b.resize(pairs);

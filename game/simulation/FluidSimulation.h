@@ -632,17 +632,24 @@ private:
     std::vector<int> mSlotToPacked;
     std::vector<int> mPackedStamp;
     int mStepStamp;
-    // The live particles' slot ids in kind and slot order, and those whose search cell
-    // changed (or that are new) in this step.
-    std::vector<int> mLiveIds;
-    int mLiveCount;
+    // The particles whose search cell changed (or that are new) in this step, in kind and
+    // slot order.
     std::vector<int> mMovers;
     std::vector<uint8_t> mSlotMoved;
     int mMoverCount;
-    // The rebucket's scratch: per slot id the fluid-grid cell (or a dead slot's mark), then
-    // per live particle its search cell; and the largest squared radius of each stretch.
+    // The rebucket's scratch: per slot id the new fluid-grid and search cells; per stretch
+    // of a kind's slots (mStretchesPerKind a kind) the largest squared radius, the count
+    // of particles that changed fluid-grid cell and of those that changed search cell,
+    // their ids at the stretch's place in the id arrays; the stretches of this step.
     std::vector<int> mSlotNewCell;
+    std::vector<int> mSlotNewSearchCell;
+    int mStretchesPerKind = 0;
     std::vector<float> mStretchLargest;
+    std::vector<int> mStretchChanges;
+    std::vector<int> mStretchMoves;
+    std::vector<int> mStretchChangedIds;
+    std::vector<int> mStretchMoverIds;
+    std::vector<int> mRebucketTasks;
     bool mOrderStale;
 
     // The search grid: square cells at least as wide as the largest interaction radius
