@@ -742,46 +742,45 @@ void FluidSimulation::_pack() {
             mFastSpeedSq = d.splashMinSpeedSq;
         }
     }
-    float const fastSq = mFastSpeedSq;
-    int const stamp = mStepStamp;
-
-    // The packed places in stretches, at once (each thread writes a stretch of its own,
-    // so no cache line is written by two; the records are read in search order).
-    auto records = [&](int begin, int end) {
-        for (int packed = begin; packed < end; ++packed) {
-            size_t const i = static_cast<size_t>(packed);
-            int const id = mSearchOrder[i];
-            // Each slot is in the order once: no other thread writes its entries.
-            mSlotToPacked[static_cast<size_t>(id)] = packed;
-            mPackedStamp[static_cast<size_t>(id)] = stamp;
-            int const k = id / mParticlesPerFluid;
-            KindConstants const& kc = mKinds[k];
-            int const slot = id - k * mParticlesPerFluid;
-            FluidParticle& p = mFluids[static_cast<size_t>(k)].mParticleSet.mParticles[static_cast<size_t>(slot)];
-            mPackX[i] = p.mPosition.x;
-            mPackY[i] = p.mPosition.y;
-            mPackRadiusSq[i] = p.mInteractionRadiusSq;
-            mPackKey[i] = (k << kKeyShift) | slot;
-            mPackPrevX[i] = p.mPrevPosition.x;
-            mPackPrevY[i] = p.mPrevPosition.y;
-            mPackVelX[i] = p.mVelocity.x;
-            mPackVelY[i] = p.mVelocity.y;
-            // Gravity joins the forces given since the last step.
-            Vector2 const force = p.mForce + kc.gravity * p.mMass * kc.gravityScale;
-            mPackForceX[i] = force.x;
-            mPackForceY[i] = force.y;
-            mPackDensity[i] = 0.0f;
-            mPackNearDensity[i] = 0.0f;
-            mPackMass[i] = p.mMass > 0.0f ? p.mMass : 0.0f;
-            mPackRadius[i] = p.mInteractionRadius;
-            mPackFast[i] = fastSq >= 0.0f && p.mVelocity.squaredLength() > fastSq ? 1 : 0;
-            mPackLive[i] = 1;
-            mPackedParticles[i] = &p;
-        }
-    };
-    _forStretches(count, records);
     mPackedInputsStale = false;
     mAdditionsAtPack = _additions();
+}
+
+void FluidSimulation::_packRange(int begin, int end) {
+    // The packed places of [begin, end) (each thread writes a stretch of its own, so no
+    // cache line is written by two; the records are read in search order).
+    float const fastSq = mFastSpeedSq;
+    int const stamp = mStepStamp;
+    for (int packed = begin; packed < end; ++packed) {
+        size_t const i = static_cast<size_t>(packed);
+        int const id = mSearchOrder[i];
+        // Each slot is in the order once: no other thread writes its entries.
+        mSlotToPacked[static_cast<size_t>(id)] = packed;
+        mPackedStamp[static_cast<size_t>(id)] = stamp;
+        int const k = id / mParticlesPerFluid;
+        KindConstants const& kc = mKinds[k];
+        int const slot = id - k * mParticlesPerFluid;
+        FluidParticle& p = mFluids[static_cast<size_t>(k)].mParticleSet.mParticles[static_cast<size_t>(slot)];
+        mPackX[i] = p.mPosition.x;
+        mPackY[i] = p.mPosition.y;
+        mPackRadiusSq[i] = p.mInteractionRadiusSq;
+        mPackKey[i] = (k << kKeyShift) | slot;
+        mPackPrevX[i] = p.mPrevPosition.x;
+        mPackPrevY[i] = p.mPrevPosition.y;
+        mPackVelX[i] = p.mVelocity.x;
+        mPackVelY[i] = p.mVelocity.y;
+        // Gravity joins the forces given since the last step.
+        Vector2 const force = p.mForce + kc.gravity * p.mMass * kc.gravityScale;
+        mPackForceX[i] = force.x;
+        mPackForceY[i] = force.y;
+        mPackDensity[i] = 0.0f;
+        mPackNearDensity[i] = 0.0f;
+        mPackMass[i] = p.mMass > 0.0f ? p.mMass : 0.0f;
+        mPackRadius[i] = p.mInteractionRadius;
+        mPackFast[i] = fastSq >= 0.0f && p.mVelocity.squaredLength() > fastSq ? 1 : 0;
+        mPackLive[i] = 1;
+        mPackedParticles[i] = &p;
+    }
 }
 
 unsigned FluidSimulation::_additions() const {
@@ -803,10 +802,12 @@ void FluidSimulation::_calculate_densities() {
     // rows in pass order (the search is done again with it when the pairs exceed it).
     // A particle's density is whole once the rows around it are searched: the pair
     // forces' inputs are taken then.
-    auto nothing = [](int, int) {};
+    // The particles are packed as the first row that touches them comes (each even row
+    // packs its own row and the next).
+    auto pack = [&](int begin, int end) { _packRange(begin, end); };
     auto search = [&](SearchRow& row) { _searchRow(row, kNoCap); };
     auto inputs = [&](int begin, int end) { _takePairInputs(begin, end); };
-    _rowPasses(nothing, search, inputs);
+    _rowPasses(pack, search, inputs);
     if (_finishSearch()) {
         _takePairInputs(0, mPackedCount);
     }

@@ -381,7 +381,10 @@ private:
     // The search rows of a new search grid, each with room for its share of the pairs.
     void _makeSearchRows();
     void _sortForSearch();
+    // The step's packing: the per-kind values and the count here, the particles'
+    // packed places by _packRange (in the search's first row that touches them).
     void _pack();
+    void _packRange(int begin, int end);
     void _makeFluidGrid(Vostrel::AABB const& bounds, Vostrel::AABB const& originBox);
     void _makeStepArrays();
     void _tableKindPairs();
