@@ -427,18 +427,6 @@ private:
     // The threads for a step of this many particles (1 when the level is small or threads
     // are off).
     int _stepThreads(int particles) const;
-    // f(row) for the rows of one parity at once (they never share a particle).
-    template <class F> void _forRowsOfParity(int parity, F& f) {
-        int const rows = (mSearchRows - parity + 1) / 2;
-        auto task = [&](int i) { f(mSearchRowData[static_cast<size_t>(parity + 2 * i)]); };
-        if (mStepWorkers) {
-            mStepWorkers->run(rows, task);
-        } else {
-            for (int i = 0; i < rows; ++i) {
-                task(i);
-            }
-        }
-    }
     // The pair passes of the search rows. A row's pairs touch the particles of its own row
     // and the next, so the rows of one parity never share a particle, and the pass order
     // is even rows, then odd rows. Around a row's pairs, before(begin, end) for the
@@ -516,13 +504,7 @@ private:
     template <class F> void _forStretches(int count, F& f) {
         int const tasks = (count + kStretch - 1) / kStretch;
         auto task = [&](int i) { f(i * kStretch, std::min(count, (i + 1) * kStretch)); };
-        if (mStepWorkers) {
-            mStepWorkers->run(tasks, task);
-        } else {
-            for (int i = 0; i < tasks; ++i) {
-                task(i);
-            }
-        }
+        _forTasks(tasks, task);
     }
     // f(row) for every search row in pass order: even rows, then odd rows.
     template <class F> void _forEachRow(F f) {
