@@ -37,7 +37,6 @@ constexpr int kLanes = 4;
 // The budget of a row searched without the pair cap.
 constexpr int kNoCap = INT_MAX / 2;
 // A slot without a live particle, in the rebucket's cell table (no cell index is this).
-constexpr int kDeadSlot = INT_MIN;
 // Floats a particle in the pair-force pass's inputs: velocity x and y, density, near
 // density; mass, radius, kind (its bits), unused.
 constexpr int kPairInputs = 8;
@@ -256,7 +255,7 @@ FluidSimulation::FluidSimulation(int particlesPerFluid, Vostrel::AABB const& bou
       mFluids(kKinds), mParticlesPerFluid(std::max(0, particlesPerFluid)), mBounds(bounds),
       mOriginBox(originBox), mGravity(TumbelConstants::GRAVITY),
       mCollisionDistance(TumbelConstants::COLLISION_DISTANCE), mSizeDensityLow(0.0f), mSizeDensityHigh(1.0f),
-      mNeighborLists(nullptr), mStepStamp(0), mLiveCount(0), mMoverCount(0), mOrderStale(true),
+      mNeighborLists(nullptr), mStepStamp(0), mMoverCount(0), mOrderStale(true),
       mSearchCellSize(0.0f), mSearchInvCell(0.0f), mSearchColumns(0), mSearchRows(0), mPackedCount(0),
       mPackedInputsStale(false), mRadiusChanged(false), mAdditionsAtPack(0), mFastSpeedSq(0.0f), mJoinReported(false),
       mPairCount(0),
@@ -325,10 +324,18 @@ void FluidSimulation::_makeStepArrays() {
     mSlotSearchCell.assign(slots, -1);
     mSlotToPacked.assign(slots, -1);
     mPackedStamp.assign(slots, 0);
-    mLiveIds.assign(slots, 0);
+    mStretchesPerKind = (mParticlesPerFluid + kStretch - 1) / kStretch;
+    size_t const stretches = static_cast<size_t>(mStretchesPerKind) * kKinds;
+    mRebucketTasks.assign(stretches, 0);
+    mStretchChanges.assign(stretches, 0);
+    mStretchMoves.assign(stretches, 0);
+    mStretchChangedIds.assign(slots, 0);
+    mStretchMoverIds.assign(slots, 0);
+    mSlotNewSearchCell.assign(slots, 0);
     mMovers.assign(slots, 0);
+    mChunkMovers.assign(slots, 0);
     mSlotNewCell.assign(slots, 0);
-    mStretchLargest.assign(slots / kStretch + 1, 0.0f);
+    mStretchLargest.assign(stretches, 0.0f);
     mSearchOrder.reserve(slots);
     mSearchScratch.reserve(slots);
     size_t const padded = slots + kLanes;
@@ -458,66 +465,86 @@ int FluidSimulation::_packedIndex(FluidParticle const& p) const {
 }
 
 void FluidSimulation::_rebucket() {
-    // The fluid-grid cell of each live particle and the largest radius in use, read from
-    // the records in stretches at once; then one walk over the live particles in kind and
-    // slot order changes only the lists of cells a particle left or entered (erased
-    // keeping the order, appended at the end); then the search cells, the same way.
+    // Each live particle's fluid-grid cell and search cell (in the search grid as it is)
+    // and the largest radius in use, read from the records in stretches at once, each
+    // stretch noting in slot order those that left their fluid-grid cell and those that
+    // left their search cell; then one walk over the stretches in kind and slot order
+    // changes only the lists of cells a particle left or entered (erased keeping the
+    // order, appended at the end), and lists the movers.
     int const columns = mFluidGrid.columns;
-    float largestRadiusSq = 0.0f;
+    int const perKind = mStretchesPerKind;
+    int tasks = 0;
     for (int k = 0; k < kKinds; ++k) {
-        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+        FluidParticleSet const& set = mFluids[static_cast<size_t>(k)].mParticleSet;
         if (set.mLiveCount == 0) {
             continue;
         }
-        int const firstId = k * mParticlesPerFluid;
-        auto where = [&](int begin, int end) {
-            float largest = 0.0f;
-            for (int i = begin; i < end; ++i) {
-                FluidParticle const& p = set.mParticles[static_cast<size_t>(i)];
-                int& cell = mSlotNewCell[static_cast<size_t>(firstId + i)];
-                if (!p.mAlive) {
-                    cell = kDeadSlot;
-                    continue;
-                }
-                GridCell const gc = mFluidGrid.getCellForPos(p.mPosition);
-                cell = gc.x + gc.y * columns;
-                largest = std::max(largest, p.mInteractionRadiusSq);
-            }
-            mStretchLargest[static_cast<size_t>(begin / kStretch)] = largest;
-        };
-        int const slots = set.mHighestIndex + 1;
-        _forStretches(slots, where);
-        // The largest of the stretches' largest (the same in any order).
-        for (int t = 0; t * kStretch < slots; ++t) {
-            largestRadiusSq = std::max(largestRadiusSq, mStretchLargest[static_cast<size_t>(t)]);
+        for (int t = 0; t * kStretch <= set.mHighestIndex; ++t) {
+            mRebucketTasks[static_cast<size_t>(tasks++)] = k * perKind + t;
         }
     }
-    int liveCount = 0;
-    for (int k = 0; k < kKinds; ++k) {
-        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
-        if (set.mLiveCount == 0) {
-            continue;
-        }
-        int const firstId = k * mParticlesPerFluid;
-        for (int i = 0; i <= set.mHighestIndex; ++i) {
-            int const id = firstId + i;
-            int const cell = mSlotNewCell[static_cast<size_t>(id)];
-            if (cell == kDeadSlot) {
+    Vector2 const searchOrigin = mSearchOrigin;
+    float const searchInv = mSearchInvCell;
+    int const searchColumns = mSearchColumns;
+    int const searchRows = mSearchRows;
+    auto where = [&](int task) {
+        int const stretch = mRebucketTasks[static_cast<size_t>(task)];
+        int const k = stretch / perKind;
+        FluidParticleSet const& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+        int const begin = (stretch % perKind) * kStretch;
+        int const end = std::min(set.mHighestIndex + 1, begin + kStretch);
+        size_t const base = static_cast<size_t>(k * mParticlesPerFluid + begin);
+        int* __restrict changed = mStretchChangedIds.data() + base;
+        int* __restrict movers = mStretchMoverIds.data() + base;
+        int changes = 0;
+        int moves = 0;
+        float largest = 0.0f;
+        for (int i = begin; i < end; ++i) {
+            FluidParticle const& p = set.mParticles[static_cast<size_t>(i)];
+            if (!p.mAlive) {
                 continue;
             }
-            int& listed = mSlotCell[static_cast<size_t>(id)];
-            if (cell != listed) {
-                FluidParticle& p = set.mParticles[static_cast<size_t>(i)];
-                if (listed != FluidParticle::NO_CELL) {
-                    _eraseFromCellList(p);
-                }
-                _appendToCellList(id, cell);
-                p.mCellIndex = cell;
+            size_t const id = base + static_cast<size_t>(i - begin);
+            GridCell const gc = mFluidGrid.getCellForPos(p.mPosition);
+            int const cell = gc.x + gc.y * columns;
+            mSlotNewCell[id] = cell;
+            if (cell != mSlotCell[id]) {
+                changed[changes++] = static_cast<int>(id);
             }
-            mLiveIds[static_cast<size_t>(liveCount++)] = id;
+            int const search = searchCell(p.mPosition.y, searchOrigin.y, searchInv, searchRows) * searchColumns +
+                               searchCell(p.mPosition.x, searchOrigin.x, searchInv, searchColumns);
+            mSlotNewSearchCell[id] = search;
+            if (search != mSlotSearchCell[id]) {
+                movers[moves++] = static_cast<int>(id);
+            }
+            largest = std::max(largest, p.mInteractionRadiusSq);
+        }
+        mStretchLargest[static_cast<size_t>(stretch)] = largest;
+        mStretchChanges[static_cast<size_t>(stretch)] = changes;
+        mStretchMoves[static_cast<size_t>(stretch)] = moves;
+    };
+    _forTasks(tasks, where);
+    // The largest of the stretches' largest (the same in any order).
+    float largestRadiusSq = 0.0f;
+    for (int t = 0; t < tasks; ++t) {
+        largestRadiusSq = std::max(largestRadiusSq, mStretchLargest[static_cast<size_t>(mRebucketTasks[t])]);
+    }
+    for (int t = 0; t < tasks; ++t) {
+        int const stretch = mRebucketTasks[static_cast<size_t>(t)];
+        int const k = stretch / perKind;
+        size_t const base = static_cast<size_t>(k * mParticlesPerFluid + (stretch % perKind) * kStretch);
+        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+        for (int j = 0; j < mStretchChanges[static_cast<size_t>(stretch)]; ++j) {
+            int const id = mStretchChangedIds[base + static_cast<size_t>(j)];
+            int const cell = mSlotNewCell[static_cast<size_t>(id)];
+            FluidParticle& p = set.mParticles[static_cast<size_t>(id - k * mParticlesPerFluid)];
+            if (mSlotCell[static_cast<size_t>(id)] != FluidParticle::NO_CELL) {
+                _eraseFromCellList(p);
+            }
+            _appendToCellList(id, cell);
+            p.mCellIndex = cell;
         }
     }
-    mLiveCount = liveCount;
 
     // The search grid's cells are at least as wide as the largest radius in use, and are
     // made again (every particle sorted anew) only when that radius outgrows them or
@@ -526,7 +553,8 @@ void FluidSimulation::_rebucket() {
     // is made with cells of one unit (cells sized by a zero radius would number millions).
     float const needed = largestRadiusSq > 0.0f ? std::sqrt(largestRadiusSq) * 1.0001f + 1e-4f
                                                 : std::max(mSearchCellSize, 1.0f);
-    if (needed > mSearchCellSize || needed < 0.75f * mSearchCellSize) {
+    bool const remade = needed > mSearchCellSize || needed < 0.75f * mSearchCellSize;
+    if (remade) {
         float const width = std::max(mBounds.mMax.x - mBounds.mMin.x, 0.0f);
         float const height = std::max(mBounds.mMax.y - mBounds.mMin.y, 0.0f);
         mSearchCellSize = needed;
@@ -547,27 +575,33 @@ void FluidSimulation::_rebucket() {
         mOrderStale = true;
     }
 
-    // The particles whose search cell changed, or that are new: the cells in stretches at
-    // once, then the movers in live order.
-    auto cells = [&](int begin, int end) {
-        for (int li = begin; li < end; ++li) {
-            int const id = mLiveIds[static_cast<size_t>(li)];
-            int const kind = id / mParticlesPerFluid;
-            FluidParticle const& p = mFluids[static_cast<size_t>(kind)].mParticleSet.mParticles[static_cast<size_t>(
-                id - kind * mParticlesPerFluid)];
-            mSlotNewCell[static_cast<size_t>(li)] =
+    // The particles whose search cell changed, or that are new, in kind and slot order
+    // (every live one when the grid was made again: their cells are found again).
+    int movers = 0;
+    for (int t = 0; t < tasks; ++t) {
+        int const stretch = mRebucketTasks[static_cast<size_t>(t)];
+        int const k = stretch / perKind;
+        int const begin = (stretch % perKind) * kStretch;
+        size_t const base = static_cast<size_t>(k * mParticlesPerFluid + begin);
+        if (!remade) {
+            for (int j = 0; j < mStretchMoves[static_cast<size_t>(stretch)]; ++j) {
+                int const id = mStretchMoverIds[base + static_cast<size_t>(j)];
+                mSlotSearchCell[static_cast<size_t>(id)] = mSlotNewSearchCell[static_cast<size_t>(id)];
+                mMovers[static_cast<size_t>(movers++)] = id;
+            }
+            continue;
+        }
+        FluidParticleSet const& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+        int const end = std::min(set.mHighestIndex + 1, begin + kStretch);
+        for (int i = begin; i < end; ++i) {
+            FluidParticle const& p = set.mParticles[static_cast<size_t>(i)];
+            if (!p.mAlive) {
+                continue;
+            }
+            int const id = static_cast<int>(base) + i - begin;
+            mSlotSearchCell[static_cast<size_t>(id)] =
                 searchCell(p.mPosition.y, mSearchOrigin.y, mSearchInvCell, mSearchRows) * mSearchColumns +
                 searchCell(p.mPosition.x, mSearchOrigin.x, mSearchInvCell, mSearchColumns);
-        }
-    };
-    _forStretches(mLiveCount, cells);
-    int movers = 0;
-    for (int li = 0; li < mLiveCount; ++li) {
-        int const id = mLiveIds[static_cast<size_t>(li)];
-        int const cell = mSlotNewCell[static_cast<size_t>(li)];
-        int& current = mSlotSearchCell[static_cast<size_t>(id)];
-        if (cell != current) {
-            current = cell;
             mMovers[static_cast<size_t>(movers++)] = id;
         }
     }
@@ -579,9 +613,14 @@ void FluidSimulation::_makeSearchRows() {
     // would take) and of the note lists, so a level's rows reach their working sizes in
     // its first steps; a row holding more grows once to what it holds.
     std::vector<SearchRow>(static_cast<size_t>(mSearchRows)).swap(mSearchRowData);
+    mRowDone.reset(new std::atomic<uint32_t>[static_cast<size_t>(mSearchRows)]);
+    for (int r = 0; r < mSearchRows; ++r) {
+        mRowDone[static_cast<size_t>(r)].store(0, std::memory_order_relaxed);
+    }
+    mRowOrder.clear();
     size_t const rows = static_cast<size_t>(mSearchRows);
     size_t const pairs = static_cast<size_t>(mMaxPairs) / rows + 16 * kLanes;
-    size_t const notes = mLiveIds.size() * 2 / rows + 16;
+    size_t const notes = mSlotNewCell.size() * 2 / rows + 16;
     for (SearchRow& row : mSearchRowData) {
         row.a.resize(pairs);
         row.b.resize(pairs);
@@ -596,48 +635,142 @@ void FluidSimulation::_makeSearchRows() {
     }
 }
 
+int const* FluidSimulation::_rowOrder(int threads) {
+    int const rows = mSearchRows;
+    int const lag = std::max(1, threads);
+    if (mRowOrderLag == lag && static_cast<int>(mRowOrder.size()) == rows) {
+        return mRowOrder.data();
+    }
+    mRowOrderLag = lag;
+    mRowOrder.clear();
+    // Odd row o follows even row o + 1 and lag more even rows.
+    int nextEven = 0;
+    for (int o = 1; o < rows; o += 2) {
+        for (; nextEven < rows && nextEven <= o + 1 + 2 * lag; nextEven += 2) {
+            mRowOrder.push_back(nextEven);
+        }
+        mRowOrder.push_back(o);
+    }
+    for (; nextEven < rows; nextEven += 2) {
+        mRowOrder.push_back(nextEven);
+    }
+    return mRowOrder.data();
+}
+
+uint32_t FluidSimulation::_nextRowPass() {
+    // 0 is the rows' starting mark, never a pass's.
+    if (++mRowPass == 0) {
+        ++mRowPass;
+    }
+    return mRowPass;
+}
+
 void FluidSimulation::_sortForSearch() {
-    // The search order changes only where particles moved cell, came or went: those that
-    // stayed keep their order within their cell and the newcomers follow them (a stable
-    // counting sort of the old order, then the movers).
+    // The search order changes only where particles moved cell, came or went: in each
+    // cell, those that stayed keep their order and the newcomers follow them in mover
+    // order (what a stable counting sort of the old order, then the movers, gives).
     // (A removal marks the order stale.)
+    // The cells are taken in chunks at once: each chunk counts, then writes, its cells'
+    // stayers (from the old order, which is by cell) and its movers.
     if (mMoverCount == 0 && !mOrderStale) {
         return;
     }
     int const cells = mSearchColumns * mSearchRows;
-    std::vector<int>& start = mSearchCellStart;
-    std::fill(start.begin(), start.end(), 0);
-    // The old order without those that left or moved cell, then the movers.
-    mSearchScratch.clear();
-    for (int m = 0; m < mMoverCount; ++m) {
-        mSlotMoved[static_cast<size_t>(mMovers[static_cast<size_t>(m)])] = 1;
+    int const chunks = (cells + kSortCells - 1) / kSortCells;
+    size_t const chunkSlots = static_cast<size_t>(chunks) + 1;
+    if (mChunkMoverStart.size() != chunkSlots) {
+        mChunkMoverStart.assign(chunkSlots, 0);
+        mChunkFirst.assign(chunkSlots, 0);
     }
-    for (int id : mSearchOrder) {
-        if (mSlotSearchCell[static_cast<size_t>(id)] >= 0 && !mSlotMoved[static_cast<size_t>(id)]) {
-            mSearchScratch.push_back(id);
-        }
+    if (mSearchCellNext.size() != mSearchCellStart.size()) {
+        // New vectors, as the start table's (a grid of smaller cells gives its memory back).
+        std::vector<int>(mSearchCellStart.size(), 0).swap(mSearchCellNext);
+        std::vector<int>(mSearchCellStart.size(), 0).swap(mCellNewCount);
     }
+    // The movers by chunk, each chunk's in mover order.
+    std::fill(mChunkMoverStart.begin(), mChunkMoverStart.end(), 0);
     for (int m = 0; m < mMoverCount; ++m) {
         int const id = mMovers[static_cast<size_t>(m)];
-        mSearchScratch.push_back(id);
-        mSlotMoved[static_cast<size_t>(id)] = 0;
+        mSlotMoved[static_cast<size_t>(id)] = 1;
+        ++mChunkMoverStart[static_cast<size_t>(mSlotSearchCell[static_cast<size_t>(id)] / kSortCells) + 1];
     }
-    for (int id : mSearchScratch) {
-        ++start[static_cast<size_t>(mSlotSearchCell[static_cast<size_t>(id)]) + 1];
+    for (int ch = 0; ch < chunks; ++ch) {
+        mChunkMoverStart[static_cast<size_t>(ch) + 1] += mChunkMoverStart[static_cast<size_t>(ch)];
     }
-    for (int c = 0; c < cells; ++c) {
-        start[static_cast<size_t>(c) + 1] += start[static_cast<size_t>(c)];
+    std::copy(mChunkMoverStart.begin(), mChunkMoverStart.end(), mChunkFirst.begin());
+    for (int m = 0; m < mMoverCount; ++m) {
+        int const id = mMovers[static_cast<size_t>(m)];
+        int const ch = mSlotSearchCell[static_cast<size_t>(id)] / kSortCells;
+        mChunkMovers[static_cast<size_t>(mChunkFirst[static_cast<size_t>(ch)]++)] = id;
     }
-    mSearchOrder.resize(mSearchScratch.size());
-    // Fill with a cursor per cell (the start table shifted by one, restored after).
-    for (int id : mSearchScratch) {
-        int const c = mSlotSearchCell[static_cast<size_t>(id)];
-        mSearchOrder[static_cast<size_t>(start[static_cast<size_t>(c)]++)] = id;
+
+    int const* oldStart = mSearchCellStart.data();
+    int const* oldOrder = mSearchOrder.data();
+    int const* cellOf = mSlotSearchCell.data();
+    uint8_t const* moved = mSlotMoved.data();
+    int* count = mCellNewCount.data();
+    auto stays = [&](int id) { return cellOf[id] >= 0 && !moved[id]; };
+    // Each cell's new count, and each chunk's (in mChunkFirst, made a prefix below).
+    auto counts = [&](int ch) {
+        int const first = ch * kSortCells;
+        int const end = std::min(cells, first + kSortCells);
+        int total = 0;
+        for (int c = first; c < end; ++c) {
+            int kept = 0;
+            for (int k = oldStart[c]; k < oldStart[c + 1]; ++k) {
+                kept += stays(oldOrder[k]) ? 1 : 0;
+            }
+            count[c] = kept;
+        }
+        for (int m = mChunkMoverStart[static_cast<size_t>(ch)]; m < mChunkMoverStart[static_cast<size_t>(ch) + 1];
+             ++m) {
+            ++count[cellOf[mChunkMovers[static_cast<size_t>(m)]]];
+        }
+        for (int c = first; c < end; ++c) {
+            total += count[c];
+        }
+        mChunkFirst[static_cast<size_t>(ch)] = total;
+    };
+    _forTasks(chunks, counts);
+    int total = 0;
+    for (int ch = 0; ch < chunks; ++ch) {
+        int const n = mChunkFirst[static_cast<size_t>(ch)];
+        mChunkFirst[static_cast<size_t>(ch)] = total;
+        total += n;
     }
-    for (int c = cells; c > 0; --c) {
-        start[static_cast<size_t>(c)] = start[static_cast<size_t>(c) - 1];
+    mSearchScratch.resize(static_cast<size_t>(total));
+    int* order = mSearchScratch.data();
+    int* start = mSearchCellNext.data();
+    auto fill = [&](int ch) {
+        int const first = ch * kSortCells;
+        int const end = std::min(cells, first + kSortCells);
+        int at = mChunkFirst[static_cast<size_t>(ch)];
+        for (int c = first; c < end; ++c) {
+            start[c] = at;
+            int const next = at + count[c];
+            for (int k = oldStart[c]; k < oldStart[c + 1]; ++k) {
+                int const id = oldOrder[k];
+                if (stays(id)) {
+                    order[at++] = id;
+                }
+            }
+            // From here on, the cell's place for its next mover.
+            count[c] = at;
+            at = next;
+        }
+        for (int m = mChunkMoverStart[static_cast<size_t>(ch)]; m < mChunkMoverStart[static_cast<size_t>(ch) + 1];
+             ++m) {
+            int const id = mChunkMovers[static_cast<size_t>(m)];
+            order[count[cellOf[id]]++] = id;
+        }
+    };
+    _forTasks(chunks, fill);
+    start[cells] = total;
+    for (int m = 0; m < mMoverCount; ++m) {
+        mSlotMoved[static_cast<size_t>(mMovers[static_cast<size_t>(m)])] = 0;
     }
-    start[0] = 0;
+    mSearchOrder.swap(mSearchScratch);
+    mSearchCellStart.swap(mSearchCellNext);
     mOrderStale = false;
 }
 
@@ -646,11 +779,6 @@ void FluidSimulation::_pack() {
     ++mStepStamp;
     int const count = static_cast<int>(mSearchOrder.size());
     mPackedCount = count;
-    for (int k = 0; k < count; ++k) {
-        int const id = mSearchOrder[static_cast<size_t>(k)];
-        mSlotToPacked[static_cast<size_t>(id)] = k;
-        mPackedStamp[static_cast<size_t>(id)] = mStepStamp;
-    }
 
     // The per-kind values of this step.
     Vector2 gravity(mGravity.x * -mGravityDirection.x, mGravity.y * -mGravityDirection.y);
@@ -674,42 +802,45 @@ void FluidSimulation::_pack() {
             mFastSpeedSq = d.splashMinSpeedSq;
         }
     }
-    float const fastSq = mFastSpeedSq;
-
-    // The packed places in stretches, at once (each thread writes a stretch of its own,
-    // so no cache line is written by two; the records are read in search order).
-    auto records = [&](int begin, int end) {
-        for (int packed = begin; packed < end; ++packed) {
-            size_t const i = static_cast<size_t>(packed);
-            int const id = mSearchOrder[i];
-            int const k = id / mParticlesPerFluid;
-            KindConstants const& kc = mKinds[k];
-            int const slot = id - k * mParticlesPerFluid;
-            FluidParticle& p = mFluids[static_cast<size_t>(k)].mParticleSet.mParticles[static_cast<size_t>(slot)];
-            mPackX[i] = p.mPosition.x;
-            mPackY[i] = p.mPosition.y;
-            mPackRadiusSq[i] = p.mInteractionRadiusSq;
-            mPackKey[i] = (k << kKeyShift) | slot;
-            mPackPrevX[i] = p.mPrevPosition.x;
-            mPackPrevY[i] = p.mPrevPosition.y;
-            mPackVelX[i] = p.mVelocity.x;
-            mPackVelY[i] = p.mVelocity.y;
-            // Gravity joins the forces given since the last step.
-            Vector2 const force = p.mForce + kc.gravity * p.mMass * kc.gravityScale;
-            mPackForceX[i] = force.x;
-            mPackForceY[i] = force.y;
-            mPackDensity[i] = 0.0f;
-            mPackNearDensity[i] = 0.0f;
-            mPackMass[i] = p.mMass > 0.0f ? p.mMass : 0.0f;
-            mPackRadius[i] = p.mInteractionRadius;
-            mPackFast[i] = fastSq >= 0.0f && p.mVelocity.squaredLength() > fastSq ? 1 : 0;
-            mPackLive[i] = 1;
-            mPackedParticles[i] = &p;
-        }
-    };
-    _forStretches(count, records);
     mPackedInputsStale = false;
     mAdditionsAtPack = _additions();
+}
+
+void FluidSimulation::_packRange(int begin, int end) {
+    // The packed places of [begin, end) (each thread writes a stretch of its own, so no
+    // cache line is written by two; the records are read in search order).
+    float const fastSq = mFastSpeedSq;
+    int const stamp = mStepStamp;
+    for (int packed = begin; packed < end; ++packed) {
+        size_t const i = static_cast<size_t>(packed);
+        int const id = mSearchOrder[i];
+        // Each slot is in the order once: no other thread writes its entries.
+        mSlotToPacked[static_cast<size_t>(id)] = packed;
+        mPackedStamp[static_cast<size_t>(id)] = stamp;
+        int const k = id / mParticlesPerFluid;
+        KindConstants const& kc = mKinds[k];
+        int const slot = id - k * mParticlesPerFluid;
+        FluidParticle& p = mFluids[static_cast<size_t>(k)].mParticleSet.mParticles[static_cast<size_t>(slot)];
+        mPackX[i] = p.mPosition.x;
+        mPackY[i] = p.mPosition.y;
+        mPackRadiusSq[i] = p.mInteractionRadiusSq;
+        mPackKey[i] = (k << kKeyShift) | slot;
+        mPackPrevX[i] = p.mPrevPosition.x;
+        mPackPrevY[i] = p.mPrevPosition.y;
+        mPackVelX[i] = p.mVelocity.x;
+        mPackVelY[i] = p.mVelocity.y;
+        // Gravity joins the forces given since the last step.
+        Vector2 const force = p.mForce + kc.gravity * p.mMass * kc.gravityScale;
+        mPackForceX[i] = force.x;
+        mPackForceY[i] = force.y;
+        mPackDensity[i] = 0.0f;
+        mPackNearDensity[i] = 0.0f;
+        mPackMass[i] = p.mMass > 0.0f ? p.mMass : 0.0f;
+        mPackRadius[i] = p.mInteractionRadius;
+        mPackFast[i] = fastSq >= 0.0f && p.mVelocity.squaredLength() > fastSq ? 1 : 0;
+        mPackLive[i] = 1;
+        mPackedParticles[i] = &p;
+    }
 }
 
 unsigned FluidSimulation::_additions() const {
@@ -731,10 +862,12 @@ void FluidSimulation::_calculate_densities() {
     // rows in pass order (the search is done again with it when the pairs exceed it).
     // A particle's density is whole once the rows around it are searched: the pair
     // forces' inputs are taken then.
-    auto nothing = [](int, int) {};
+    // The particles are packed as the first row that touches them comes (each even row
+    // packs its own row and the next).
+    auto pack = [&](int begin, int end) { _packRange(begin, end); };
     auto search = [&](SearchRow& row) { _searchRow(row, kNoCap); };
     auto inputs = [&](int begin, int end) { _takePairInputs(begin, end); };
-    _rowPasses(nothing, search, inputs);
+    _rowPasses(pack, search, inputs);
     if (_finishSearch()) {
         _takePairInputs(0, mPackedCount);
     }

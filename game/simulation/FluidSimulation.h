@@ -54,6 +54,7 @@
 #include "game/simulation/IndexGrid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -383,7 +384,10 @@ private:
     // The search rows of a new search grid, each with room for its share of the pairs.
     void _makeSearchRows();
     void _sortForSearch();
+    // The step's packing: the per-kind values and the count here, the particles'
+    // packed places by _packRange (in the search's first row that touches them).
     void _pack();
+    void _packRange(int begin, int end);
     void _makeFluidGrid(Vostrel::AABB const& bounds, Vostrel::AABB const& originBox);
     void _makeStepArrays();
     void _tableKindPairs();
@@ -426,22 +430,16 @@ private:
     // The threads for a step of this many particles (1 when the level is small or threads
     // are off).
     int _stepThreads(int particles) const;
-    // f(row) for the rows of one parity at once (they never share a particle).
-    template <class F> void _forRowsOfParity(int parity, F& f) {
-        int const rows = (mSearchRows - parity + 1) / 2;
-        auto task = [&](int i) { f(mSearchRowData[static_cast<size_t>(parity + 2 * i)]); };
-        if (mStepWorkers) {
-            mStepWorkers->run(rows, task);
-        } else {
-            for (int i = 0; i < rows; ++i) {
-                task(i);
-            }
-        }
-    }
-    // The pair passes of the search rows, two hand-overs: even rows at once, then odd
-    // rows at once. Around a row's pairs, before(begin, end) for the particles its pairs
-    // touch (rows y and y + 1) that no earlier row of the pass has had, and after(begin,
-    // end) for those no later row touches (an odd row: rows y and y + 1; row 0 at once).
+    // The pair passes of the search rows. A row's pairs touch the particles of its own row
+    // and the next, so the rows of one parity never share a particle, and the pass order
+    // is even rows, then odd rows. Around a row's pairs, before(begin, end) for the
+    // particles its pairs touch (rows y and y + 1) that no earlier row of the pass has
+    // had, and after(begin, end) for those no later row touches (an odd row: rows y and
+    // y + 1; row 0 at once).
+    // On the workers it is one hand-over: an odd row waits only for the two even rows
+    // beside it (the rows it shares particles with), not for every even row, so each
+    // particle still sees its rows in the same order, with the same results, and the
+    // odd rows start while the last even rows run.
     template <class Before, class Pairs, class After> void _rowPasses(Before& before, Pairs& pairs, After& after) {
         int const rows = mSearchRows;
         SearchRow* data = mSearchRowData.data();
@@ -457,9 +455,51 @@ private:
             pairs(row);
             after(row.first, last(row.index));
         };
-        _forRowsOfParity(0, even);
-        _forRowsOfParity(1, odd);
+        if (!mStepWorkers || rows < 2) {
+            _forEachRow([&](SearchRow& row) {
+                if (row.index % 2 == 0) {
+                    even(row);
+                } else {
+                    odd(row);
+                }
+            });
+            return;
+        }
+        int const* order = _rowOrder(mStepWorkers->threads());
+        uint32_t const pass = _nextRowPass();
+        std::atomic<uint32_t>* done = mRowDone.get();
+        auto task = [&](int t) {
+            int const r = order[t];
+            if (r % 2 == 0) {
+                even(data[r]);
+                done[r].store(pass, std::memory_order_release);
+                return;
+            }
+            FluidWorkers::waitFor(done[r - 1], pass);
+            if (r + 1 < rows) {
+                FluidWorkers::waitFor(done[r + 1], pass);
+            }
+            odd(data[r]);
+        };
+        mStepWorkers->run(rows, task);
     }
+    // The order the rows are handed out in on the workers: every odd row after the two even
+    // rows beside it and a few more (so its wait is short), hence a thread only ever waits
+    // for rows taken before its own, which never wait.
+    int const* _rowOrder(int threads);
+    uint32_t _nextRowPass();
+    // f(i) for every i in [0, count), at once.
+    template <class F> void _forTasks(int count, F& f) {
+        if (mStepWorkers) {
+            mStepWorkers->run(count, f);
+        } else {
+            for (int i = 0; i < count; ++i) {
+                f(i);
+            }
+        }
+    }
+    // The search cells a task of the search order's sort takes.
+    static constexpr int kSortCells = 128;
     // f(begin, end) over the packed particles in stretches, at once.
     template <class F> void _forPackedStretches(F& f) { _forStretches(mPackedCount, f); }
     // f(begin, end) over [0, count) in stretches, at once.
@@ -467,13 +507,7 @@ private:
     template <class F> void _forStretches(int count, F& f) {
         int const tasks = (count + kStretch - 1) / kStretch;
         auto task = [&](int i) { f(i * kStretch, std::min(count, (i + 1) * kStretch)); };
-        if (mStepWorkers) {
-            mStepWorkers->run(tasks, task);
-        } else {
-            for (int i = 0; i < tasks; ++i) {
-                task(i);
-            }
-        }
+        _forTasks(tasks, task);
     }
     // f(row) for every search row in pass order: even rows, then odd rows.
     template <class F> void _forEachRow(F f) {
@@ -586,17 +620,24 @@ private:
     std::vector<int> mSlotToPacked;
     std::vector<int> mPackedStamp;
     int mStepStamp;
-    // The live particles' slot ids in kind and slot order, and those whose search cell
-    // changed (or that are new) in this step.
-    std::vector<int> mLiveIds;
-    int mLiveCount;
+    // The particles whose search cell changed (or that are new) in this step, in kind and
+    // slot order.
     std::vector<int> mMovers;
     std::vector<uint8_t> mSlotMoved;
     int mMoverCount;
-    // The rebucket's scratch: per slot id the fluid-grid cell (or a dead slot's mark), then
-    // per live particle its search cell; and the largest squared radius of each stretch.
+    // The rebucket's scratch: per slot id the new fluid-grid and search cells; per stretch
+    // of a kind's slots (mStretchesPerKind a kind) the largest squared radius, the count
+    // of particles that changed fluid-grid cell and of those that changed search cell,
+    // their ids at the stretch's place in the id arrays; the stretches of this step.
     std::vector<int> mSlotNewCell;
+    std::vector<int> mSlotNewSearchCell;
+    int mStretchesPerKind = 0;
     std::vector<float> mStretchLargest;
+    std::vector<int> mStretchChanges;
+    std::vector<int> mStretchMoves;
+    std::vector<int> mStretchChangedIds;
+    std::vector<int> mStretchMoverIds;
+    std::vector<int> mRebucketTasks;
     bool mOrderStale;
 
     // The search grid: square cells at least as wide as the largest interaction radius
@@ -611,7 +652,20 @@ private:
     std::vector<int> mSearchCellStart; // columns * rows + 1
     std::vector<int> mSearchOrder;     // slot ids in search order
     std::vector<int> mSearchScratch;
+    // The sort's: the next start table, each cell's count (then its cursor), the movers
+    // by chunk of cells and where each chunk's start and its movers begin.
+    std::vector<int> mSearchCellNext;
+    std::vector<int> mCellNewCount;
+    std::vector<int> mChunkMovers;
+    std::vector<int> mChunkMoverStart;
+    std::vector<int> mChunkFirst;
     std::vector<SearchRow> mSearchRowData;
+    // The row passes on the workers: the hand-out order (for mRowOrderLag rows of lead)
+    // and, per row, the number of the last pass that finished it.
+    std::vector<int> mRowOrder;
+    int mRowOrderLag = -1;
+    std::unique_ptr<std::atomic<uint32_t>[]> mRowDone;
+    uint32_t mRowPass = 0;
     SearchTables mSearchTables;
     // The step's notes gathered from the rows in pass order.
     std::vector<PairNote> mContacts;

@@ -80,6 +80,14 @@ FluidWorkers::~FluidWorkers() {
     }
 }
 
+void FluidWorkers::waitFor(std::atomic<uint32_t> const& flag, uint32_t value) {
+    // The task waited for is short and running: pauses first, then the processor is
+    // given up between looks (on a busy machine the thread running it may need it).
+    auto const holds = [&] { return flag.load(std::memory_order_acquire) == value; };
+    while (!waitBriefly(holds, true)) {
+    }
+}
+
 int FluidWorkers::allCores() {
     unsigned const n = std::thread::hardware_concurrency();
     return n > 0 ? static_cast<int>(n) : 1;

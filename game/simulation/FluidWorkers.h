@@ -32,6 +32,10 @@ public:
         _run(count, [](void* f, int i) { (*static_cast<F*>(f))(i); }, &task);
     }
 
+    // Waits until flag holds value (set by a task of the same run taken before the
+    // waiting one, so it is running and does not wait in turn).
+    static void waitFor(std::atomic<uint32_t> const& flag, uint32_t value);
+
     // The threads of "every core" (0): the machine's processors, at least one.
     static int allCores();
 
