@@ -32,6 +32,7 @@ namespace Tumbel {
 
 class InteractiveObject;
 class World;
+struct TerrainCleanupRows;
 
 class Terrain {
 public:
@@ -328,6 +329,10 @@ public:
     // Set while a remesh meshes one block's materials in turn: the window loaded for the
     // block's first material serves the others.
     bool mMeshWindowKept = false;
+    // Set while the clean-up of a block runs: the cleared cells are written through to its
+    // row masks and to mMaterialWindow, which the edge fill then reads as it stands.
+    TerrainCleanupRows* mCleanupRows = nullptr;
+    bool mCleanupWindowKept = false;
 };
 
 } // namespace Tumbel

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace Tumbel {
@@ -100,6 +101,124 @@ bool finite(Vector2 const& v) {
 
 } // namespace
 
+// The clean-up's view of one block and a one-cell ring around it: the materials in the
+// terrain's material window, and for each row of the window a bit per column (bit i: the
+// window's column i) of what the quiet test reads. A cell the clean-up looks at whose
+// neighbours leave it quiet for certain (open space with three or four open sides, or
+// buried ground) is passed over on the masks alone; every other cell takes the full
+// rules. Cells cleared while the clean-up runs are written through, so the masks and the
+// window always show the grid as it is.
+struct TerrainCleanupRows {
+    // A block's clean-up runs over its cells and the first column and row past them.
+    static constexpr int kMaxRows = (1 << TumbelConstants::VIS_BLOCK_SHIFT_SIZE) + 3;
+    static constexpr int kMaxColumns = 64;
+
+    IndexGrid<Terrain::MaterialInfo> const* grid = nullptr;
+    TerrainMaterialWindow* window = nullptr;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // the block's cells, bounds included
+    uint64_t open[kMaxRows] = {};       // empty or algae
+    uint64_t empty[kMaxRows] = {};
+    uint64_t solid[kMaxRows] = {};      // not empty (a cell outside the grid too)
+    uint64_t rock[kMaxRows] = {};
+    uint64_t special[kMaxRows] = {};    // algae or coal
+    uint64_t flagged[kMaxRows] = {};    // the block's cells with collisionFlag set
+    uint64_t inner[kMaxRows] = {};      // the block's cells with all eight neighbours in the grid
+    uint64_t candidate[kMaxRows] = {};  // flagged and not quiet for certain
+
+    static bool fits(int bx0, int by0, int bx1, int by1) {
+        return bx1 - bx0 + 3 <= kMaxColumns && by1 - by0 + 3 <= kMaxRows;
+    }
+
+    // Loads the window over [bx0 - 1, bx1 + 1] x [by0 - 1, by1 + 1] and the masks.
+    void load(IndexGrid<Terrain::MaterialInfo> const& g, TerrainMaterialWindow& w, int bx0, int by0, int bx1,
+              int by1) {
+        grid = &g;
+        window = &w;
+        x0 = bx0;
+        y0 = by0;
+        x1 = bx1;
+        y1 = by1;
+        w.load(g, x0 - 1, y0 - 1, x1 + 2, y1 + 2, g.width, g.height);
+        for (int r = 0; r < w.height; ++r) {
+            uint8_t const* row = w.cells.data() + static_cast<size_t>(r) * static_cast<size_t>(w.width);
+            uint64_t o = 0, e = 0, s = 0, k = 0, a = 0;
+            for (int i = 0; i < w.width; ++i) {
+                int const m = row[i];
+                uint64_t const bit = uint64_t(1) << i;
+                o |= m == 0 || m == TumbelConstants::MATERIAL_ALGAE ? bit : 0;
+                e |= m == 0 ? bit : 0;
+                s |= m != 0 ? bit : 0;
+                k |= m == TumbelConstants::MATERIAL_ROCK ? bit : 0;
+                a |= m == TumbelConstants::MATERIAL_ALGAE || m == TumbelConstants::MATERIAL_COAL ? bit : 0;
+            }
+            open[r] = o;
+            empty[r] = e;
+            solid[r] = s;
+            rock[r] = k;
+            special[r] = a;
+            flagged[r] = 0;
+            inner[r] = 0;
+        }
+        for (int y = y0; y <= y1; ++y) {
+            int const r = y - y0 + 1;
+            Terrain::MaterialInfo const* info = g.cells + y * g.width + x0;
+            uint64_t f = 0;
+            uint64_t n = 0;
+            bool const innerRow = y > 0 && y < g.height - 1;
+            for (int x = x0; x <= x1; ++x, ++info) {
+                uint64_t const bit = uint64_t(1) << (x - x0 + 1);
+                f |= info->collisionFlag != 0 ? bit : 0;
+                n |= innerRow && x > 0 && x < g.width - 1 ? bit : 0;
+            }
+            flagged[r] = f;
+            inner[r] = n;
+        }
+        for (int r = 1; r + 1 < w.height; ++r) {
+            updateCandidates(r);
+        }
+    }
+
+    bool covers(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+    bool isCandidate(int x, int y) const { return (candidate[y - y0 + 1] >> (x - x0 + 1)) & 1; }
+
+    // Cell (x, y) of the grid was cleared; collisionFlag is its flag now.
+    void cleared(IndexGrid<Terrain::MaterialInfo> const* g, int x, int y, bool collisionFlag) {
+        int const i = x - x0 + 1;
+        int const r = y - y0 + 1;
+        if (g != grid || i < 0 || r < 0 || i >= window->width || r >= window->height) {
+            return;
+        }
+        window->at(x, y)[0] = 0;
+        uint64_t const bit = uint64_t(1) << i;
+        open[r] |= bit;
+        empty[r] |= bit;
+        solid[r] &= ~bit;
+        rock[r] &= ~bit;
+        special[r] &= ~bit;
+        if (covers(x, y) && collisionFlag) {
+            flagged[r] |= bit;
+        }
+        for (int k = std::max(r - 1, 1); k <= std::min(r + 1, window->height - 2); ++k) {
+            updateCandidates(k);
+        }
+    }
+
+    // Row r's candidates, from rows r - 1 to r + 1; the tests are those of quietInterior.
+    void updateCandidates(int r) {
+        uint64_t const up = open[r - 1];
+        uint64_t const down = open[r + 1];
+        uint64_t const left = open[r] << 1;
+        uint64_t const right = open[r] >> 1;
+        uint64_t const threeOpen = (up & down & (left | right)) | (left & right & (up | down));
+        auto across = [](uint64_t m) { return m & (m << 1) & (m >> 1); };
+        uint64_t const buried = across(solid[r - 1]) & across(solid[r + 1]) & (solid[r] << 1) & (solid[r] >> 1);
+        uint64_t const rockBeside = rock[r - 1] | rock[r + 1] | (rock[r] << 1) | (rock[r] >> 1);
+        uint64_t const quietHole = empty[r] & threeOpen;
+        uint64_t const quietGround = solid[r] & ~special[r] & buried & (~rock[r] | rockBeside);
+        candidate[r] = flagged[r] & ~(inner[r] & (quietHole | quietGround));
+    }
+};
+
 void Terrain::_clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell) {
     if (!grid || !inside(cell.x, cell.y, grid->width, grid->height)) {
         return;
@@ -126,6 +245,9 @@ void Terrain::_clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell) {
     info.smoothingEdge = 0;
     info.outlineEdge = 0;
     info.collisionEdge = 0;
+    if (mCleanupRows) {
+        mCleanupRows->cleared(grid, cell.x, cell.y, info.collisionFlag != 0);
+    }
     _flagCellForRedraw(cell);
 }
 
@@ -190,8 +312,17 @@ void Terrain::_calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell mi
     min.y = std::max(min.y, 0);
     max.x = std::min(max.x, columns - 1);
     max.y = std::min(max.y, rows - 1);
+    TerrainCleanupRows masks;
+    bool const useMasks = max.x >= min.x && max.y >= min.y && TerrainCleanupRows::fits(min.x, min.y, max.x, max.y);
+    if (useMasks) {
+        masks.load(*grid, mMaterialWindow, min.x, min.y, max.x, max.y);
+        mCleanupRows = &masks;
+    }
     for (int x = min.x; x <= max.x; ++x) {
         for (int y = min.y; y <= max.y; ++y) {
+            if (useMasks && masks.covers(x, y) && !masks.isCandidate(x, y)) {
+                continue;
+            }
             MaterialInfo& info = grid->cells[y * columns + x];
             if (info.collisionFlag == 0) {
                 continue;
@@ -224,7 +355,10 @@ void Terrain::_calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell mi
             y = cell.y;
         }
     }
+    mCleanupRows = nullptr;
+    mCleanupWindowKept = useMasks;
     _fillCollisionEdgeTypes(grid, min, max, columns, rows);
+    mCleanupWindowKept = false;
 }
 
 void Terrain::_processCollisionHole(IndexGrid<MaterialInfo>* grid, GridCell& cell, GridCell const& min,
