@@ -325,7 +325,6 @@ public:
     // Scratch of the edge fill and of the meshing of a block: the materials of the cells
     // read, a byte each.
     TerrainMaterialWindow mMaterialWindow;
-    std::vector<uint8_t> mQuadTaken; // the cells of a block the quads took
     // Set while a remesh meshes one block's materials in turn: the window loaded for the
     // block's first material serves the others.
     bool mMeshWindowKept = false;

@@ -23,6 +23,9 @@ using Vostrel::Vector2;
 
 namespace {
 
+// The rows of a block and its one-cell ring.
+int const kEdgeMaskRows = (1 << TumbelConstants::VIS_BLOCK_SHIFT_SIZE) + 2;
+
 inline bool inside(int x, int y, int width, int height) {
     return x >= 0 && x < width && y >= 0 && y < height;
 }
@@ -124,6 +127,7 @@ struct TerrainCleanupRows {
     uint64_t flagged[kMaxRows] = {};    // the block's cells with collisionFlag set
     uint64_t inner[kMaxRows] = {};      // the block's cells with all eight neighbours in the grid
     uint64_t candidate[kMaxRows] = {};  // flagged and not quiet for certain
+    uint64_t candidateColumn[kMaxColumns] = {}; // the same by column (bit r: the window's row r)
 
     static bool fits(int bx0, int by0, int bx1, int by1) {
         return bx1 - bx0 + 3 <= kMaxColumns && by1 - by0 + 3 <= kMaxRows;
@@ -139,47 +143,48 @@ struct TerrainCleanupRows {
         x1 = bx1;
         y1 = by1;
         w.load(g, x0 - 1, y0 - 1, x1 + 2, y1 + 2, g.width, g.height);
+        uint64_t const used = w.width < 64 ? (uint64_t(1) << w.width) - 1 : ~uint64_t(0);
+        // The block's cells with all eight neighbours in the grid: columns 1 to width - 2.
+        int const innerFrom = std::max(x0, 1);
+        int const innerTo = std::min(x1, g.width - 2);
+        uint64_t const innerColumns =
+            innerTo >= innerFrom ? ((uint64_t(2) << (innerTo - innerFrom)) - 1) << (innerFrom - x0 + 1) : 0;
         for (int r = 0; r < w.height; ++r) {
             uint8_t const* row = w.cells.data() + static_cast<size_t>(r) * static_cast<size_t>(w.width);
-            uint64_t o = 0, e = 0, s = 0, k = 0, a = 0;
-            for (int i = 0; i < w.width; ++i) {
-                int const m = row[i];
-                uint64_t const bit = uint64_t(1) << i;
-                o |= m == 0 || m == TumbelConstants::MATERIAL_ALGAE ? bit : 0;
-                e |= m == 0 ? bit : 0;
-                s |= m != 0 ? bit : 0;
-                k |= m == TumbelConstants::MATERIAL_ROCK ? bit : 0;
-                a |= m == TumbelConstants::MATERIAL_ALGAE || m == TumbelConstants::MATERIAL_COAL ? bit : 0;
-            }
-            open[r] = o;
+            uint64_t const e = terrainByteMatches(row, w.width, 0);
+            uint64_t const algae = terrainByteMatches(row, w.width, TumbelConstants::MATERIAL_ALGAE);
+            uint64_t const coal = terrainByteMatches(row, w.width, TumbelConstants::MATERIAL_COAL);
+            open[r] = e | algae;
             empty[r] = e;
-            solid[r] = s;
-            rock[r] = k;
-            special[r] = a;
-            flagged[r] = 0;
-            inner[r] = 0;
-        }
-        for (int y = y0; y <= y1; ++y) {
-            int const r = y - y0 + 1;
-            Terrain::MaterialInfo const* info = g.cells + y * g.width + x0;
+            solid[r] = ~e & used;
+            rock[r] = terrainByteMatches(row, w.width, TumbelConstants::MATERIAL_ROCK);
+            special[r] = algae | coal;
+            int const y = y0 - 1 + r;
+            bool const blockRow = y >= y0 && y <= y1;
+            inner[r] = blockRow && y > 0 && y < g.height - 1 ? innerColumns : 0;
             uint64_t f = 0;
-            uint64_t n = 0;
-            bool const innerRow = y > 0 && y < g.height - 1;
-            for (int x = x0; x <= x1; ++x, ++info) {
-                uint64_t const bit = uint64_t(1) << (x - x0 + 1);
-                f |= info->collisionFlag != 0 ? bit : 0;
-                n |= innerRow && x > 0 && x < g.width - 1 ? bit : 0;
+            if (blockRow) {
+                Terrain::MaterialInfo const* info = g.cells + y * g.width + x0;
+                for (int i = 1; i <= x1 - x0 + 1; ++i, ++info) {
+                    f |= static_cast<uint64_t>(info->collisionFlag != 0) << i;
+                }
             }
             flagged[r] = f;
-            inner[r] = n;
+            candidate[r] = 0;
         }
+        std::fill(std::begin(candidateColumn), std::end(candidateColumn), uint64_t(0));
         for (int r = 1; r + 1 < w.height; ++r) {
             updateCandidates(r);
         }
     }
 
+    // The first row at or below y of column x with a candidate; y1 + 1 when there is none.
+    int nextCandidate(int x, int y) const {
+        uint64_t const below = candidateColumn[x - x0 + 1] >> (y - y0 + 1);
+        return below == 0 ? y1 + 1 : y + __builtin_ctzll(below);
+    }
+
     bool covers(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
-    bool isCandidate(int x, int y) const { return (candidate[y - y0 + 1] >> (x - x0 + 1)) & 1; }
 
     // Cell (x, y) of the grid was cleared; collisionFlag is its flag now.
     void cleared(IndexGrid<Terrain::MaterialInfo> const* g, int x, int y, bool collisionFlag) {
@@ -215,7 +220,11 @@ struct TerrainCleanupRows {
         uint64_t const rockBeside = rock[r - 1] | rock[r + 1] | (rock[r] << 1) | (rock[r] >> 1);
         uint64_t const quietHole = empty[r] & threeOpen;
         uint64_t const quietGround = solid[r] & ~special[r] & buried & (~rock[r] | rockBeside);
-        candidate[r] = flagged[r] & ~(inner[r] & (quietHole | quietGround));
+        uint64_t const now = flagged[r] & ~(inner[r] & (quietHole | quietGround));
+        for (uint64_t changed = now ^ candidate[r]; changed != 0; changed &= changed - 1) {
+            candidateColumn[__builtin_ctzll(changed)] ^= uint64_t(1) << r;
+        }
+        candidate[r] = now;
     }
 };
 
@@ -320,8 +329,13 @@ void Terrain::_calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell mi
     }
     for (int x = min.x; x <= max.x; ++x) {
         for (int y = min.y; y <= max.y; ++y) {
-            if (useMasks && masks.covers(x, y) && !masks.isCandidate(x, y)) {
-                continue;
+            if (useMasks && masks.covers(x, y)) {
+                // The clean-up's bounds are the masks' own: past the last candidate of the
+                // column there is nothing left to look at.
+                y = masks.nextCandidate(x, y);
+                if (y > max.y) {
+                    break;
+                }
             }
             MaterialInfo& info = grid->cells[y * columns + x];
             if (info.collisionFlag == 0) {
@@ -519,14 +533,69 @@ void Terrain::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* gri
         return;
     }
     int const width = grid->width;
+    int const height = grid->height;
+    TerrainBlockRange const range(block.x, block.y, width, height);
     bool const oneRing = TumbelConstants::GRID_NEAREST_EDGE_SEARCH_MAX_RADIUS == 2;
-    TerrainBlockRange(block.x, block.y, grid->width, grid->height).forEachCell([&](int x, int y) {
+    int const maskRows = range.y1 - range.y0 + 2;
+    bool const masked = oneRing && range.x1 - range.x0 + 2 <= 64 && maskRows <= kEdgeMaskRows;
+    auto search = [&](MaterialInfo& info, int x, int y) {
+        GridCell const cell(x, y);
+        GridCell const found = _getClosestGridCellFromColStatus(
+            grid, cell, TumbelConstants::GRID_NEAREST_EDGE_SEARCH_MAX_RADIUS, COLLISION_EDGE);
+        info.cellIndex = found == cell ? -1 : found.x + found.y * grid->width;
+    };
+    if (masked) {
+        // Most filled cells lie inside solid ground, with no edge cell among the eight around:
+        // the edge and filled cells of the block and its ring, a word of bits a row (bit i:
+        // column x0 - 1 + i), tell them at once. The pass changes no status.
+        uint64_t edge[kEdgeMaskRows] = {};
+        uint64_t filled[kEdgeMaskRows] = {};
+        int const xa = std::max(range.x0 - 1, 0);
+        int const xb = std::min(range.x1, width - 1);
+        uint64_t const blockColumns = ((uint64_t(1) << (range.x1 - range.x0)) - 1) << 1;
+        int const innerFrom = std::max(range.x0, 1);
+        int const innerTo = std::min(range.x1 - 1, width - 2);
+        uint64_t const innerColumns =
+            innerTo >= innerFrom ? ((uint64_t(2) << (innerTo - innerFrom)) - 1) << (innerFrom - range.x0 + 1) : 0;
+        for (int r = 0; r < maskRows; ++r) {
+            int const y = range.y0 - 1 + r;
+            if (y < 0 || y >= height) {
+                continue;
+            }
+            MaterialInfo const* info = grid->cells + y * width + xa;
+            uint64_t e = 0;
+            uint64_t f = 0;
+            for (int x = xa; x <= xb; ++x, ++info) {
+                int const status = info->collisionStatus;
+                e |= static_cast<uint64_t>(status == COLLISION_EDGE) << (x - range.x0 + 1);
+                f |= static_cast<uint64_t>(status == COLLISION_FILLED) << (x - range.x0 + 1);
+            }
+            edge[r] = e;
+            filled[r] = f & blockColumns;
+        }
+        for (int y = range.y0; y < range.y1; ++y) {
+            int const r = y - range.y0 + 1;
+            uint64_t const rows3 = edge[r - 1] | edge[r] | edge[r + 1];
+            uint64_t const near = rows3 | (rows3 << 1) | (rows3 >> 1);
+            uint64_t const quiet = y > 0 && y < height - 1 ? filled[r] & ~near & innerColumns : 0;
+            MaterialInfo* row = grid->cells + y * width + range.x0 - 1;
+            for (uint64_t f = filled[r]; f != 0; f &= f - 1) {
+                int const i = __builtin_ctzll(f);
+                if ((quiet >> i) & 1) {
+                    row[i].cellIndex = -1;
+                } else {
+                    search(row[i], range.x0 - 1 + i, y);
+                }
+            }
+        }
+        return;
+    }
+    range.forEachCell([&](int x, int y) {
         MaterialInfo& info = grid->cells[y * width + x];
         if (info.collisionStatus != COLLISION_FILLED) {
             return;
         }
-        // Most filled cells lie inside solid ground: no edge cell among the eight around.
-        if (oneRing && x > 0 && y > 0 && x < width - 1 && y < grid->height - 1) {
+        if (oneRing && x > 0 && y > 0 && x < width - 1 && y < height - 1) {
             MaterialInfo const* up = &info - width;
             MaterialInfo const* down = &info + width;
             auto edge = [](MaterialInfo const* c) { return c->collisionStatus == COLLISION_EDGE; };
@@ -536,10 +605,7 @@ void Terrain::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* gri
                 return;
             }
         }
-        GridCell const cell(x, y);
-        GridCell const found = _getClosestGridCellFromColStatus(
-            grid, cell, TumbelConstants::GRID_NEAREST_EDGE_SEARCH_MAX_RADIUS, COLLISION_EDGE);
-        info.cellIndex = found == cell ? -1 : found.x + found.y * grid->width;
+        search(info, x, y);
     });
 }
 
