@@ -32,6 +32,7 @@ namespace Tumbel {
 
 class InteractiveObject;
 class World;
+struct TerrainBlockRange;
 struct TerrainCleanupRows;
 
 class Terrain {
@@ -332,6 +333,11 @@ public:
     // row masks and to mMaterialWindow, which the edge fill then reads as it stands.
     TerrainCleanupRows* mCleanupRows = nullptr;
     bool mCleanupWindowKept = false;
+    // Set by a remesh for a block whose collision status calculateCollisionForGrid resets
+    // first; mResetDue holds which blocks those are.
+    bool mResetBeforeCleanup = false;
+    std::vector<uint8_t> mResetDue;
+    TerrainBlockRange const* mCleanupReset = nullptr; // the block whose clean-up resets it first
 };
 
 } // namespace Tumbel

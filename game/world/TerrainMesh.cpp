@@ -154,8 +154,22 @@ void Terrain::remesh(IndexGrid<MaterialInfo>* grid, RemeshBlocks const& blocks, 
     };
     mFillVerts.clear();
     mEdgeVerts.clear();
-    forBlocks([&](GridCell const& block) { _resetColStatusForVisBlock(grid, block); });
-    forBlocks([&](GridCell const& block) { calculateCollisionForGrid(grid, mFillVerts, mEdgeVerts, block); });
+    // The blocks flagged now have their collision status reset before any clean-up; the
+    // clean-up reads neither that status nor the edge flags, and a cell it clears is reset
+    // to the same open status, so each block is reset as its own clean-up starts, in the
+    // same walk over its cells.
+    int const blockCount = blocks.columns * blocks.rows;
+    mResetDue.assign(static_cast<size_t>(std::max(blockCount, 0)), 1);
+    if (blocks.flags) {
+        for (int i = 0; i < blockCount; ++i) {
+            mResetDue[static_cast<size_t>(i)] = blocks.flags->cells[i] != 0 ? 1 : 0;
+        }
+    }
+    forBlocks([&](GridCell const& block) {
+        mResetBeforeCleanup = mResetDue[static_cast<size_t>(block.y * blocks.columns + block.x)] != 0;
+        calculateCollisionForGrid(grid, mFillVerts, mEdgeVerts, block);
+    });
+    mResetBeforeCleanup = false;
     forBlocks([&](GridCell const& block) { createCollisionForGrid(grid, mFillVerts, mEdgeVerts, block); });
     forBlocks([&](GridCell const& block) {
         // Meshing changes no material: the block's materials are read once for all of them.
