@@ -32,6 +32,8 @@ namespace Tumbel {
 
 class InteractiveObject;
 class World;
+struct TerrainBlockRange;
+struct TerrainCleanupRows;
 
 class Terrain {
 public:
@@ -324,10 +326,18 @@ public:
     // Scratch of the edge fill and of the meshing of a block: the materials of the cells
     // read, a byte each.
     TerrainMaterialWindow mMaterialWindow;
-    std::vector<uint8_t> mQuadTaken; // the cells of a block the quads took
     // Set while a remesh meshes one block's materials in turn: the window loaded for the
     // block's first material serves the others.
     bool mMeshWindowKept = false;
+    // Set while the clean-up of a block runs: the cleared cells are written through to its
+    // row masks and to mMaterialWindow, which the edge fill then reads as it stands.
+    TerrainCleanupRows* mCleanupRows = nullptr;
+    bool mCleanupWindowKept = false;
+    // Set by a remesh for a block whose collision status calculateCollisionForGrid resets
+    // first; mResetDue holds which blocks those are.
+    bool mResetBeforeCleanup = false;
+    std::vector<uint8_t> mResetDue;
+    TerrainBlockRange const* mCleanupReset = nullptr; // the block whose clean-up resets it first
 };
 
 } // namespace Tumbel

@@ -8,10 +8,12 @@
 #include "game/simulation/FluidParticleSet.h"
 #include "game/simulation/FluidSimulation.h"
 #include "game/world/TerrainBlockRange.h"
+#include "game/world/TerrainCleanupRows.h"
 #include "game/world/TerrainContours.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace Tumbel {
@@ -21,6 +23,9 @@ using Vostrel::PositionTwoTextureColorVert;
 using Vostrel::Vector2;
 
 namespace {
+
+// The rows of a block and its one-cell ring.
+int const kEdgeMaskRows = (1 << TumbelConstants::VIS_BLOCK_SHIFT_SIZE) + 2;
 
 inline bool inside(int x, int y, int width, int height) {
     return x >= 0 && x < width && y >= 0 && y < height;
@@ -62,38 +67,6 @@ Terrain::MaterialInfo cloudTemplate(bool open) {
     return info;
 }
 
-// Whether the clean-up leaves an inner cell (all eight neighbours in the grid) of material
-// m as it is, read from its neighbours alone. Most cells of a block are open space or
-// buried ground: a hole with three or four open sides neither tunnels nor clears, and a
-// filled cell whose contour no rule acts on stays. Algae, coal and every doubtful case
-// answer false and take the full rules.
-bool quietInterior(Terrain::MaterialInfo const& info, int m, int columns) {
-    Terrain::MaterialInfo const* up = &info - columns;
-    Terrain::MaterialInfo const* down = &info + columns;
-    if (m == 0) {
-        auto open = [](Terrain::MaterialInfo const* c) {
-            return c->material == 0 || c->material == TumbelConstants::MATERIAL_ALGAE;
-        };
-        return int(open(up)) + int(open(down)) + int(open(&info - 1)) + int(open(&info + 1)) >= 3;
-    }
-    if (m == TumbelConstants::MATERIAL_ALGAE || m == TumbelConstants::MATERIAL_COAL) {
-        return false;
-    }
-    // The contour value as Terrain::_getGridContourValue forms it.
-    auto solid = [](Terrain::MaterialInfo const* c, int bit) { return c->material != 0 ? bit : 0; };
-    int const v = solid(up - 1, 1) + solid(up, 2) + solid(up + 1, 4) + solid(&info - 1, 8) +
-                  solid(&info + 1, 16) + solid(down - 1, 32) + solid(down, 64) + solid(down + 1, 128);
-    if (v != 255 && (v == 104 || v == 11 || v == 22 || v == 208 || isClearedContour(v))) {
-        return false;
-    }
-    if (m == TumbelConstants::MATERIAL_ROCK) {
-        // A rock cell with no rock beside it is cleared.
-        auto rock = [](Terrain::MaterialInfo const* c) { return c->material == TumbelConstants::MATERIAL_ROCK; };
-        return rock(up) || rock(down) || rock(&info - 1) || rock(&info + 1);
-    }
-    return true;
-}
-
 bool finite(Vector2 const& v) {
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
@@ -126,6 +99,9 @@ void Terrain::_clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell) {
     info.smoothingEdge = 0;
     info.outlineEdge = 0;
     info.collisionEdge = 0;
+    if (mCleanupRows) {
+        mCleanupRows->cleared(grid, cell.x, cell.y, info.collisionFlag != 0);
+    }
     _flagCellForRedraw(cell);
 }
 
@@ -177,7 +153,9 @@ void Terrain::calculateCollisionForGrid(IndexGrid<MaterialInfo>* grid,
         return;
     }
     TerrainBlockRange const r(block.x, block.y, grid->width, grid->height);
+    mCleanupReset = mResetBeforeCleanup ? &r : nullptr;
     _calculateCollisionGrid(grid, GridCell(r.x0, r.y0), GridCell(r.x1, r.y1));
+    mCleanupReset = nullptr;
 }
 
 void Terrain::_calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max) {
@@ -190,14 +168,31 @@ void Terrain::_calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell mi
     min.y = std::max(min.y, 0);
     max.x = std::min(max.x, columns - 1);
     max.y = std::min(max.y, rows - 1);
+    TerrainCleanupRows masks;
+    bool const useMasks = max.x >= min.x && max.y >= min.y && TerrainCleanupRows::fits(min.x, min.y, max.x, max.y);
+    if (useMasks) {
+        masks.load(*grid, mMaterialWindow, min.x, min.y, max.x, max.y, mCleanupReset);
+        mCleanupRows = &masks;
+    } else if (mCleanupReset) {
+        _resetColStatusForVisBlock(grid, GridCell(mCleanupReset->x0 >> TumbelConstants::VIS_BLOCK_SHIFT_SIZE,
+                                                  mCleanupReset->y0 >> TumbelConstants::VIS_BLOCK_SHIFT_SIZE));
+    }
     for (int x = min.x; x <= max.x; ++x) {
         for (int y = min.y; y <= max.y; ++y) {
+            if (useMasks && masks.covers(x, y)) {
+                // The clean-up's bounds are the masks' own: past the last candidate of the
+                // column there is nothing left to look at.
+                y = masks.nextCandidate(x, y);
+                if (y > max.y) {
+                    break;
+                }
+            }
             MaterialInfo& info = grid->cells[y * columns + x];
             if (info.collisionFlag == 0) {
                 continue;
             }
             int const m = info.material;
-            if (x > 0 && y > 0 && x < columns - 1 && y < rows - 1 && quietInterior(info, m, columns)) {
+            if (x > 0 && y > 0 && x < columns - 1 && y < rows - 1 && terrainQuietInterior(info, m, columns)) {
                 continue;
             }
             GridCell cell(x, y);
@@ -224,7 +219,10 @@ void Terrain::_calculateCollisionGrid(IndexGrid<MaterialInfo>* grid, GridCell mi
             y = cell.y;
         }
     }
+    mCleanupRows = nullptr;
+    mCleanupWindowKept = useMasks;
     _fillCollisionEdgeTypes(grid, min, max, columns, rows);
+    mCleanupWindowKept = false;
 }
 
 void Terrain::_processCollisionHole(IndexGrid<MaterialInfo>* grid, GridCell& cell, GridCell const& min,
@@ -385,14 +383,69 @@ void Terrain::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* gri
         return;
     }
     int const width = grid->width;
+    int const height = grid->height;
+    TerrainBlockRange const range(block.x, block.y, width, height);
     bool const oneRing = TumbelConstants::GRID_NEAREST_EDGE_SEARCH_MAX_RADIUS == 2;
-    TerrainBlockRange(block.x, block.y, grid->width, grid->height).forEachCell([&](int x, int y) {
+    int const maskRows = range.y1 - range.y0 + 2;
+    bool const masked = oneRing && range.x1 - range.x0 + 2 <= 64 && maskRows <= kEdgeMaskRows;
+    auto search = [&](MaterialInfo& info, int x, int y) {
+        GridCell const cell(x, y);
+        GridCell const found = _getClosestGridCellFromColStatus(
+            grid, cell, TumbelConstants::GRID_NEAREST_EDGE_SEARCH_MAX_RADIUS, COLLISION_EDGE);
+        info.cellIndex = found == cell ? -1 : found.x + found.y * grid->width;
+    };
+    if (masked) {
+        // Most filled cells lie inside solid ground, with no edge cell among the eight around:
+        // the edge and filled cells of the block and its ring, a word of bits a row (bit i:
+        // column x0 - 1 + i), tell them at once. The pass changes no status.
+        uint64_t edge[kEdgeMaskRows] = {};
+        uint64_t filled[kEdgeMaskRows] = {};
+        int const xa = std::max(range.x0 - 1, 0);
+        int const xb = std::min(range.x1, width - 1);
+        uint64_t const blockColumns = ((uint64_t(1) << (range.x1 - range.x0)) - 1) << 1;
+        int const innerFrom = std::max(range.x0, 1);
+        int const innerTo = std::min(range.x1 - 1, width - 2);
+        uint64_t const innerColumns =
+            innerTo >= innerFrom ? ((uint64_t(2) << (innerTo - innerFrom)) - 1) << (innerFrom - range.x0 + 1) : 0;
+        for (int r = 0; r < maskRows; ++r) {
+            int const y = range.y0 - 1 + r;
+            if (y < 0 || y >= height) {
+                continue;
+            }
+            MaterialInfo const* info = grid->cells + y * width + xa;
+            uint64_t e = 0;
+            uint64_t f = 0;
+            for (int x = xa; x <= xb; ++x, ++info) {
+                int const status = info->collisionStatus;
+                e |= static_cast<uint64_t>(status == COLLISION_EDGE) << (x - range.x0 + 1);
+                f |= static_cast<uint64_t>(status == COLLISION_FILLED) << (x - range.x0 + 1);
+            }
+            edge[r] = e;
+            filled[r] = f & blockColumns;
+        }
+        for (int y = range.y0; y < range.y1; ++y) {
+            int const r = y - range.y0 + 1;
+            uint64_t const rows3 = edge[r - 1] | edge[r] | edge[r + 1];
+            uint64_t const near = rows3 | (rows3 << 1) | (rows3 >> 1);
+            uint64_t const quiet = y > 0 && y < height - 1 ? filled[r] & ~near & innerColumns : 0;
+            MaterialInfo* row = grid->cells + y * width + range.x0 - 1;
+            for (uint64_t f = filled[r]; f != 0; f &= f - 1) {
+                int const i = __builtin_ctzll(f);
+                if ((quiet >> i) & 1) {
+                    row[i].cellIndex = -1;
+                } else {
+                    search(row[i], range.x0 - 1 + i, y);
+                }
+            }
+        }
+        return;
+    }
+    range.forEachCell([&](int x, int y) {
         MaterialInfo& info = grid->cells[y * width + x];
         if (info.collisionStatus != COLLISION_FILLED) {
             return;
         }
-        // Most filled cells lie inside solid ground: no edge cell among the eight around.
-        if (oneRing && x > 0 && y > 0 && x < width - 1 && y < grid->height - 1) {
+        if (oneRing && x > 0 && y > 0 && x < width - 1 && y < height - 1) {
             MaterialInfo const* up = &info - width;
             MaterialInfo const* down = &info + width;
             auto edge = [](MaterialInfo const* c) { return c->collisionStatus == COLLISION_EDGE; };
@@ -402,10 +455,7 @@ void Terrain::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* gri
                 return;
             }
         }
-        GridCell const cell(x, y);
-        GridCell const found = _getClosestGridCellFromColStatus(
-            grid, cell, TumbelConstants::GRID_NEAREST_EDGE_SEARCH_MAX_RADIUS, COLLISION_EDGE);
-        info.cellIndex = found == cell ? -1 : found.x + found.y * grid->width;
+        search(info, x, y);
     });
 }
 

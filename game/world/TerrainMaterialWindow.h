@@ -8,9 +8,31 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Tumbel {
+
+// A bit per byte of row[0, n) (n at most 64): bit i set where row[i] is value. Eight bytes
+// at a time: a byte of the word is zero after the xor exactly where it matched, and the
+// multiply gathers the eight match bits into the top byte.
+inline uint64_t terrainByteMatches(uint8_t const* row, int n, uint8_t value) {
+    uint64_t const low7 = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t const pattern = 0x0101010101010101ull * value;
+    uint64_t bits = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, row + i, sizeof w);
+        w ^= pattern;
+        uint64_t const zero = ~(((w & low7) + low7) | w | low7);
+        bits |= (((zero >> 7) * 0x0102040810204080ull) >> 56) << i;
+    }
+    for (; i < n; ++i) {
+        bits |= static_cast<uint64_t>(row[i] == value) << i;
+    }
+    return bits;
+}
 
 struct TerrainMaterialWindow {
     // No material has this value (they are all below it), so tables by material can be

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace Tumbel {
@@ -22,57 +23,58 @@ int const kBlockCells = 1 << TumbelConstants::VIS_BLOCK_SHIFT_SIZE;
 // A change this many cells or fewer from a block's side also redraws the block beyond it.
 int const kRedrawReach = 10;
 
-// The cells of one block seen by the quad search: the block's materials (rows of stride
-// bytes) and which cells a quad took (rows of takenStride bytes), columns x rows cells.
+// The cells of one block seen by the quad search, a row of bits each (bit x: the block's
+// column x): the cells of the material no quad took yet, columns x rows cells.
 struct QuadCells {
-    uint8_t const* material;
-    int stride;
-    uint8_t* taken;
-    int takenStride;
+    uint64_t free[kBlockCells];
     int columns;
     int rows;
-    uint8_t wanted;
 
-    bool free(int x, int y) const {
-        return material[y * stride + x] == wanted && taken[y * takenStride + x] == 0;
+    // Loads the cells of material wanted from rows of stride bytes.
+    void load(uint8_t const* material, int stride, int columns_, int rows_, uint8_t wanted) {
+        columns = columns_;
+        rows = rows_;
+        for (int y = 0; y < rows; ++y) {
+            free[y] = terrainByteMatches(material + y * stride, columns, wanted);
+        }
     }
     // Grows the quad at (x, y) of width x height by a column while the column to its right
     // is free, and by a row while the row below is free, in turns; the cells added are
     // taken (the first cell is passed over by the row scan anyway).
-    void grow(int x, int y, int& width, int& height) const {
+    void grow(int x, int y, int& width, int& height) {
         bool right = true;
         bool down = true;
         do {
             if (right) {
-                right = x + width < columns && runFree(x + width, y, 0, 1, height);
+                right = x + width < columns && columnFree(x + width, y, height);
                 if (right) {
-                    take(x + width, y, 0, 1, height);
+                    for (int i = 0; i < height; ++i) {
+                        free[y + i] &= ~(uint64_t(1) << (x + width));
+                    }
                     ++width;
                 }
             }
             if (down) {
-                down = y + height < rows && runFree(x, y + height, 1, 0, width);
+                uint64_t const run = ((uint64_t(1) << width) - 1) << x;
+                down = y + height < rows && (free[y + height] & run) == run;
                 if (down) {
-                    take(x, y + height, 1, 0, width);
+                    free[y + height] &= ~run;
                     ++height;
                 }
             }
         } while (right || down);
     }
-    bool runFree(int x, int y, int dx, int dy, int n) const {
+    bool columnFree(int x, int y, int n) const {
         for (int i = 0; i < n; ++i) {
-            if (!free(x + i * dx, y + i * dy)) {
+            if (!((free[y + i] >> x) & 1)) {
                 return false;
             }
         }
         return true;
     }
-    void take(int x, int y, int dx, int dy, int n) const {
-        for (int i = 0; i < n; ++i) {
-            taken[(y + i * dy) * takenStride + x + i * dx] = 1;
-        }
-    }
 };
+
+static_assert(kBlockCells < 64, "a block's row of cells fits one word of bits");
 
 } // namespace
 
@@ -152,8 +154,22 @@ void Terrain::remesh(IndexGrid<MaterialInfo>* grid, RemeshBlocks const& blocks, 
     };
     mFillVerts.clear();
     mEdgeVerts.clear();
-    forBlocks([&](GridCell const& block) { _resetColStatusForVisBlock(grid, block); });
-    forBlocks([&](GridCell const& block) { calculateCollisionForGrid(grid, mFillVerts, mEdgeVerts, block); });
+    // The blocks flagged now have their collision status reset before any clean-up; the
+    // clean-up reads neither that status nor the edge flags, and a cell it clears is reset
+    // to the same open status, so each block is reset as its own clean-up starts, in the
+    // same walk over its cells.
+    int const blockCount = blocks.columns * blocks.rows;
+    mResetDue.assign(static_cast<size_t>(std::max(blockCount, 0)), 1);
+    if (blocks.flags) {
+        for (int i = 0; i < blockCount; ++i) {
+            mResetDue[static_cast<size_t>(i)] = blocks.flags->cells[i] != 0 ? 1 : 0;
+        }
+    }
+    forBlocks([&](GridCell const& block) {
+        mResetBeforeCleanup = mResetDue[static_cast<size_t>(block.y * blocks.columns + block.x)] != 0;
+        calculateCollisionForGrid(grid, mFillVerts, mEdgeVerts, block);
+    });
+    mResetBeforeCleanup = false;
     forBlocks([&](GridCell const& block) { createCollisionForGrid(grid, mFillVerts, mEdgeVerts, block); });
     forBlocks([&](GridCell const& block) {
         // Meshing changes no material: the block's materials are read once for all of them.
@@ -234,22 +250,17 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
     if (present) {
         // The largest quads, row by row: each grows right and down over cells of the
         // material no earlier quad took.
-        int const blockWidth = x1 - x0;
-        mQuadTaken.assign(static_cast<size_t>(blockWidth) * static_cast<size_t>(y1 - y0), 0);
-        QuadCells const cells{window.at(x0, y0), window.width, mQuadTaken.data(),      blockWidth,
-                              x1 - x0,           y1 - y0,      static_cast<uint8_t>(m)};
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1;) {
-                if (cells.free(x - x0, y - y0)) {
-                    int width = 1;
-                    int height = 1;
-                    cells.grow(x - x0, y - y0, width, height);
-                    _createPolyWithGridCells(m, texture, fill, GridCell(x, y),
-                                             GridCell(x + width - 1, y + height - 1));
-                    x += width;
-                } else {
-                    ++x;
-                }
+        QuadCells cells;
+        cells.load(window.at(x0, y0), window.width, x1 - x0, y1 - y0, static_cast<uint8_t>(m));
+        for (int y = 0; y < cells.rows; ++y) {
+            while (cells.free[y] != 0) {
+                int const x = __builtin_ctzll(cells.free[y]);
+                int width = 1;
+                int height = 1;
+                cells.free[y] &= ~(uint64_t(1) << x);
+                cells.grow(x, y, width, height);
+                _createPolyWithGridCells(m, texture, fill, GridCell(x0 + x, y0 + y),
+                                         GridCell(x0 + x + width - 1, y0 + y + height - 1));
             }
         }
     }

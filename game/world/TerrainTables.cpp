@@ -193,7 +193,10 @@ void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell mi
         return;
     }
     TerrainMaterialWindow* window = &mMaterialWindow;
-    window->load(*grid, x0 - 1, y0 - 1, x1 + 2, y1 + 2, width, height);
+    // The clean-up just before leaves the window over these cells as the grid stands.
+    if (!mCleanupWindowKept || !window->holds(grid, x0 - 1, y0 - 1, x1 + 2, y1 + 2)) {
+        window->load(*grid, x0 - 1, y0 - 1, x1 + 2, y1 + 2, width, height);
+    }
     EdgeRules const& rules = edgeRules();
     int const stride = window->width;
     // Each cell's values come from its neighbours' materials alone: rows in memory order.

@@ -1,6 +1,7 @@
 // The terrain of a world without GL: edge values and tables, strip meshing, the collision
 // clean-up and segments, the cloud grid and the ray query, on small grids drawn as text.
 #include "TerrainArt.h"
+#include "game/world/TerrainCleanupRows.h"
 #include "tests/support/AllocationCounter.h"
 
 #include "game/simulation/FluidParticle.h"
@@ -604,6 +605,80 @@ TEST(WorldTerrainCollision, ClearCellAndTunnel) {
     // A solid cell is no tunnel.
     GridCell solid(0, 2);
     EXPECT_FALSE(w._expandTunnel(t.grid(), solid, Terrain::DIRECTION_UP, 3, 4));
+}
+
+// The clean-up passes over a cell on its row masks only where the cell test would call it
+// quiet: at load and after each clear written through, for a block inside the grid and for
+// one at its corner (border cells are never quiet), on grids of every kind of
+// neighbourhood, and the packed copy follows the grid.
+TEST(WorldTerrainCollision, CleanUpMasksAgreeWithTheCellTest) {
+    int const kMaterials[] = {0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 4, 5, 6};
+    struct Block {
+        int x0, y0, x1, y1;
+    } const blocks[] = {{4, 3, 36, 35}, {0, 0, 32, 32}};
+    uint32_t seed = 12345u;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 12; ++round) {
+        IndexGrid<Terrain::MaterialInfo> grid(40, 38);
+        // Patches of one material with scattered odd cells: buried ground, open space and edges.
+        for (int y = 0; y < grid.height; ++y) {
+            for (int x = 0; x < grid.width; ++x) {
+                int const patch = ((x / 5) * 7 + (y / 4) * 3 + round) % 13;
+                int const m = next(6) == 0 ? kMaterials[next(13)] : kMaterials[patch];
+                grid.cells[y * grid.width + x].material = static_cast<uint8_t>(m);
+                grid.cells[y * grid.width + x].collisionFlag = next(8) != 0 ? 1 : 0;
+            }
+        }
+        Block const& b = blocks[round % 2];
+        TerrainMaterialWindow window;
+        TerrainCleanupRows rows;
+        rows.load(grid, window, b.x0, b.y0, b.x1, b.y1, nullptr);
+        int passedOver = 0;
+        auto check = [&](int step) {
+            for (int x = b.x0; x <= b.x1; ++x) {
+                for (int y = b.y1; y >= b.y0; --y) {
+                    Terrain::MaterialInfo const& info = grid.cells[y * grid.width + x];
+                    bool const inner = x > 0 && y > 0 && x < grid.width - 1 && y < grid.height - 1;
+                    bool const looked =
+                        info.collisionFlag != 0 && !(inner && terrainQuietInterior(info, info.material, grid.width));
+                    int const nextRow = rows.nextCandidate(x, y);
+                    // A cell passed over is one the cell test calls quiet; the next candidate
+                    // below it is the next one's.
+                    ASSERT_TRUE(nextRow == y || (!looked && nextRow == rows.nextCandidate(x, y + 1)))
+                        << "round " << round << " step " << step << " cell " << x << "," << y;
+                    passedOver += nextRow != y && info.collisionFlag != 0 ? 1 : 0;
+                }
+            }
+            for (int y = b.y0 - 1; y <= b.y1 + 1; ++y) {
+                for (int x = b.x0 - 1; x <= b.x1 + 1; ++x) {
+                    bool const in = x >= 0 && y >= 0 && x < grid.width && y < grid.height;
+                    ASSERT_EQ(in ? grid.cells[y * grid.width + x].material : TerrainMaterialWindow::kOutside,
+                              window.at(x, y)[0]);
+                }
+            }
+        };
+        check(0);
+        // Clears as the clean-up makes them: some flag the cell first, some fall just outside.
+        for (int step = 1; step <= 60; ++step) {
+            int const x = b.x0 - 2 + static_cast<int>(next(static_cast<uint32_t>(b.x1 - b.x0 + 5)));
+            int const y = b.y0 - 2 + static_cast<int>(next(static_cast<uint32_t>(b.y1 - b.y0 + 5)));
+            if (x < 0 || y < 0 || x >= grid.width || y >= grid.height) {
+                continue;
+            }
+            Terrain::MaterialInfo& info = grid.cells[y * grid.width + x];
+            if (next(2) == 0) {
+                info.collisionFlag = 1;
+            }
+            info.material = 0;
+            rows.cleared(&grid, x, y, info.collisionFlag != 0);
+            check(step);
+        }
+        // A good share of the flagged cells is answered by the masks alone.
+        EXPECT_GT(passedOver, 61 * 33 * 33 / 6) << "round " << round;
+    }
 }
 
 // ---- cloud grid ----
