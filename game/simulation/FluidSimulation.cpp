@@ -546,34 +546,7 @@ void FluidSimulation::_rebucket() {
         }
     }
 
-    // The search grid's cells are at least as wide as the largest radius in use, and are
-    // made again (every particle sorted anew) only when that radius outgrows them or
-    // has shrunk well below them.
-    // With no live particle there is no radius to size them by: the grid stays as it is, or
-    // is made with cells of one unit (cells sized by a zero radius would number millions).
-    float const needed = largestRadiusSq > 0.0f ? std::sqrt(largestRadiusSq) * 1.0001f + 1e-4f
-                                                : std::max(mSearchCellSize, 1.0f);
-    bool const remade = needed > mSearchCellSize || needed < 0.75f * mSearchCellSize;
-    if (remade) {
-        float const width = std::max(mBounds.mMax.x - mBounds.mMin.x, 0.0f);
-        float const height = std::max(mBounds.mMax.y - mBounds.mMin.y, 0.0f);
-        mSearchCellSize = needed;
-        mSearchInvCell = 1.0f / needed;
-        auto count = [&](float extent) {
-            float const n = std::ceil(extent * mSearchInvCell);
-            return n >= 1.0f ? (n < 4096.0f ? static_cast<int>(n) : 4096) : 1;
-        };
-        mSearchColumns = count(width);
-        mSearchRows = count(height);
-        mSearchOrigin = Vector2(mBounds.mMin.x, mBounds.mMin.y);
-        // A new vector, so a grid of smaller cells made before gives its memory back.
-        std::vector<int>(static_cast<size_t>(mSearchColumns) * static_cast<size_t>(mSearchRows) + 1, 0)
-            .swap(mSearchCellStart);
-        _makeSearchRows();
-        std::fill(mSlotSearchCell.begin(), mSlotSearchCell.end(), -1);
-        mSearchOrder.clear();
-        mOrderStale = true;
-    }
+    bool const remade = _resizeSearchGrid(largestRadiusSq);
 
     // The particles whose search cell changed, or that are new, in kind and slot order
     // (every live one when the grid was made again: their cells are found again).
@@ -606,6 +579,39 @@ void FluidSimulation::_rebucket() {
         }
     }
     mMoverCount = movers;
+}
+
+bool FluidSimulation::_resizeSearchGrid(float largestRadiusSq) {
+    // The search grid's cells are at least as wide as the largest radius in use, and are
+    // made again (every particle sorted anew) only when that radius outgrows them or
+    // has shrunk well below them.
+    // With no live particle there is no radius to size them by: the grid stays as it is, or
+    // is made with cells of one unit (cells sized by a zero radius would number millions).
+    float const needed = largestRadiusSq > 0.0f ? std::sqrt(largestRadiusSq) * 1.0001f + 1e-4f
+                                                : std::max(mSearchCellSize, 1.0f);
+    bool const remade = needed > mSearchCellSize || needed < 0.75f * mSearchCellSize;
+    if (!remade) {
+        return false;
+    }
+    float const width = std::max(mBounds.mMax.x - mBounds.mMin.x, 0.0f);
+    float const height = std::max(mBounds.mMax.y - mBounds.mMin.y, 0.0f);
+    mSearchCellSize = needed;
+    mSearchInvCell = 1.0f / needed;
+    auto count = [&](float extent) {
+        float const n = std::ceil(extent * mSearchInvCell);
+        return n >= 1.0f ? (n < 4096.0f ? static_cast<int>(n) : 4096) : 1;
+    };
+    mSearchColumns = count(width);
+    mSearchRows = count(height);
+    mSearchOrigin = Vector2(mBounds.mMin.x, mBounds.mMin.y);
+    // A new vector, so a grid of smaller cells made before gives its memory back.
+    std::vector<int>(static_cast<size_t>(mSearchColumns) * static_cast<size_t>(mSearchRows) + 1, 0)
+        .swap(mSearchCellStart);
+    _makeSearchRows();
+    std::fill(mSlotSearchCell.begin(), mSlotSearchCell.end(), -1);
+    mSearchOrder.clear();
+    mOrderStale = true;
+    return true;
 }
 
 void FluidSimulation::_makeSearchRows() {

@@ -381,6 +381,9 @@ private:
     };
 
     void _rebucket();
+    // Makes the search grid again when the largest radius in use outgrew its cells or
+    // shrank well below them; true when it did (every particle is then sorted anew).
+    bool _resizeSearchGrid(float largestRadiusSq);
     // The search rows of a new search grid, each with room for its share of the pairs.
     void _makeSearchRows();
     void _sortForSearch();
