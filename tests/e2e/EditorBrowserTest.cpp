@@ -189,35 +189,8 @@ bool paletteBoxAt(E2E::Image const& shot, Point const& p, int reach = 60) {
     return channel(shot, 640, 20, 0) < 60 && countPixels(shot, p.x, p.y, reach, red) > 40;
 }
 
-// The pixels of a rectangle that differ clearly between two pictures.
-int changedPixels(E2E::Image const& a, E2E::Image const& b, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            int d = 0;
-            for (int c = 0; c < 3; ++c) {
-                d += std::abs(channel(a, x, y, c) - channel(b, x, y, c));
-            }
-            n += d > 60;
-        }
-    }
-    return n;
-}
-
-// Takes pictures until two in a row show the rectangle alike (an animation there is over).
-E2E::Image settled(E2E::ScreenPlayer& player, std::string const& name, int x0, int y0, int x1, int y1) {
-    E2E::Image last = player.shot(name);
-    for (int i = 0; i < 200; ++i) {
-        E2E::Image next = player.shot(name);
-        if (last.ok() && next.ok() && changedPixels(last, next, x0, y0, x1, y1) == 0) {
-            return next;
-        }
-        last = std::move(next);
-    }
-    return last;
-}
 E2E::Image shelfSettled(E2E::ScreenPlayer& player, std::string const& name) {
-    return settled(player, name, 0, 630, 1279, 705);
+    return E2E::settled(player, name, 0, 630, 1279, 705);
 }
 
 // A press at `from`, moved by `steps` steps of (dx, dy) a frame or so apart, held.
@@ -282,7 +255,7 @@ TEST(EditorBrowserE2E, AScrolledToLevelGetsASpoutWithAnEditedShapeAndAPipeIsSave
         kStageSeconds);
     int const scroll = kScrolledRows * kRowStep;
     player.xdo(drag(kDragX, kDragFromY, 0, -kScrollStep, scroll / kScrollStep) + " sleep 0.05 mouseup 1");
-    E2E::Image const scrolled = settled(player, "scrolled.png", 120, 100, 1160, 700);
+    E2E::Image const scrolled = E2E::settled(player, "scrolled.png", 120, 100, 1160, 700);
     int const centre = rowCentre(scrolled);
     ASSERT_GT(centre, 0);
     int const phase =
@@ -418,7 +391,7 @@ TEST(EditorBrowserE2E, AScrolledToLevelGetsASpoutWithAnEditedShapeAndAPipeIsSave
         },
         kStageSeconds);
     ASSERT_GT(chosen, 0) << tail(game);
-    settled(player, "browser-settled.png", 0, 0, 1279, 719);
+    E2E::settled(player, "browser-settled.png", 0, 0, 1279, 719);
     player.click(kToggleX, kToggleY);
     player.click(kRowX, chosen + kRowStep + 18);
     bool const playing = game.waitForLogLine(kPlaying, kStageSeconds);
@@ -445,8 +418,8 @@ TEST(EditorBrowserE2E, AScrolledToLevelGetsASpoutWithAnEditedShapeAndAPipeIsSave
     EXPECT_GT(countPixels(shapeDragged, moved.x, moved.y, 25, red), 20);
     EXPECT_GT(countPixels(pathDragged, pathMoved.x, pathMoved.y, 25, red), 20);
     // The spout in the middle and the pipe along its dragged path were not in the level before.
-    EXPECT_GT(changedPixels(editor, afterReload, 620, 340, 660, 380), 200);
-    EXPECT_GT(changedPixels(editor, afterReload, (pathEnd.x + pathMoved.x) / 2 - 10, 352,
+    EXPECT_GT(E2E::changedPixels(editor, afterReload, 620, 340, 660, 380), 200);
+    EXPECT_GT(E2E::changedPixels(editor, afterReload, (pathEnd.x + pathMoved.x) / 2 - 10, 352,
                             (pathEnd.x + pathMoved.x) / 2 + 10, 368),
               60);
     EXPECT_FALSE(editorShows(gameplay));

@@ -41,7 +41,7 @@ char const* const kGroupFile = "lemons_01.editordata";
 // The editor's layout (SN_Editor.xml): the previous-shelf arrow, save and reload on shelf 0,
 // the snap button of shelf 1, the play button.
 int const kPreviousShelfX = 48, kShelfY = 668;
-int const kSaveX = 904, kReloadX = 1080, kSnapX = 552;
+int const kSaveX = 904, kReloadX = 1080;
 int const kPlayX = 1184, kPlayY = 44;
 // How far star1 is dragged, in screen pixels.
 int const kDragX = 96, kDragY = 60;
@@ -183,13 +183,15 @@ TEST(LevelEditorE2E, AStarIsDraggedSavedReloadedAndPlayTestedAndTheEditCarriesIn
         kStageSeconds);
     player.xdo("mouseup 1");
 
-    // Shelf 0 slides in (the snap button of shelf 1 leaves), then save and reload.
-    int const snapLight = brightness(opened, kSnapX, kShelfY - 12);
+    // Shelf 0 slides in (the first shelf has no arrow to a shelf before it) and comes to
+    // rest, then save and reload.
+    int const arrowLight = brightness(opened, kPreviousShelfX, kShelfY);
     player.click(kPreviousShelfX, kShelfY);
     player.waitToSee(
         "shelf0.png",
-        [&](E2E::Image const& image) { return std::abs(brightness(image, kSnapX, kShelfY - 12) - snapLight) > 15; },
+        [&](E2E::Image const& image) { return std::abs(brightness(image, kPreviousShelfX, kShelfY) - arrowLight) > 15; },
         kStageSeconds);
+    E2E::settled(player, "shelf0.png", 0, 630, 1279, 705);
     player.click(kSaveX, kShelfY);
     bool const saved = game.waitForLogLine(kSaved, kStageSeconds);
     player.click(kReloadX, kShelfY);

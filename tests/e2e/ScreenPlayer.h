@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -81,5 +82,31 @@ private:
     ContentCopy const& mContent;
     std::string mPrefix;
 };
+
+// The pixels of a rectangle that differ clearly between two pictures.
+inline int changedPixels(Image const& a, Image const& b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            uint8_t const* p = a.at(x, y);
+            uint8_t const* q = b.at(x, y);
+            n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
+        }
+    }
+    return n;
+}
+
+// Takes pictures until two in a row show the rectangle alike (an animation there is over).
+inline Image settled(ScreenPlayer& player, std::string const& name, int x0, int y0, int x1, int y1) {
+    Image last = player.shot(name);
+    for (int i = 0; i < 200; ++i) {
+        Image next = player.shot(name);
+        if (last.ok() && next.ok() && changedPixels(last, next, x0, y0, x1, y1) == 0) {
+            return next;
+        }
+        last = std::move(next);
+    }
+    return last;
+}
 
 } // namespace E2E
