@@ -133,7 +133,9 @@ TEST(NotificationsE2E, TheIntroIsSubtitledInItsSpeakersColourAndThePacksAchievem
 
     // ---- the win and its toast, a picture every quarter of a second -----------------------
     player.dig(dig);
-    bool const won = game.waitForLogLine("won with 3 stars", E2E::kStageSeconds);
+    // Any star count: on a very slow run (the sanitizer build) the last star can still be
+    // filling as the goal fills, and the win's line counts it only once it is full.
+    bool const won = game.waitForLogLine("won with", E2E::kStageSeconds);
     std::vector<Picture> pictures;
     E2E::Image toast;
     bool gone = false;
