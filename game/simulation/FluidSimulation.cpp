@@ -344,7 +344,7 @@ void FluidSimulation::_makeStepArrays() {
     }
     mPackKey.assign(padded, 0);
     for (std::vector<float>* v : {&mPackPrevX, &mPackPrevY, &mPackVelX, &mPackVelY, &mPackForceX, &mPackForceY,
-                                  &mPackDensity, &mPackNearDensity, &mPackMass, &mPackRadius}) {
+                                  &mPackDensity, &mPackNearDensity, &mPackMass, &mPackInvMass, &mPackRadius}) {
         v->assign(slots, 0.0f);
     }
     mPairInputs.assign(slots * kPairInputs, 0.0f);
@@ -353,6 +353,7 @@ void FluidSimulation::_makeStepArrays() {
     mPackMoved.assign(slots, 0);
     mSlotMoved.assign(slots, 0);
     mPackLive.assign(slots, 0);
+    mPackHeld.assign(slots, 0);
     mPackedParticles.assign(slots, nullptr);
     mConstraintStamps.assign(slots, 0u);
     mRecorded.assign(slots, 0);
@@ -523,6 +524,7 @@ void FluidSimulation::_rebucket() {
         mStretchChanges[static_cast<size_t>(stretch)] = changes;
         mStretchMoves[static_cast<size_t>(stretch)] = moves;
     };
+    mRebucketTaskCount = tasks;
     _forTasks(tasks, where);
     // The largest of the stretches' largest (the same in any order).
     float largestRadiusSq = 0.0f;
@@ -842,6 +844,8 @@ void FluidSimulation::_packRange(int begin, int end) {
         mPackDensity[i] = 0.0f;
         mPackNearDensity[i] = 0.0f;
         mPackMass[i] = p.mMass > 0.0f ? p.mMass : 0.0f;
+        mPackInvMass[i] = p.mInvMass;
+        mPackHeld[i] = p.mMarkedForDeletion ? 1 : 0;
         mPackRadius[i] = p.mInteractionRadius;
         mPackFast[i] = fastSq >= 0.0f && p.mVelocity.squaredLength() > fastSq ? 1 : 0;
         mPackLive[i] = 1;
@@ -1327,18 +1331,12 @@ bool FluidSimulation::_calculate_pair_forces(float dt) {
     auto nothing = [](int, int) {};
     auto row = [&](SearchRow& r) { _pairForcesRow(r, perStep); };
     bool const integrate = !_recordsTouchedMidStep();
-    std::atomic<bool> changed{false};
-    auto stretch = [&](int begin, int end) {
-        if (_integrateStretch(begin, end, dt)) {
-            changed.store(true);
-        }
-    };
+    auto stretch = [&](int begin, int end) { _integratePacked(begin, end, dt); };
     if (integrate) {
         _rowPasses(nothing, row, stretch);
     } else {
         _rowPasses(nothing, row, nothing);
     }
-    mRadiusChanged = changed.load();
     mConstraintCount = mPairCount;
     return integrate;
 }
@@ -1503,6 +1501,8 @@ void FluidSimulation::_reloadPackedInputs() {
         mPackDensity[i] = p.mDensity;
         mPackNearDensity[i] = p.mNearDensity;
         mPackMass[i] = p.mMass > 0.0f ? p.mMass : 0.0f;
+        mPackInvMass[i] = p.mInvMass;
+        mPackHeld[i] = p.mMarkedForDeletion ? 1 : 0;
     }
     mPackedInputsStale = false;
 }
@@ -1613,19 +1613,19 @@ void FluidSimulation::_integrateRecord(FluidParticle& p, float dt) {
 }
 
 void FluidSimulation::_integrate(float dt, bool packedDone) {
-    if (!packedDone) {
-        if (mPackedInputsStale) {
-            _reloadPackedInputs();
-        }
-        std::atomic<bool> changed{false};
-        auto stretch = [&](int begin, int end) {
-            if (_integrateStretch(begin, end, dt)) {
-                changed.store(true);
-            }
-        };
-        _forPackedStretches(stretch);
-        mRadiusChanged = changed.load();
+    if (!packedDone && mPackedInputsStale) {
+        _reloadPackedInputs();
     }
+    // The records are written in slot order, each thread a stretch of its own: in the
+    // packed (search) order neighbouring threads would write the same cache lines.
+    std::atomic<bool> changed{false};
+    auto records = [&](int task) {
+        if (_integrateRecords(task, dt, !packedDone)) {
+            changed.store(true, std::memory_order_relaxed);
+        }
+    };
+    _forTasks(mRebucketTaskCount, records);
+    mRadiusChanged = changed.load();
     // Particles added since the step began (by the behaviours' callbacks) are not
     // packed: they are stepped in their records (looked for only when there are any).
     if (_additions() == mAdditionsAtPack) {
@@ -1651,22 +1651,66 @@ void FluidSimulation::_integrate(float dt, bool packedDone) {
     }
 }
 
-bool FluidSimulation::_integrateStretch(int begin, int end, float dt) {
-    // The packed particles: the pool's integration (easing, force to acceleration, the
-    // damped Verlet step) in place, as FluidParticleSet::updateParticles does it, and
-    // the sizing by density (clouds are sized by the world and the cloud tracker), and
-    // the step's results back to the records. True when a particle that keeps its
-    // distance changed its radius.
+void FluidSimulation::_integratePacked(int begin, int end, float dt) {
+    // The pool's damped Verlet step (force to acceleration), as
+    // FluidParticleSet::updateParticles does it, on the packed arrays.
     float const dt2 = dt * dt;
-    bool radiusChanged = false;
+    float* __restrict xs = mPackX.data();
+    float* __restrict ys = mPackY.data();
+    float* __restrict prevXs = mPackPrevX.data();
+    float* __restrict prevYs = mPackPrevY.data();
+    float* __restrict fx = mPackForceX.data();
+    float* __restrict fy = mPackForceY.data();
     for (int k = begin; k < end; ++k) {
         size_t const i = static_cast<size_t>(k);
-        if (!mPackLive[i]) {
+        if (!mPackLive[i] || mPackHeld[i]) {
             continue;
         }
-        FluidParticle& p = *mPackedParticles[i];
-        int const kind = mPackKey[i] >> kKeyShift;
-        KindConstants const& kc = mKinds[kind];
+        KindConstants const& kc = mKinds[mPackKey[i] >> kKeyShift];
+        float const invMass = mPackInvMass[i];
+        float const ax = fx[i] * invMass;
+        float const ay = fy[i] * invMass;
+        float const x = xs[i];
+        float const y = ys[i];
+        float const keep = 1.0f - kc.damping;
+        Vector2 const next =
+            Vector2(x, y) + (Vector2(x, y) - Vector2(prevXs[i], prevYs[i])) * keep + Vector2(ax, ay) * dt2;
+        prevXs[i] = x;
+        prevYs[i] = y;
+        xs[i] = next.x;
+        ys[i] = next.y;
+        if (dt > 0.0f) {
+            mPackVelX[i] = (next.x - x) / dt;
+            mPackVelY[i] = (next.y - y) / dt;
+        }
+        fx[i] = 0.0f;
+        fy[i] = 0.0f;
+    }
+}
+
+bool FluidSimulation::_integrateRecords(int task, float dt, bool stepPacked) {
+    // The radius and size easing and the sizing by density (clouds are sized by the world
+    // and the cloud tracker), then the step's results back to the record, once.
+    int const stretch = mRebucketTasks[static_cast<size_t>(task)];
+    int const kind = stretch / mStretchesPerKind;
+    FluidParticleSet& set = mFluids[static_cast<size_t>(kind)].mParticleSet;
+    KindConstants const& kc = mKinds[kind];
+    int const begin = (stretch % mStretchesPerKind) * kStretch;
+    int const end = std::min(set.mHighestIndex + 1, begin + kStretch);
+    int const base = kind * mParticlesPerFluid;
+    bool radiusChanged = false;
+    for (int slot = begin; slot < end; ++slot) {
+        size_t const id = static_cast<size_t>(base + slot);
+        int const packed = mSlotToPacked[id];
+        // Packed this step and not removed since (an added particle is stepped apart).
+        if (mPackedStamp[id] != mStepStamp || packed < 0 || !mPackLive[static_cast<size_t>(packed)]) {
+            continue;
+        }
+        size_t const i = static_cast<size_t>(packed);
+        if (stepPacked) {
+            _integratePacked(packed, packed + 1, dt);
+        }
+        FluidParticle& p = set.mParticles[static_cast<size_t>(slot)];
         if (!p.mMarkedForDeletion && dt > 0.0f) {
             float const r = approach(p.mInteractionRadius, p.mTargetInteractionRadius,
                                      FluidParticle::INTERACTION_RADIUS_LERP_SPEED * dt);
@@ -1677,30 +1721,9 @@ bool FluidSimulation::_integrateStretch(int begin, int end, float dt) {
             p.mSize.x = approach(p.mSize.x, p.mTargetSize.x, sizeStep);
             p.mSize.y = approach(p.mSize.y, p.mTargetSize.y, sizeStep);
         }
-        if (!p.mMarkedForDeletion) {
-            float const invMass = p.mInvMass;
-            float const ax = mPackForceX[i] * invMass;
-            float const ay = mPackForceY[i] * invMass;
-            float const x = mPackX[i];
-            float const y = mPackY[i];
-            float const keep = 1.0f - kc.damping;
-            Vector2 const next = Vector2(x, y) + (Vector2(x, y) - Vector2(mPackPrevX[i], mPackPrevY[i])) * keep +
-                                 Vector2(ax, ay) * dt2;
-            mPackPrevX[i] = x;
-            mPackPrevY[i] = y;
-            mPackX[i] = next.x;
-            mPackY[i] = next.y;
-            if (dt > 0.0f) {
-                mPackVelX[i] = (next.x - x) / dt;
-                mPackVelY[i] = (next.y - y) / dt;
-            }
-            mPackForceX[i] = 0.0f;
-            mPackForceY[i] = 0.0f;
-        }
         if (kind != TumbelConstants::FLUID_CLOUD) {
             _sizeByDensity(mPackDensity[i], kc.sizeLow, kc.sizeHigh, p.mSize);
         }
-        // The step's results go back to the record, once.
         p.mPosition = Vector2(mPackX[i], mPackY[i]);
         p.mPrevPosition = Vector2(mPackPrevX[i], mPackPrevY[i]);
         p.mVelocity = Vector2(mPackVelX[i], mPackVelY[i]);

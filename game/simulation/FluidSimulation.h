@@ -424,7 +424,13 @@ private:
     void _handleParticleCollisions();
     // packedDone: the packed particles were integrated with the pair forces.
     void _integrate(float dt, bool packedDone);
-    bool _integrateStretch(int begin, int end, float dt);
+    // The packed particles' Verlet step in [begin, end) (the packed arrays only).
+    void _integratePacked(int begin, int end, float dt);
+    // A rebucket task's stretch of slots in slot order: the records of its packed
+    // particles get their easing, sizing and the step's results (and, with stepPacked,
+    // the packed particles are stepped first). True when a particle that keeps its
+    // distance changed its radius.
+    bool _integrateRecords(int task, float dt, bool stepPacked);
     void _integrateRecord(FluidParticle& p, float dt);
     void _sizeByDensity(float density, float low, float high, Vostrel::Vector2& size) const;
     void _writeBack();
@@ -503,15 +509,8 @@ private:
     }
     // The search cells a task of the search order's sort takes.
     static constexpr int kSortCells = 128;
-    // f(begin, end) over the packed particles in stretches, at once.
-    template <class F> void _forPackedStretches(F& f) { _forStretches(mPackedCount, f); }
-    // f(begin, end) over [0, count) in stretches, at once.
+    // The slots a rebucket task (a stretch of one kind's pool) takes.
     static constexpr int kStretch = 512;
-    template <class F> void _forStretches(int count, F& f) {
-        int const tasks = (count + kStretch - 1) / kStretch;
-        auto task = [&](int i) { f(i * kStretch, std::min(count, (i + 1) * kStretch)); };
-        _forTasks(tasks, task);
-    }
     // f(row) for every search row in pass order: even rows, then odd rows.
     template <class F> void _forEachRow(F f) {
         for (int parity = 0; parity < 2; ++parity) {
@@ -641,6 +640,7 @@ private:
     std::vector<int> mStretchChangedIds;
     std::vector<int> mStretchMoverIds;
     std::vector<int> mRebucketTasks;
+    int mRebucketTaskCount = 0;
     bool mOrderStale;
 
     // The search grid: square cells at least as wide as the largest interaction radius
@@ -690,6 +690,8 @@ private:
     std::vector<float> mPackDensity;
     std::vector<float> mPackNearDensity;
     std::vector<float> mPackMass;
+    std::vector<float> mPackInvMass;
+    std::vector<uint8_t> mPackHeld; // marked for deletion: not integrated
     std::vector<float> mPackRadius;
     std::vector<uint8_t> mPackFast; // faster than the lowest splash speed
     std::vector<uint8_t> mPackLive; // packed, not removed since
