@@ -362,9 +362,10 @@ void FluidSimulation::_makeStepArrays() {
         mMaxPairs = PAIRS_PER_PARTICLE * mParticlesPerFluid;
     }
     // Notes are few (contacts of two kinds, fast pairs); these hold a busy level's.
-    for (std::vector<PairNote>* v : {&mContacts, &mSplashes, &mJoins, &mNoteScratch}) {
+    for (std::vector<PairNote>* v : {&mContacts, &mSplashes, &mJoins}) {
         v->reserve(slots * 2);
     }
+    mNoteScratch.reserve(slots * 2);
     mGeneralBehavior.mRecords.reserve(TumbelConstants::DEFAULT_COLLISION_RECORD_AMOUNT);
     mDeliveryCopy.reserve(TumbelConstants::DEFAULT_COLLISION_RECORD_AMOUNT);
 }
@@ -470,8 +471,8 @@ void FluidSimulation::_rebucket() {
     // and the largest radius in use, read from the records in stretches at once, each
     // stretch noting in slot order those that left their fluid-grid cell and those that
     // left their search cell; then one walk over the stretches in kind and slot order
-    // changes only the lists of cells a particle left or entered (erased keeping the
-    // order, appended at the end), and lists the movers.
+    // lists the movers. The fluid grid's lists follow in _editCellLists, beside the
+    // search (nothing before the pair notes reads them).
     int const columns = mFluidGrid.columns;
     int const perKind = mStretchesPerKind;
     int tasks = 0;
@@ -531,22 +532,6 @@ void FluidSimulation::_rebucket() {
     for (int t = 0; t < tasks; ++t) {
         largestRadiusSq = std::max(largestRadiusSq, mStretchLargest[static_cast<size_t>(mRebucketTasks[t])]);
     }
-    for (int t = 0; t < tasks; ++t) {
-        int const stretch = mRebucketTasks[static_cast<size_t>(t)];
-        int const k = stretch / perKind;
-        size_t const base = static_cast<size_t>(k * mParticlesPerFluid + (stretch % perKind) * kStretch);
-        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
-        for (int j = 0; j < mStretchChanges[static_cast<size_t>(stretch)]; ++j) {
-            int const id = mStretchChangedIds[base + static_cast<size_t>(j)];
-            int const cell = mSlotNewCell[static_cast<size_t>(id)];
-            FluidParticle& p = set.mParticles[static_cast<size_t>(id - k * mParticlesPerFluid)];
-            if (mSlotCell[static_cast<size_t>(id)] != FluidParticle::NO_CELL) {
-                _eraseFromCellList(p);
-            }
-            _appendToCellList(id, cell);
-            p.mCellIndex = cell;
-        }
-    }
 
     bool const remade = _resizeSearchGrid(largestRadiusSq);
 
@@ -581,6 +566,28 @@ void FluidSimulation::_rebucket() {
         }
     }
     mMoverCount = movers;
+}
+
+void FluidSimulation::_editCellLists() {
+    // The fluid grid's lists of cells a particle left or entered, in kind and slot order
+    // (erased keeping the order, appended at the end).
+    int const perKind = mStretchesPerKind;
+    for (int t = 0; t < mRebucketTaskCount; ++t) {
+        int const stretch = mRebucketTasks[static_cast<size_t>(t)];
+        int const k = stretch / perKind;
+        size_t const base = static_cast<size_t>(k * mParticlesPerFluid + (stretch % perKind) * kStretch);
+        FluidParticleSet& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+        for (int j = 0; j < mStretchChanges[static_cast<size_t>(stretch)]; ++j) {
+            int const id = mStretchChangedIds[base + static_cast<size_t>(j)];
+            int const cell = mSlotNewCell[static_cast<size_t>(id)];
+            FluidParticle& p = set.mParticles[static_cast<size_t>(id - k * mParticlesPerFluid)];
+            if (mSlotCell[static_cast<size_t>(id)] != FluidParticle::NO_CELL) {
+                _eraseFromCellList(p);
+            }
+            _appendToCellList(id, cell);
+            p.mCellIndex = cell;
+        }
+    }
 }
 
 bool FluidSimulation::_resizeSearchGrid(float largestRadiusSq) {
@@ -877,7 +884,8 @@ void FluidSimulation::_calculate_densities() {
     auto pack = [&](int begin, int end) { _packRange(begin, end); };
     auto search = [&](SearchRow& row) { _searchRow(row, kNoCap); };
     auto inputs = [&](int begin, int end) { _takePairInputs(begin, end); };
-    _rowPasses(pack, search, inputs);
+    auto lists = [&] { _editCellLists(); };
+    _rowPasses(pack, search, inputs, lists);
     if (_finishSearch()) {
         _takePairInputs(0, mPackedCount);
     }
@@ -1176,14 +1184,17 @@ bool FluidSimulation::_searchRow(SearchRow& row, int budget) {
     return true;
 }
 
+int FluidSimulation::_packedSlotId(int packed) const {
+    int32_t const key = mPackKey[static_cast<size_t>(packed)];
+    return (key >> kKeyShift) * mParticlesPerFluid + (key & kSlotMask);
+}
+
 int FluidSimulation::_neighborRank(int p, int n) const {
     // The fluid-grid neighbour list runs dx outer, dy inner; cells missing at the grid's
     // edges leave the order of the others as it is.
     int const columns = mFluidGrid.columns;
-    FluidParticle const* pp = mPackedParticles[static_cast<size_t>(p)];
-    FluidParticle const* np = mPackedParticles[static_cast<size_t>(n)];
-    int const pc = mSlotCell[static_cast<size_t>(_slotId(*pp))];
-    int const nc = mSlotCell[static_cast<size_t>(_slotId(*np))];
+    int const pc = mSlotCell[static_cast<size_t>(_packedSlotId(p))];
+    int const nc = mSlotCell[static_cast<size_t>(_packedSlotId(n))];
     int const dx = nc % columns - pc % columns + 1;
     int const dy = nc / columns - pc / columns + 1;
     int place = 9;
@@ -1191,7 +1202,7 @@ int FluidSimulation::_neighborRank(int p, int n) const {
         place = dx * 3 + dy;
     }
     // n's place in its cell's list (written by _rankCellLists for this step's notes).
-    int const index = mSlotRank[static_cast<size_t>(_slotId(*np))];
+    int const index = mSlotRank[static_cast<size_t>(_packedSlotId(n))];
     return place * (mParticlesPerFluid * kKinds + 1) + index;
 }
 
@@ -1201,7 +1212,7 @@ void FluidSimulation::_rankCellLists() {
     // walk of the list for every note).
     for (std::vector<PairNote> const* notes : {&mContacts, &mSplashes, &mJoins}) {
         for (PairNote const& note : *notes) {
-            int const cell = mSlotCell[static_cast<size_t>(_slotId(*mPackedParticles[static_cast<size_t>(note.b)]))];
+            int const cell = mSlotCell[static_cast<size_t>(_packedSlotId(note.b))];
             if (cell == FluidParticle::NO_CELL || mCellRankStamp[static_cast<size_t>(cell)] == mStepStamp) {
                 continue;
             }
@@ -1214,33 +1225,34 @@ void FluidSimulation::_rankCellLists() {
     }
 }
 
+void FluidSimulation::_orderNotes(std::vector<PairNote> const& notes) {
+    // Each note's place in the order in one number: the leader's key (the kind, then the
+    // slot), then the neighbour's rank; the two tell every note apart.
+    mNoteScratch.clear();
+    for (PairNote const& note : notes) {
+        uint32_t const key = static_cast<uint32_t>(mPackKey[static_cast<size_t>(note.a)]);
+        uint32_t const rank = static_cast<uint32_t>(_neighborRank(note.a, note.b));
+        mNoteScratch.push_back(OrderedNote{(uint64_t(key) << 32) | rank, note.a, note.b});
+    }
+    std::sort(mNoteScratch.begin(), mNoteScratch.end(),
+              [](OrderedNote const& l, OrderedNote const& r) { return l.order < r.order; });
+}
+
 void FluidSimulation::_handlePairNotes() {
     // Contacts, splashes and clouds joining happen in the documented order: the leading
     // particles in kind and slot order, each one's neighbours in the fluid grid's order.
     // Nothing below changes a cell list before the last notes are sorted.
-    if (!mContacts.empty() || !mSplashes.empty() || !mJoins.empty()) {
+    mSplashesLeft = !mSplashes.empty();
+    if (!mContacts.empty() || mSplashesLeft || !mJoins.empty()) {
         _rankCellLists();
     }
-    auto gather = [&](std::vector<PairNote> const& notes) {
-        mNoteScratch.clear();
-        for (PairNote note : notes) {
-            note.ordinal = _neighborRank(note.a, note.b);
-            mNoteScratch.push_back(note);
-        }
-        // The leader's key and the neighbour's rank tell every note apart.
-        std::sort(mNoteScratch.begin(), mNoteScratch.end(), [&](PairNote const& l, PairNote const& r) {
-            int32_t const lk = mPackKey[static_cast<size_t>(l.a)];
-            int32_t const rk = mPackKey[static_cast<size_t>(r.a)];
-            return lk != rk ? lk < rk : l.ordinal < r.ordinal;
-        });
-    };
 
     // Contacts: one record per leading particle and step; cloud water records every
     // acid-water contact it has.
-    gather(mContacts);
+    _orderNotes(mContacts);
     int lastLeader = -1;
     bool recorded = false;
-    for (PairNote const& note : mNoteScratch) {
+    for (OrderedNote const& note : mNoteScratch) {
         if (note.a != lastLeader) {
             lastLeader = note.a;
             recorded = false;
@@ -1258,21 +1270,34 @@ void FluidSimulation::_handlePairNotes() {
             recorded = false;
         }
     }
-
-    // Splashes (water leads every splashing pair, clouds every joining one, so all
-    // splashes come before all joins).
-    gather(mSplashes);
-    for (PairNote const& note : mNoteScratch) {
-        _splashTest(note.a, note.b);
+    if (mJoins.empty()) {
+        // The splashes wait for the pair forces, beside which they are tested.
+        return;
     }
-    gather(mJoins);
-    for (PairNote const& note : mNoteScratch) {
+    // Water leads every splashing pair, clouds every joining one, so all splashes come
+    // before all joins.
+    _handleSplashNotes();
+    _orderNotes(mJoins);
+    for (OrderedNote const& note : mNoteScratch) {
         FluidParticle* p = mPackedParticles[static_cast<size_t>(note.a)];
         Cloud const* other = mPackedParticles[static_cast<size_t>(note.b)]->mCloud;
         if (p->mCloud && other && p->mCloud != other) {
             Vostrel::SharedPtr<Vostrel::Callback> join = mNewCloudsJoinCallback;
             join->invoke(&p->mPosition);
         }
+    }
+}
+
+void FluidSimulation::_handleSplashNotes() {
+    // The splash tests read the records (written only by the integration after the pair
+    // forces) and draw random numbers: they run beside the pair forces, in their order.
+    if (!mSplashesLeft) {
+        return;
+    }
+    mSplashesLeft = false;
+    _orderNotes(mSplashes);
+    for (OrderedNote const& note : mNoteScratch) {
+        _splashTest(note.a, note.b);
     }
 }
 
@@ -1332,10 +1357,11 @@ bool FluidSimulation::_calculate_pair_forces(float dt) {
     auto row = [&](SearchRow& r) { _pairForcesRow(r, perStep); };
     bool const integrate = !_recordsTouchedMidStep();
     auto stretch = [&](int begin, int end) { _integratePacked(begin, end, dt); };
+    auto splashes = [&] { _handleSplashNotes(); };
     if (integrate) {
-        _rowPasses(nothing, row, stretch);
+        _rowPasses(nothing, row, stretch, splashes);
     } else {
-        _rowPasses(nothing, row, nothing);
+        _rowPasses(nothing, row, nothing, splashes);
     }
     mConstraintCount = mPairCount;
     return integrate;

@@ -6,8 +6,9 @@
 // behaviour's callback in the same step.
 //
 // One step, update(dt), is a short list of passes over flat, preallocated arrays:
-//   _rebucket                 the fluid grid's cell lists follow the particles (only the
-//                             lists of cells left or entered change); search cells
+//   _rebucket                 who left a fluid-grid or search cell; the fluid grid's
+//                             cell lists follow (only the lists of cells left or
+//                             entered change) on the calling thread beside the search
 //   _sortForSearch            the search order: by search cell, row by row (only movers
 //                             change place)
 //   _pack                     the step's particles in search order, as arrays (gravity
@@ -17,12 +18,13 @@
 //                             clouds joining, handled in the documented order; the
 //                             pair forces' inputs as each row's densities are whole
 //   _calculate_pair_forces    pressure, viscosity and each pair's constraint, one pass;
-//                             with no callback or orphan between, the integration too
+//                             with no callback or orphan between, the integration of
+//                             the packed arrays too; the splash tests beside it
 //   _update_orphans           lone slow particles time out (off for the shipped kinds)
 //   _handleKilledClouds       pushes around particles of killed clouds
 //   _handleParticleCollisions the gathered contacts go to the behaviours' callbacks
 //   _integrate                easing, damped Verlet, sizes by density, in the arrays;
-//                             the records get the step's results once
+//                             the records get the step's results once, in slot order
 //   _applyCustomDamping       particles held back for a number of steps
 // The search grid is the simulation's own, with cells as wide as the largest
 // interaction radius in use; the fluid grid (cells of 4) stays for the world's queries.
@@ -381,6 +383,8 @@ private:
     };
 
     void _rebucket();
+    // The fluid grid's cell lists after the rebucket's stretches noted who changed cell.
+    void _editCellLists();
     // Makes the search grid again when the largest radius in use outgrew its cells or
     // shrank well below them; true when it did (every particle is then sorted anew).
     bool _resizeSearchGrid(float largestRadiusSq);
@@ -414,7 +418,12 @@ private:
     // True when orphans, killed clouds or the behaviours' callbacks may read or change
     // the records between the pair forces and the integration.
     bool _recordsTouchedMidStep() const;
+    // The contacts (and, when clouds join, the splashes and the joins) of the search.
     void _handlePairNotes();
+    // The splashes left by _handlePairNotes, beside the pair forces.
+    void _handleSplashNotes();
+    // mNoteScratch: the notes in the order they are handled in.
+    void _orderNotes(std::vector<PairNote> const& notes);
     bool _calculate_pair_forces(float dt);
     void _pairForcesRow(SearchRow& row, float perStep);
     void _storePackedResults();
@@ -449,7 +458,14 @@ private:
     // beside it (the rows it shares particles with), not for every even row, so each
     // particle still sees its rows in the same order, with the same results, and the
     // odd rows start while the last even rows run.
+    // side() is done by the calling thread alongside (first, with no workers): it must
+    // touch nothing the passes do.
     template <class Before, class Pairs, class After> void _rowPasses(Before& before, Pairs& pairs, After& after) {
+        auto nothing = [] {};
+        _rowPasses(before, pairs, after, nothing);
+    }
+    template <class Before, class Pairs, class After, class Side>
+    void _rowPasses(Before& before, Pairs& pairs, After& after, Side& side) {
         int const rows = mSearchRows;
         SearchRow* data = mSearchRowData.data();
         auto last = [&](int r) { return data[r + 1 < rows ? r + 1 : r].last; };
@@ -465,6 +481,7 @@ private:
             after(row.first, last(row.index));
         };
         if (!mStepWorkers || rows < 2) {
+            side();
             _forEachRow([&](SearchRow& row) {
                 if (row.index % 2 == 0) {
                     even(row);
@@ -490,7 +507,7 @@ private:
             }
             odd(data[r]);
         };
-        mStepWorkers->run(rows, task);
+        mStepWorkers->run(rows, task, side);
     }
     // The order the rows are handed out in on the workers: every odd row after the two even
     // rows beside it and a few more (so its wait is short), hence a thread only ever waits
@@ -559,6 +576,8 @@ private:
     int _cellIndexForPosition(Vostrel::Vector2 const& position) const;
     // kind * particles per fluid + slot.
     int _slotId(FluidParticle const& p) const { return p.mFluidType * mParticlesPerFluid + p.mPoolIndex; }
+    // The slot id of a packed particle, from its key (without reading its record).
+    int _packedSlotId(int packed) const;
     // The packed index of a particle packed in this step and not removed since, or -1.
     int _packedIndex(FluidParticle const& p) const;
     // Where n stands in p's neighbour order of the fluid grid: its cell's place in p's
@@ -721,7 +740,14 @@ private:
     int mPairCount;
     int mConstraintCount;
     int mMaxPairs;
-    std::vector<PairNote> mNoteScratch;
+    // A note with its place in the order it is handled in.
+    struct OrderedNote {
+        uint64_t order;
+        int a;
+        int b;
+    };
+    std::vector<OrderedNote> mNoteScratch;
+    bool mSplashesLeft = false; // this step's splashes are still to be tested
     std::vector<char> mRecorded;
 
     std::vector<CollisionBehavior*> mBehaviors;

@@ -116,8 +116,12 @@ void FluidWorkers::_take(uint32_t run) {
     }
 }
 
-void FluidWorkers::_run(int count, void (*call)(void*, int), void* context) {
+void FluidWorkers::_run(int count, void (*call)(void*, int), void* context, void (*side)(void*),
+                        void* sideContext) {
     if (mWorkers.empty() || count <= 1 || count > static_cast<int>(kIndexMask)) {
+        if (side) {
+            side(sideContext);
+        }
         for (int i = 0; i < count; ++i) {
             call(context, i);
         }
@@ -132,6 +136,9 @@ void FluidWorkers::_run(int count, void (*call)(void*, int), void* context) {
         mTicket.store((uint64_t(run) << 40) | (uint64_t(count) << kIndexBits), std::memory_order_release);
     }
     mWake.notify_all();
+    if (side) {
+        side(sideContext);
+    }
     _take(run);
     if (!waitBriefly([&] { return mFinished.load(std::memory_order_acquire) >= count; }, false)) {
         std::unique_lock<std::mutex> lock(mMutex);

@@ -29,7 +29,13 @@ public:
 
     // task(i) for every i in [0, count), spread over the threads.
     template <class F> void run(int count, F& task) {
-        _run(count, [](void* f, int i) { (*static_cast<F*>(f))(i); }, &task);
+        _run(count, [](void* f, int i) { (*static_cast<F*>(f))(i); }, &task, nullptr, nullptr);
+    }
+    // The same, with side() done by the caller first, alongside the workers' tasks
+    // (side must touch nothing the tasks do).
+    template <class F, class S> void run(int count, F& task, S& side) {
+        _run(count, [](void* f, int i) { (*static_cast<F*>(f))(i); }, &task,
+             [](void* s) { (*static_cast<S*>(s))(); }, &side);
     }
 
     // Waits until flag holds value (set by a task of the same run taken before the
@@ -40,7 +46,7 @@ public:
     static int allCores();
 
 private:
-    void _run(int count, void (*call)(void*, int), void* context);
+    void _run(int count, void (*call)(void*, int), void* context, void (*side)(void*), void* sideContext);
     void _work();
     // Takes and does tasks of the run numbered run until none are left.
     void _take(uint32_t run);

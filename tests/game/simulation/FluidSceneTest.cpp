@@ -1,6 +1,7 @@
 // Whole scenes: water settling in a box, steam rising through it, and the step's
 // promise not to allocate once warmed up.
 #include "game/simulation/FluidSimulation.h"
+#include "Vostrel/graphics/ParticleSet.h"
 
 #include "tests/game/simulation/FluidTestWorld.h"
 #include "tests/support/AllocationCounter.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -194,8 +196,16 @@ TEST(FluidScene, StepDoesNotAllocateOnceWarm) {
 namespace {
 
 // Every particle of every kind after the scene's steps, on the given number of threads
-// (each thread given work however few the particles).
-std::vector<FluidParticle> particlesAfter(int threads, int scene) {
+// (each thread given work however few the particles), with the splashes' mist and the
+// random numbers the steps drew.
+struct SceneEnd {
+    std::vector<FluidParticle> particles;
+    std::vector<Vector2> mist; // each live mist particle's position, by slot
+    int nextRandom;
+};
+
+SceneEnd sceneAfter(int threads, int scene) {
+    std::srand(7);
     FluidBox box;
     box.sim.setThreadCount(threads, 0);
     TestSupport::RecordSink sinks[5];
@@ -217,12 +227,16 @@ std::vector<FluidParticle> particlesAfter(int threads, int scene) {
     for (int s = 0; s < 90; ++s) {
         box.step();
     }
-    std::vector<FluidParticle> particles;
+    SceneEnd end;
     for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
         FluidParticleSet* set = box.sim.getParticlesForFluid(k);
-        particles.insert(particles.end(), set->mParticles.begin(), set->mParticles.end());
+        end.particles.insert(end.particles.end(), set->mParticles.begin(), set->mParticles.end());
     }
-    return particles;
+    for (Vostrel::Particle const& m : box.sim.getMistSet()->mParticles) {
+        end.mist.push_back(m.mAlive ? m.mPosition : Vector2(-1.0f, -1.0f));
+    }
+    end.nextRandom = std::rand();
+    return end;
 }
 
 } // namespace
@@ -231,15 +245,23 @@ TEST(FluidScene, ThreadCountKeepsEveryBit) {
     char const* const scenes[] = {"five kinds with behaviours", "falling water", "water at the pair cap"};
     for (int scene = 0; scene < 3; ++scene) {
         SCOPED_TRACE(scenes[scene]);
-        std::vector<FluidParticle> const one = particlesAfter(1, scene);
+        SceneEnd const oneEnd = sceneAfter(1, scene);
+        std::vector<FluidParticle> const& one = oneEnd.particles;
         for (int threads : {2, 4}) {
-            std::vector<FluidParticle> const many = particlesAfter(threads, scene);
+            SceneEnd const manyEnd = sceneAfter(threads, scene);
+            std::vector<FluidParticle> const& many = manyEnd.particles;
+            // The splashes drew the same numbers in the same order, and made the same mist.
+            EXPECT_EQ(oneEnd.nextRandom, manyEnd.nextRandom) << threads << " threads";
+            ASSERT_EQ(oneEnd.mist.size(), manyEnd.mist.size());
+            EXPECT_EQ(0, std::memcmp(oneEnd.mist.data(), manyEnd.mist.data(), oneEnd.mist.size() * sizeof(Vector2)))
+                << threads << " threads";
             ASSERT_EQ(one.size(), many.size());
             int live = 0;
             for (size_t i = 0; i < one.size(); ++i) {
                 FluidParticle const& a = one[i];
                 FluidParticle const& b = many[i];
                 ASSERT_EQ(a.mAlive, b.mAlive) << "slot " << i << ", " << threads << " threads";
+                ASSERT_EQ(a.mCellIndex, b.mCellIndex) << "slot " << i << ", " << threads << " threads";
                 live += a.mAlive ? 1 : 0;
                 for (auto field : {&FluidParticle::mPosition, &FluidParticle::mPrevPosition, &FluidParticle::mVelocity,
                                    &FluidParticle::mSize}) {
@@ -250,6 +272,11 @@ TEST(FluidScene, ThreadCountKeepsEveryBit) {
                 ASSERT_EQ(0, std::memcmp(&a.mNearDensity, &b.mNearDensity, sizeof(float))) << "slot " << i;
             }
             EXPECT_GE(live, 400);
+            if (scene == 1) {
+                // The falling water splashes: the mist above is not compared empty.
+                EXPECT_TRUE(std::any_of(oneEnd.mist.begin(), oneEnd.mist.end(),
+                                        [](Vector2 const& v) { return v.x != -1.0f; }));
+            }
         }
     }
 }
