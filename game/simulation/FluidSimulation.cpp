@@ -746,17 +746,19 @@ void FluidSimulation::_sortForSearch() {
         }
         mChunkFirst[static_cast<size_t>(ch)] = total;
     };
-    _forTasks(chunks, counts);
+    // The chunks' places from their counts (a prefix), between the two stages.
     int total = 0;
-    for (int ch = 0; ch < chunks; ++ch) {
-        int const n = mChunkFirst[static_cast<size_t>(ch)];
-        mChunkFirst[static_cast<size_t>(ch)] = total;
-        total += n;
-    }
-    mSearchScratch.resize(static_cast<size_t>(total));
-    int* order = mSearchScratch.data();
+    auto places = [&] {
+        for (int ch = 0; ch < chunks; ++ch) {
+            int const n = mChunkFirst[static_cast<size_t>(ch)];
+            mChunkFirst[static_cast<size_t>(ch)] = total;
+            total += n;
+        }
+        mSearchScratch.resize(static_cast<size_t>(total));
+    };
     int* start = mSearchCellNext.data();
     auto fill = [&](int ch) {
+        int* order = mSearchScratch.data();
         int const first = ch * kSortCells;
         int const end = std::min(cells, first + kSortCells);
         int at = mChunkFirst[static_cast<size_t>(ch)];
@@ -779,7 +781,7 @@ void FluidSimulation::_sortForSearch() {
             order[count[cellOf[id]]++] = id;
         }
     };
-    _forTasks(chunks, fill);
+    _forTwoStages(chunks, counts, places, fill);
     start[cells] = total;
     for (int m = 0; m < mMoverCount; ++m) {
         mSlotMoved[static_cast<size_t>(mMovers[static_cast<size_t>(m)])] = 0;
@@ -1359,7 +1361,16 @@ bool FluidSimulation::_calculate_pair_forces(float dt) {
     auto stretch = [&](int begin, int end) { _integratePacked(begin, end, dt); };
     auto splashes = [&] { _handleSplashNotes(); };
     if (integrate) {
-        _rowPasses(nothing, row, stretch, splashes);
+        // The records follow once every row is stepped and the splash tests (which read
+        // them) are done, in the same hand-over.
+        std::atomic<bool> changed{false};
+        auto records = [&](int task) {
+            if (_integrateRecords(task, dt, false)) {
+                changed.store(true, std::memory_order_relaxed);
+            }
+        };
+        _rowPasses(nothing, row, stretch, splashes, mRebucketTaskCount, records);
+        mRadiusChanged = changed.load();
     } else {
         _rowPasses(nothing, row, nothing, splashes);
     }
@@ -1639,19 +1650,22 @@ void FluidSimulation::_integrateRecord(FluidParticle& p, float dt) {
 }
 
 void FluidSimulation::_integrate(float dt, bool packedDone) {
-    if (!packedDone && mPackedInputsStale) {
-        _reloadPackedInputs();
-    }
     // The records are written in slot order, each thread a stretch of its own: in the
     // packed (search) order neighbouring threads would write the same cache lines.
-    std::atomic<bool> changed{false};
-    auto records = [&](int task) {
-        if (_integrateRecords(task, dt, !packedDone)) {
-            changed.store(true, std::memory_order_relaxed);
+    // (With the pair forces they were, with their particles stepped.)
+    if (!packedDone) {
+        if (mPackedInputsStale) {
+            _reloadPackedInputs();
         }
-    };
-    _forTasks(mRebucketTaskCount, records);
-    mRadiusChanged = changed.load();
+        std::atomic<bool> changed{false};
+        auto records = [&](int task) {
+            if (_integrateRecords(task, dt, true)) {
+                changed.store(true, std::memory_order_relaxed);
+            }
+        };
+        _forTasks(mRebucketTaskCount, records);
+        mRadiusChanged = changed.load();
+    }
     // Particles added since the step began (by the behaviours' callbacks) are not
     // packed: they are stepped in their records (looked for only when there are any).
     if (_additions() == mAdditionsAtPack) {

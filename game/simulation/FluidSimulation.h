@@ -461,12 +461,18 @@ private:
     // odd rows start while the last even rows run.
     // side() is done by the calling thread alongside (first, with no workers): it must
     // touch nothing the passes do.
+    // tail(i) for i in [0, tails) once every row and side() are done, in the same hand-over.
     template <class Before, class Pairs, class After> void _rowPasses(Before& before, Pairs& pairs, After& after) {
         auto nothing = [] {};
         _rowPasses(before, pairs, after, nothing);
     }
     template <class Before, class Pairs, class After, class Side>
     void _rowPasses(Before& before, Pairs& pairs, After& after, Side& side) {
+        auto none = [](int) {};
+        _rowPasses(before, pairs, after, side, 0, none);
+    }
+    template <class Before, class Pairs, class After, class Side, class Tail>
+    void _rowPasses(Before& before, Pairs& pairs, After& after, Side& side, int tails, Tail& tail) {
         int const rows = mSearchRows;
         SearchRow* data = mSearchRowData.data();
         auto last = [&](int r) { return data[r + 1 < rows ? r + 1 : r].last; };
@@ -490,16 +496,34 @@ private:
                     odd(row);
                 }
             });
+            for (int i = 0; i < tails; ++i) {
+                tail(i);
+            }
             return;
         }
         int const* order = _rowOrder(mStepWorkers->threads());
         uint32_t const pass = _nextRowPass();
         std::atomic<uint32_t>* done = mRowDone.get();
+        // The rows and the side job left; the one that ends them opens the tail.
+        std::atomic<int> left{rows + 1};
+        std::atomic<uint32_t> open{0};
+        auto finished = [&] {
+            if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                open.store(1, std::memory_order_release);
+            }
+        };
         auto task = [&](int t) {
+            if (t >= rows) {
+                // Handed out after every row, and the side job began first.
+                FluidWorkers::waitFor(open, 1);
+                tail(t - rows);
+                return;
+            }
             int const r = order[t];
             if (r % 2 == 0) {
                 even(data[r]);
                 done[r].store(pass, std::memory_order_release);
+                finished();
                 return;
             }
             FluidWorkers::waitFor(done[r - 1], pass);
@@ -507,14 +531,50 @@ private:
                 FluidWorkers::waitFor(done[r + 1], pass);
             }
             odd(data[r]);
+            finished();
         };
-        mStepWorkers->run(rows, task, side);
+        auto sideFirst = [&] {
+            side();
+            finished();
+        };
+        mStepWorkers->run(rows + tails, task, sideFirst);
     }
     // The order the rows are handed out in on the workers: every odd row after the two even
     // rows beside it and a few more (so its wait is short), hence a thread only ever waits
     // for rows taken before its own, which never wait.
     int const* _rowOrder(int threads);
     uint32_t _nextRowPass();
+    // first(i) for every i in [0, count) at once, then between() once, then second(i) for
+    // every i at once: one hand-over (the thread that ends the first stage does between).
+    template <class First, class Between, class Second>
+    void _forTwoStages(int count, First& first, Between& between, Second& second) {
+        if (!mStepWorkers || count == 0) {
+            for (int i = 0; i < count; ++i) {
+                first(i);
+            }
+            between();
+            for (int i = 0; i < count; ++i) {
+                second(i);
+            }
+            return;
+        }
+        std::atomic<int> left{count};
+        std::atomic<uint32_t> open{0};
+        auto task = [&](int t) {
+            if (t < count) {
+                first(t);
+                if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                    between();
+                    open.store(1, std::memory_order_release);
+                }
+                return;
+            }
+            // Handed out after every task of the first stage, which never waits.
+            FluidWorkers::waitFor(open, 1);
+            second(t - count);
+        };
+        mStepWorkers->run(2 * count, task);
+    }
     // f(i) for every i in [0, count), at once.
     template <class F> void _forTasks(int count, F& f) {
         if (mStepWorkers) {
