@@ -225,31 +225,53 @@ std::vector<FluidParticle> particlesAfter(int threads, int scene) {
     return particles;
 }
 
+// The same particles, bit for bit, in the same slots.
+void expectSameBits(std::vector<FluidParticle> const& one, std::vector<FluidParticle> const& other,
+                    char const* what) {
+    ASSERT_EQ(one.size(), other.size());
+    int live = 0;
+    for (size_t i = 0; i < one.size(); ++i) {
+        FluidParticle const& a = one[i];
+        FluidParticle const& b = other[i];
+        ASSERT_EQ(a.mAlive, b.mAlive) << "slot " << i << ", " << what;
+        live += a.mAlive ? 1 : 0;
+        for (auto field : {&FluidParticle::mPosition, &FluidParticle::mPrevPosition, &FluidParticle::mVelocity,
+                           &FluidParticle::mSize}) {
+            ASSERT_EQ(0, std::memcmp(&(a.*field), &(b.*field), sizeof(Vector2))) << "slot " << i << ", " << what;
+        }
+        ASSERT_EQ(0, std::memcmp(&a.mDensity, &b.mDensity, sizeof(float))) << "slot " << i << ", " << what;
+        ASSERT_EQ(0, std::memcmp(&a.mNearDensity, &b.mNearDensity, sizeof(float))) << "slot " << i << ", " << what;
+    }
+    EXPECT_GE(live, 400);
+}
+
+char const* const kScenes[] = {"five kinds with behaviours", "falling water", "water at the pair cap"};
+
 } // namespace
 
 TEST(FluidScene, ThreadCountKeepsEveryBit) {
-    char const* const scenes[] = {"five kinds with behaviours", "falling water", "water at the pair cap"};
     for (int scene = 0; scene < 3; ++scene) {
-        SCOPED_TRACE(scenes[scene]);
+        SCOPED_TRACE(kScenes[scene]);
         std::vector<FluidParticle> const one = particlesAfter(1, scene);
-        for (int threads : {2, 4}) {
-            std::vector<FluidParticle> const many = particlesAfter(threads, scene);
-            ASSERT_EQ(one.size(), many.size());
-            int live = 0;
-            for (size_t i = 0; i < one.size(); ++i) {
-                FluidParticle const& a = one[i];
-                FluidParticle const& b = many[i];
-                ASSERT_EQ(a.mAlive, b.mAlive) << "slot " << i << ", " << threads << " threads";
-                live += a.mAlive ? 1 : 0;
-                for (auto field : {&FluidParticle::mPosition, &FluidParticle::mPrevPosition, &FluidParticle::mVelocity,
-                                   &FluidParticle::mSize}) {
-                    ASSERT_EQ(0, std::memcmp(&(a.*field), &(b.*field), sizeof(Vector2)))
-                        << "slot " << i << ", " << threads << " threads";
-                }
-                ASSERT_EQ(0, std::memcmp(&a.mDensity, &b.mDensity, sizeof(float))) << "slot " << i;
-                ASSERT_EQ(0, std::memcmp(&a.mNearDensity, &b.mNearDensity, sizeof(float))) << "slot " << i;
-            }
-            EXPECT_GE(live, 400);
+        expectSameBits(one, particlesAfter(2, scene), "2 threads");
+        expectSameBits(one, particlesAfter(4, scene), "4 threads");
+    }
+}
+
+// The search's eight-lane candidate test (where the machine has it) against the four-lane
+// one, on one thread and on four.
+TEST(FluidScene, WideLanesKeepEveryBit) {
+    if (!FluidSimulation::wideLanes()) {
+        GTEST_SKIP() << "no eight-lane search on this machine";
+    }
+    for (int scene = 0; scene < 3; ++scene) {
+        SCOPED_TRACE(kScenes[scene]);
+        for (int threads : {1, 4}) {
+            std::vector<FluidParticle> const wide = particlesAfter(threads, scene);
+            FluidSimulation::setWideLanes(false);
+            std::vector<FluidParticle> const narrow = particlesAfter(threads, scene);
+            FluidSimulation::setWideLanes(true);
+            expectSameBits(wide, narrow, threads == 1 ? "1 thread" : "4 threads");
         }
     }
 }
