@@ -29,7 +29,7 @@ char const* const kTag = "Tumbel";
 constexpr int kKinds = TumbelConstants::NUM_FLUID_TYPES;
 constexpr int kKeyShift = 24;
 constexpr int kSlotMask = (1 << kKeyShift) - 1;
-// The packed search arrays are padded by this many entries (one group of lanes).
+// A group of lanes: the pair passes take four pairs at a time.
 constexpr int kLanes = 4;
 // The search's steps for one particle and one group of its candidates: kept in the
 // search loop (no call out of line per particle or pair).
@@ -120,36 +120,75 @@ struct LaneCompaction {
 };
 constexpr LaneCompaction kLaneCompaction;
 
+// The candidate test's lanes: four (SSE2, NEON), or eight where the search runs in the
+// wide form (AVX2); a group of eight is tested at once and handed on as two fours.
+template <int W> struct TestLanes;
+template <> struct TestLanes<4> {
+    typedef float F __attribute__((vector_size(16)));
+    typedef int32_t I __attribute__((vector_size(16)));
+};
+template <> struct TestLanes<8> {
+    typedef float F __attribute__((vector_size(32)));
+    typedef int32_t I __attribute__((vector_size(32)));
+};
+// The widest group the candidate test reads: the packed search arrays are padded by it.
+constexpr int kWideLanes = 8;
+
+// The set lanes of a group's four at [half * 4, half * 4 + 4), as lane bits.
+template <int W> FLUID_SEARCH_STEP unsigned halfBits(typename TestLanes<W>::I mask, int half) {
+    int4 h;
+    std::memcpy(&h, reinterpret_cast<char const*>(&mask) + half * sizeof h, sizeof h);
+    return laneBits(h);
+}
+
 // The particle at (px, py) with key pkey and squared radius pr2 meets the particle n of
 // [start, end) when they are closer than the lower key's radius (the lower kind, or the
 // lower slot of one kind, leads a pair) and n's kind is not the one p never meets
 // (steam and water pass through each other; -1 for none). Appends the indices of those
-// it meets to out, in array order: four at a time without branching on the lanes; the
-// arrays are padded so the last group may read past end, and out has room for 4 more
+// it meets to out, in array order: W at a time without branching on the lanes; the
+// arrays are padded so the last group may read past end, and out has room for W more
 // than it will hold.
-inline int findCandidates(float const* xs, float const* ys, float const* r2s, int32_t const* keys, int start,
-                          int end, float px, float py, float pr2, int32_t pkey, int32_t excluded, int* out,
-                          int count) {
-    float4 const pxv = splat(px);
-    float4 const pyv = splat(py);
-    int4 const pr2v = bitsOf(splat(pr2));
-    int4 const keyv = splat(pkey);
-    int4 const excludedv = splat(excluded);
-    int4 const endv = splat(end);
-    for (int base = start; base < end; base += kLanes) {
-        float4 const dx = load4(xs + base) - pxv;
-        float4 const dy = load4(ys + base) - pyv;
-        int4 const nk = load4(keys + base);
-        float4 const nr2 = load4(r2s + base);
-        int4 const pLeads = nk > keyv;
-        float4 const r2 = floatsOf((pr2v & pLeads) | (bitsOf(nr2) & ~pLeads));
-        int4 const hit = (dx * dx + dy * dy < r2) & ((nk >> kKeyShift) != excludedv);
+template <int W>
+FLUID_SEARCH_STEP int findCandidates(float const* xs, float const* ys, float const* r2s, int32_t const* keys, int start,
+                                     int end, float px, float py, float pr2, int32_t pkey, int32_t excluded, int* out,
+                                     int count) {
+    typedef typename TestLanes<W>::F F;
+    typedef typename TestLanes<W>::I I;
+    I lane;
+    for (int j = 0; j < W; ++j) {
+        lane[j] = j;
+    }
+    F const pxv = F{} + px;
+    F const pyv = F{} + py;
+    int32_t pr2Bits;
+    std::memcpy(&pr2Bits, &pr2, sizeof pr2Bits);
+    I const pr2v = I{} + pr2Bits;
+    I const keyv = I{} + pkey;
+    I const excludedv = I{} + excluded;
+    I const endv = I{} + end;
+    for (int base = start; base < end; base += W) {
+        F nx, ny;
+        I nk, nr2;
+        std::memcpy(&nx, xs + base, sizeof nx);
+        std::memcpy(&ny, ys + base, sizeof ny);
+        std::memcpy(&nk, keys + base, sizeof nk);
+        std::memcpy(&nr2, r2s + base, sizeof nr2);
+        F const dx = nx - pxv;
+        F const dy = ny - pyv;
+        I const pLeads = nk > keyv;
+        F r2;
+        I const r2Bits = (pr2v & pLeads) | (nr2 & ~pLeads);
+        std::memcpy(&r2, &r2Bits, sizeof r2);
+        I const hit = (dx * dx + dy * dy < r2) & ((nk >> kKeyShift) != excludedv);
         // Lanes at or past end are not candidates (a mask, not a branch: most stretches end
         // inside a group).
-        unsigned const bits = laneBits(hit & (splat(base) + int4{0, 1, 2, 3} < endv));
-        int4 const found = splat(base) + load4(kLaneCompaction.lanes[bits]);
-        std::memcpy(out + count, &found, sizeof found);
-        count += kLaneCompaction.count[bits];
+        I const inside = hit & ((I{} + base) + lane < endv);
+        for (int half = 0; half < W / 4; ++half) {
+            unsigned const bits = halfBits<W>(inside, half);
+            int4 const found = splat(base + half * 4) + load4(kLaneCompaction.lanes[bits]);
+            std::memcpy(out + count, &found, sizeof found);
+            count += kLaneCompaction.count[bits];
+        }
     }
     return count;
 }
@@ -338,7 +377,7 @@ void FluidSimulation::_makeStepArrays() {
     mStretchLargest.assign(stretches, 0.0f);
     mSearchOrder.reserve(slots);
     mSearchScratch.reserve(slots);
-    size_t const padded = slots + kLanes;
+    size_t const padded = slots + kWideLanes;
     for (std::vector<float>* v : {&mPackX, &mPackY, &mPackRadiusSq}) {
         v->assign(padded, 0.0f);
     }
@@ -1029,16 +1068,17 @@ FLUID_SEARCH_STEP void FluidSimulation::_groupGeometry(SearchArrays const& s, Pa
     g.paired = splat(0);
 }
 
+template <int W>
 FLUID_SEARCH_STEP bool FluidSimulation::_searchParticle(SearchRow& row, int i, int ownEnd, int aboveStart,
                                                         int aboveEnd, int budget) {
     SearchArrays const s{mPackX.data(),   mPackY.data(),  mPackRadiusSq.data(), mPackKey.data(),
                          mPackRadius.data(), mPackVelX.data(), mPackVelY.data(),     mPackFast.data(),
                          mPackDensity.data(), mPackNearDensity.data()};
     SearchTables const& t = mSearchTables;
-    // Room for every candidate, a group of lanes past them, and as many pairs.
+    // Room for every candidate, the widest group of lanes past them, and as many pairs.
     int const most = (ownEnd - i - 1) + (aboveEnd - aboveStart);
-    if (row.candidates.size() < static_cast<size_t>(most + 2 * kLanes)) {
-        row.candidates.resize(static_cast<size_t>(most + 2 * kLanes));
+    if (row.candidates.size() < static_cast<size_t>(most + 2 * kWideLanes)) {
+        row.candidates.resize(static_cast<size_t>(most + 2 * kWideLanes));
     }
     _roomForPairs(row, most);
     int* __restrict candidates = row.candidates.data();
@@ -1047,10 +1087,10 @@ FLUID_SEARCH_STEP bool FluidSimulation::_searchParticle(SearchRow& row, int i, i
     int32_t const pkey = s.keys[i];
     int const pkind = pkey >> kKeyShift;
     int32_t const excluded = mSteamExclusion[pkind];
-    int found = findCandidates(s.xs, s.ys, s.r2s, s.keys, i + 1, ownEnd, px, py, s.r2s[i], pkey, excluded,
-                               candidates, 0);
-    found = findCandidates(s.xs, s.ys, s.r2s, s.keys, aboveStart, aboveEnd, px, py, s.r2s[i], pkey, excluded,
-                           candidates, found);
+    int found = findCandidates<W>(s.xs, s.ys, s.r2s, s.keys, i + 1, ownEnd, px, py, s.r2s[i], pkey, excluded,
+                                  candidates, 0);
+    found = findCandidates<W>(s.xs, s.ys, s.r2s, s.keys, aboveStart, aboveEnd, px, py, s.r2s[i], pkey, excluded,
+                              candidates, found);
     for (int j = 0; j < kLanes; ++j) {
         candidates[found + j] = i;
     }
@@ -1163,7 +1203,7 @@ bool FluidSimulation::_storeGroupLanes(SearchRow& row, SearchArrays const& s, Pa
     return true;
 }
 
-bool FluidSimulation::_searchRow(SearchRow& row, int budget) {
+template <int W> FLUID_SEARCH_STEP bool FluidSimulation::_searchRowIn(SearchRow& row, int budget) {
     // Each pair is found once, from the particle that comes first in search order: the
     // rest of its own cell and the next cell of its row (one stretch), and the three
     // cells of the next row (another).
@@ -1178,7 +1218,7 @@ bool FluidSimulation::_searchRow(SearchRow& row, int budget) {
         int const aboveStart = nextRow ? start[cell + columns - (x > 0 ? 1 : 0)] : 0;
         int const aboveEnd = nextRow ? start[cell + columns + (x + 1 < columns ? 2 : 1)] : 0;
         for (int i = start[cell]; i < start[cell + 1]; ++i) {
-            if (!_searchParticle(row, i, ownEnd, aboveStart, aboveEnd, budget)) {
+            if (!_searchParticle<W>(row, i, ownEnd, aboveStart, aboveEnd, budget)) {
                 return false;
             }
         }
@@ -1190,6 +1230,48 @@ int FluidSimulation::_packedSlotId(int packed) const {
     int32_t const key = mPackKey[static_cast<size_t>(packed)];
     return (key >> kKeyShift) * mParticlesPerFluid + (key & kSlotMask);
 }
+
+namespace {
+// Whether the machine has AVX2 (x86-64 only).
+bool machineHasWideLanes() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static bool const has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+// Whether the search takes its candidates eight at a time where the machine can.
+std::atomic<bool> gWideLanesWanted{true};
+} // namespace
+
+void FluidSimulation::setWideLanes(bool on) {
+    gWideLanesWanted.store(on, std::memory_order_relaxed);
+}
+
+bool FluidSimulation::wideLanes() {
+    return gWideLanesWanted.load(std::memory_order_relaxed) && machineHasWideLanes();
+}
+
+bool FluidSimulation::_searchRow(SearchRow& row, int budget) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wideLanes()) {
+        return _searchRowWide(row, budget);
+    }
+#endif
+    return _searchRowIn<4>(row, budget);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same search, compiled for AVX2 (no fused multiply-add: every sum and product is
+// rounded as in the four-lane form, so the pairs and densities keep their bits).
+__attribute__((target("avx2"))) bool FluidSimulation::_searchRowWide(SearchRow& row, int budget) {
+    return _searchRowIn<8>(row, budget);
+}
+#endif
 
 int FluidSimulation::_neighborRank(int p, int n) const {
     // The fluid-grid neighbour list runs dx outer, dy inner; cells missing at the grid's

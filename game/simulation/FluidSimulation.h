@@ -203,6 +203,12 @@ public:
     // they save, and more on a busy machine.
     static constexpr int DEFAULT_PARTICLES_PER_THREAD = 1000;
 
+    // Whether the neighbour search tests its candidates eight at a time (on by default
+    // where the machine has AVX2, x86-64 only); off, four at a time. Both give the same
+    // bits; the switch is for tests and measurements. Applies to every simulation.
+    static void setWideLanes(bool on);
+    static bool wideLanes();
+
     // One fixed step.
     void update(float dt);
     // Keeps this step's pairs (clouds excepted) apart by the constraint distance; moves
@@ -404,6 +410,10 @@ private:
     // The pairs of the row in its arrays, at most budget of them: false when the budget
     // ended the search.
     bool _searchRow(SearchRow& row, int budget);
+    // _searchRow with the candidates tested W at a time; the wide form is built for AVX2.
+    template <int W> bool _searchRowIn(SearchRow& row, int budget);
+    bool _searchRowWide(SearchRow& row, int budget);
+    template <int W>
     bool _searchParticle(SearchRow& row, int i, int ownEnd, int aboveStart, int aboveEnd, int budget);
     static void _groupGeometry(SearchArrays const& s, PairGroup& g, int const* n, int lanes, float px, float py,
                                float radiusI, int32_t pkey);
@@ -756,7 +766,7 @@ private:
     std::vector<PairNote> mJoins;
 
     // The step's particles in search order (structure of arrays; the search arrays
-    // are padded by 4 so four lanes may read past the end).
+    // are padded by 8 so a group of eight lanes may read past the end).
     std::vector<float> mPackX;
     std::vector<float> mPackY;
     std::vector<float> mPackRadiusSq;

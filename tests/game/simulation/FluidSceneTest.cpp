@@ -239,44 +239,65 @@ SceneEnd sceneAfter(int threads, int scene) {
     return end;
 }
 
+// The same particles, bit for bit, in the same slots and fluid-grid cells; the splashes drew
+// the same numbers in the same order and made the same mist.
+void expectSameBits(SceneEnd const& oneEnd, SceneEnd const& otherEnd, char const* what) {
+    std::vector<FluidParticle> const& one = oneEnd.particles;
+    std::vector<FluidParticle> const& other = otherEnd.particles;
+    EXPECT_EQ(oneEnd.nextRandom, otherEnd.nextRandom) << what;
+    ASSERT_EQ(oneEnd.mist.size(), otherEnd.mist.size()) << what;
+    EXPECT_EQ(0, std::memcmp(oneEnd.mist.data(), otherEnd.mist.data(), oneEnd.mist.size() * sizeof(Vector2)))
+        << what;
+    ASSERT_EQ(one.size(), other.size());
+    int live = 0;
+    for (size_t i = 0; i < one.size(); ++i) {
+        FluidParticle const& a = one[i];
+        FluidParticle const& b = other[i];
+        ASSERT_EQ(a.mAlive, b.mAlive) << "slot " << i << ", " << what;
+        ASSERT_EQ(a.mCellIndex, b.mCellIndex) << "slot " << i << ", " << what;
+        live += a.mAlive ? 1 : 0;
+        for (auto field : {&FluidParticle::mPosition, &FluidParticle::mPrevPosition, &FluidParticle::mVelocity,
+                           &FluidParticle::mSize}) {
+            ASSERT_EQ(0, std::memcmp(&(a.*field), &(b.*field), sizeof(Vector2))) << "slot " << i << ", " << what;
+        }
+        ASSERT_EQ(0, std::memcmp(&a.mDensity, &b.mDensity, sizeof(float))) << "slot " << i << ", " << what;
+        ASSERT_EQ(0, std::memcmp(&a.mNearDensity, &b.mNearDensity, sizeof(float))) << "slot " << i << ", " << what;
+    }
+    EXPECT_GE(live, 400);
+}
+
+char const* const kScenes[] = {"five kinds with behaviours", "falling water", "water at the pair cap"};
+
 } // namespace
 
 TEST(FluidScene, ThreadCountKeepsEveryBit) {
-    char const* const scenes[] = {"five kinds with behaviours", "falling water", "water at the pair cap"};
     for (int scene = 0; scene < 3; ++scene) {
-        SCOPED_TRACE(scenes[scene]);
-        SceneEnd const oneEnd = sceneAfter(1, scene);
-        std::vector<FluidParticle> const& one = oneEnd.particles;
-        for (int threads : {2, 4}) {
-            SceneEnd const manyEnd = sceneAfter(threads, scene);
-            std::vector<FluidParticle> const& many = manyEnd.particles;
-            // The splashes drew the same numbers in the same order, and made the same mist.
-            EXPECT_EQ(oneEnd.nextRandom, manyEnd.nextRandom) << threads << " threads";
-            ASSERT_EQ(oneEnd.mist.size(), manyEnd.mist.size());
-            EXPECT_EQ(0, std::memcmp(oneEnd.mist.data(), manyEnd.mist.data(), oneEnd.mist.size() * sizeof(Vector2)))
-                << threads << " threads";
-            ASSERT_EQ(one.size(), many.size());
-            int live = 0;
-            for (size_t i = 0; i < one.size(); ++i) {
-                FluidParticle const& a = one[i];
-                FluidParticle const& b = many[i];
-                ASSERT_EQ(a.mAlive, b.mAlive) << "slot " << i << ", " << threads << " threads";
-                ASSERT_EQ(a.mCellIndex, b.mCellIndex) << "slot " << i << ", " << threads << " threads";
-                live += a.mAlive ? 1 : 0;
-                for (auto field : {&FluidParticle::mPosition, &FluidParticle::mPrevPosition, &FluidParticle::mVelocity,
-                                   &FluidParticle::mSize}) {
-                    ASSERT_EQ(0, std::memcmp(&(a.*field), &(b.*field), sizeof(Vector2)))
-                        << "slot " << i << ", " << threads << " threads";
-                }
-                ASSERT_EQ(0, std::memcmp(&a.mDensity, &b.mDensity, sizeof(float))) << "slot " << i;
-                ASSERT_EQ(0, std::memcmp(&a.mNearDensity, &b.mNearDensity, sizeof(float))) << "slot " << i;
-            }
-            EXPECT_GE(live, 400);
-            if (scene == 1) {
-                // The falling water splashes: the mist above is not compared empty.
-                EXPECT_TRUE(std::any_of(oneEnd.mist.begin(), oneEnd.mist.end(),
-                                        [](Vector2 const& v) { return v.x != -1.0f; }));
-            }
+        SCOPED_TRACE(kScenes[scene]);
+        SceneEnd const one = sceneAfter(1, scene);
+        expectSameBits(one, sceneAfter(2, scene), "2 threads");
+        expectSameBits(one, sceneAfter(4, scene), "4 threads");
+        if (scene == 1) {
+            // The falling water splashes: the mist compared is not empty.
+            EXPECT_TRUE(
+                std::any_of(one.mist.begin(), one.mist.end(), [](Vector2 const& v) { return v.x != -1.0f; }));
+        }
+    }
+}
+
+// The search's eight-lane candidate test (where the machine has it) against the four-lane
+// one, on one thread and on four.
+TEST(FluidScene, WideLanesKeepEveryBit) {
+    if (!FluidSimulation::wideLanes()) {
+        GTEST_SKIP() << "no eight-lane search on this machine";
+    }
+    for (int scene = 0; scene < 3; ++scene) {
+        SCOPED_TRACE(kScenes[scene]);
+        for (int threads : {1, 4}) {
+            SceneEnd const wide = sceneAfter(threads, scene);
+            FluidSimulation::setWideLanes(false);
+            SceneEnd const narrow = sceneAfter(threads, scene);
+            FluidSimulation::setWideLanes(true);
+            expectSameBits(wide, narrow, threads == 1 ? "1 thread" : "4 threads");
         }
     }
 }
