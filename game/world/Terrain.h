@@ -329,6 +329,10 @@ public:
     // Set while a remesh meshes one block's materials in turn: the window loaded for the
     // block's first material serves the others.
     bool mMeshWindowKept = false;
+    // The strip starts found as the mesh window was loaded; the scans read them while
+    // mStripStartsActive is set (while createPolygonsForGrid meshes a block).
+    TerrainStripStarts mStripStarts;
+    bool mStripStartsActive = false;
     // Set while the clean-up of a block runs: the cleared cells are written through to its
     // row masks and to mMaterialWindow, which the edge fill then reads as it stands.
     TerrainCleanupRows* mCleanupRows = nullptr;

@@ -238,7 +238,20 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
     int const windowX1 = std::min(stripMax.x, columns - 1) + 1;
     int const windowY1 = std::min(stripMax.y, rows - 1) + 1;
     if (!mMeshWindowKept || !window.holds(grid, x0, y0, windowX1, windowY1)) {
-        window.load(*grid, x0, y0, windowX1, windowY1, columns, rows);
+        // The few cells with an edge, where the strip scans start, are noted in the same walk.
+        TerrainStripStarts& starts = mStripStarts;
+        starts.source = nullptr;
+        if (TerrainStripStarts::fits(windowX1 - x0, windowY1 - y0)) {
+            starts.clear(grid, x0, y0, windowX1 - x0, windowY1 - y0);
+            window.load(*grid, x0, y0, windowX1, windowY1, columns, rows,
+                        [&starts](MaterialInfo const& info, int i, int r) {
+                            if (((info.smoothingEdge | info.outlineEdge) & 15) != 0) {
+                                starts.add(i, r, info.material, info.smoothingEdge, info.outlineEdge);
+                            }
+                        });
+        } else {
+            window.load(*grid, x0, y0, windowX1, windowY1, columns, rows);
+        }
     }
     bool const present = !window.cells.empty() && std::memchr(window.cells.data(), static_cast<int>(m),
                                                               window.cells.size()) != nullptr;
@@ -280,9 +293,11 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
         if (!hasEdge) {
             return;
         }
+        mStripStartsActive = true;
         _processSmoothingStrips(grid, stripMin, stripMax, m, ConsiderSameDefault(), EDGE_TYPE_SMOOTHING, fill,
                                 edge, 3, -1);
     } else {
+        mStripStartsActive = true;
         _processSmoothingStrips(grid, stripMin, stripMax, m, ConsiderSameDefault(), EDGE_TYPE_SMOOTHING, fill,
                                 edge, 1, -1);
         if (hasEdge) {
@@ -290,6 +305,7 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
                                     fill, edge, 2, -1);
         }
     }
+    mStripStartsActive = false;
 
     // A block whose mesh outgrew its buffer gets a bigger buffer rather than losing geometry.
     auto uploadInto = [&](VBOData& record, std::vector<PositionTwoTextureColorVert> const& verts) {

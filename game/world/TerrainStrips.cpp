@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace Tumbel {
 
@@ -78,11 +79,14 @@ int const kScanColumns = 64;
 
 // The scan of a strip pass: over [x0, x1] x [y0, y1] (clamped to the grid), columns
 // outer, every unvisited cell that starts(cell) accepts begins a walk within that range.
+// preset, when given, holds the start cells of the scan already, a word per column of
+// presetRange; it serves when that is the range scanned.
 template <class F, class Starts>
 void scanStrips(Terrain& w, IndexGrid<Terrain::MaterialInfo>* grid, int x0, int y0, int x1, int y1,
                 int material, F f, Terrain::EdgeTypeFlag edgeType,
                 std::vector<PositionTwoTextureColorVert>& fill,
-                std::vector<PositionTwoTextureColorVert>& edge, int flags, int span, Starts starts) {
+                std::vector<PositionTwoTextureColorVert>& edge, int flags, int span, Starts starts,
+                uint64_t const* preset = nullptr, TerrainStripStarts const* presetRange = nullptr) {
     if (!grid || !w.mVisitedCells || !w.mGrid) {
         return;
     }
@@ -103,11 +107,16 @@ void scanStrips(Terrain& w, IndexGrid<Terrain::MaterialInfo>* grid, int x0, int 
         // first, row by row, into a bit per row of each column; the scan in columns then
         // visits only those.
         uint64_t startable[kScanColumns] = {};
-        for (int y = y0; y <= y1; ++y) {
-            Terrain::MaterialInfo const* row = grid->cells + y * grid->width;
-            uint64_t const bit = uint64_t(1) << (y - y0);
-            for (int x = x0; x <= x1; ++x) {
-                startable[x - x0] |= starts(row[x]) ? bit : 0;
+        if (preset && presetRange && presetRange->source == grid && presetRange->x0 == x0 &&
+            presetRange->y0 == y0 && presetRange->width == x1 - x0 + 1 && presetRange->height == y1 - y0 + 1) {
+            std::copy(preset, preset + (x1 - x0 + 1), startable);
+        } else {
+            for (int y = y0; y <= y1; ++y) {
+                Terrain::MaterialInfo const* row = grid->cells + y * grid->width;
+                uint64_t const bit = uint64_t(1) << (y - y0);
+                for (int x = x0; x <= x1; ++x) {
+                    startable[x - x0] |= starts(row[x]) ? bit : 0;
+                }
             }
         }
         for (int x = x0; x <= x1; ++x) {
@@ -143,10 +152,21 @@ void Terrain::_processSmoothingStrips(IndexGrid<MaterialInfo>* grid, GridCell mi
     uint8_t MaterialInfo::*const field = edgeType == EDGE_TYPE_SMOOTHING ? &MaterialInfo::smoothingEdge
                                          : edgeType == EDGE_TYPE_OUTLINE ? &MaterialInfo::outlineEdge
                                                                          : &MaterialInfo::collisionEdge;
-    scanStrips(*this, grid, min.x, min.y, max.x, max.y, material, f, edgeType, fill, edge, flags, span,
-               [&](MaterialInfo const& info) {
-                   return (info.*field & 15) != 0 && f(info.material, material);
-               });
+    // The meshing found the starts of its scans as it loaded the block.
+    uint64_t const* preset = nullptr;
+    if (mStripStartsActive) {
+        if (edgeType == EDGE_TYPE_SMOOTHING && std::is_same<F, ConsiderSameDefault>::value && material >= 1 &&
+            material <= TerrainStripStarts::kMaterials) {
+            preset = mStripStarts.smoothing[material - 1];
+        } else if (edgeType == EDGE_TYPE_OUTLINE && std::is_same<F, ConsiderSameRockOutline>::value &&
+                   material == TerrainStripStarts::kRock) {
+            preset = mStripStarts.rockOutline;
+        }
+    }
+    scanStrips(
+        *this, grid, min.x, min.y, max.x, max.y, material, f, edgeType, fill, edge, flags, span,
+        [&](MaterialInfo const& info) { return (info.*field & 15) != 0 && f(info.material, material); }, preset,
+        &mStripStarts);
 }
 
 template <class F>
