@@ -79,14 +79,15 @@ int const kScanColumns = 64;
 
 // The scan of a strip pass: over [x0, x1] x [y0, y1] (clamped to the grid), columns
 // outer, every unvisited cell that starts(cell) accepts begins a walk within that range.
-// preset, when given, holds the start cells of the scan already, a word per column of
-// presetRange; it serves when that is the range scanned.
-template <class F, class Starts>
+// A cell starts a walk where hasEdge and starts both accept it (hasEdge reads the one
+// byte that rules out most cells). preset, when given, holds the start cells of the scan
+// already, a word per column of presetRange; it serves when that is the range scanned.
+template <class F, class HasEdge, class Starts>
 void scanStrips(Terrain& w, IndexGrid<Terrain::MaterialInfo>* grid, int x0, int y0, int x1, int y1,
                 int material, F f, Terrain::EdgeTypeFlag edgeType,
                 std::vector<PositionTwoTextureColorVert>& fill,
-                std::vector<PositionTwoTextureColorVert>& edge, int flags, int span, Starts starts,
-                uint64_t const* preset = nullptr, TerrainStripStarts const* presetRange = nullptr) {
+                std::vector<PositionTwoTextureColorVert>& edge, int flags, int span, HasEdge hasEdge,
+                Starts starts, uint64_t const* preset = nullptr, TerrainStripStarts const* presetRange = nullptr) {
     if (!grid || !w.mVisitedCells || !w.mGrid) {
         return;
     }
@@ -115,7 +116,10 @@ void scanStrips(Terrain& w, IndexGrid<Terrain::MaterialInfo>* grid, int x0, int 
                 Terrain::MaterialInfo const* row = grid->cells + y * grid->width;
                 uint64_t const bit = uint64_t(1) << (y - y0);
                 for (int x = x0; x <= x1; ++x) {
-                    startable[x - x0] |= starts(row[x]) ? bit : 0;
+                    // Most cells have no edge of the type walked: that byte is read first.
+                    if (hasEdge(row[x]) && starts(row[x])) {
+                        startable[x - x0] |= bit;
+                    }
                 }
             }
         }
@@ -133,7 +137,7 @@ void scanStrips(Terrain& w, IndexGrid<Terrain::MaterialInfo>* grid, int x0, int 
     for (int x = x0; x <= x1; ++x) {
         for (int y = y0; y <= y1; ++y) {
             Terrain::MaterialInfo const& info = grid->cells[y * grid->width + x];
-            if (starts(info) && marks.cells[y * marks.width + x] == 0) {
+            if (hasEdge(info) && starts(info) && marks.cells[y * marks.width + x] == 0) {
                 w._walkStrip(grid, GridCell(x, y), GridCell(x0, y0), GridCell(x1, y1), material, f, edgeType,
                              fill, edge, flags, span);
             }
@@ -148,7 +152,6 @@ void Terrain::_processSmoothingStrips(IndexGrid<MaterialInfo>* grid, GridCell mi
                                       F f, EdgeTypeFlag edgeType,
                                       std::vector<PositionTwoTextureColorVert>& fill,
                                       std::vector<PositionTwoTextureColorVert>& edge, int flags, int span) {
-    // Most cells have no edge of the type walked: that byte is read first.
     uint8_t MaterialInfo::*const field = edgeType == EDGE_TYPE_SMOOTHING ? &MaterialInfo::smoothingEdge
                                          : edgeType == EDGE_TYPE_OUTLINE ? &MaterialInfo::outlineEdge
                                                                          : &MaterialInfo::collisionEdge;
@@ -165,8 +168,8 @@ void Terrain::_processSmoothingStrips(IndexGrid<MaterialInfo>* grid, GridCell mi
     }
     scanStrips(
         *this, grid, min.x, min.y, max.x, max.y, material, f, edgeType, fill, edge, flags, span,
-        [&](MaterialInfo const& info) { return (info.*field & 15) != 0 && f(info.material, material); }, preset,
-        &mStripStarts);
+        [field](MaterialInfo const& info) { return (info.*field & 15) != 0; },
+        [&](MaterialInfo const& info) { return f(info.material, material); }, preset, &mStripStarts);
 }
 
 template <class F>
@@ -179,7 +182,8 @@ void Terrain::_processSmoothingStripsForCloudGrid(IndexGrid<MaterialInfo>* grid,
     // cleared with it, or they would hide this step's container.
     scanStrips(
         *this, grid, min.x - 5, min.y - 5, max.x + 5, max.y + 5, material, f, edgeType, fill, edge, flags,
-        span, [&](MaterialInfo const& info) { return info.material == material && info.collisionEdge != 0; });
+        span, [](MaterialInfo const& info) { return info.collisionEdge != 0; },
+        [&](MaterialInfo const& info) { return info.material == material; });
 }
 
 namespace {
