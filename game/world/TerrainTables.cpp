@@ -4,6 +4,7 @@
 #include "game/world/World.h"
 
 #include <array>
+#include <cstring>
 
 #include <type_traits>
 
@@ -176,6 +177,28 @@ EdgeRules const& edgeRules() {
     return rules;
 }
 
+// A bit per cell of the window row from c, for its first n cells (n at most 64) taken
+// eight at a time: set where the cell's material is below 16 and its four neighbours are
+// of that material. The cells past the last whole eight are left 0.
+uint64_t enclosedCells(uint8_t const* c, int stride, int n) {
+    uint64_t const low7 = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t const high4 = 0xF0F0F0F0F0F0F0F0ull;
+    auto word = [](uint8_t const* p) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    uint64_t bits = 0;
+    for (int i = 0; i + 8 <= n; i += 8) {
+        uint64_t const u = word(c + i);
+        uint64_t const x = (u ^ word(c + i - stride)) | (u ^ word(c + i + stride)) | (u ^ word(c + i - 1)) |
+                           (u ^ word(c + i + 1)) | (u & high4);
+        uint64_t const zero = ~(((x & low7) + low7) | x | low7);
+        bits |= (((zero >> 7) * 0x0102040810204080ull) >> 56) << i;
+    }
+    return bits;
+}
+
 } // namespace
 
 void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell minCell, GridCell maxCell,
@@ -200,13 +223,22 @@ void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell mi
     EdgeRules const& rules = edgeRules();
     int const stride = window->width;
     // Each cell's values come from its neighbours' materials alone: rows in memory order.
+    // Among four of its own material a cell opens no side to any rule; most cells are such,
+    // and are found eight at a time.
+    int const n = x1 - x0 + 1;
     for (int y = y0; y <= y1; ++y) {
         uint8_t const* c = window->at(x0, y);
         MaterialInfo* info = grid->cells + y * grid->width + x0;
-        for (int x = x0; x <= x1; ++x, ++c, ++info) {
+        uint64_t enclosed = n <= 64 ? enclosedCells(c, stride, n) : 0;
+        for (int x = x0; x <= x1; ++x, ++c, ++info, enclosed >>= 1) {
+            if (enclosed & 1) {
+                info->smoothingEdge = 0;
+                info->outlineEdge = 0;
+                info->collisionEdge = 0;
+                continue;
+            }
             int const m = c[0] < 16 ? c[0] : 0;
             uint32_t v = 0;
-            // Among four of its own material a cell opens no side to any rule.
             if (c[-stride] != m || c[1] != m || c[stride] != m || c[-1] != m) {
                 v = rules.bits[0][m][c[-stride] & 15] | rules.bits[1][m][c[1] & 15] |
                     rules.bits[2][m][c[stride] & 15] | rules.bits[3][m][c[-1] & 15];
