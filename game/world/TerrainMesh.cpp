@@ -76,6 +76,23 @@ struct QuadCells {
 
 static_assert(kBlockCells < 64, "a block's row of cells fits one word of bits");
 
+// Loads the window over [x0, x1) x [y0, y1) of grid for meshing; the few cells with an
+// edge, where the strip scans start, are noted in starts in the same walk.
+void loadMeshWindow(IndexGrid<Terrain::MaterialInfo> const& grid, TerrainMaterialWindow& window,
+                    TerrainStripStarts& starts, int x0, int y0, int x1, int y1, int columns, int rows) {
+    starts.source = nullptr;
+    if (!TerrainStripStarts::fits(x1 - x0, y1 - y0)) {
+        window.load(grid, x0, y0, x1, y1, columns, rows);
+        return;
+    }
+    starts.clear(&grid, x0, y0, x1 - x0, y1 - y0);
+    window.load(grid, x0, y0, x1, y1, columns, rows, [&starts](Terrain::MaterialInfo const& info, int i, int r) {
+        if (((info.smoothingEdge | info.outlineEdge) & 15) != 0) {
+            starts.add(i, r, info.material, info.smoothingEdge, info.outlineEdge);
+        }
+    });
+}
+
 } // namespace
 
 void Terrain::_createTerrainGrids(int blockColumns, int blockRows) {
@@ -238,20 +255,7 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
     int const windowX1 = std::min(stripMax.x, columns - 1) + 1;
     int const windowY1 = std::min(stripMax.y, rows - 1) + 1;
     if (!mMeshWindowKept || !window.holds(grid, x0, y0, windowX1, windowY1)) {
-        // The few cells with an edge, where the strip scans start, are noted in the same walk.
-        TerrainStripStarts& starts = mStripStarts;
-        starts.source = nullptr;
-        if (TerrainStripStarts::fits(windowX1 - x0, windowY1 - y0)) {
-            starts.clear(grid, x0, y0, windowX1 - x0, windowY1 - y0);
-            window.load(*grid, x0, y0, windowX1, windowY1, columns, rows,
-                        [&starts](MaterialInfo const& info, int i, int r) {
-                            if (((info.smoothingEdge | info.outlineEdge) & 15) != 0) {
-                                starts.add(i, r, info.material, info.smoothingEdge, info.outlineEdge);
-                            }
-                        });
-        } else {
-            window.load(*grid, x0, y0, windowX1, windowY1, columns, rows);
-        }
+        loadMeshWindow(*grid, window, mStripStarts, x0, y0, windowX1, windowY1, columns, rows);
     }
     bool const present = !window.cells.empty() && std::memchr(window.cells.data(), static_cast<int>(m),
                                                               window.cells.size()) != nullptr;
