@@ -341,6 +341,20 @@ public:
     // first; mResetDue holds which blocks those are.
     bool mResetBeforeCleanup = false;
     std::vector<uint8_t> mResetDue;
+    // While a remesh of mCollisionStartsGrid runs: a bit per cell (row y from word
+    // y * mCollisionStartsStride, bit x), set where a collision strip may start (a collision
+    // edge on solid ground). The edge fill writes the bits of its range and a cleared cell's
+    // bit is cleared, so for a block's cells they stand as the records do when its collision
+    // strips are walked, and the scan reads them instead of the records.
+    IndexGrid<MaterialInfo> const* mCollisionStartsGrid = nullptr;
+    int mCollisionStartsStride = 0;
+    std::vector<uint64_t> mCollisionStarts;
+    // By block, the range whose bits its fill wrote in this remesh (x0, y0, x1, y1; -1: none
+    // yet): a block flagged only by a later block's clean-up has no fill of its own, and
+    // its scan reads the records.
+    int mCollisionStartsBlockColumns = 0;
+    std::vector<int> mCollisionStartsFilled;
+    bool _collisionStartsFilled(int x0, int y0, int x1, int y1, bool mark);
     TerrainBlockRange const* mCleanupReset = nullptr; // the block whose clean-up resets it first
 };
 

@@ -99,6 +99,10 @@ void Terrain::_clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell) {
     info.smoothingEdge = 0;
     info.outlineEdge = 0;
     info.collisionEdge = 0;
+    if (mCollisionStartsGrid == grid) {
+        mCollisionStarts[static_cast<size_t>(cell.y * mCollisionStartsStride + (cell.x >> 6))] &=
+            ~(uint64_t(1) << (cell.x & 63));
+    }
     if (mCleanupRows) {
         mCleanupRows->cleared(grid, cell.x, cell.y, info.collisionFlag != 0);
     }

@@ -182,12 +182,26 @@ void Terrain::remesh(IndexGrid<MaterialInfo>* grid, RemeshBlocks const& blocks, 
             mResetDue[static_cast<size_t>(i)] = blocks.flags->cells[i] != 0 ? 1 : 0;
         }
     }
+    // Every block's edge fill comes before its collision strips: the strips' start cells are
+    // kept as bits from there on (their bits need no clearing: each block's are written by
+    // its fill before they are read).
+    if (grid) {
+        mCollisionStartsGrid = grid;
+        mCollisionStartsStride = (grid->width + 63) / 64 + 1;
+        size_t const words = static_cast<size_t>(mCollisionStartsStride) * static_cast<size_t>(grid->height);
+        if (mCollisionStarts.size() < words) {
+            mCollisionStarts.resize(words);
+        }
+        mCollisionStartsBlockColumns = blocks.columns;
+        mCollisionStartsFilled.assign(static_cast<size_t>(std::max(blockCount, 0)) * 4, -1);
+    }
     forBlocks([&](GridCell const& block) {
         mResetBeforeCleanup = mResetDue[static_cast<size_t>(block.y * blocks.columns + block.x)] != 0;
         calculateCollisionForGrid(grid, mFillVerts, mEdgeVerts, block);
     });
     mResetBeforeCleanup = false;
     forBlocks([&](GridCell const& block) { createCollisionForGrid(grid, mFillVerts, mEdgeVerts, block); });
+    mCollisionStartsGrid = nullptr;
     forBlocks([&](GridCell const& block) {
         // Meshing changes no material: the block's materials are read once for all of them.
         for (int i = 0; i < materialCount; ++i) {
@@ -202,6 +216,25 @@ void Terrain::remesh(IndexGrid<MaterialInfo>* grid, RemeshBlocks const& blocks, 
     if (mTerrainBuffers) {
         mTerrainBuffers->unbindArrayBuffer();
     }
+}
+
+bool Terrain::_collisionStartsFilled(int x0, int y0, int x1, int y1, bool mark) {
+    int const bx = x0 >> kBlockShift;
+    int const by = y0 >> kBlockShift;
+    size_t const slot = (static_cast<size_t>(by) * static_cast<size_t>(mCollisionStartsBlockColumns) +
+                         static_cast<size_t>(bx)) * 4;
+    if (x0 < 0 || y0 < 0 || bx >= mCollisionStartsBlockColumns || slot + 4 > mCollisionStartsFilled.size()) {
+        return false;
+    }
+    int* range = &mCollisionStartsFilled[slot];
+    if (mark) {
+        range[0] = x0;
+        range[1] = y0;
+        range[2] = x1;
+        range[3] = y1;
+        return true;
+    }
+    return range[0] == x0 && range[1] == y0 && range[2] == x1 && range[3] == y1;
 }
 
 void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid) {

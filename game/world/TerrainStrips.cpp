@@ -82,12 +82,15 @@ int const kScanColumns = 64;
 // A cell starts a walk where hasEdge and starts both accept it (hasEdge reads the one
 // byte that rules out most cells). preset, when given, holds the start cells of the scan
 // already, a word per column of presetRange; it serves when that is the range scanned.
+// startBits, when given, holds them as a bit per cell of the grid (row y from word
+// y * startBitsStride).
 template <class F, class HasEdge, class Starts>
 void scanStrips(Terrain& w, IndexGrid<Terrain::MaterialInfo>* grid, int x0, int y0, int x1, int y1,
                 int material, F f, Terrain::EdgeTypeFlag edgeType,
                 std::vector<PositionTwoTextureColorVert>& fill,
                 std::vector<PositionTwoTextureColorVert>& edge, int flags, int span, HasEdge hasEdge,
-                Starts starts, uint64_t const* preset = nullptr, TerrainStripStarts const* presetRange = nullptr) {
+                Starts starts, uint64_t const* preset = nullptr, TerrainStripStarts const* presetRange = nullptr,
+                uint64_t const* startBits = nullptr, int startBitsStride = 0) {
     if (!grid || !w.mVisitedCells || !w.mGrid) {
         return;
     }
@@ -111,6 +114,21 @@ void scanStrips(Terrain& w, IndexGrid<Terrain::MaterialInfo>* grid, int x0, int 
         if (preset && presetRange && presetRange->source == grid && presetRange->x0 == x0 &&
             presetRange->y0 == y0 && presetRange->width == x1 - x0 + 1 && presetRange->height == y1 - y0 + 1) {
             std::copy(preset, preset + (x1 - x0 + 1), startable);
+        } else if (startBits && w._collisionStartsFilled(x0, y0, x1, y1, false)) {
+            int const n = x1 - x0 + 1;
+            uint64_t const mask = n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
+            int const k = x0 >> 6;
+            int const shift = x0 & 63;
+            for (int y = y0; y <= y1; ++y) {
+                uint64_t const* row = startBits + static_cast<size_t>(y) * static_cast<size_t>(startBitsStride);
+                uint64_t bits = row[k] >> shift;
+                if (shift != 0) {
+                    bits |= row[k + 1] << (64 - shift);
+                }
+                for (bits &= mask; bits != 0; bits &= bits - 1) {
+                    startable[__builtin_ctzll(bits)] |= uint64_t(1) << (y - y0);
+                }
+            }
         } else {
             for (int y = y0; y <= y1; ++y) {
                 Terrain::MaterialInfo const* row = grid->cells + y * grid->width;
@@ -166,10 +184,17 @@ void Terrain::_processSmoothingStrips(IndexGrid<MaterialInfo>* grid, GridCell mi
             preset = mStripStarts.rockOutline;
         }
     }
+    // The collision strips' starts, kept as bits through a remesh.
+    uint64_t const* startBits = nullptr;
+    if (mCollisionStartsGrid == grid && edgeType == EDGE_TYPE_COLLISION && std::is_same<F, ConsiderSameAll>::value &&
+        ConsiderSameAll::solid(material)) {
+        startBits = mCollisionStarts.data();
+    }
     scanStrips(
         *this, grid, min.x, min.y, max.x, max.y, material, f, edgeType, fill, edge, flags, span,
         [field](MaterialInfo const& info) { return (info.*field & 15) != 0; },
-        [&](MaterialInfo const& info) { return f(info.material, material); }, preset, &mStripStarts);
+        [&](MaterialInfo const& info) { return f(info.material, material); }, preset, &mStripStarts, startBits,
+        mCollisionStartsStride);
 }
 
 template <class F>

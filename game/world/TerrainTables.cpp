@@ -199,6 +199,17 @@ uint64_t enclosedCells(uint8_t const* c, int stride, int n) {
     return bits;
 }
 
+// Bits x0 to x0 + n - 1 of the row of words from row (n at most 64) become bits.
+void writeBits(uint64_t* row, int x0, int n, uint64_t bits) {
+    uint64_t const mask = n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
+    int const k = x0 >> 6;
+    int const shift = x0 & 63;
+    row[k] = (row[k] & ~(mask << shift)) | (bits << shift);
+    if (shift != 0 && shift + n > 64) {
+        row[k + 1] = (row[k + 1] & ~(mask >> (64 - shift))) | (bits >> (64 - shift));
+    }
+}
+
 } // namespace
 
 void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell minCell, GridCell maxCell,
@@ -226,11 +237,19 @@ void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell mi
     // Among four of its own material a cell opens no side to any rule; most cells are such,
     // and are found eight at a time.
     int const n = x1 - x0 + 1;
+    // Within a remesh, the collision strips' start cells of the range are noted as well.
+    // A fill whose bits cannot be noted leaves some of them behind the records: none serve then.
+    bool const noteStarts = mCollisionStartsGrid == grid && n <= 64 && _collisionStartsFilled(x0, y0, x1, y1, true);
+    if (mCollisionStartsGrid == grid && !noteStarts) {
+        mCollisionStartsGrid = nullptr;
+    }
     for (int y = y0; y <= y1; ++y) {
         uint8_t const* c = window->at(x0, y);
         MaterialInfo* info = grid->cells + y * grid->width + x0;
         uint64_t enclosed = n <= 64 ? enclosedCells(c, stride, n) : 0;
-        for (int x = x0; x <= x1; ++x, ++c, ++info, enclosed >>= 1) {
+        uint64_t starts = 0;
+        uint64_t bit = 1;
+        for (int x = x0; x <= x1; ++x, ++c, ++info, enclosed >>= 1, bit <<= 1) {
             if (enclosed & 1) {
                 info->smoothingEdge = 0;
                 info->outlineEdge = 0;
@@ -246,6 +265,13 @@ void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell mi
             info->smoothingEdge = static_cast<uint8_t>(v);
             info->outlineEdge = static_cast<uint8_t>(v >> 8);
             info->collisionEdge = static_cast<uint8_t>(v >> 16);
+            if ((v >> 16) != 0 && ConsiderSameAll::solid(c[0])) {
+                starts |= bit;
+            }
+        }
+        if (noteStarts) {
+            writeBits(mCollisionStarts.data() + static_cast<size_t>(y) * static_cast<size_t>(mCollisionStartsStride),
+                      x0, n, starts);
         }
     }
 }
