@@ -169,7 +169,22 @@ public:
     static GridCell _move(GridCell const& c, int d);
     static void _expandCells(GridCell& min, GridCell& max, GridCell const& c);
     static int _getEdgeTypeStraightAfterMe(int edgeValue, MovementDirection p);
-    EdgeStripCell* _getEdgeStripCell(unsigned base, unsigned i);
+    // Every pass over a strip reads its cells through this: defined here to be inlined there.
+    EdgeStripCell* _getEdgeStripCell(unsigned base, unsigned i) {
+        unsigned const capacity = static_cast<unsigned>(mEdgeStripCapacity);
+        if (capacity == 0) {
+            return nullptr;
+        }
+        unsigned slot = base + i;
+        if (slot >= capacity) {
+            slot -= capacity;
+        }
+        // The walk never holds more cells than the ring; this only keeps a bad index in it.
+        if (slot >= capacity) {
+            slot %= capacity;
+        }
+        return &mEdgeStripCells[slot];
+    }
     Vostrel::Vector2 _getEdgeStripCellPosition(EdgeStripCell const* s, Vostrel::Vector2 const& halfCell,
                                                MovementDirection d) const;
 

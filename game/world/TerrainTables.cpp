@@ -363,22 +363,6 @@ int Terrain::_getEdgeTypeStraightAfterMe(int e, MovementDirection p) {
     return p == 0 ? fwd[e] : bwd[e];
 }
 
-Terrain::EdgeStripCell* Terrain::_getEdgeStripCell(unsigned base, unsigned i) {
-    unsigned const capacity = static_cast<unsigned>(mEdgeStripCapacity);
-    if (capacity == 0) {
-        return nullptr;
-    }
-    unsigned slot = base + i;
-    if (slot >= capacity) {
-        slot -= capacity;
-    }
-    // The walk never holds more cells than the ring; this only keeps a bad index in it.
-    if (slot >= capacity) {
-        slot %= capacity;
-    }
-    return &mEdgeStripCells[slot];
-}
-
 Vector2 Terrain::_getEdgeStripCellPosition(EdgeStripCell const* s, Vector2 const& halfCell,
                                            MovementDirection d) const {
     Vector2 const centre = mGrid ? mGrid->getCellPos(s->cell) : Vector2();
