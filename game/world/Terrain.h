@@ -169,7 +169,22 @@ public:
     static GridCell _move(GridCell const& c, int d);
     static void _expandCells(GridCell& min, GridCell& max, GridCell const& c);
     static int _getEdgeTypeStraightAfterMe(int edgeValue, MovementDirection p);
-    EdgeStripCell* _getEdgeStripCell(unsigned base, unsigned i);
+    // Every pass over a strip reads its cells through this: defined here to be inlined there.
+    EdgeStripCell* _getEdgeStripCell(unsigned base, unsigned i) {
+        unsigned const capacity = static_cast<unsigned>(mEdgeStripCapacity);
+        if (capacity == 0) {
+            return nullptr;
+        }
+        unsigned slot = base + i;
+        if (slot >= capacity) {
+            slot -= capacity;
+        }
+        // The walk never holds more cells than the ring; this only keeps a bad index in it.
+        if (slot >= capacity) {
+            slot %= capacity;
+        }
+        return &mEdgeStripCells[slot];
+    }
     Vostrel::Vector2 _getEdgeStripCellPosition(EdgeStripCell const* s, Vostrel::Vector2 const& halfCell,
                                                MovementDirection d) const;
 
@@ -329,6 +344,10 @@ public:
     // Set while a remesh meshes one block's materials in turn: the window loaded for the
     // block's first material serves the others.
     bool mMeshWindowKept = false;
+    // The strip starts found as the mesh window was loaded; the scans read them while
+    // mStripStartsActive is set (while createPolygonsForGrid meshes a block).
+    TerrainStripStarts mStripStarts;
+    bool mStripStartsActive = false;
     // Set while the clean-up of a block runs: the cleared cells are written through to its
     // row masks and to mMaterialWindow, which the edge fill then reads as it stands.
     TerrainCleanupRows* mCleanupRows = nullptr;
@@ -337,6 +356,20 @@ public:
     // first; mResetDue holds which blocks those are.
     bool mResetBeforeCleanup = false;
     std::vector<uint8_t> mResetDue;
+    // While a remesh of mCollisionStartsGrid runs: a bit per cell (row y from word
+    // y * mCollisionStartsStride, bit x), set where a collision strip may start (a collision
+    // edge on solid ground). The edge fill writes the bits of its range and a cleared cell's
+    // bit is cleared, so for a block's cells they stand as the records do when its collision
+    // strips are walked, and the scan reads them instead of the records.
+    IndexGrid<MaterialInfo> const* mCollisionStartsGrid = nullptr;
+    int mCollisionStartsStride = 0;
+    std::vector<uint64_t> mCollisionStarts;
+    // By block, the range whose bits its fill wrote in this remesh (x0, y0, x1, y1; -1: none
+    // yet): a block flagged only by a later block's clean-up has no fill of its own, and
+    // its scan reads the records.
+    int mCollisionStartsBlockColumns = 0;
+    std::vector<int> mCollisionStartsFilled;
+    bool _collisionStartsFilled(int x0, int y0, int x1, int y1, bool mark);
     TerrainBlockRange const* mCleanupReset = nullptr; // the block whose clean-up resets it first
 };
 

@@ -108,8 +108,9 @@ struct TerrainCleanupRows {
             if (blockRow) {
                 Terrain::MaterialInfo* info = g.cells + y * g.width + x0;
                 int const resetTo = reset && y >= reset->y0 && y < reset->y1 ? reset->x1 : x0;
-                for (int x = x0; x <= x1; ++x, ++info) {
-                    f |= static_cast<uint64_t>(info->collisionFlag != 0) << (x - x0 + 1);
+                uint64_t bit = 2; // the window's column of x
+                for (int x = x0; x <= x1; ++x, ++info, bit <<= 1) {
+                    f |= info->collisionFlag != 0 ? bit : 0;
                     if (x < resetTo) {
                         info->edgeFlags = 0;
                         info->collisionStatus = info->material == 0 ? Terrain::COLLISION_OPEN : Terrain::COLLISION_FILLED;

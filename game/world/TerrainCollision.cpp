@@ -99,6 +99,10 @@ void Terrain::_clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell) {
     info.smoothingEdge = 0;
     info.outlineEdge = 0;
     info.collisionEdge = 0;
+    if (mCollisionStartsGrid == grid) {
+        mCollisionStarts[static_cast<size_t>(cell.y * mCollisionStartsStride + (cell.x >> 6))] &=
+            ~(uint64_t(1) << (cell.x & 63));
+    }
     if (mCleanupRows) {
         mCleanupRows->cleared(grid, cell.x, cell.y, info.collisionFlag != 0);
     }
@@ -407,21 +411,21 @@ void Terrain::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* gri
         int const innerTo = std::min(range.x1 - 1, width - 2);
         uint64_t const innerColumns =
             innerTo >= innerFrom ? ((uint64_t(2) << (innerTo - innerFrom)) - 1) << (innerFrom - range.x0 + 1) : 0;
+        // A row's statuses are gathered a byte each, then matched eight at a time.
+        uint8_t status[64];
+        int const n = xb - xa + 1;
+        int const shift = xa - range.x0 + 1;
         for (int r = 0; r < maskRows; ++r) {
             int const y = range.y0 - 1 + r;
             if (y < 0 || y >= height) {
                 continue;
             }
             MaterialInfo const* info = grid->cells + y * width + xa;
-            uint64_t e = 0;
-            uint64_t f = 0;
-            for (int x = xa; x <= xb; ++x, ++info) {
-                int const status = info->collisionStatus;
-                e |= static_cast<uint64_t>(status == COLLISION_EDGE) << (x - range.x0 + 1);
-                f |= static_cast<uint64_t>(status == COLLISION_FILLED) << (x - range.x0 + 1);
+            for (int i = 0; i < n; ++i) {
+                status[i] = info[i].collisionStatus;
             }
-            edge[r] = e;
-            filled[r] = f & blockColumns;
+            edge[r] = terrainByteMatches(status, n, COLLISION_EDGE) << shift;
+            filled[r] = (terrainByteMatches(status, n, COLLISION_FILLED) << shift) & blockColumns;
         }
         for (int y = range.y0; y < range.y1; ++y) {
             int const r = y - range.y0 + 1;

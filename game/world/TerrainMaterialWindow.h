@@ -4,6 +4,7 @@
 // grid read as kOutside.
 #pragma once
 
+#include "game/settings/TumbelConstants.h"
 #include "game/simulation/IndexGrid.h"
 
 #include <algorithm>
@@ -48,6 +49,14 @@ struct TerrainMaterialWindow {
     // columns x rows read as kOutside.
     template <class Info>
     void load(IndexGrid<Info> const& grid, int x0_, int y0_, int x1_, int y1_, int columns, int rows) {
+        load(grid, x0_, y0_, x1_, y1_, columns, rows, [](Info const&, int, int) {});
+    }
+    // The same, calling perCell(record, i, r) for each cell of the grid copied (i, r: its
+    // column and row in the window), so a pass that wants more of the records reads them
+    // in the same walk.
+    template <class Info, class PerCell>
+    void load(IndexGrid<Info> const& grid, int x0_, int y0_, int x1_, int y1_, int columns, int rows,
+              PerCell&& perCell) {
         columns = std::min(columns, grid.width);
         rows = std::min(rows, grid.height);
         source = &grid;
@@ -63,6 +72,7 @@ struct TerrainMaterialWindow {
             uint8_t* to = at(in0, y);
             for (int i = 0; i < in1 - in0; ++i) {
                 to[i] = from[i].material;
+                perCell(from[i], in0 - x0 + i, y - y0);
             }
         }
     }
@@ -76,6 +86,42 @@ struct TerrainMaterialWindow {
     }
     uint8_t const* at(int x, int y) const {
         return cells.data() + static_cast<size_t>(y - y0) * static_cast<size_t>(width) + (x - x0);
+    }
+};
+
+// The cells where the meshing's strip walks may start in a window of at most 64 x 64
+// cells, found as the window is loaded: each of dirt, rock and ice's cells with a
+// smoothing edge, and rock's cells with an outline edge; a word per column of the window
+// (bit r: its row r). Few cells have an edge: the scans then read only these.
+struct TerrainStripStarts {
+    static constexpr int kMaxSide = 64;
+    static constexpr int kMaterials = TumbelConstants::MATERIAL_ICE; // dirt, rock and ice: 1 to 3
+    static constexpr int kRock = TumbelConstants::MATERIAL_ROCK;
+
+    void const* source = nullptr;
+    int x0 = 0, y0 = 0, width = 0, height = 0;
+    uint64_t smoothing[kMaterials][kMaxSide];
+    uint64_t rockOutline[kMaxSide];
+
+    static bool fits(int w, int h) { return w <= kMaxSide && h <= kMaxSide; }
+    void clear(void const* grid, int x0_, int y0_, int w, int h) {
+        source = grid;
+        x0 = x0_;
+        y0 = y0_;
+        width = w;
+        height = h;
+        std::fill(&smoothing[0][0], &smoothing[0][0] + kMaterials * kMaxSide, uint64_t(0));
+        std::fill(rockOutline, rockOutline + kMaxSide, uint64_t(0));
+    }
+    // Adds the window's cell (i, r) of material m with these smoothing and outline values.
+    void add(int i, int r, int m, int smoothingEdge, int outlineEdge) {
+        uint64_t const bit = uint64_t(1) << r;
+        if ((smoothingEdge & 15) != 0 && m >= 1 && m <= kMaterials) {
+            smoothing[m - 1][i] |= bit;
+        }
+        if ((outlineEdge & 15) != 0 && m == kRock) {
+            rockOutline[i] |= bit;
+        }
     }
 };
 

@@ -76,6 +76,23 @@ struct QuadCells {
 
 static_assert(kBlockCells < 64, "a block's row of cells fits one word of bits");
 
+// Loads the window over [x0, x1) x [y0, y1) of grid for meshing; the few cells with an
+// edge, where the strip scans start, are noted in starts in the same walk.
+void loadMeshWindow(IndexGrid<Terrain::MaterialInfo> const& grid, TerrainMaterialWindow& window,
+                    TerrainStripStarts& starts, int x0, int y0, int x1, int y1, int columns, int rows) {
+    starts.source = nullptr;
+    if (!TerrainStripStarts::fits(x1 - x0, y1 - y0)) {
+        window.load(grid, x0, y0, x1, y1, columns, rows);
+        return;
+    }
+    starts.clear(&grid, x0, y0, x1 - x0, y1 - y0);
+    window.load(grid, x0, y0, x1, y1, columns, rows, [&starts](Terrain::MaterialInfo const& info, int i, int r) {
+        if (((info.smoothingEdge | info.outlineEdge) & 15) != 0) {
+            starts.add(i, r, info.material, info.smoothingEdge, info.outlineEdge);
+        }
+    });
+}
+
 } // namespace
 
 void Terrain::_createTerrainGrids(int blockColumns, int blockRows) {
@@ -165,12 +182,26 @@ void Terrain::remesh(IndexGrid<MaterialInfo>* grid, RemeshBlocks const& blocks, 
             mResetDue[static_cast<size_t>(i)] = blocks.flags->cells[i] != 0 ? 1 : 0;
         }
     }
+    // Every block's edge fill comes before its collision strips: the strips' start cells are
+    // kept as bits from there on (their bits need no clearing: each block's are written by
+    // its fill before they are read).
+    if (grid) {
+        mCollisionStartsGrid = grid;
+        mCollisionStartsStride = (grid->width + 63) / 64 + 1;
+        size_t const words = static_cast<size_t>(mCollisionStartsStride) * static_cast<size_t>(grid->height);
+        if (mCollisionStarts.size() < words) {
+            mCollisionStarts.resize(words);
+        }
+        mCollisionStartsBlockColumns = blocks.columns;
+        mCollisionStartsFilled.assign(static_cast<size_t>(std::max(blockCount, 0)) * 4, -1);
+    }
     forBlocks([&](GridCell const& block) {
         mResetBeforeCleanup = mResetDue[static_cast<size_t>(block.y * blocks.columns + block.x)] != 0;
         calculateCollisionForGrid(grid, mFillVerts, mEdgeVerts, block);
     });
     mResetBeforeCleanup = false;
     forBlocks([&](GridCell const& block) { createCollisionForGrid(grid, mFillVerts, mEdgeVerts, block); });
+    mCollisionStartsGrid = nullptr;
     forBlocks([&](GridCell const& block) {
         // Meshing changes no material: the block's materials are read once for all of them.
         for (int i = 0; i < materialCount; ++i) {
@@ -185,6 +216,25 @@ void Terrain::remesh(IndexGrid<MaterialInfo>* grid, RemeshBlocks const& blocks, 
     if (mTerrainBuffers) {
         mTerrainBuffers->unbindArrayBuffer();
     }
+}
+
+bool Terrain::_collisionStartsFilled(int x0, int y0, int x1, int y1, bool mark) {
+    int const bx = x0 >> kBlockShift;
+    int const by = y0 >> kBlockShift;
+    size_t const slot = (static_cast<size_t>(by) * static_cast<size_t>(mCollisionStartsBlockColumns) +
+                         static_cast<size_t>(bx)) * 4;
+    if (x0 < 0 || y0 < 0 || bx >= mCollisionStartsBlockColumns || slot + 4 > mCollisionStartsFilled.size()) {
+        return false;
+    }
+    int* range = &mCollisionStartsFilled[slot];
+    if (mark) {
+        range[0] = x0;
+        range[1] = y0;
+        range[2] = x1;
+        range[3] = y1;
+        return true;
+    }
+    return range[0] == x0 && range[1] == y0 && range[2] == x1 && range[3] == y1;
 }
 
 void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid) {
@@ -238,7 +288,7 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
     int const windowX1 = std::min(stripMax.x, columns - 1) + 1;
     int const windowY1 = std::min(stripMax.y, rows - 1) + 1;
     if (!mMeshWindowKept || !window.holds(grid, x0, y0, windowX1, windowY1)) {
-        window.load(*grid, x0, y0, windowX1, windowY1, columns, rows);
+        loadMeshWindow(*grid, window, mStripStarts, x0, y0, windowX1, windowY1, columns, rows);
     }
     bool const present = !window.cells.empty() && std::memchr(window.cells.data(), static_cast<int>(m),
                                                               window.cells.size()) != nullptr;
@@ -280,9 +330,11 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
         if (!hasEdge) {
             return;
         }
+        mStripStartsActive = true;
         _processSmoothingStrips(grid, stripMin, stripMax, m, ConsiderSameDefault(), EDGE_TYPE_SMOOTHING, fill,
                                 edge, 3, -1);
     } else {
+        mStripStartsActive = true;
         _processSmoothingStrips(grid, stripMin, stripMax, m, ConsiderSameDefault(), EDGE_TYPE_SMOOTHING, fill,
                                 edge, 1, -1);
         if (hasEdge) {
@@ -290,6 +342,7 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
                                     fill, edge, 2, -1);
         }
     }
+    mStripStartsActive = false;
 
     // A block whose mesh outgrew its buffer gets a bigger buffer rather than losing geometry.
     auto uploadInto = [&](VBOData& record, std::vector<PositionTwoTextureColorVert> const& verts) {

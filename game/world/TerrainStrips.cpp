@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace Tumbel {
 
@@ -78,11 +79,18 @@ int const kScanColumns = 64;
 
 // The scan of a strip pass: over [x0, x1] x [y0, y1] (clamped to the grid), columns
 // outer, every unvisited cell that starts(cell) accepts begins a walk within that range.
-template <class F, class Starts>
+// A cell starts a walk where hasEdge and starts both accept it (hasEdge reads the one
+// byte that rules out most cells). preset, when given, holds the start cells of the scan
+// already, a word per column of presetRange; it serves when that is the range scanned.
+// startBits, when given, holds them as a bit per cell of the grid (row y from word
+// y * startBitsStride).
+template <class F, class HasEdge, class Starts>
 void scanStrips(Terrain& w, IndexGrid<Terrain::MaterialInfo>* grid, int x0, int y0, int x1, int y1,
                 int material, F f, Terrain::EdgeTypeFlag edgeType,
                 std::vector<PositionTwoTextureColorVert>& fill,
-                std::vector<PositionTwoTextureColorVert>& edge, int flags, int span, Starts starts) {
+                std::vector<PositionTwoTextureColorVert>& edge, int flags, int span, HasEdge hasEdge,
+                Starts starts, uint64_t const* preset = nullptr, TerrainStripStarts const* presetRange = nullptr,
+                uint64_t const* startBits = nullptr, int startBitsStride = 0) {
     if (!grid || !w.mVisitedCells || !w.mGrid) {
         return;
     }
@@ -103,11 +111,34 @@ void scanStrips(Terrain& w, IndexGrid<Terrain::MaterialInfo>* grid, int x0, int 
         // first, row by row, into a bit per row of each column; the scan in columns then
         // visits only those.
         uint64_t startable[kScanColumns] = {};
-        for (int y = y0; y <= y1; ++y) {
-            Terrain::MaterialInfo const* row = grid->cells + y * grid->width;
-            uint64_t const bit = uint64_t(1) << (y - y0);
-            for (int x = x0; x <= x1; ++x) {
-                startable[x - x0] |= starts(row[x]) ? bit : 0;
+        if (preset && presetRange && presetRange->source == grid && presetRange->x0 == x0 &&
+            presetRange->y0 == y0 && presetRange->width == x1 - x0 + 1 && presetRange->height == y1 - y0 + 1) {
+            std::copy(preset, preset + (x1 - x0 + 1), startable);
+        } else if (startBits && w._collisionStartsFilled(x0, y0, x1, y1, false)) {
+            int const n = x1 - x0 + 1;
+            uint64_t const mask = n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
+            int const k = x0 >> 6;
+            int const shift = x0 & 63;
+            for (int y = y0; y <= y1; ++y) {
+                uint64_t const* row = startBits + static_cast<size_t>(y) * static_cast<size_t>(startBitsStride);
+                uint64_t bits = row[k] >> shift;
+                if (shift != 0) {
+                    bits |= row[k + 1] << (64 - shift);
+                }
+                for (bits &= mask; bits != 0; bits &= bits - 1) {
+                    startable[__builtin_ctzll(bits)] |= uint64_t(1) << (y - y0);
+                }
+            }
+        } else {
+            for (int y = y0; y <= y1; ++y) {
+                Terrain::MaterialInfo const* row = grid->cells + y * grid->width;
+                uint64_t const bit = uint64_t(1) << (y - y0);
+                for (int x = x0; x <= x1; ++x) {
+                    // Most cells have no edge of the type walked: that byte is read first.
+                    if (hasEdge(row[x]) && starts(row[x])) {
+                        startable[x - x0] |= bit;
+                    }
+                }
             }
         }
         for (int x = x0; x <= x1; ++x) {
@@ -124,7 +155,7 @@ void scanStrips(Terrain& w, IndexGrid<Terrain::MaterialInfo>* grid, int x0, int 
     for (int x = x0; x <= x1; ++x) {
         for (int y = y0; y <= y1; ++y) {
             Terrain::MaterialInfo const& info = grid->cells[y * grid->width + x];
-            if (starts(info) && marks.cells[y * marks.width + x] == 0) {
+            if (hasEdge(info) && starts(info) && marks.cells[y * marks.width + x] == 0) {
                 w._walkStrip(grid, GridCell(x, y), GridCell(x0, y0), GridCell(x1, y1), material, f, edgeType,
                              fill, edge, flags, span);
             }
@@ -139,14 +170,31 @@ void Terrain::_processSmoothingStrips(IndexGrid<MaterialInfo>* grid, GridCell mi
                                       F f, EdgeTypeFlag edgeType,
                                       std::vector<PositionTwoTextureColorVert>& fill,
                                       std::vector<PositionTwoTextureColorVert>& edge, int flags, int span) {
-    // Most cells have no edge of the type walked: that byte is read first.
     uint8_t MaterialInfo::*const field = edgeType == EDGE_TYPE_SMOOTHING ? &MaterialInfo::smoothingEdge
                                          : edgeType == EDGE_TYPE_OUTLINE ? &MaterialInfo::outlineEdge
                                                                          : &MaterialInfo::collisionEdge;
-    scanStrips(*this, grid, min.x, min.y, max.x, max.y, material, f, edgeType, fill, edge, flags, span,
-               [&](MaterialInfo const& info) {
-                   return (info.*field & 15) != 0 && f(info.material, material);
-               });
+    // The meshing found the starts of its scans as it loaded the block.
+    uint64_t const* preset = nullptr;
+    if (mStripStartsActive) {
+        if (edgeType == EDGE_TYPE_SMOOTHING && std::is_same<F, ConsiderSameDefault>::value && material >= 1 &&
+            material <= TerrainStripStarts::kMaterials) {
+            preset = mStripStarts.smoothing[material - 1];
+        } else if (edgeType == EDGE_TYPE_OUTLINE && std::is_same<F, ConsiderSameRockOutline>::value &&
+                   material == TerrainStripStarts::kRock) {
+            preset = mStripStarts.rockOutline;
+        }
+    }
+    // The collision strips' starts, kept as bits through a remesh.
+    uint64_t const* startBits = nullptr;
+    if (mCollisionStartsGrid == grid && edgeType == EDGE_TYPE_COLLISION && std::is_same<F, ConsiderSameAll>::value &&
+        ConsiderSameAll::solid(material)) {
+        startBits = mCollisionStarts.data();
+    }
+    scanStrips(
+        *this, grid, min.x, min.y, max.x, max.y, material, f, edgeType, fill, edge, flags, span,
+        [field](MaterialInfo const& info) { return (info.*field & 15) != 0; },
+        [&](MaterialInfo const& info) { return f(info.material, material); }, preset, &mStripStarts, startBits,
+        mCollisionStartsStride);
 }
 
 template <class F>
@@ -159,7 +207,8 @@ void Terrain::_processSmoothingStripsForCloudGrid(IndexGrid<MaterialInfo>* grid,
     // cleared with it, or they would hide this step's container.
     scanStrips(
         *this, grid, min.x - 5, min.y - 5, max.x + 5, max.y + 5, material, f, edgeType, fill, edge, flags,
-        span, [&](MaterialInfo const& info) { return info.material == material && info.collisionEdge != 0; });
+        span, [](MaterialInfo const& info) { return info.collisionEdge != 0; },
+        [&](MaterialInfo const& info) { return info.material == material; });
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "game/world/World.h"
 
 #include <array>
+#include <cstring>
 
 #include <type_traits>
 
@@ -176,6 +177,39 @@ EdgeRules const& edgeRules() {
     return rules;
 }
 
+// A bit per cell of the window row from c, for its first n cells (n at most 64) taken
+// eight at a time: set where the cell's material is below 16 and its four neighbours are
+// of that material. The cells past the last whole eight are left 0.
+uint64_t enclosedCells(uint8_t const* c, int stride, int n) {
+    uint64_t const low7 = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t const high4 = 0xF0F0F0F0F0F0F0F0ull;
+    auto word = [](uint8_t const* p) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    uint64_t bits = 0;
+    for (int i = 0; i + 8 <= n; i += 8) {
+        uint64_t const u = word(c + i);
+        uint64_t const x = (u ^ word(c + i - stride)) | (u ^ word(c + i + stride)) | (u ^ word(c + i - 1)) |
+                           (u ^ word(c + i + 1)) | (u & high4);
+        uint64_t const zero = ~(((x & low7) + low7) | x | low7);
+        bits |= (((zero >> 7) * 0x0102040810204080ull) >> 56) << i;
+    }
+    return bits;
+}
+
+// Bits x0 to x0 + n - 1 of the row of words from row (n at most 64) become bits.
+void writeBits(uint64_t* row, int x0, int n, uint64_t bits) {
+    uint64_t const mask = n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
+    int const k = x0 >> 6;
+    int const shift = x0 & 63;
+    row[k] = (row[k] & ~(mask << shift)) | (bits << shift);
+    if (shift != 0 && shift + n > 64) {
+        row[k + 1] = (row[k + 1] & ~(mask >> (64 - shift))) | (bits >> (64 - shift));
+    }
+}
+
 } // namespace
 
 void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell minCell, GridCell maxCell,
@@ -200,13 +234,30 @@ void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell mi
     EdgeRules const& rules = edgeRules();
     int const stride = window->width;
     // Each cell's values come from its neighbours' materials alone: rows in memory order.
+    // Among four of its own material a cell opens no side to any rule; most cells are such,
+    // and are found eight at a time.
+    int const n = x1 - x0 + 1;
+    // Within a remesh, the collision strips' start cells of the range are noted as well.
+    // A fill whose bits cannot be noted leaves some of them behind the records: none serve then.
+    bool const noteStarts = mCollisionStartsGrid == grid && n <= 64 && _collisionStartsFilled(x0, y0, x1, y1, true);
+    if (mCollisionStartsGrid == grid && !noteStarts) {
+        mCollisionStartsGrid = nullptr;
+    }
     for (int y = y0; y <= y1; ++y) {
         uint8_t const* c = window->at(x0, y);
         MaterialInfo* info = grid->cells + y * grid->width + x0;
-        for (int x = x0; x <= x1; ++x, ++c, ++info) {
+        uint64_t enclosed = n <= 64 ? enclosedCells(c, stride, n) : 0;
+        uint64_t starts = 0;
+        uint64_t bit = 1;
+        for (int x = x0; x <= x1; ++x, ++c, ++info, enclosed >>= 1, bit <<= 1) {
+            if (enclosed & 1) {
+                info->smoothingEdge = 0;
+                info->outlineEdge = 0;
+                info->collisionEdge = 0;
+                continue;
+            }
             int const m = c[0] < 16 ? c[0] : 0;
             uint32_t v = 0;
-            // Among four of its own material a cell opens no side to any rule.
             if (c[-stride] != m || c[1] != m || c[stride] != m || c[-1] != m) {
                 v = rules.bits[0][m][c[-stride] & 15] | rules.bits[1][m][c[1] & 15] |
                     rules.bits[2][m][c[stride] & 15] | rules.bits[3][m][c[-1] & 15];
@@ -214,6 +265,13 @@ void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell mi
             info->smoothingEdge = static_cast<uint8_t>(v);
             info->outlineEdge = static_cast<uint8_t>(v >> 8);
             info->collisionEdge = static_cast<uint8_t>(v >> 16);
+            if ((v >> 16) != 0 && ConsiderSameAll::solid(c[0])) {
+                starts |= bit;
+            }
+        }
+        if (noteStarts) {
+            writeBits(mCollisionStarts.data() + static_cast<size_t>(y) * static_cast<size_t>(mCollisionStartsStride),
+                      x0, n, starts);
         }
     }
 }
@@ -303,22 +361,6 @@ int Terrain::_getEdgeTypeStraightAfterMe(int e, MovementDirection p) {
         return 0;
     }
     return p == 0 ? fwd[e] : bwd[e];
-}
-
-Terrain::EdgeStripCell* Terrain::_getEdgeStripCell(unsigned base, unsigned i) {
-    unsigned const capacity = static_cast<unsigned>(mEdgeStripCapacity);
-    if (capacity == 0) {
-        return nullptr;
-    }
-    unsigned slot = base + i;
-    if (slot >= capacity) {
-        slot -= capacity;
-    }
-    // The walk never holds more cells than the ring; this only keeps a bad index in it.
-    if (slot >= capacity) {
-        slot %= capacity;
-    }
-    return &mEdgeStripCells[slot];
 }
 
 Vector2 Terrain::_getEdgeStripCellPosition(EdgeStripCell const* s, Vector2 const& halfCell,

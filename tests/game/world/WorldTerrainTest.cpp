@@ -108,6 +108,44 @@ TEST(WorldTerrainTables, EdgeValuesByMaterialAndNeighbour) {
     EXPECT_EQ(0, edgesAt(t, 1, 1).smoothing);
 }
 
+TEST(WorldTerrainTables, EdgeValuesOfAWideRangeMatchThoseOfEachCellAlone) {
+    // Rows of many cells take the eight-at-a-time path for cells enclosed by their own
+    // material; each cell filled on its own takes the cell rules. Patches of every material
+    // (a fluid source and an unknown value among them) with odd cells scattered in.
+    int const kMaterials[] = {0, 1, 2, 3, 4, 5, 6, 9, 20};
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 6; ++round) {
+        ArtWorld t = TerrainArt::make("", 45, 14, false);
+        IndexGrid<Terrain::MaterialInfo>& grid = *t.grid();
+        for (int y = 0; y < grid.height; ++y) {
+            for (int x = 0; x < grid.width; ++x) {
+                int const patch = ((x / 6) * 5 + (y / 4) * 3 + round) % 9;
+                grid.cells[y * grid.width + x].material =
+                    static_cast<uint8_t>(kMaterials[next(7) == 0 ? next(9) : patch]);
+            }
+        }
+        Terrain& w = t.world->mTerrain;
+        // The whole grid but the first and last columns, so the range starts off the edge.
+        w._fillCollisionEdgeTypes(&grid, GridCell(1, 0), GridCell(grid.width - 2, grid.height - 1), grid.width,
+                                  grid.height);
+        std::vector<Terrain::MaterialInfo> const wide(grid.cells, grid.cells + grid.count);
+        for (int y = 0; y < grid.height; ++y) {
+            for (int x = 1; x < grid.width - 1; ++x) {
+                w._fillCollisionEdgeTypes(&grid, GridCell(x, y), GridCell(x, y), grid.width, grid.height);
+                Terrain::MaterialInfo const& a = wide[static_cast<size_t>(y * grid.width + x)];
+                Terrain::MaterialInfo const& b = grid.cells[y * grid.width + x];
+                ASSERT_TRUE(a.smoothingEdge == b.smoothingEdge && a.outlineEdge == b.outlineEdge &&
+                            a.collisionEdge == b.collisionEdge)
+                    << "round " << round << " cell " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(WorldTerrainTables, ContourValues) {
     ArtWorld t = TerrainArt::make("###..\n###..\n###.#\n.....", 0, 0, false);
     EXPECT_EQ(255, t.world->mTerrain._getGridContourValue(t.grid(), GridCell(1, 1)));
