@@ -84,6 +84,9 @@ inline void playThroughTheTutorial(ScreenPlayer& player) {
             return dirt[0] > dirt[2] + 40;
         },
         kStageSeconds);
+    // The first picture can show while the tutorial is still coming in: the button is clicked
+    // once it rests where it is pressed.
+    settled(player, "tutorial-button.png", kForwardX - 60, kForwardY - 40, kForwardX + 60, kForwardY + 40);
     player.click(kForwardX, kForwardY);
 }
 
