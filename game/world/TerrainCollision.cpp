@@ -433,13 +433,12 @@ void Terrain::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* gri
             uint64_t const near = rows3 | (rows3 << 1) | (rows3 >> 1);
             uint64_t const quiet = y > 0 && y < height - 1 ? filled[r] & ~near & innerColumns : 0;
             MaterialInfo* row = grid->cells + y * width + range.x0 - 1;
-            for (uint64_t f = filled[r]; f != 0; f &= f - 1) {
+            for (uint64_t q = quiet; q != 0; q &= q - 1) {
+                row[__builtin_ctzll(q)].cellIndex = -1;
+            }
+            for (uint64_t f = filled[r] & ~quiet; f != 0; f &= f - 1) {
                 int const i = __builtin_ctzll(f);
-                if ((quiet >> i) & 1) {
-                    row[i].cellIndex = -1;
-                } else {
-                    search(row[i], range.x0 - 1 + i, y);
-                }
+                search(row[i], range.x0 - 1 + i, y);
             }
         }
         return;

@@ -29,6 +29,14 @@ inline uint64_t terrainByteMatches(uint8_t const* row, int n, uint8_t value) {
         uint64_t const zero = ~(((w & low7) + low7) | w | low7);
         bits |= (((zero >> 7) * 0x0102040810204080ull) >> 56) << i;
     }
+    if (i < n && n >= 8) {
+        // The last eight bytes once more: the bits they share with the words above match.
+        uint64_t w;
+        std::memcpy(&w, row + n - 8, sizeof w);
+        w ^= pattern;
+        uint64_t const zero = ~(((w & low7) + low7) | w | low7);
+        return bits | ((((zero >> 7) * 0x0102040810204080ull) >> 56) << (n - 8));
+    }
     for (; i < n; ++i) {
         bits |= static_cast<uint64_t>(row[i] == value) << i;
     }
@@ -49,14 +57,14 @@ struct TerrainMaterialWindow {
     // columns x rows read as kOutside.
     template <class Info>
     void load(IndexGrid<Info> const& grid, int x0_, int y0_, int x1_, int y1_, int columns, int rows) {
-        load(grid, x0_, y0_, x1_, y1_, columns, rows, [](Info const&, int, int) {});
+        load(grid, x0_, y0_, x1_, y1_, columns, rows, [](Info const*, int, int, int) {});
     }
-    // The same, calling perCell(record, i, r) for each cell of the grid copied (i, r: its
-    // column and row in the window), so a pass that wants more of the records reads them
-    // in the same walk.
-    template <class Info, class PerCell>
+    // The same, calling perRow(records, n, i, r) after each row of the grid is copied (the n
+    // records copied to the window's row r from its column i), so a pass that wants more of
+    // the records reads them while they are at hand.
+    template <class Info, class PerRow>
     void load(IndexGrid<Info> const& grid, int x0_, int y0_, int x1_, int y1_, int columns, int rows,
-              PerCell&& perCell) {
+              PerRow&& perRow) {
         columns = std::min(columns, grid.width);
         rows = std::min(rows, grid.height);
         source = &grid;
@@ -69,11 +77,22 @@ struct TerrainMaterialWindow {
         int const in1 = std::min(x0 + width, columns);
         for (int y = std::max(y0, 0); y < std::min(y0 + height, rows) && in0 < in1; ++y) {
             Info const* from = grid.cells + y * grid.width + in0;
-            uint8_t* to = at(in0, y);
-            for (int i = 0; i < in1 - in0; ++i) {
-                to[i] = from[i].material;
-                perCell(from[i], in0 - x0 + i, y - y0);
-            }
+            gather(from, in1 - in0, at(in0, y));
+            perRow(from, in1 - in0, in0 - x0, y - y0);
+        }
+    }
+
+    // to[i] = from[i].material for i < n, four to a step.
+    template <class Info> static void gather(Info const* from, int n, uint8_t* to) {
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            to[i] = from[i].material;
+            to[i + 1] = from[i + 1].material;
+            to[i + 2] = from[i + 2].material;
+            to[i + 3] = from[i + 3].material;
+        }
+        for (; i < n; ++i) {
+            to[i] = from[i].material;
         }
     }
 

@@ -86,9 +86,11 @@ void loadMeshWindow(IndexGrid<Terrain::MaterialInfo> const& grid, TerrainMateria
         return;
     }
     starts.clear(&grid, x0, y0, x1 - x0, y1 - y0);
-    window.load(grid, x0, y0, x1, y1, columns, rows, [&starts](Terrain::MaterialInfo const& info, int i, int r) {
-        if (((info.smoothingEdge | info.outlineEdge) & 15) != 0) {
-            starts.add(i, r, info.material, info.smoothingEdge, info.outlineEdge);
+    window.load(grid, x0, y0, x1, y1, columns, rows, [&starts](Terrain::MaterialInfo const* from, int n, int i0, int r) {
+        for (int i = 0; i < n; ++i) {
+            if (((from[i].smoothingEdge | from[i].outlineEdge) & 15) != 0) {
+                starts.add(i0 + i, r, from[i].material, from[i].smoothingEdge, from[i].outlineEdge);
+            }
         }
     });
 }

@@ -179,7 +179,7 @@ EdgeRules const& edgeRules() {
 
 // A bit per cell of the window row from c, for its first n cells (n at most 64) taken
 // eight at a time: set where the cell's material is below 16 and its four neighbours are
-// of that material. The cells past the last whole eight are left 0.
+// of that material. A row of fewer than eight cells is left 0.
 uint64_t enclosedCells(uint8_t const* c, int stride, int n) {
     uint64_t const low7 = 0x7F7F7F7F7F7F7F7Full;
     uint64_t const high4 = 0xF0F0F0F0F0F0F0F0ull;
@@ -188,15 +188,34 @@ uint64_t enclosedCells(uint8_t const* c, int stride, int n) {
         std::memcpy(&w, p, sizeof w);
         return w;
     };
-    uint64_t bits = 0;
-    for (int i = 0; i + 8 <= n; i += 8) {
+    auto eight = [&](int i) {
         uint64_t const u = word(c + i);
         uint64_t const x = (u ^ word(c + i - stride)) | (u ^ word(c + i + stride)) | (u ^ word(c + i - 1)) |
                            (u ^ word(c + i + 1)) | (u & high4);
         uint64_t const zero = ~(((x & low7) + low7) | x | low7);
-        bits |= (((zero >> 7) * 0x0102040810204080ull) >> 56) << i;
+        return (((zero >> 7) * 0x0102040810204080ull) >> 56) << i;
+    };
+    uint64_t bits = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        bits |= eight(i);
+    }
+    // The last eight cells once more: the bits they share with those above agree.
+    if (i < n && n >= 8) {
+        bits |= eight(n - 8);
     }
     return bits;
+}
+
+// A cell's smoothing, outline and collision values (bits 0-7, 8-15, 16-23) from the window
+// cell c and its four neighbours.
+inline uint32_t edgeBits(EdgeRules const& rules, uint8_t const* c, int stride) {
+    int const m = c[0] < 16 ? c[0] : 0;
+    if (c[-stride] == m && c[1] == m && c[stride] == m && c[-1] == m) {
+        return 0;
+    }
+    return rules.bits[0][m][c[-stride] & 15] | rules.bits[1][m][c[1] & 15] | rules.bits[2][m][c[stride] & 15] |
+           rules.bits[3][m][c[-1] & 15];
 }
 
 // Bits x0 to x0 + n - 1 of the row of words from row (n at most 64) become bits.
@@ -243,30 +262,32 @@ void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell mi
     if (mCollisionStartsGrid == grid && !noteStarts) {
         mCollisionStartsGrid = nullptr;
     }
+    auto setEdges = [](MaterialInfo& info, uint32_t v) {
+        info.smoothingEdge = static_cast<uint8_t>(v);
+        info.outlineEdge = static_cast<uint8_t>(v >> 8);
+        info.collisionEdge = static_cast<uint8_t>(v >> 16);
+    };
     for (int y = y0; y <= y1; ++y) {
-        uint8_t const* c = window->at(x0, y);
+        uint8_t const* row = window->at(x0, y);
         MaterialInfo* info = grid->cells + y * grid->width + x0;
-        uint64_t enclosed = n <= 64 ? enclosedCells(c, stride, n) : 0;
+        if (n > 64) {
+            for (int i = 0; i < n; ++i) {
+                setEdges(info[i], edgeBits(rules, row + i, stride));
+            }
+            continue;
+        }
+        uint64_t const all = n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
+        uint64_t const enclosed = enclosedCells(row, stride, n);
+        for (uint64_t e = enclosed; e != 0; e &= e - 1) {
+            setEdges(info[__builtin_ctzll(e)], 0);
+        }
         uint64_t starts = 0;
-        uint64_t bit = 1;
-        for (int x = x0; x <= x1; ++x, ++c, ++info, enclosed >>= 1, bit <<= 1) {
-            if (enclosed & 1) {
-                info->smoothingEdge = 0;
-                info->outlineEdge = 0;
-                info->collisionEdge = 0;
-                continue;
-            }
-            int const m = c[0] < 16 ? c[0] : 0;
-            uint32_t v = 0;
-            if (c[-stride] != m || c[1] != m || c[stride] != m || c[-1] != m) {
-                v = rules.bits[0][m][c[-stride] & 15] | rules.bits[1][m][c[1] & 15] |
-                    rules.bits[2][m][c[stride] & 15] | rules.bits[3][m][c[-1] & 15];
-            }
-            info->smoothingEdge = static_cast<uint8_t>(v);
-            info->outlineEdge = static_cast<uint8_t>(v >> 8);
-            info->collisionEdge = static_cast<uint8_t>(v >> 16);
-            if ((v >> 16) != 0 && ConsiderSameAll::solid(c[0])) {
-                starts |= bit;
+        for (uint64_t o = ~enclosed & all; o != 0; o &= o - 1) {
+            int const i = __builtin_ctzll(o);
+            uint32_t const v = edgeBits(rules, row + i, stride);
+            setEdges(info[i], v);
+            if ((v >> 16) != 0 && ConsiderSameAll::solid(row[i])) {
+                starts |= uint64_t(1) << i;
             }
         }
         if (noteStarts) {
