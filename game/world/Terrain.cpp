@@ -5,6 +5,7 @@
 #include "game/world/World.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Tumbel {
 
@@ -38,6 +39,16 @@ void Terrain::_deleteBlockGrids() {
     mBlockDirty = nullptr;
     delete mBlockGrid;
     mBlockGrid = nullptr;
+}
+
+int Terrain::_nextVisitStamp() {
+    if (mVisitStamp == std::numeric_limits<int>::max()) {
+        if (mVisitedCells) {
+            mVisitedCells->setGridMemoryToZero();
+        }
+        mVisitStamp = 0;
+    }
+    return ++mVisitStamp;
 }
 
 void Terrain::_createGrids(int columns, int rows) {

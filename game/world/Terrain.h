@@ -221,6 +221,34 @@ public:
                                Vostrel::Vector2 const& ref) const;
     Vostrel::Vector2 _shadowUVForPos(Vostrel::Vector2 const& texelOffset, float angle, float x, float y,
                                      Vostrel::Vector2 const& ref) const;
+    // The two coordinate mappings above for one texture, or one offset and angle, with what
+    // does not depend on the point worked out once: a mesh maps many points with the same.
+    struct UVMap {
+        Vostrel::Vector2 position, size, ref;
+        float scaleX = 1.0f, scaleY = 1.0f;
+        Vostrel::Vector2 operator()(float x, float y) const {
+            return Vostrel::Vector2(position.x + (x - ref.x) * scaleX * size.x,
+                                    position.y + (y - ref.y) * scaleY * size.y);
+        }
+    };
+    struct ShadowUVMap {
+        Vostrel::Vector2 ref, size, offset;
+        float c = 1.0f, s = 0.0f, width = 1.0f, height = -1.0f;
+        Vostrel::Vector2 operator()(float x, float y) const {
+            Vostrel::Vector2 const p(x * c - y * s, x * s + y * c);
+            return Vostrel::Vector2(((p.x - ref.x) / width) * size.x + offset.x,
+                                    (1.0f - (p.y - ref.y) / height) * size.y + offset.y);
+        }
+    };
+    UVMap _uvMap(Vostrel::SharedPtr<Vostrel::Texture> const& texture, Vostrel::Vector2 const& ref) const;
+    ShadowUVMap _shadowUVMap(Vostrel::Vector2 const& texelOffset, float angle, Vostrel::Vector2 const& ref) const;
+    // Appends the triangle a, b, c (five vertices: the first and last corner twice).
+    void _putSmoothingTriangle(UVMap const& uv, ShadowUVMap const& shadow, std::vector<Vostrel::PositionTwoTextureColorVert>& verts,
+                               Vostrel::Vector2 const& a, Vostrel::Vector2 const& b, Vostrel::Vector2 const& c,
+                               Vostrel::Color const& colour, bool shadowFirst);
+    // Appends the quad over the cells topLeft to bottomRight (six vertices).
+    void _putQuad(TumbelConstants::MaterialType m, UVMap const& uv, ShadowUVMap const& shadow,
+                  std::vector<Vostrel::PositionTwoTextureColorVert>& verts, GridCell topLeft, GridCell bottomRight);
     template <class F>
     void _processSmoothingStrips(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max, int material, F f,
                                  EdgeTypeFlag edgeType,
@@ -312,7 +340,11 @@ public:
     IndexGrid<MaterialInfo>* mMaterialGrid = nullptr;
     IndexGrid<MaterialInfo>* mCloudGrid = nullptr;
     IndexGrid<CollisionStatus>* mCollisionStatusGrid = nullptr;
+    // A strip walk marks the cells it visits with mVisitStamp (never 0: a zeroed grid has no
+    // visits); each scan takes a new stamp, so one scan's marks are no visits to the next.
     IndexGrid<int>* mVisitedCells = nullptr;
+    int mVisitStamp = 1;
+    int _nextVisitStamp();
     int mEdgeStripCapacity = 0;
     std::set<int> mClearedContours;
     std::vector<int> mContourBits;

@@ -304,6 +304,10 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
         // material no earlier quad took.
         QuadCells cells;
         cells.load(window.at(x0, y0), window.width, x1 - x0, y1 - y0, static_cast<uint8_t>(m));
+        Vector2 const ref(mWorld.mWorldBounds.mMin.x, mWorld.mWorldBounds.mMax.y);
+        int const t = std::min(static_cast<int>(m), 3);
+        UVMap const uvMap = _uvMap(texture, ref);
+        ShadowUVMap const shadowMap = _shadowUVMap(mShadowOffset[t], mShadowAngle[t], ref);
         for (int y = 0; y < cells.rows; ++y) {
             while (cells.free[y] != 0) {
                 int const x = __builtin_ctzll(cells.free[y]);
@@ -311,8 +315,8 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
                 int height = 1;
                 cells.free[y] &= ~(uint64_t(1) << x);
                 cells.grow(x, y, width, height);
-                _createPolyWithGridCells(m, texture, fill, GridCell(x0 + x, y0 + y),
-                                         GridCell(x0 + x + width - 1, y0 + y + height - 1));
+                _putQuad(m, uvMap, shadowMap, fill, GridCell(x0 + x, y0 + y),
+                         GridCell(x0 + x + width - 1, y0 + y + height - 1));
             }
         }
     }
@@ -382,11 +386,18 @@ void Terrain::_createPolyWithGridCells(MaterialType m, Vostrel::SharedPtr<Vostre
     if (!mGrid) {
         return;
     }
+    Vector2 const ref(mWorld.mWorldBounds.mMin.x, mWorld.mWorldBounds.mMax.y);
+    int const t = std::min(static_cast<int>(m), 3);
+    _putQuad(m, _uvMap(texture, ref), _shadowUVMap(mShadowOffset[t], mShadowAngle[t], ref), verts, topLeft,
+             bottomRight);
+}
+
+void Terrain::_putQuad(MaterialType m, UVMap const& uvMap, ShadowUVMap const& shadowMap,
+                       std::vector<PositionTwoTextureColorVert>& verts, GridCell topLeft, GridCell bottomRight) {
     float const hw = std::fabs(mGrid->cellSize.x) * 0.5f;
     float const hh = std::fabs(mGrid->cellSize.y) * 0.5f;
     Vector2 const cT = mGrid->getCellPos(topLeft);
     Vector2 const cB = mGrid->getCellPos(bottomRight);
-    Vector2 const ref(mWorld.mWorldBounds.mMin.x, mWorld.mWorldBounds.mMax.y);
     Vector2 const q1(cT.x - hw, cT.y + hh);
     Vector2 const q2(cT.x - hw, cB.y - hh);
     Vector2 const q3(cB.x + hw, cT.y + hh);
@@ -399,8 +410,8 @@ void Terrain::_createPolyWithGridCells(MaterialType m, Vostrel::SharedPtr<Vostre
     Vector2 const* const q[4] = {&q1, &q2, &q3, &q4};
     for (int k = 0; k < 4; ++k) {
         Vector2 const& p = *q[k];
-        Vector2 const uv = _uvForPos(texture, p.x, p.y, ref);
-        Vector2 const shadow = _shadowUVForPos(mShadowOffset[t], mShadowAngle[t], p.x, p.y, ref);
+        Vector2 const uv = uvMap(p.x, p.y);
+        Vector2 const shadow = shadowMap(p.x, p.y);
         corner[k] = shadowFirst ? PositionTwoTextureColorVert(p, shadow, uv, colour)
                                 : PositionTwoTextureColorVert(p, uv, shadow, colour);
     }
@@ -418,15 +429,22 @@ void Terrain::_addSmoothingTriangle(Vostrel::SharedPtr<Vostrel::Texture> const& 
                              static_cast<int>((colour >> 16) & 0xff),
                              static_cast<int>((colour >> 24) & 0xff));
     bool const shadowFirst = m == TumbelConstants::MATERIAL_DIRT || m == TumbelConstants::MATERIAL_ROCK;
-    // Three corners, five vertices (the first and last corner twice).
+    _putSmoothingTriangle(_uvMap(texture, ref), _shadowUVMap(texelOffset, mShadowAngle[t], ref), verts, a, b, c,
+                          col, shadowFirst);
+}
+
+void Terrain::_putSmoothingTriangle(UVMap const& uvMap, ShadowUVMap const& shadowMap,
+                                    std::vector<PositionTwoTextureColorVert>& verts, Vector2 const& a,
+                                    Vector2 const& b, Vector2 const& c, Vostrel::Color const& colour,
+                                    bool shadowFirst) {
     PositionTwoTextureColorVert corner[3];
     Vector2 const* const q[3] = {&a, &b, &c};
     for (int k = 0; k < 3; ++k) {
         Vector2 const& p = *q[k];
-        Vector2 const uv = _uvForPos(texture, p.x, p.y, ref);
-        Vector2 const shadow = _shadowUVForPos(texelOffset, mShadowAngle[t], p.x, p.y, ref);
-        corner[k] = shadowFirst ? PositionTwoTextureColorVert(p, shadow, uv, col)
-                                : PositionTwoTextureColorVert(p, uv, shadow, col);
+        Vector2 const uv = uvMap(p.x, p.y);
+        Vector2 const shadow = shadowMap(p.x, p.y);
+        corner[k] = shadowFirst ? PositionTwoTextureColorVert(p, shadow, uv, colour)
+                                : PositionTwoTextureColorVert(p, uv, shadow, colour);
     }
     for (int k : {0, 0, 1, 2, 2}) {
         verts.push_back(corner[k]);
@@ -435,13 +453,26 @@ void Terrain::_addSmoothingTriangle(Vostrel::SharedPtr<Vostrel::Texture> const& 
 
 Vector2 Terrain::_uvForPos(Vostrel::SharedPtr<Vostrel::Texture> const& texture, float x, float y,
                            Vector2 const& ref) const {
+    return _uvMap(texture, ref)(x, y);
+}
+
+Terrain::UVMap Terrain::_uvMap(Vostrel::SharedPtr<Vostrel::Texture> const& texture, Vector2 const& ref) const {
     Vostrel::Rect const rect = texture ? texture->getTextureRect() : Vostrel::Rect::UnitRect;
-    return Vector2(rect.mPosition.x + (x - ref.x) * mWorld.mUVScale * rect.mSize.x,
-                   rect.mPosition.y + (y - ref.y) * mWorld.mUVScaleNeg * rect.mSize.y);
+    UVMap map;
+    map.position = rect.mPosition;
+    map.size = rect.mSize;
+    map.ref = ref;
+    map.scaleX = mWorld.mUVScale;
+    map.scaleY = mWorld.mUVScaleNeg;
+    return map;
 }
 
 Vector2 Terrain::_shadowUVForPos(Vector2 const& texelOffset, float angle, float x, float y,
                                  Vector2 const& ref) const {
+    return _shadowUVMap(texelOffset, angle, ref)(x, y);
+}
+
+Terrain::ShadowUVMap Terrain::_shadowUVMap(Vector2 const& texelOffset, float angle, Vector2 const& ref) const {
     // The terrain render target, while absent, reads as the whole of a 1024 x 1024 texture.
     Vostrel::Rect rect = Vostrel::Rect::UnitRect;
     Vector2 size(1024.0f, 1024.0f);
@@ -467,13 +498,15 @@ Vector2 Terrain::_shadowUVForPos(Vector2 const& texelOffset, float angle, float 
         trig.c = std::cos(angle);
         trig.s = std::sin(angle);
     }
-    float const c = trig.c;
-    float const s = trig.s;
-    Vector2 const p(x * c - y * s, x * s + y * c);
-    float const w = mGrid && mGrid->width != 0.0f ? mGrid->width : 1.0f;
-    float const h = mGrid && mGrid->height != 0.0f ? mGrid->height : -1.0f;
-    return Vector2(((p.x - ref.x) / w) * rect.mSize.x + texelOffset.x / size.x,
-                   (1.0f - (p.y - ref.y) / h) * rect.mSize.y + texelOffset.y / size.y);
+    ShadowUVMap map;
+    map.c = trig.c;
+    map.s = trig.s;
+    map.width = mGrid && mGrid->width != 0.0f ? mGrid->width : 1.0f;
+    map.height = mGrid && mGrid->height != 0.0f ? mGrid->height : -1.0f;
+    map.ref = ref;
+    map.size = rect.mSize;
+    map.offset = Vector2(texelOffset.x / size.x, texelOffset.y / size.y);
+    return map;
 }
 
 void Terrain::_initializeMaterialVBOs() {

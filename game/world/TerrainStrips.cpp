@@ -39,16 +39,6 @@ int edgeValueOf(Terrain::MaterialInfo const& info, Terrain::EdgeTypeFlag type) {
     }
 }
 
-// Clears the visit marks of [x0, x1] x [y0, y1] grown by the two cells a walk may step
-// beyond its range (clamped into columns x rows).
-void clearMarksAround(IndexGrid<int>& marks, int x0, int y0, int x1, int y1, int columns, int rows) {
-    int const zx0 = std::max(x0 - 2, 0);
-    int const zx1 = std::min(x1 + 2, columns - 1);
-    for (int y = std::max(y0 - 2, 0); y <= std::min(y1 + 2, rows - 1); ++y) {
-        std::fill(marks.cells + y * marks.width + zx0, marks.cells + y * marks.width + zx1 + 1, 0);
-    }
-}
-
 bool isSharpCorner(int q, int s, int t) {
     static int const kTriples[12][3] = {{1, 3, 2},  {1, 3, 6}, {9, 3, 2},  {2, 6, 4},
                                         {2, 6, 12}, {3, 6, 4}, {4, 12, 8}, {4, 12, 9},
@@ -104,8 +94,9 @@ void scanStrips(Terrain& w, IndexGrid<Terrain::MaterialInfo>* grid, int x0, int 
     if (x1 < x0 || y1 < y0) {
         return;
     }
-    // A walk reads marks at most two cells beyond the range: only those are cleared.
-    clearMarksAround(marks, x0, y0, x1, y1, columns, rows);
+    // Each scan marks its visits with a stamp of its own: the marks of earlier scans need no
+    // clearing.
+    int const stamp = w._nextVisitStamp();
     if (y1 - y0 < 64 && x1 - x0 < kScanColumns) {
         // A walk changes no material nor edge value: the cells that may start one are read
         // first, row by row, into a bit per row of each column; the scan in columns then
@@ -144,7 +135,7 @@ void scanStrips(Terrain& w, IndexGrid<Terrain::MaterialInfo>* grid, int x0, int 
         for (int x = x0; x <= x1; ++x) {
             for (uint64_t left = startable[x - x0]; left != 0; left &= left - 1) {
                 int const y = y0 + __builtin_ctzll(left);
-                if (marks.cells[y * marks.width + x] == 0) {
+                if (marks.cells[y * marks.width + x] != stamp) {
                     w._walkStrip(grid, GridCell(x, y), GridCell(x0, y0), GridCell(x1, y1), material, f,
                                  edgeType, fill, edge, flags, span);
                 }
@@ -155,7 +146,7 @@ void scanStrips(Terrain& w, IndexGrid<Terrain::MaterialInfo>* grid, int x0, int 
     for (int x = x0; x <= x1; ++x) {
         for (int y = y0; y <= y1; ++y) {
             Terrain::MaterialInfo const& info = grid->cells[y * grid->width + x];
-            if (hasEdge(info) && starts(info) && marks.cells[y * marks.width + x] == 0) {
+            if (hasEdge(info) && starts(info) && marks.cells[y * marks.width + x] != stamp) {
                 w._walkStrip(grid, GridCell(x, y), GridCell(x0, y0), GridCell(x1, y1), material, f, edgeType,
                              fill, edge, flags, span);
             }
@@ -245,14 +236,13 @@ struct StripView {
     int pairs() const { return closed ? count : count - 1; }
 };
 
-// What the drawing passes lay down: the material's texture, colour and shadow, relative
-// to the world's top-left corner.
+// What the drawing passes lay down: the material's texture and shadow coordinates
+// (relative to the world's top-left corner), its colour and which coordinates come first.
 struct StripLook {
-    Vostrel::SharedPtr<Vostrel::Texture> texture;
-    unsigned colour;
-    Vector2 ref;
-    Vector2 shadow;
-    MaterialType material;
+    Terrain::UVMap uv;
+    Terrain::ShadowUVMap shadow;
+    Vostrel::Color colour;
+    bool shadowFirst = false;
 };
 
 // Pass 1: corners. A cell whose successor turns off its walk direction is a smoothing
@@ -365,10 +355,8 @@ void addSmoothingTriangles(StripView const& v, int span, bool draw, StripLook co
             se.firstPoint = e;
             se.hasFirstPoint = true;
             if (draw) {
-                w._addSmoothingTriangle(look.texture, fill, look.ref, a, k, mid, look.colour, look.shadow,
-                                        look.material);
-                w._addSmoothingTriangle(look.texture, fill, look.ref, k, e, mid, look.colour, look.shadow,
-                                        look.material);
+                w._putSmoothingTriangle(look.uv, look.shadow, fill, a, k, mid, look.colour, look.shadowFirst);
+                w._putSmoothingTriangle(look.uv, look.shadow, fill, k, e, mid, look.colour, look.shadowFirst);
             }
         } else {
             Terrain::EdgeStripCell* sa;
@@ -390,8 +378,7 @@ void addSmoothingTriangles(StripView const& v, int span, bool draw, StripLook co
             sa->secondPoint = a;
             sa->hasSecondPoint = true;
             if (draw) {
-                w._addSmoothingTriangle(look.texture, fill, look.ref, a, e, mid, look.colour, look.shadow,
-                                        look.material);
+                w._putSmoothingTriangle(look.uv, look.shadow, fill, a, e, mid, look.colour, look.shadowFirst);
             }
         }
     }
@@ -478,16 +465,22 @@ void Terrain::_walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell
     if (mEdgeStripCount == 0) {
         return;
     }
-    int const t4 = std::min(std::max(material, 0), 3);
+    Vector2 const ref(mWorld.mWorldBounds.mMin.x, mWorld.mWorldBounds.mMax.y);
     StripLook look;
-    if (material >= 1 && material <= 3 &&
-        static_cast<size_t>(material - 1) < mWorld.mMaterialTextures.size()) {
-        look.texture = mWorld.mMaterialTextures[static_cast<size_t>(material - 1)];
+    if (flags & 1) {
+        int const t4 = std::min(std::max(material, 0), 3);
+        Vostrel::SharedPtr<Vostrel::Texture> texture;
+        if (material >= 1 && material <= 3 &&
+            static_cast<size_t>(material - 1) < mWorld.mMaterialTextures.size()) {
+            texture = mWorld.mMaterialTextures[static_cast<size_t>(material - 1)];
+        }
+        look.uv = _uvMap(texture, ref);
+        look.shadow = _shadowUVMap(mShadowOffset[t4], mShadowAngle[t4], ref);
+        unsigned const colour = Vostrel::packColor(mMaterialColor[t4]);
+        look.colour = Vostrel::Color(static_cast<int>(colour & 0xff), static_cast<int>((colour >> 8) & 0xff),
+                                     static_cast<int>((colour >> 16) & 0xff), static_cast<int>((colour >> 24) & 0xff));
+        look.shadowFirst = material == TumbelConstants::MATERIAL_DIRT || material == TumbelConstants::MATERIAL_ROCK;
     }
-    look.colour = Vostrel::packColor(mMaterialColor[t4]);
-    look.ref = Vector2(mWorld.mWorldBounds.mMin.x, mWorld.mWorldBounds.mMax.y);
-    look.shadow = mShadowOffset[t4];
-    look.material = static_cast<MaterialType>(material);
     StripView const view{*this,
                          grid,
                          mEdgeStripBase,
@@ -501,7 +494,7 @@ void Terrain::_walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell
     addSmoothingTriangles(view, span, (flags & 1) != 0, look, fill);
     collectOutlinePoints(view, L, (flags & 4) != 0);
     if (flags & 2) {
-        _addOutlineRibbon(edge, material, look.ref);
+        _addOutlineRibbon(edge, material, ref);
     }
 }
 
@@ -553,7 +546,7 @@ void Terrain::_recordStripCells(IndexGrid<MaterialInfo>* grid, GridCell start, G
         int previous = 0;
         while (true) {
             MaterialInfo& here = info(cell);
-            if (!f(here.material, material) || visited(cell) != 0) {
+            if (!f(here.material, material) || visited(cell) == mVisitStamp) {
                 if (material == TumbelConstants::MATERIAL_DIRT && (flags & 4) == 0) {
                     record(p, cell, _getEdgeTypeStraightAfterMe(previous, p));
                 }
@@ -564,7 +557,7 @@ void Terrain::_recordStripCells(IndexGrid<MaterialInfo>* grid, GridCell start, G
                 if (!record(p, cell, e)) {
                     return;
                 }
-                visited(cell) = 1;
+                visited(cell) = mVisitStamp;
                 direction = mEdgeWalkInfo[e].nextDirection[p];
                 turned = false;
             } else {
@@ -630,10 +623,8 @@ void Terrain::_addOutlineRibbon(std::vector<PositionTwoTextureColorVert>& edge, 
     Vector2 const& offset = mShadowOffset[t4];
     float const angle = mShadowAngle[t4];
     Vostrel::Color const col = mMaterialColor[t4];
-    auto put = [&](Vector2 const& v) {
-        edge.push_back(
-            PositionTwoTextureColorVert(v, _shadowUVForPos(offset, angle, v.x, v.y, ref), centre, col));
-    };
+    ShadowUVMap const shadow = _shadowUVMap(offset, angle, ref);
+    auto put = [&](Vector2 const& v) { edge.push_back(PositionTwoTextureColorVert(v, shadow(v.x, v.y), centre, col)); };
     int const np = mNumOutlinePoints;
     Vector2 lastDn(1.0f, 0.0f);
     for (int i = 0; i < np - 1; ++i) {
