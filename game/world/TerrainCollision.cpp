@@ -420,10 +420,7 @@ void Terrain::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* gri
             if (y < 0 || y >= height) {
                 continue;
             }
-            MaterialInfo const* info = grid->cells + y * width + xa;
-            for (int i = 0; i < n; ++i) {
-                status[i] = info[i].collisionStatus;
-            }
+            TerrainMaterialWindow::gather(grid->cells + y * width + xa, n, status, &MaterialInfo::collisionStatus);
             edge[r] = terrainByteMatches(status, n, COLLISION_EDGE) << shift;
             filled[r] = (terrainByteMatches(status, n, COLLISION_FILLED) << shift) & blockColumns;
         }

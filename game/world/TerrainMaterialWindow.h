@@ -82,17 +82,18 @@ struct TerrainMaterialWindow {
         }
     }
 
-    // to[i] = from[i].material for i < n, four to a step.
-    template <class Info> static void gather(Info const* from, int n, uint8_t* to) {
+    // to[i] = the field of from[i] for i < n, four to a step.
+    template <class Info>
+    static void gather(Info const* from, int n, uint8_t* to, uint8_t Info::*field = &Info::material) {
         int i = 0;
         for (; i + 4 <= n; i += 4) {
-            to[i] = from[i].material;
-            to[i + 1] = from[i + 1].material;
-            to[i + 2] = from[i + 2].material;
-            to[i + 3] = from[i + 3].material;
+            to[i] = from[i].*field;
+            to[i + 1] = from[i + 1].*field;
+            to[i + 2] = from[i + 2].*field;
+            to[i + 3] = from[i + 3].*field;
         }
         for (; i < n; ++i) {
-            to[i] = from[i].material;
+            to[i] = from[i].*field;
         }
     }
 

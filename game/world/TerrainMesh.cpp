@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -87,10 +88,31 @@ void loadMeshWindow(IndexGrid<Terrain::MaterialInfo> const& grid, TerrainMateria
     }
     starts.clear(&grid, x0, y0, x1 - x0, y1 - y0);
     window.load(grid, x0, y0, x1, y1, columns, rows, [&starts](Terrain::MaterialInfo const* from, int n, int i0, int r) {
-        for (int i = 0; i < n; ++i) {
-            if (((from[i].smoothingEdge | from[i].outlineEdge) & 15) != 0) {
+        // A cell's smoothing and outline values side by side, read as one: most cells have
+        // neither, and four such cells are passed over with one test.
+        static_assert(offsetof(Terrain::MaterialInfo, outlineEdge) == offsetof(Terrain::MaterialInfo, smoothingEdge) + 1,
+                      "the two edge values are neighbours");
+        auto edges = [](Terrain::MaterialInfo const& info) {
+            uint16_t v;
+            std::memcpy(&v, &info.smoothingEdge, sizeof v);
+            return v & 0x0F0F;
+        };
+        auto add = [&](int i) {
+            if (edges(from[i]) != 0) {
                 starts.add(i0 + i, r, from[i].material, from[i].smoothingEdge, from[i].outlineEdge);
             }
+        };
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            if ((edges(from[i]) | edges(from[i + 1]) | edges(from[i + 2]) | edges(from[i + 3])) != 0) {
+                add(i);
+                add(i + 1);
+                add(i + 2);
+                add(i + 3);
+            }
+        }
+        for (; i < n; ++i) {
+            add(i);
         }
     });
 }
