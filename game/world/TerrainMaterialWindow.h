@@ -12,12 +12,33 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Tumbel {
 
 // A bit per byte of row[0, n) (n at most 64): bit i set where row[i] is value. Eight bytes
 // at a time: a byte of the word is zero after the xor exactly where it matched, and the
 // multiply gathers the eight match bits into the top byte.
 inline uint64_t terrainByteMatches(uint8_t const* row, int n, uint8_t value) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor compares them at once; the last sixteen
+    // once more, overlapping, for a row that is not a whole number of them.
+    if (n >= 16) {
+        __m128i const pattern = _mm_set1_epi8(static_cast<char>(value));
+        auto sixteen = [&](int i) {
+            __m128i const w = _mm_loadu_si128(reinterpret_cast<__m128i const*>(row + i));
+            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, pattern)))) << i;
+        };
+        uint64_t bits = 0;
+        int i = 0;
+        for (; i + 16 <= n; i += 16) {
+            bits |= sixteen(i);
+        }
+        return i < n ? bits | sixteen(n - 16) : bits;
+    }
+#endif
     uint64_t const low7 = 0x7F7F7F7F7F7F7F7Full;
     uint64_t const pattern = 0x0101010101010101ull * value;
     uint64_t bits = 0;

@@ -8,6 +8,10 @@
 
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Tumbel {
 
 using Vostrel::Vector2;
@@ -181,6 +185,29 @@ EdgeRules const& edgeRules() {
 // eight at a time: set where the cell's material is below 16 and its four neighbours are
 // of that material. A row of fewer than eight cells is left 0.
 uint64_t enclosedCells(uint8_t const* c, int stride, int n) {
+#if defined(__SSE2__)
+    if (n >= 16) {
+        auto load = [](uint8_t const* p) { return _mm_loadu_si128(reinterpret_cast<__m128i const*>(p)); };
+        __m128i const high4 = _mm_set1_epi8(static_cast<char>(0xF0));
+        __m128i const zero = _mm_setzero_si128();
+        auto sixteen = [&](int i) {
+            __m128i const u = load(c + i);
+            __m128i const same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(u, load(c + i - stride)),
+                                                             _mm_cmpeq_epi8(u, load(c + i + stride))),
+                                               _mm_and_si128(_mm_cmpeq_epi8(u, load(c + i - 1)),
+                                                             _mm_cmpeq_epi8(u, load(c + i + 1))));
+            __m128i const below16 = _mm_cmpeq_epi8(_mm_and_si128(u, high4), zero);
+            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(same, below16))))
+                   << i;
+        };
+        uint64_t bits = 0;
+        int i = 0;
+        for (; i + 16 <= n; i += 16) {
+            bits |= sixteen(i);
+        }
+        return i < n ? bits | sixteen(n - 16) : bits;
+    }
+#endif
     uint64_t const low7 = 0x7F7F7F7F7F7F7F7Full;
     uint64_t const high4 = 0xF0F0F0F0F0F0F0F0ull;
     auto word = [](uint8_t const* p) {
