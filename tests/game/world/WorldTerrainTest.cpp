@@ -645,6 +645,31 @@ TEST(WorldTerrainCollision, ClearCellAndTunnel) {
     EXPECT_FALSE(w._expandTunnel(t.grid(), solid, Terrain::DIRECTION_UP, 3, 4));
 }
 
+// A row's byte matches agree with a byte-by-byte comparison for every row length up to 64
+// (whole words or blocks of sixteen, and the overlapping last step of the others), with
+// matches at the first and last byte.
+TEST(WorldTerrainCollision, RowByteMatchesAgreeWithEachByte) {
+    uint32_t seed = 777u;
+    std::vector<uint8_t> row(64);
+    for (int n = 1; n <= 64; ++n) {
+        for (int round = 0; round < 4; ++round) {
+            for (uint8_t& b : row) {
+                seed = seed * 1664525u + 1013904223u;
+                b = static_cast<uint8_t>((seed >> 12) % 4);
+            }
+            row[0] = 2;
+            row[static_cast<size_t>(n - 1)] = 2;
+            for (uint8_t value : {uint8_t(0), uint8_t(2), uint8_t(9)}) {
+                uint64_t expected = 0;
+                for (int i = 0; i < n; ++i) {
+                    expected |= static_cast<uint64_t>(row[static_cast<size_t>(i)] == value) << i;
+                }
+                ASSERT_EQ(expected, terrainByteMatches(row.data(), n, value)) << "n " << n << " value " << int(value);
+            }
+        }
+    }
+}
+
 // The clean-up passes over a cell on its row masks only where the cell test would call it
 // quiet: at load and after each clear written through, for a block inside the grid and for
 // one at its corner (border cells are never quiet), on grids of every kind of
