@@ -84,7 +84,28 @@ struct TerrainCleanupRows {
         y0 = by0;
         x1 = bx1;
         y1 = by1;
-        w.load(g, x0 - 1, y0 - 1, x1 + 2, y1 + 2, g.width, g.height);
+        // The block's rows are read while their records are at hand: the flags, and the reset.
+        int const n = x1 - x0 + 1;
+        uint64_t const blockMask = (n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1) << 1;
+        std::fill(flagged, flagged + kMaxRows, uint64_t(0));
+        w.load(g, x0 - 1, y0 - 1, x1 + 2, y1 + 2, g.width, g.height,
+               [&](Terrain::MaterialInfo const*, int, int, int r) {
+                   int const y = y0 - 1 + r;
+                   if (y < y0 || y > y1) {
+                       return;
+                   }
+                   Terrain::MaterialInfo* info = g.cells + y * g.width + x0;
+                   uint8_t flags[kMaxColumns];
+                   TerrainMaterialWindow::gather(info, n, flags, &Terrain::MaterialInfo::collisionFlag);
+                   flagged[r] = ~(terrainByteMatches(flags, n, 0) << 1) & blockMask;
+                   int const resetCount = reset && y >= reset->y0 && y < reset->y1 ? std::min(reset->x1 - x0, n) : 0;
+                   uint8_t const* material = w.at(x0, y);
+                   for (Terrain::MaterialInfo* end = info + resetCount; info != end; ++info, ++material) {
+                       info->edgeFlags = 0;
+                       info->collisionStatus = static_cast<uint8_t>(
+                           *material == 0 ? Terrain::COLLISION_OPEN : Terrain::COLLISION_FILLED);
+                   }
+               });
         uint64_t const used = w.width < 64 ? (uint64_t(1) << w.width) - 1 : ~uint64_t(0);
         // The block's cells with all eight neighbours in the grid: columns 1 to width - 2.
         int const innerFrom = std::max(x0, 1);
@@ -104,20 +125,6 @@ struct TerrainCleanupRows {
             int const y = y0 - 1 + r;
             bool const blockRow = y >= y0 && y <= y1;
             inner[r] = blockRow && y > 0 && y < g.height - 1 ? innerColumns : 0;
-            uint64_t f = 0;
-            if (blockRow) {
-                Terrain::MaterialInfo* info = g.cells + y * g.width + x0;
-                int const resetTo = reset && y >= reset->y0 && y < reset->y1 ? reset->x1 : x0;
-                uint64_t bit = 2; // the window's column of x
-                for (int x = x0; x <= x1; ++x, ++info, bit <<= 1) {
-                    f |= info->collisionFlag != 0 ? bit : 0;
-                    if (x < resetTo) {
-                        info->edgeFlags = 0;
-                        info->collisionStatus = info->material == 0 ? Terrain::COLLISION_OPEN : Terrain::COLLISION_FILLED;
-                    }
-                }
-            }
-            flagged[r] = f;
             candidate[r] = 0;
         }
         std::fill(std::begin(candidateColumn), std::end(candidateColumn), uint64_t(0));
