@@ -19,13 +19,20 @@ namespace {
 // The ribbon's offset at a sharp bend is limited to this many half-widths.
 float const kMiterLimit = 3.0f;
 
-// v scaled to length 1, or the fallback when v is (nearly) the zero vector.
-Vector2 unitOr(Vector2 const& v, Vector2 const& fallback) {
+// Whether v is long enough to have a direction; if so, unit is v scaled to length 1.
+bool unitOf(Vector2 const& v, Vector2& unit) {
     float const lengthSq = v.squaredLength();
     if (!(lengthSq > 1e-12f) || !std::isfinite(lengthSq)) {
-        return fallback;
+        return false;
     }
-    return v / std::sqrt(lengthSq);
+    unit = v / std::sqrt(lengthSq);
+    return true;
+}
+
+// v scaled to length 1, or the fallback when v is (nearly) the zero vector.
+Vector2 unitOr(Vector2 const& v, Vector2 const& fallback) {
+    Vector2 unit;
+    return unitOf(v, unit) ? unit : fallback;
 }
 
 int edgeValueOf(Terrain::MaterialInfo const& info, Terrain::EdgeTypeFlag type) {
@@ -627,11 +634,14 @@ void Terrain::_addOutlineRibbon(std::vector<PositionTwoTextureColorVert>& edge, 
     auto put = [&](Vector2 const& v) { edge.push_back(PositionTwoTextureColorVert(v, shadow(v.x, v.y), centre, col)); };
     int const np = mNumOutlinePoints;
     Vector2 lastDn(1.0f, 0.0f);
+    bool lastHadDirection = false;
     for (int i = 0; i < np - 1; ++i) {
         Vector2 const p = mOutlinePoints[static_cast<size_t>(i)];
         Vector2 const nx = mOutlinePoints[static_cast<size_t>(i + 1)];
-        Vector2 const dn = unitOr(nx - p, lastDn);
-        Vector2 const dp = i == 0 ? dn : unitOr(p - mOutlinePoints[static_cast<size_t>(i - 1)], dn);
+        Vector2 dn = lastDn;
+        bool const hasDirection = unitOf(nx - p, dn);
+        // The segment before is the last one, whose direction is known already.
+        Vector2 const dp = i > 0 && lastHadDirection ? lastDn : dn;
         // An exact reversal has no miter: the side normal serves.
         Vector2 const miter = unitOr(Vector2(-dn.y - dp.y, dn.x + dp.x), Vector2(-dn.y, dn.x));
         float const c = std::max(-1.0f, std::min(1.0f, dn.x * miter.y - dn.y * miter.x));
@@ -649,6 +659,7 @@ void Terrain::_addOutlineRibbon(std::vector<PositionTwoTextureColorVert>& edge, 
             put(nx - side);
         }
         lastDn = dn;
+        lastHadDirection = hasDirection;
     }
 }
 
