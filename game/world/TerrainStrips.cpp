@@ -223,12 +223,20 @@ struct StripView {
     int rows;
     Vector2 half;
 
-    Terrain::EdgeStripCell& at(int i) const {
-        int k = i % count;
-        if (k < 0) {
-            k += count;
+    Terrain::EdgeStripCell& at(int i) const { return *w._getEdgeStripCell(base, static_cast<unsigned>(wrap(i))); }
+    // i taken around the strip, into [0, count). The passes step at most a turn past either
+    // end: a subtraction or an addition serves there, without a division.
+    int wrap(int i) const {
+        if (i >= count) {
+            i -= count;
+        } else if (i < 0) {
+            i += count;
         }
-        return *w._getEdgeStripCell(base, static_cast<unsigned>(k));
+        if (i >= 0 && i < count) {
+            return i;
+        }
+        int const k = i % count;
+        return k < 0 ? k + count : k;
     }
     Vector2 point(Terrain::EdgeStripCell const& s, Terrain::MovementDirection d) const {
         return w._getEdgeStripCellPosition(&s, half, d);
@@ -304,7 +312,7 @@ void smoothingRun(StripView const& v, int si, int K, Terrain::EdgeWalkInfo const
         if (!v.closed && k < 0) {
             break;
         }
-        int const rk = ((k % v.count) + v.count) % v.count;
+        int const rk = v.wrap(k);
         Terrain::EdgeStripCell const& r = v.at(rk);
         if (r.edgeType == R1) {
             c1 += 1;
@@ -332,7 +340,7 @@ void addSmoothingTriangles(StripView const& v, int span, bool draw, StripLook co
                            std::vector<PositionTwoTextureColorVert>& fill) {
     Terrain& w = v.w;
     for (int i = 0; i < v.pairs(); ++i) {
-        int const si = i % v.count;
+        int const si = v.wrap(i);
         Terrain::EdgeStripCell& s = v.at(si);
         if (s.cornerType != 1) {
             continue;
