@@ -668,10 +668,11 @@ void FluidSimulation::_makeSearchRows() {
     // its first steps; a row holding more grows once to what it holds.
     std::vector<SearchRow>(static_cast<size_t>(mSearchRows)).swap(mSearchRowData);
     mRowDone.reset(new std::atomic<uint32_t>[static_cast<size_t>(mSearchRows)]);
+    mRowTaken.reset(new std::atomic<uint32_t>[static_cast<size_t>(mSearchRows)]);
     for (int r = 0; r < mSearchRows; ++r) {
         mRowDone[static_cast<size_t>(r)].store(0, std::memory_order_relaxed);
+        mRowTaken[static_cast<size_t>(r)].store(0, std::memory_order_relaxed);
     }
-    mRowOrder.clear();
     size_t const rows = static_cast<size_t>(mSearchRows);
     size_t const pairs = static_cast<size_t>(mMaxPairs) / rows + 16 * kLanes;
     size_t const notes = mSlotNewCell.size() * 2 / rows + 16;
@@ -689,26 +690,22 @@ void FluidSimulation::_makeSearchRows() {
     }
 }
 
-int const* FluidSimulation::_rowOrder(int threads) {
+int const* FluidSimulation::_rowShares(int threads) {
+    // Pairs of rows (an even row and the odd row after it) go to the threads in order,
+    // a thread's share ending where the particles before it reach its part of them. The
+    // rows' stretches are the step's, so every pass of a step splits them the same way.
     int const rows = mSearchRows;
-    int const lag = std::max(1, threads);
-    if (mRowOrderLag == lag && static_cast<int>(mRowOrder.size()) == rows) {
-        return mRowOrder.data();
-    }
-    mRowOrderLag = lag;
-    mRowOrder.clear();
-    // Odd row o follows even row o + 1 and lag more even rows.
-    int nextEven = 0;
-    for (int o = 1; o < rows; o += 2) {
-        for (; nextEven < rows && nextEven <= o + 1 + 2 * lag; nextEven += 2) {
-            mRowOrder.push_back(nextEven);
+    mRowShares.assign(static_cast<size_t>(threads) + 1, rows);
+    mRowShares[0] = 0;
+    long const total = mSearchRowData[static_cast<size_t>(rows - 1)].last - mSearchRowData[0].first;
+    int t = 1;
+    for (int r = 0; r < rows && t < threads; r += 2) {
+        long const before = mSearchRowData[static_cast<size_t>(r)].first - mSearchRowData[0].first;
+        while (t < threads && before * threads >= total * t) {
+            mRowShares[static_cast<size_t>(t++)] = r;
         }
-        mRowOrder.push_back(o);
     }
-    for (; nextEven < rows; nextEven += 2) {
-        mRowOrder.push_back(nextEven);
-    }
-    return mRowOrder.data();
+    return mRowShares.data();
 }
 
 uint32_t FluidSimulation::_nextRowPass() {

@@ -469,6 +469,11 @@ private:
     // beside it (the rows it shares particles with), not for every even row, so each
     // particle still sees its rows in the same order, with the same results, and the
     // odd rows start while the last even rows run.
+    // Each thread has a share of the rows (a stretch from an even row, as many particles
+    // a thread), the same in every pass of a step: the rows' pairs and particles that
+    // one pass wrote are in the cache of the thread that reads them in the next. A thread
+    // does its share's even rows, then its odd rows, then takes rows still untaken from
+    // the others' shares (from their ends), so a late or busy thread holds nobody up.
     // side() is done by the calling thread alongside (first, with no workers): it must
     // touch nothing the passes do.
     // tail(i) for i in [0, tails) once every row and side() are done, in the same hand-over.
@@ -511,48 +516,86 @@ private:
             }
             return;
         }
-        int const* order = _rowOrder(mStepWorkers->threads());
+        int const threads = mStepWorkers->threads();
+        int const* shares = _rowShares(threads);
         uint32_t const pass = _nextRowPass();
         std::atomic<uint32_t>* done = mRowDone.get();
+        std::atomic<uint32_t>* taken = mRowTaken.get();
         // The rows and the side job left; the one that ends them opens the tail.
         std::atomic<int> left{rows + 1};
         std::atomic<uint32_t> open{0};
+        std::atomic<int> nextTail{0};
         auto finished = [&] {
             if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
                 open.store(1, std::memory_order_release);
             }
         };
-        auto task = [&](int t) {
-            if (t >= rows) {
-                // Handed out after every row, and the side job began first.
-                FluidWorkers::waitFor(open, 1);
-                tail(t - rows);
+        // A row is done by the thread that takes it first.
+        auto take = [&](int r) {
+            return taken[r].load(std::memory_order_relaxed) != pass &&
+                   taken[r].exchange(pass, std::memory_order_acq_rel) != pass;
+        };
+        auto runEven = [&](int r) {
+            even(data[r]);
+            done[r].store(pass, std::memory_order_release);
+            finished();
+        };
+        // An even row an odd row needs: done here when nobody took it, else waited for (an
+        // even row waits for nothing, so the thread that took it is running it).
+        auto needEven = [&](int r) {
+            if (take(r)) {
+                runEven(r);
+            } else {
+                FluidWorkers::waitFor(done[r], pass);
+            }
+        };
+        auto row = [&](int r) {
+            if (!take(r)) {
                 return;
             }
-            int const r = order[t];
             if (r % 2 == 0) {
-                even(data[r]);
-                done[r].store(pass, std::memory_order_release);
-                finished();
+                runEven(r);
                 return;
             }
-            FluidWorkers::waitFor(done[r - 1], pass);
+            needEven(r - 1);
             if (r + 1 < rows) {
-                FluidWorkers::waitFor(done[r + 1], pass);
+                needEven(r + 1);
             }
             odd(data[r]);
             finished();
+        };
+        auto task = [&](int) {
+            int const me = FluidWorkers::threadIndex() % threads;
+            for (int parity = 0; parity < 2; ++parity) {
+                for (int r = shares[me] + parity; r < shares[me + 1]; r += 2) {
+                    row(r);
+                }
+            }
+            for (int other = 1; other < threads; ++other) {
+                int const s = (me + other) % threads;
+                for (int parity = 0; parity < 2; ++parity) {
+                    int const top = shares[s + 1] - 1;
+                    for (int r = (top - shares[s]) % 2 == parity ? top : top - 1; r >= shares[s]; r -= 2) {
+                        row(r);
+                    }
+                }
+            }
+            // Every row is taken: the tails once the rows and the side job are done.
+            FluidWorkers::waitFor(open, 1);
+            for (int i = nextTail.fetch_add(1, std::memory_order_relaxed); i < tails;
+                 i = nextTail.fetch_add(1, std::memory_order_relaxed)) {
+                tail(i);
+            }
         };
         auto sideFirst = [&] {
             side();
             finished();
         };
-        mStepWorkers->run(rows + tails, task, sideFirst);
+        mStepWorkers->run(threads, task, sideFirst);
     }
-    // The order the rows are handed out in on the workers: every odd row after the two even
-    // rows beside it and a few more (so its wait is short), hence a thread only ever waits
-    // for rows taken before its own, which never wait.
-    int const* _rowOrder(int threads);
+    // The threads' shares of the search rows: thread t has rows [shares[t], shares[t + 1]),
+    // each share starting at an even row and holding about as many packed particles.
+    int const* _rowShares(int threads);
     uint32_t _nextRowPass();
     // first(i) for every i in [0, count) at once, then between() once, then second(i) for
     // every i at once: one hand-over (the thread that ends the first stage does between).
@@ -753,10 +796,10 @@ private:
     std::vector<int> mChunkMoverStart;
     std::vector<int> mChunkFirst;
     std::vector<SearchRow> mSearchRowData;
-    // The row passes on the workers: the hand-out order (for mRowOrderLag rows of lead)
-    // and, per row, the number of the last pass that finished it.
-    std::vector<int> mRowOrder;
-    int mRowOrderLag = -1;
+    // The row passes on the workers: the threads' shares of the rows and, per row, the
+    // number of the last pass that took it and of the last that finished it.
+    std::vector<int> mRowShares;
+    std::unique_ptr<std::atomic<uint32_t>[]> mRowTaken;
     std::unique_ptr<std::atomic<uint32_t>[]> mRowDone;
     uint32_t mRowPass = 0;
     SearchTables mSearchTables;
