@@ -708,6 +708,18 @@ int const* FluidSimulation::_rowShares(int threads) {
     return mRowShares.data();
 }
 
+void FluidSimulation::_openShares(int threads, int count) {
+    if (mShareCursorCount < threads) {
+        mShareCursors.reset(new ShareCursor[static_cast<size_t>(threads)]);
+        mShareCursorCount = threads;
+    }
+    for (int t = 0; t < threads; ++t) {
+        ShareCursor& share = mShareCursors[static_cast<size_t>(t)];
+        share.next.store(static_cast<int>(static_cast<long>(count) * t / threads), std::memory_order_relaxed);
+        share.end = static_cast<int>(static_cast<long>(count) * (t + 1) / threads);
+    }
+}
+
 uint32_t FluidSimulation::_nextRowPass() {
     // 0 is the rows' starting mark, never a pass's.
     if (++mRowPass == 0) {

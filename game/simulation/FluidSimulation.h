@@ -524,7 +524,7 @@ private:
         // The rows and the side job left; the one that ends them opens the tail.
         std::atomic<int> left{rows + 1};
         std::atomic<uint32_t> open{0};
-        std::atomic<int> nextTail{0};
+        _openShares(threads, tails);
         auto finished = [&] {
             if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
                 open.store(1, std::memory_order_release);
@@ -582,10 +582,7 @@ private:
             }
             // Every row is taken: the tails once the rows and the side job are done.
             FluidWorkers::waitFor(open, 1);
-            for (int i = nextTail.fetch_add(1, std::memory_order_relaxed); i < tails;
-                 i = nextTail.fetch_add(1, std::memory_order_relaxed)) {
-                tail(i);
-            }
+            _takeShares(threads, tail);
         };
         auto sideFirst = [&] {
             side();
@@ -628,12 +625,33 @@ private:
         };
         mStepWorkers->run(2 * count, task);
     }
-    // f(i) for every i in [0, count), at once.
+    // f(i) for every i in [0, count), at once. Each thread first takes its own share of
+    // the indices (the same for the same count and threads: the records of a stretch of
+    // slots are read and written by the same thread from pass to pass), then what the
+    // others have not taken yet.
     template <class F> void _forTasks(int count, F& f) {
-        if (mStepWorkers) {
-            mStepWorkers->run(count, f);
-        } else {
+        if (!mStepWorkers || count <= 1) {
             for (int i = 0; i < count; ++i) {
+                f(i);
+            }
+            return;
+        }
+        int const threads = mStepWorkers->threads();
+        _openShares(threads, count);
+        auto task = [&](int) { _takeShares(threads, f); };
+        mStepWorkers->run(threads, task);
+    }
+    // The threads' shares of [0, count) for the next hand-over: thread t's share is
+    // [count * t / threads, count * (t + 1) / threads), each with its cursor.
+    void _openShares(int threads, int count);
+    // In a hand-over: f(i) for the indices left in the calling thread's share, then in the
+    // others'.
+    template <class F> void _takeShares(int threads, F& f) {
+        int const me = FluidWorkers::threadIndex() % threads;
+        for (int other = 0; other < threads; ++other) {
+            ShareCursor& share = mShareCursors[static_cast<size_t>((me + other) % threads)];
+            for (int i = share.next.fetch_add(1, std::memory_order_relaxed); i < share.end;
+                 i = share.next.fetch_add(1, std::memory_order_relaxed)) {
                 f(i);
             }
         }
@@ -799,6 +817,13 @@ private:
     // The row passes on the workers: the threads' shares of the rows and, per row, the
     // number of the last pass that took it and of the last that finished it.
     std::vector<int> mRowShares;
+    // The cursors of _forTasks' and the row passes' tails' shares, a cache line each.
+    struct alignas(64) ShareCursor {
+        std::atomic<int> next{0};
+        int end = 0;
+    };
+    std::unique_ptr<ShareCursor[]> mShareCursors;
+    int mShareCursorCount = 0;
     std::unique_ptr<std::atomic<uint32_t>[]> mRowTaken;
     std::unique_ptr<std::atomic<uint32_t>[]> mRowDone;
     uint32_t mRowPass = 0;
