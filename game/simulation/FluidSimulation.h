@@ -433,6 +433,8 @@ private:
     void _handlePairNotes();
     // The splashes left by _handlePairNotes, beside the pair forces.
     void _handleSplashNotes();
+    // What the splash notes' tests read, from the packed arrays before the pair forces.
+    void _takeSplashInputs();
     // mNoteScratch: the notes in the order they are handled in.
     void _orderNotes(std::vector<PairNote> const& notes);
     bool _calculate_pair_forces(float dt);
@@ -446,11 +448,15 @@ private:
     void _integrate(float dt, bool packedDone);
     // The packed particles' Verlet step in [begin, end) (the packed arrays only).
     void _integratePacked(int begin, int end, float dt);
-    // A rebucket task's stretch of slots in slot order: the records of its packed
-    // particles get their easing, sizing and the step's results (and, with stepPacked,
-    // the packed particles are stepped first). True when a particle that keeps its
-    // distance changed its radius.
-    bool _integrateRecords(int task, float dt, bool stepPacked);
+    // A rebucket task's stretch of slots in slot order: its packed particles are stepped
+    // and their records get their easing, sizing and the step's results. True when a
+    // particle that keeps its distance changed its radius.
+    bool _integrateRecords(int task, float dt);
+    // The same for the packed particles [begin, end), in packed order, once stepped.
+    bool _writeRecords(int begin, int end, float dt);
+    // One packed particle's record (of the kind); true when its radius changed and it
+    // keeps its distance.
+    bool _writeRecord(FluidParticle& p, size_t packed, int kind, float dt);
     void _integrateRecord(FluidParticle& p, float dt);
     void _sizeByDensity(float density, float low, float high, Vostrel::Vector2& size) const;
     void _writeBack();
@@ -476,18 +482,12 @@ private:
     // the others' shares (from their ends), so a late or busy thread holds nobody up.
     // side() is done by the calling thread alongside (first, with no workers): it must
     // touch nothing the passes do.
-    // tail(i) for i in [0, tails) once every row and side() are done, in the same hand-over.
     template <class Before, class Pairs, class After> void _rowPasses(Before& before, Pairs& pairs, After& after) {
         auto nothing = [] {};
         _rowPasses(before, pairs, after, nothing);
     }
     template <class Before, class Pairs, class After, class Side>
     void _rowPasses(Before& before, Pairs& pairs, After& after, Side& side) {
-        auto none = [](int) {};
-        _rowPasses(before, pairs, after, side, 0, none);
-    }
-    template <class Before, class Pairs, class After, class Side, class Tail>
-    void _rowPasses(Before& before, Pairs& pairs, After& after, Side& side, int tails, Tail& tail) {
         int const rows = mSearchRows;
         SearchRow* data = mSearchRowData.data();
         auto last = [&](int r) { return data[r + 1 < rows ? r + 1 : r].last; };
@@ -511,9 +511,6 @@ private:
                     odd(row);
                 }
             });
-            for (int i = 0; i < tails; ++i) {
-                tail(i);
-            }
             return;
         }
         int const threads = mStepWorkers->threads();
@@ -521,15 +518,6 @@ private:
         uint32_t const pass = _nextRowPass();
         std::atomic<uint32_t>* done = mRowDone.get();
         std::atomic<uint32_t>* taken = mRowTaken.get();
-        // The rows and the side job left; the one that ends them opens the tail.
-        std::atomic<int> left{rows + 1};
-        std::atomic<uint32_t> open{0};
-        _openShares(threads, tails);
-        auto finished = [&] {
-            if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                open.store(1, std::memory_order_release);
-            }
-        };
         // A row is done by the thread that takes it first.
         auto take = [&](int r) {
             return taken[r].load(std::memory_order_relaxed) != pass &&
@@ -538,7 +526,6 @@ private:
         auto runEven = [&](int r) {
             even(data[r]);
             done[r].store(pass, std::memory_order_release);
-            finished();
         };
         // An even row an odd row needs: done here when nobody took it, else waited for (an
         // even row waits for nothing, so the thread that took it is running it).
@@ -562,7 +549,6 @@ private:
                 needEven(r + 1);
             }
             odd(data[r]);
-            finished();
         };
         auto task = [&](int) {
             int const me = FluidWorkers::threadIndex() % threads;
@@ -580,15 +566,8 @@ private:
                     }
                 }
             }
-            // Every row is taken: the tails once the rows and the side job are done.
-            FluidWorkers::waitFor(open, 1);
-            _takeShares(threads, tail);
         };
-        auto sideFirst = [&] {
-            side();
-            finished();
-        };
-        mStepWorkers->run(threads, task, sideFirst);
+        mStepWorkers->run(threads, task, side);
     }
     // The threads' shares of the search rows: thread t has rows [shares[t], shares[t + 1]),
     // each share starting at an even row and holding about as many packed particles.
@@ -669,9 +648,16 @@ private:
         }
     }
 
+    // What a splash test reads of a pair, as the step began (the records are written
+    // while the tests run beside the pair forces).
+    struct SplashInputs {
+        int kind; // the leading particle's
+        Vostrel::Vector2 velocityA, velocityB;
+        Vostrel::Vector2 positionA, previousA, positionB, previousB;
+    };
     // Call points of the fluid effects (splash on fast contacts, the effect particle
     // tied to some acid-water and cloud particles).
-    void _splashTest(int p, int n);
+    void _splashTest(SplashInputs const& pair);
     void _addAttachedEffect(FluidParticle& p);
     void _removeAttachedEffect(FluidParticle& p);
     // The effect set and ties of an attached-effect kind (acid water, cloud); null
@@ -817,7 +803,7 @@ private:
     // The row passes on the workers: the threads' shares of the rows and, per row, the
     // number of the last pass that took it and of the last that finished it.
     std::vector<int> mRowShares;
-    // The cursors of _forTasks' and the row passes' tails' shares, a cache line each.
+    // The cursors of _forTasks' shares, a cache line each.
     struct alignas(64) ShareCursor {
         std::atomic<int> next{0};
         int end = 0;
@@ -884,9 +870,11 @@ private:
         uint64_t order;
         int a;
         int b;
+        int note; // its place in the list it was ordered from
     };
     std::vector<OrderedNote> mNoteScratch;
     bool mSplashesLeft = false; // this step's splashes are still to be tested
+    std::vector<SplashInputs> mSplashInputs; // by splash note
     std::vector<char> mRecorded;
 
     std::vector<CollisionBehavior*> mBehaviors;
