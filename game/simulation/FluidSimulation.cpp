@@ -709,13 +709,13 @@ int const* FluidSimulation::_rowShares(int threads) {
     return mRowShares.data();
 }
 
-void FluidSimulation::_openShares(int threads, int count) {
+void FluidSimulation::_openShares(int threads, int count, int set) {
     if (mShareCursorCount < threads) {
-        mShareCursors.reset(new ShareCursor[static_cast<size_t>(threads)]);
+        mShareCursors.reset(new ShareCursor[2 * static_cast<size_t>(threads)]);
         mShareCursorCount = threads;
     }
     for (int t = 0; t < threads; ++t) {
-        ShareCursor& share = mShareCursors[static_cast<size_t>(t)];
+        ShareCursor& share = mShareCursors[static_cast<size_t>(set * threads + t)];
         share.next.store(static_cast<int>(static_cast<long>(count) * t / threads), std::memory_order_relaxed);
         share.end = static_cast<int>(static_cast<long>(count) * (t + 1) / threads);
     }

@@ -575,9 +575,11 @@ private:
     uint32_t _nextRowPass();
     // first(i) for every i in [0, count) at once, then between() once, then second(i) for
     // every i at once: one hand-over (the thread that ends the first stage does between).
+    // Both stages split [0, count) into the same shares, so second(i) mostly runs on the
+    // thread that did first(i) (and in the next step too).
     template <class First, class Between, class Second>
     void _forTwoStages(int count, First& first, Between& between, Second& second) {
-        if (!mStepWorkers || count == 0) {
+        if (!mStepWorkers || count <= 1) {
             for (int i = 0; i < count; ++i) {
                 first(i);
             }
@@ -587,22 +589,25 @@ private:
             }
             return;
         }
+        int const threads = mStepWorkers->threads();
+        _openShares(threads, count, 0);
+        _openShares(threads, count, 1);
         std::atomic<int> left{count};
         std::atomic<uint32_t> open{0};
-        auto task = [&](int t) {
-            if (t < count) {
-                first(t);
-                if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                    between();
-                    open.store(1, std::memory_order_release);
-                }
-                return;
+        auto firstOne = [&](int i) {
+            first(i);
+            if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                between();
+                open.store(1, std::memory_order_release);
             }
-            // Handed out after every task of the first stage, which never waits.
-            FluidWorkers::waitFor(open, 1);
-            second(t - count);
         };
-        mStepWorkers->run(2 * count, task);
+        auto task = [&](int) {
+            _takeShares(threads, firstOne, 0);
+            // Every index of the first stage is taken, by threads that do not wait.
+            FluidWorkers::waitFor(open, 1);
+            _takeShares(threads, second, 1);
+        };
+        mStepWorkers->run(threads, task);
     }
     // f(i) for every i in [0, count), at once. Each thread first takes its own share of
     // the indices (the same for the same count and threads: the records of a stretch of
@@ -616,19 +621,21 @@ private:
             return;
         }
         int const threads = mStepWorkers->threads();
-        _openShares(threads, count);
-        auto task = [&](int) { _takeShares(threads, f); };
+        _openShares(threads, count, 0);
+        auto task = [&](int) { _takeShares(threads, f, 0); };
         mStepWorkers->run(threads, task);
     }
     // The threads' shares of [0, count) for the next hand-over: thread t's share is
-    // [count * t / threads, count * (t + 1) / threads), each with its cursor.
-    void _openShares(int threads, int count);
-    // In a hand-over: f(i) for the indices left in the calling thread's share, then in the
-    // others'.
-    template <class F> void _takeShares(int threads, F& f) {
+    // [count * t / threads, count * (t + 1) / threads), each with its cursor; two sets of
+    // them (0 and 1) for a hand-over of two stages.
+    void _openShares(int threads, int count, int set);
+    // In a hand-over: f(i) for the indices left in the calling thread's share of the set,
+    // then in the others'.
+    template <class F> void _takeShares(int threads, F& f, int set) {
         int const me = FluidWorkers::threadIndex() % threads;
+        ShareCursor* const shares = mShareCursors.get() + static_cast<size_t>(set) * static_cast<size_t>(threads);
         for (int other = 0; other < threads; ++other) {
-            ShareCursor& share = mShareCursors[static_cast<size_t>((me + other) % threads)];
+            ShareCursor& share = shares[(me + other) % threads];
             for (int i = share.next.fetch_add(1, std::memory_order_relaxed); i < share.end;
                  i = share.next.fetch_add(1, std::memory_order_relaxed)) {
                 f(i);
