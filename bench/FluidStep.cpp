@@ -229,14 +229,20 @@ public:
     FluidSimulation& sim() { return mSim; }
 
 private:
-    // Into the box, one particle radius (0.625) from its walls.
+    // Into the box, one particle radius (0.625) from its walls. Only the particles outside
+    // are written, as the world's terrain pass writes only the particles it moves: writing
+    // every record would take each record's cache line from the threads of the step's
+    // passes, a cost the game does not have.
     void clamp() {
         float const r = 0.625f;
         FluidParticleSet* set = mSim.getParticlesForFluid(TC::FLUID_WATER);
         for (int i = 0; i <= set->getHighestIndex(); ++i) {
             FluidParticle* p = set->getParticle(i);
-            p->mPosition.x = std::min(std::max(p->mPosition.x, r), mWidth - r);
-            p->mPosition.y = std::min(std::max(p->mPosition.y, r), mHeight - r);
+            Vector2 const at = p->mPosition;
+            Vector2 const in(std::min(std::max(at.x, r), mWidth - r), std::min(std::max(at.y, r), mHeight - r));
+            if (in.x != at.x || in.y != at.y) {
+                p->mPosition = in;
+            }
         }
     }
 

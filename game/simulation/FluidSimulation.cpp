@@ -405,6 +405,7 @@ void FluidSimulation::_makeStepArrays() {
         v->reserve(slots * 2);
     }
     mNoteScratch.reserve(slots * 2);
+    mSplashInputs.reserve(slots * 2);
     mGeneralBehavior.mRecords.reserve(TumbelConstants::DEFAULT_COLLISION_RECORD_AMOUNT);
     mDeliveryCopy.reserve(TumbelConstants::DEFAULT_COLLISION_RECORD_AMOUNT);
 }
@@ -668,10 +669,11 @@ void FluidSimulation::_makeSearchRows() {
     // its first steps; a row holding more grows once to what it holds.
     std::vector<SearchRow>(static_cast<size_t>(mSearchRows)).swap(mSearchRowData);
     mRowDone.reset(new std::atomic<uint32_t>[static_cast<size_t>(mSearchRows)]);
+    mRowTaken.reset(new std::atomic<uint32_t>[static_cast<size_t>(mSearchRows)]);
     for (int r = 0; r < mSearchRows; ++r) {
         mRowDone[static_cast<size_t>(r)].store(0, std::memory_order_relaxed);
+        mRowTaken[static_cast<size_t>(r)].store(0, std::memory_order_relaxed);
     }
-    mRowOrder.clear();
     size_t const rows = static_cast<size_t>(mSearchRows);
     size_t const pairs = static_cast<size_t>(mMaxPairs) / rows + 16 * kLanes;
     size_t const notes = mSlotNewCell.size() * 2 / rows + 16;
@@ -689,26 +691,34 @@ void FluidSimulation::_makeSearchRows() {
     }
 }
 
-int const* FluidSimulation::_rowOrder(int threads) {
+int const* FluidSimulation::_rowShares(int threads) {
+    // Pairs of rows (an even row and the odd row after it) go to the threads in order,
+    // a thread's share ending where the particles before it reach its part of them. The
+    // rows' stretches are the step's, so every pass of a step splits them the same way.
     int const rows = mSearchRows;
-    int const lag = std::max(1, threads);
-    if (mRowOrderLag == lag && static_cast<int>(mRowOrder.size()) == rows) {
-        return mRowOrder.data();
-    }
-    mRowOrderLag = lag;
-    mRowOrder.clear();
-    // Odd row o follows even row o + 1 and lag more even rows.
-    int nextEven = 0;
-    for (int o = 1; o < rows; o += 2) {
-        for (; nextEven < rows && nextEven <= o + 1 + 2 * lag; nextEven += 2) {
-            mRowOrder.push_back(nextEven);
+    mRowShares.assign(static_cast<size_t>(threads) + 1, rows);
+    mRowShares[0] = 0;
+    long const total = mSearchRowData[static_cast<size_t>(rows - 1)].last - mSearchRowData[0].first;
+    int t = 1;
+    for (int r = 0; r < rows && t < threads; r += 2) {
+        long const before = mSearchRowData[static_cast<size_t>(r)].first - mSearchRowData[0].first;
+        while (t < threads && before * threads >= total * t) {
+            mRowShares[static_cast<size_t>(t++)] = r;
         }
-        mRowOrder.push_back(o);
     }
-    for (; nextEven < rows; nextEven += 2) {
-        mRowOrder.push_back(nextEven);
+    return mRowShares.data();
+}
+
+void FluidSimulation::_openShares(int threads, int count, int set) {
+    if (mShareCursorCount < threads) {
+        mShareCursors.reset(new ShareCursor[2 * static_cast<size_t>(threads)]);
+        mShareCursorCount = threads;
     }
-    return mRowOrder.data();
+    for (int t = 0; t < threads; ++t) {
+        ShareCursor& share = mShareCursors[static_cast<size_t>(set * threads + t)];
+        share.next.store(static_cast<int>(static_cast<long>(count) * t / threads), std::memory_order_relaxed);
+        share.end = static_cast<int>(static_cast<long>(count) * (t + 1) / threads);
+    }
 }
 
 uint32_t FluidSimulation::_nextRowPass() {
@@ -1316,7 +1326,8 @@ void FluidSimulation::_orderNotes(std::vector<PairNote> const& notes) {
     for (PairNote const& note : notes) {
         uint32_t const key = static_cast<uint32_t>(mPackKey[static_cast<size_t>(note.a)]);
         uint32_t const rank = static_cast<uint32_t>(_neighborRank(note.a, note.b));
-        mNoteScratch.push_back(OrderedNote{(uint64_t(key) << 32) | rank, note.a, note.b});
+        int const place = static_cast<int>(mNoteScratch.size());
+        mNoteScratch.push_back(OrderedNote{(uint64_t(key) << 32) | rank, note.a, note.b, place});
     }
     std::sort(mNoteScratch.begin(), mNoteScratch.end(),
               [](OrderedNote const& l, OrderedNote const& r) { return l.order < r.order; });
@@ -1327,6 +1338,9 @@ void FluidSimulation::_handlePairNotes() {
     // particles in kind and slot order, each one's neighbours in the fluid grid's order.
     // Nothing below changes a cell list before the last notes are sorted.
     mSplashesLeft = !mSplashes.empty();
+    if (mSplashesLeft) {
+        _takeSplashInputs();
+    }
     if (!mContacts.empty() || mSplashesLeft || !mJoins.empty()) {
         _rankCellLists();
     }
@@ -1372,16 +1386,30 @@ void FluidSimulation::_handlePairNotes() {
     }
 }
 
+void FluidSimulation::_takeSplashInputs() {
+    // The records hold what the packed arrays held when packed until the pair forces
+    // write them: what the tests read is taken from the arrays now.
+    mSplashInputs.clear();
+    for (PairNote const& note : mSplashes) {
+        size_t const a = static_cast<size_t>(note.a);
+        size_t const b = static_cast<size_t>(note.b);
+        mSplashInputs.push_back(SplashInputs{mPackKey[a] >> kKeyShift, Vector2(mPackVelX[a], mPackVelY[a]),
+                                             Vector2(mPackVelX[b], mPackVelY[b]), Vector2(mPackX[a], mPackY[a]),
+                                             Vector2(mPackPrevX[a], mPackPrevY[a]), Vector2(mPackX[b], mPackY[b]),
+                                             Vector2(mPackPrevX[b], mPackPrevY[b])});
+    }
+}
+
 void FluidSimulation::_handleSplashNotes() {
-    // The splash tests read the records (written only by the integration after the pair
-    // forces) and draw random numbers: they run beside the pair forces, in their order.
+    // The splash tests draw random numbers: they run beside the pair forces (which write
+    // the records: the tests read what was taken before), in their order.
     if (!mSplashesLeft) {
         return;
     }
     mSplashesLeft = false;
     _orderNotes(mSplashes);
     for (OrderedNote const& note : mNoteScratch) {
-        _splashTest(note.a, note.b);
+        _splashTest(mSplashInputs[static_cast<size_t>(note.note)]);
     }
 }
 
@@ -1440,18 +1468,18 @@ bool FluidSimulation::_calculate_pair_forces(float dt) {
     auto nothing = [](int, int) {};
     auto row = [&](SearchRow& r) { _pairForcesRow(r, perStep); };
     bool const integrate = !_recordsTouchedMidStep();
-    auto stretch = [&](int begin, int end) { _integratePacked(begin, end, dt); };
     auto splashes = [&] { _handleSplashNotes(); };
     if (integrate) {
-        // The records follow once every row is stepped and the splash tests (which read
-        // them) are done, in the same hand-over.
+        // Each row's particles are stepped and written to their records by the thread
+        // that has the row (the one that reads them again in the constraint passes).
         std::atomic<bool> changed{false};
-        auto records = [&](int task) {
-            if (_integrateRecords(task, dt, false)) {
+        auto stretch = [&](int begin, int end) {
+            _integratePacked(begin, end, dt);
+            if (_writeRecords(begin, end, dt)) {
                 changed.store(true, std::memory_order_relaxed);
             }
         };
-        _rowPasses(nothing, row, stretch, splashes, mRebucketTaskCount, records);
+        _rowPasses(nothing, row, stretch, splashes);
         mRadiusChanged = changed.load();
     } else {
         _rowPasses(nothing, row, nothing, splashes);
@@ -1741,7 +1769,7 @@ void FluidSimulation::_integrate(float dt, bool packedDone) {
         }
         std::atomic<bool> changed{false};
         auto records = [&](int task) {
-            if (_integrateRecords(task, dt, true)) {
+            if (_integrateRecords(task, dt)) {
                 changed.store(true, std::memory_order_relaxed);
             }
         };
@@ -1810,13 +1838,13 @@ void FluidSimulation::_integratePacked(int begin, int end, float dt) {
     }
 }
 
-bool FluidSimulation::_integrateRecords(int task, float dt, bool stepPacked) {
-    // The radius and size easing and the sizing by density (clouds are sized by the world
-    // and the cloud tracker), then the step's results back to the record, once.
+bool FluidSimulation::_integrateRecords(int task, float dt) {
+    // Slot order: in packed order, threads taking stretches in turn would write records
+    // side by side (the row passes write them in packed order by each thread's share of
+    // the rows instead).
     int const stretch = mRebucketTasks[static_cast<size_t>(task)];
     int const kind = stretch / mStretchesPerKind;
     FluidParticleSet& set = mFluids[static_cast<size_t>(kind)].mParticleSet;
-    KindConstants const& kc = mKinds[kind];
     int const begin = (stretch % mStretchesPerKind) * kStretch;
     int const end = std::min(set.mHighestIndex + 1, begin + kStretch);
     int const base = kind * mParticlesPerFluid;
@@ -1828,31 +1856,47 @@ bool FluidSimulation::_integrateRecords(int task, float dt, bool stepPacked) {
         if (mPackedStamp[id] != mStepStamp || packed < 0 || !mPackLive[static_cast<size_t>(packed)]) {
             continue;
         }
-        size_t const i = static_cast<size_t>(packed);
-        if (stepPacked) {
-            _integratePacked(packed, packed + 1, dt);
-        }
-        FluidParticle& p = set.mParticles[static_cast<size_t>(slot)];
-        if (!p.mMarkedForDeletion && dt > 0.0f) {
-            float const r = approach(p.mInteractionRadius, p.mTargetInteractionRadius,
-                                     FluidParticle::INTERACTION_RADIUS_LERP_SPEED * dt);
-            radiusChanged = radiusChanged || (r != p.mInteractionRadius && kind != TumbelConstants::FLUID_CLOUD);
-            p.mInteractionRadius = r;
-            mPackRadius[i] = r;
-            float const sizeStep = FluidParticle::SIZE_LERP_SPEED * dt;
-            p.mSize.x = approach(p.mSize.x, p.mTargetSize.x, sizeStep);
-            p.mSize.y = approach(p.mSize.y, p.mTargetSize.y, sizeStep);
-        }
-        if (kind != TumbelConstants::FLUID_CLOUD) {
-            _sizeByDensity(mPackDensity[i], kc.sizeLow, kc.sizeHigh, p.mSize);
-        }
-        p.mPosition = Vector2(mPackX[i], mPackY[i]);
-        p.mPrevPosition = Vector2(mPackPrevX[i], mPackPrevY[i]);
-        p.mVelocity = Vector2(mPackVelX[i], mPackVelY[i]);
-        p.mForce = Vector2(mPackForceX[i], mPackForceY[i]);
-        p.mDensity = mPackDensity[i];
-        p.mNearDensity = mPackNearDensity[i];
+        _integratePacked(packed, packed + 1, dt);
+        radiusChanged = _writeRecord(set.mParticles[static_cast<size_t>(slot)], static_cast<size_t>(packed), kind, dt) ||
+                        radiusChanged;
     }
+    return radiusChanged;
+}
+
+bool FluidSimulation::_writeRecords(int begin, int end, float dt) {
+    bool radiusChanged = false;
+    for (int k = begin; k < end; ++k) {
+        size_t const i = static_cast<size_t>(k);
+        if (mPackLive[i]) {
+            radiusChanged = _writeRecord(*mPackedParticles[i], i, mPackKey[i] >> kKeyShift, dt) || radiusChanged;
+        }
+    }
+    return radiusChanged;
+}
+
+bool FluidSimulation::_writeRecord(FluidParticle& p, size_t i, int kind, float dt) {
+    // The radius and size easing and the sizing by density (clouds are sized by the world
+    // and the cloud tracker), then the step's results back to the record, once.
+    bool radiusChanged = false;
+    if (!p.mMarkedForDeletion && dt > 0.0f) {
+        float const r = approach(p.mInteractionRadius, p.mTargetInteractionRadius,
+                                 FluidParticle::INTERACTION_RADIUS_LERP_SPEED * dt);
+        radiusChanged = r != p.mInteractionRadius && kind != TumbelConstants::FLUID_CLOUD;
+        p.mInteractionRadius = r;
+        mPackRadius[i] = r;
+        float const sizeStep = FluidParticle::SIZE_LERP_SPEED * dt;
+        p.mSize.x = approach(p.mSize.x, p.mTargetSize.x, sizeStep);
+        p.mSize.y = approach(p.mSize.y, p.mTargetSize.y, sizeStep);
+    }
+    if (kind != TumbelConstants::FLUID_CLOUD) {
+        _sizeByDensity(mPackDensity[i], mKinds[kind].sizeLow, mKinds[kind].sizeHigh, p.mSize);
+    }
+    p.mPosition = Vector2(mPackX[i], mPackY[i]);
+    p.mPrevPosition = Vector2(mPackPrevX[i], mPackPrevY[i]);
+    p.mVelocity = Vector2(mPackVelX[i], mPackVelY[i]);
+    p.mForce = Vector2(mPackForceX[i], mPackForceY[i]);
+    p.mDensity = mPackDensity[i];
+    p.mNearDensity = mPackNearDensity[i];
     return radiusChanged;
 }
 

@@ -433,6 +433,8 @@ private:
     void _handlePairNotes();
     // The splashes left by _handlePairNotes, beside the pair forces.
     void _handleSplashNotes();
+    // What the splash notes' tests read, from the packed arrays before the pair forces.
+    void _takeSplashInputs();
     // mNoteScratch: the notes in the order they are handled in.
     void _orderNotes(std::vector<PairNote> const& notes);
     bool _calculate_pair_forces(float dt);
@@ -446,11 +448,15 @@ private:
     void _integrate(float dt, bool packedDone);
     // The packed particles' Verlet step in [begin, end) (the packed arrays only).
     void _integratePacked(int begin, int end, float dt);
-    // A rebucket task's stretch of slots in slot order: the records of its packed
-    // particles get their easing, sizing and the step's results (and, with stepPacked,
-    // the packed particles are stepped first). True when a particle that keeps its
-    // distance changed its radius.
-    bool _integrateRecords(int task, float dt, bool stepPacked);
+    // A rebucket task's stretch of slots in slot order: its packed particles are stepped
+    // and their records get their easing, sizing and the step's results. True when a
+    // particle that keeps its distance changed its radius.
+    bool _integrateRecords(int task, float dt);
+    // The same for the packed particles [begin, end), in packed order, once stepped.
+    bool _writeRecords(int begin, int end, float dt);
+    // One packed particle's record (of the kind); true when its radius changed and it
+    // keeps its distance.
+    bool _writeRecord(FluidParticle& p, size_t packed, int kind, float dt);
     void _integrateRecord(FluidParticle& p, float dt);
     void _sizeByDensity(float density, float low, float high, Vostrel::Vector2& size) const;
     void _writeBack();
@@ -469,20 +475,19 @@ private:
     // beside it (the rows it shares particles with), not for every even row, so each
     // particle still sees its rows in the same order, with the same results, and the
     // odd rows start while the last even rows run.
+    // Each thread has a share of the rows (a stretch from an even row, as many particles
+    // a thread), the same in every pass of a step: the rows' pairs and particles that
+    // one pass wrote are in the cache of the thread that reads them in the next. A thread
+    // does its share's even rows, then its odd rows, then takes rows still untaken from
+    // the others' shares (from their ends), so a late or busy thread holds nobody up.
     // side() is done by the calling thread alongside (first, with no workers): it must
     // touch nothing the passes do.
-    // tail(i) for i in [0, tails) once every row and side() are done, in the same hand-over.
     template <class Before, class Pairs, class After> void _rowPasses(Before& before, Pairs& pairs, After& after) {
         auto nothing = [] {};
         _rowPasses(before, pairs, after, nothing);
     }
     template <class Before, class Pairs, class After, class Side>
     void _rowPasses(Before& before, Pairs& pairs, After& after, Side& side) {
-        auto none = [](int) {};
-        _rowPasses(before, pairs, after, side, 0, none);
-    }
-    template <class Before, class Pairs, class After, class Side, class Tail>
-    void _rowPasses(Before& before, Pairs& pairs, After& after, Side& side, int tails, Tail& tail) {
         int const rows = mSearchRows;
         SearchRow* data = mSearchRowData.data();
         auto last = [&](int r) { return data[r + 1 < rows ? r + 1 : r].last; };
@@ -506,59 +511,75 @@ private:
                     odd(row);
                 }
             });
-            for (int i = 0; i < tails; ++i) {
-                tail(i);
-            }
             return;
         }
-        int const* order = _rowOrder(mStepWorkers->threads());
+        int const threads = mStepWorkers->threads();
+        int const* shares = _rowShares(threads);
         uint32_t const pass = _nextRowPass();
         std::atomic<uint32_t>* done = mRowDone.get();
-        // The rows and the side job left; the one that ends them opens the tail.
-        std::atomic<int> left{rows + 1};
-        std::atomic<uint32_t> open{0};
-        auto finished = [&] {
-            if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                open.store(1, std::memory_order_release);
+        std::atomic<uint32_t>* taken = mRowTaken.get();
+        // A row is done by the thread that takes it first.
+        auto take = [&](int r) {
+            return taken[r].load(std::memory_order_relaxed) != pass &&
+                   taken[r].exchange(pass, std::memory_order_acq_rel) != pass;
+        };
+        auto runEven = [&](int r) {
+            even(data[r]);
+            done[r].store(pass, std::memory_order_release);
+        };
+        // An even row an odd row needs: done here when nobody took it, else waited for (an
+        // even row waits for nothing, so the thread that took it is running it).
+        auto needEven = [&](int r) {
+            if (take(r)) {
+                runEven(r);
+            } else {
+                FluidWorkers::waitFor(done[r], pass);
             }
         };
-        auto task = [&](int t) {
-            if (t >= rows) {
-                // Handed out after every row, and the side job began first.
-                FluidWorkers::waitFor(open, 1);
-                tail(t - rows);
+        auto row = [&](int r) {
+            if (!take(r)) {
                 return;
             }
-            int const r = order[t];
             if (r % 2 == 0) {
-                even(data[r]);
-                done[r].store(pass, std::memory_order_release);
-                finished();
+                runEven(r);
                 return;
             }
-            FluidWorkers::waitFor(done[r - 1], pass);
+            needEven(r - 1);
             if (r + 1 < rows) {
-                FluidWorkers::waitFor(done[r + 1], pass);
+                needEven(r + 1);
             }
             odd(data[r]);
-            finished();
         };
-        auto sideFirst = [&] {
-            side();
-            finished();
+        auto task = [&](int) {
+            int const me = FluidWorkers::threadIndex() % threads;
+            for (int parity = 0; parity < 2; ++parity) {
+                for (int r = shares[me] + parity; r < shares[me + 1]; r += 2) {
+                    row(r);
+                }
+            }
+            for (int other = 1; other < threads; ++other) {
+                int const s = (me + other) % threads;
+                for (int parity = 0; parity < 2; ++parity) {
+                    int const top = shares[s + 1] - 1;
+                    for (int r = (top - shares[s]) % 2 == parity ? top : top - 1; r >= shares[s]; r -= 2) {
+                        row(r);
+                    }
+                }
+            }
         };
-        mStepWorkers->run(rows + tails, task, sideFirst);
+        mStepWorkers->run(threads, task, side);
     }
-    // The order the rows are handed out in on the workers: every odd row after the two even
-    // rows beside it and a few more (so its wait is short), hence a thread only ever waits
-    // for rows taken before its own, which never wait.
-    int const* _rowOrder(int threads);
+    // The threads' shares of the search rows: thread t has rows [shares[t], shares[t + 1]),
+    // each share starting at an even row and holding about as many packed particles.
+    int const* _rowShares(int threads);
     uint32_t _nextRowPass();
     // first(i) for every i in [0, count) at once, then between() once, then second(i) for
     // every i at once: one hand-over (the thread that ends the first stage does between).
+    // Both stages split [0, count) into the same shares, so second(i) mostly runs on the
+    // thread that did first(i) (and in the next step too).
     template <class First, class Between, class Second>
     void _forTwoStages(int count, First& first, Between& between, Second& second) {
-        if (!mStepWorkers || count == 0) {
+        if (!mStepWorkers || count <= 1) {
             for (int i = 0; i < count; ++i) {
                 first(i);
             }
@@ -568,29 +589,55 @@ private:
             }
             return;
         }
+        int const threads = mStepWorkers->threads();
+        _openShares(threads, count, 0);
+        _openShares(threads, count, 1);
         std::atomic<int> left{count};
         std::atomic<uint32_t> open{0};
-        auto task = [&](int t) {
-            if (t < count) {
-                first(t);
-                if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                    between();
-                    open.store(1, std::memory_order_release);
-                }
-                return;
+        auto firstOne = [&](int i) {
+            first(i);
+            if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                between();
+                open.store(1, std::memory_order_release);
             }
-            // Handed out after every task of the first stage, which never waits.
-            FluidWorkers::waitFor(open, 1);
-            second(t - count);
         };
-        mStepWorkers->run(2 * count, task);
+        auto task = [&](int) {
+            _takeShares(threads, firstOne, 0);
+            // Every index of the first stage is taken, by threads that do not wait.
+            FluidWorkers::waitFor(open, 1);
+            _takeShares(threads, second, 1);
+        };
+        mStepWorkers->run(threads, task);
     }
-    // f(i) for every i in [0, count), at once.
+    // f(i) for every i in [0, count), at once. Each thread first takes its own share of
+    // the indices (the same for the same count and threads: the records of a stretch of
+    // slots are read and written by the same thread from pass to pass), then what the
+    // others have not taken yet.
     template <class F> void _forTasks(int count, F& f) {
-        if (mStepWorkers) {
-            mStepWorkers->run(count, f);
-        } else {
+        if (!mStepWorkers || count <= 1) {
             for (int i = 0; i < count; ++i) {
+                f(i);
+            }
+            return;
+        }
+        int const threads = mStepWorkers->threads();
+        _openShares(threads, count, 0);
+        auto task = [&](int) { _takeShares(threads, f, 0); };
+        mStepWorkers->run(threads, task);
+    }
+    // The threads' shares of [0, count) for the next hand-over: thread t's share is
+    // [count * t / threads, count * (t + 1) / threads), each with its cursor; two sets of
+    // them (0 and 1) for a hand-over of two stages.
+    void _openShares(int threads, int count, int set);
+    // In a hand-over: f(i) for the indices left in the calling thread's share of the set,
+    // then in the others'.
+    template <class F> void _takeShares(int threads, F& f, int set) {
+        int const me = FluidWorkers::threadIndex() % threads;
+        ShareCursor* const shares = mShareCursors.get() + static_cast<size_t>(set) * static_cast<size_t>(threads);
+        for (int other = 0; other < threads; ++other) {
+            ShareCursor& share = shares[(me + other) % threads];
+            for (int i = share.next.fetch_add(1, std::memory_order_relaxed); i < share.end;
+                 i = share.next.fetch_add(1, std::memory_order_relaxed)) {
                 f(i);
             }
         }
@@ -608,9 +655,16 @@ private:
         }
     }
 
+    // What a splash test reads of a pair, as the step began (the records are written
+    // while the tests run beside the pair forces).
+    struct SplashInputs {
+        int kind; // the leading particle's
+        Vostrel::Vector2 velocityA, velocityB;
+        Vostrel::Vector2 positionA, previousA, positionB, previousB;
+    };
     // Call points of the fluid effects (splash on fast contacts, the effect particle
     // tied to some acid-water and cloud particles).
-    void _splashTest(int p, int n);
+    void _splashTest(SplashInputs const& pair);
     void _addAttachedEffect(FluidParticle& p);
     void _removeAttachedEffect(FluidParticle& p);
     // The effect set and ties of an attached-effect kind (acid water, cloud); null
@@ -753,10 +807,17 @@ private:
     std::vector<int> mChunkMoverStart;
     std::vector<int> mChunkFirst;
     std::vector<SearchRow> mSearchRowData;
-    // The row passes on the workers: the hand-out order (for mRowOrderLag rows of lead)
-    // and, per row, the number of the last pass that finished it.
-    std::vector<int> mRowOrder;
-    int mRowOrderLag = -1;
+    // The row passes on the workers: the threads' shares of the rows and, per row, the
+    // number of the last pass that took it and of the last that finished it.
+    std::vector<int> mRowShares;
+    // The cursors of _forTasks' shares, a cache line each.
+    struct alignas(64) ShareCursor {
+        std::atomic<int> next{0};
+        int end = 0;
+    };
+    std::unique_ptr<ShareCursor[]> mShareCursors;
+    int mShareCursorCount = 0;
+    std::unique_ptr<std::atomic<uint32_t>[]> mRowTaken;
     std::unique_ptr<std::atomic<uint32_t>[]> mRowDone;
     uint32_t mRowPass = 0;
     SearchTables mSearchTables;
@@ -816,9 +877,11 @@ private:
         uint64_t order;
         int a;
         int b;
+        int note; // its place in the list it was ordered from
     };
     std::vector<OrderedNote> mNoteScratch;
     bool mSplashesLeft = false; // this step's splashes are still to be tested
+    std::vector<SplashInputs> mSplashInputs; // by splash note
     std::vector<char> mRecorded;
 
     std::vector<CollisionBehavior*> mBehaviors;

@@ -132,27 +132,26 @@ int FluidSimulation::_effectTexture(int kind, int lo, int hi) {
     return list.indices[i];
 }
 
-void FluidSimulation::_splashTest(int p, int n) {
-    FluidParticle const& a = *mPackedParticles[static_cast<size_t>(p)];
-    FluidParticle const& b = *mPackedParticles[static_cast<size_t>(n)];
-    FluidDescription const& d = mFluids[static_cast<size_t>(a.mFluidType)].mDescription;
-    float const speedA = a.mVelocity.squaredLength();
-    float const speedB = b.mVelocity.squaredLength();
+void FluidSimulation::_splashTest(SplashInputs const& pair) {
+    FluidDescription const& d = mFluids[static_cast<size_t>(pair.kind)].mDescription;
+    float const speedA = pair.velocityA.squaredLength();
+    float const speedB = pair.velocityB.squaredLength();
     if (!(speedA > d.splashMinSpeedSq || speedB > d.splashMinSpeedSq)) {
         return;
     }
-    if (a.mVelocity.dotProduct(b.mVelocity) > 0.0f) {
+    if (pair.velocityA.dotProduct(pair.velocityB) > 0.0f) {
         return;
     }
     if (Vostrel::randomRange(0.0f, 1.0f) > d.splashChance) {
         return;
     }
-    int const texture = _effectTexture(a.mFluidType, d.splashTextureMin, d.splashTextureMax);
-    FluidParticle const& faster = speedA > speedB ? a : b;
+    int const texture = _effectTexture(pair.kind, d.splashTextureMin, d.splashTextureMax);
+    bool const aFaster = speedA > speedB;
     float const r = Vostrel::randomRange(1.0f, 2.0f);
     float const lifetime = Vostrel::randomRange(0.4f, 1.5f);
     int index = -1;
-    if (mMistSet->addParticle(1.0f, faster.mPosition, faster.mPrevPosition, 0.0f, Vector2(r, -r), Vector2::Zero,
+    if (mMistSet->addParticle(1.0f, aFaster ? pair.positionA : pair.positionB, aFaster ? pair.previousA : pair.previousB,
+                              0.0f, Vector2(r, -r), Vector2::Zero,
                               Vector2::Zero, lifetime, 0.0f, texture, index)) {
         Vostrel::Particle& e = mMistSet->mParticles[static_cast<size_t>(index)];
         e.mFadeInTime = 0.0f;

@@ -61,11 +61,13 @@ uint32_t runOf(uint64_t ticket) {
     return static_cast<uint32_t>(ticket >> 40);
 }
 
+thread_local int tThreadIndex = 0;
+
 } // namespace
 
 FluidWorkers::FluidWorkers(int threads) {
     for (int i = 1; i < threads; ++i) {
-        mWorkers.emplace_back([this] { _work(); });
+        mWorkers.emplace_back([this, i] { _work(i); });
     }
 }
 
@@ -86,6 +88,10 @@ void FluidWorkers::waitFor(std::atomic<uint32_t> const& flag, uint32_t value) {
     auto const holds = [&] { return flag.load(std::memory_order_acquire) == value; };
     while (!waitBriefly(holds, true)) {
     }
+}
+
+int FluidWorkers::threadIndex() {
+    return tThreadIndex;
 }
 
 int FluidWorkers::allCores() {
@@ -148,7 +154,8 @@ void FluidWorkers::_run(int count, void (*call)(void*, int), void* context, void
     }
 }
 
-void FluidWorkers::_work() {
+void FluidWorkers::_work(int index) {
+    tThreadIndex = index;
     uint32_t seen = 0;
     for (;;) {
         // A short look for the next run (taken without the lock when it comes in time),

@@ -45,9 +45,14 @@ public:
     // The threads of "every core" (0): the machine's processors, at least one.
     static int allCores();
 
+    // The calling thread's place in its pool: 1 to threads() - 1 on a worker, 0 on any
+    // other thread (the caller's). Passes that split their work the same way every time
+    // give each thread the same share, so what a share wrote stays in that thread's cache.
+    static int threadIndex();
+
 private:
     void _run(int count, void (*call)(void*, int), void* context, void (*side)(void*), void* sideContext);
-    void _work();
+    void _work(int index);
     // Takes and does tasks of the run numbered run until none are left.
     void _take(uint32_t run);
 

@@ -62,11 +62,16 @@ TEST(FluidEffects, FastHeadOnWaterSplashesAboutOnceInTenSameWayNever) {
     }
 }
 
-TEST(FluidEffects, SplashesRiseFromTheFasterParticle) {
+// On threads too: the records are written while the splash tests run beside the pair
+// forces, and the splash still rises from where the particle was as the step began.
+class FluidSplashThreads : public ::testing::TestWithParam<int> {};
+
+TEST_P(FluidSplashThreads, SplashesRiseFromTheFasterParticle) {
     std::srand(7);
     TestSupport::FluidTestWorld world;
     for (int t = 0; t < 500; ++t) {
         FluidSimulation sim(8, box40(), box40(), &world);
+        sim.setThreadCount(GetParam(), 0);
         FluidParticle* a = add(sim, TC::FLUID_WATER, Vector2(20.0f, 20.0f));
         FluidParticle* b = add(sim, TC::FLUID_WATER, Vector2(21.0f, 20.0f));
         a->mVelocity = Vector2(2.0f, 0.0f);
@@ -89,6 +94,7 @@ TEST(FluidEffects, SplashesRiseFromTheFasterParticle) {
     }
     FAIL() << "no splash in 500 trials";
 }
+INSTANTIATE_TEST_SUITE_P(FluidEffects, FluidSplashThreads, ::testing::Values(1, 4));
 
 TEST(FluidEffects, AttachedEffectsOnEveryIntervalSlotAndPuffsStartHidden) {
     std::srand(3);
