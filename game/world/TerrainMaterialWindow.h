@@ -22,7 +22,7 @@ namespace Tumbel {
 // those of cells i to i + step - 1, shifted into place. A row that is no whole number of
 // steps takes its last step once more, overlapping: the bits it shares with the step
 // before agree. A row shorter than one step is left 0.
-template <int kStep, class Step> inline uint64_t terrainRowSteps(int n, Step step) {
+template <int kStep, class Step> inline __attribute__((always_inline)) uint64_t terrainRowSteps(int n, Step step) {
     uint64_t bits = 0;
     int i = 0;
     for (; i + kStep <= n; i += kStep) {
@@ -34,8 +34,8 @@ template <int kStep, class Step> inline uint64_t terrainRowSteps(int n, Step ste
 // A bit per byte of row[0, n) (n at most 64): bit i set where row[i] is value. Sixteen
 // bytes at a time where the processor compares them at once; elsewhere eight: a byte of
 // the word is zero after the xor exactly where it matched, and the multiply gathers the
-// eight match bits into the top byte.
-inline uint64_t terrainByteMatches(uint8_t const* row, int n, uint8_t value) {
+// eight match bits into the top byte. Called for every row of every pass: always inlined.
+inline __attribute__((always_inline)) uint64_t terrainByteMatches(uint8_t const* row, int n, uint8_t value) {
 #if defined(__SSE2__)
     if (n >= 16) {
         __m128i const pattern = _mm_set1_epi8(static_cast<char>(value));
