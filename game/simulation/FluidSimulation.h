@@ -19,20 +19,22 @@
 //                             pair forces' inputs as each row's densities are whole
 //   _calculate_pair_forces    pressure, viscosity and each pair's constraint, one pass;
 //                             with no callback or orphan between, the integration of
-//                             the packed arrays too; the splash tests beside it
+//                             the packed arrays and the records' write-back too; the
+//                             splash tests beside it
 //   _update_orphans           lone slow particles time out (off for the shipped kinds)
 //   _handleKilledClouds       pushes around particles of killed clouds
 //   _handleParticleCollisions the gathered contacts go to the behaviours' callbacks
-//   _integrate                easing, damped Verlet, sizes by density, in the arrays;
-//                             the records get the step's results once, in slot order
+//   _integrate                otherwise here: easing, damped Verlet, sizes by density,
+//                             in the arrays; the records get the step's results once
 //   _applyCustomDamping       particles held back for a number of steps
 // The search grid is the simulation's own, with cells as wide as the largest
 // interaction radius in use; the fluid grid (cells of 4) stays for the world's queries.
 // Pairs are kept row by row of the search grid, even rows first: a pair found from
 // row y touches rows y and y + 1 only. The search, the pair forces and each constraint
-// pass are two hand-overs to the workers each (even rows at once, then odd rows), with
-// the work on single particles done inside them as the rows around a particle finish;
-// every particle sees its sums in the same order on any number of threads. Contacts go out leading particle by leading
+// pass are one hand-over to the workers each (an odd row after the even rows beside
+// it), each thread with its own share of the rows, with the work on single particles
+// done inside them as the rows around a particle finish; every particle sees its sums
+// in the same order on any number of threads. Contacts go out leading particle by leading
 // particle in kind and slot order, each one's neighbours in the fluid grid's order (the
 // cells dx outer, dy inner, then list order), as do the splash tests and the clouds'
 // join calls. Nothing in update or applyParticleConstraints allocates once the contact

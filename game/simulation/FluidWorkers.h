@@ -4,7 +4,8 @@
 // busy machine costs at most the caller doing the work alone. The passes split their
 // work into tasks that never touch the same particle (rows of one parity of the search
 // grid, stretches of the packed particles), so the results do not depend on which
-// thread did which task, nor on how many there are.
+// thread did which task, nor on how many there are; threadIndex() lets a pass give each
+// thread the same share of its work every time.
 #pragma once
 
 #include <atomic>

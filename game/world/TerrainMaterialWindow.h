@@ -18,47 +18,46 @@
 
 namespace Tumbel {
 
-// A bit per byte of row[0, n) (n at most 64): bit i set where row[i] is value. Eight bytes
-// at a time: a byte of the word is zero after the xor exactly where it matched, and the
-// multiply gathers the eight match bits into the top byte.
-inline uint64_t terrainByteMatches(uint8_t const* row, int n, uint8_t value) {
-#if defined(__SSE2__)
-    // Sixteen bytes at a time where the processor compares them at once; the last sixteen
-    // once more, overlapping, for a row that is not a whole number of them.
-    if (n >= 16) {
-        __m128i const pattern = _mm_set1_epi8(static_cast<char>(value));
-        auto sixteen = [&](int i) {
-            __m128i const w = _mm_loadu_si128(reinterpret_cast<__m128i const*>(row + i));
-            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, pattern)))) << i;
-        };
-        uint64_t bits = 0;
-        int i = 0;
-        for (; i + 16 <= n; i += 16) {
-            bits |= sixteen(i);
-        }
-        return i < n ? bits | sixteen(n - 16) : bits;
-    }
-#endif
-    uint64_t const low7 = 0x7F7F7F7F7F7F7F7Full;
-    uint64_t const pattern = 0x0101010101010101ull * value;
+// The bits of a row of n cells (n at most 64) found step cells at a time: step(i) gives
+// those of cells i to i + step - 1, shifted into place. A row that is no whole number of
+// steps takes its last step once more, overlapping: the bits it shares with the step
+// before agree. A row shorter than one step is left 0.
+template <int kStep, class Step> inline __attribute__((always_inline)) uint64_t terrainRowSteps(int n, Step step) {
     uint64_t bits = 0;
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, row + i, sizeof w);
-        w ^= pattern;
-        uint64_t const zero = ~(((w & low7) + low7) | w | low7);
-        bits |= (((zero >> 7) * 0x0102040810204080ull) >> 56) << i;
+    for (; i + kStep <= n; i += kStep) {
+        bits |= step(i);
     }
-    if (i < n && n >= 8) {
-        // The last eight bytes once more: the bits they share with the words above match.
-        uint64_t w;
-        std::memcpy(&w, row + n - 8, sizeof w);
-        w ^= pattern;
-        uint64_t const zero = ~(((w & low7) + low7) | w | low7);
-        return bits | ((((zero >> 7) * 0x0102040810204080ull) >> 56) << (n - 8));
+    return i < n && n >= kStep ? bits | step(n - kStep) : bits;
+}
+
+// A bit per byte of row[0, n) (n at most 64): bit i set where row[i] is value. Sixteen
+// bytes at a time where the processor compares them at once; elsewhere eight: a byte of
+// the word is zero after the xor exactly where it matched, and the multiply gathers the
+// eight match bits into the top byte. Called for every row of every pass: always inlined.
+inline __attribute__((always_inline)) uint64_t terrainByteMatches(uint8_t const* row, int n, uint8_t value) {
+#if defined(__SSE2__)
+    if (n >= 16) {
+        __m128i const pattern = _mm_set1_epi8(static_cast<char>(value));
+        return terrainRowSteps<16>(n, [&](int i) {
+            __m128i const w = _mm_loadu_si128(reinterpret_cast<__m128i const*>(row + i));
+            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, pattern)))) << i;
+        });
     }
-    for (; i < n; ++i) {
+#endif
+    if (n >= 8) {
+        uint64_t const low7 = 0x7F7F7F7F7F7F7F7Full;
+        uint64_t const pattern = 0x0101010101010101ull * value;
+        return terrainRowSteps<8>(n, [&](int i) {
+            uint64_t w;
+            std::memcpy(&w, row + i, sizeof w);
+            w ^= pattern;
+            uint64_t const zero = ~(((w & low7) + low7) | w | low7);
+            return (((zero >> 7) * 0x0102040810204080ull) >> 56) << i;
+        });
+    }
+    uint64_t bits = 0;
+    for (int i = 0; i < n; ++i) {
         bits |= static_cast<uint64_t>(row[i] == value) << i;
     }
     return bits;

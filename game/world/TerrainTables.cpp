@@ -181,16 +181,17 @@ EdgeRules const& edgeRules() {
     return rules;
 }
 
-// A bit per cell of the window row from c, for its first n cells (n at most 64) taken
-// eight at a time: set where the cell's material is below 16 and its four neighbours are
-// of that material. A row of fewer than eight cells is left 0.
+// A bit per cell of the window row from c, for its first n cells (n at most 64): set where
+// the cell's material is below 16 and its four neighbours are of that material. Sixteen
+// cells at a time where the processor compares them at once, eight elsewhere; a row of
+// fewer than eight cells is left 0.
 uint64_t enclosedCells(uint8_t const* c, int stride, int n) {
 #if defined(__SSE2__)
     if (n >= 16) {
         auto load = [](uint8_t const* p) { return _mm_loadu_si128(reinterpret_cast<__m128i const*>(p)); };
         __m128i const high4 = _mm_set1_epi8(static_cast<char>(0xF0));
         __m128i const zero = _mm_setzero_si128();
-        auto sixteen = [&](int i) {
+        return terrainRowSteps<16>(n, [&](int i) {
             __m128i const u = load(c + i);
             __m128i const same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(u, load(c + i - stride)),
                                                              _mm_cmpeq_epi8(u, load(c + i + stride))),
@@ -199,13 +200,7 @@ uint64_t enclosedCells(uint8_t const* c, int stride, int n) {
             __m128i const below16 = _mm_cmpeq_epi8(_mm_and_si128(u, high4), zero);
             return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(same, below16))))
                    << i;
-        };
-        uint64_t bits = 0;
-        int i = 0;
-        for (; i + 16 <= n; i += 16) {
-            bits |= sixteen(i);
-        }
-        return i < n ? bits | sixteen(n - 16) : bits;
+        });
     }
 #endif
     uint64_t const low7 = 0x7F7F7F7F7F7F7F7Full;
@@ -215,23 +210,13 @@ uint64_t enclosedCells(uint8_t const* c, int stride, int n) {
         std::memcpy(&w, p, sizeof w);
         return w;
     };
-    auto eight = [&](int i) {
+    return terrainRowSteps<8>(n, [&](int i) {
         uint64_t const u = word(c + i);
         uint64_t const x = (u ^ word(c + i - stride)) | (u ^ word(c + i + stride)) | (u ^ word(c + i - 1)) |
                            (u ^ word(c + i + 1)) | (u & high4);
         uint64_t const zero = ~(((x & low7) + low7) | x | low7);
         return (((zero >> 7) * 0x0102040810204080ull) >> 56) << i;
-    };
-    uint64_t bits = 0;
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        bits |= eight(i);
-    }
-    // The last eight cells once more: the bits they share with those above agree.
-    if (i < n && n >= 8) {
-        bits |= eight(n - 8);
-    }
-    return bits;
+    });
 }
 
 // A cell's smoothing, outline and collision values (bits 0-7, 8-15, 16-23) from the window
