@@ -278,6 +278,18 @@ inline int markTooClose(Vector2 const* __restrict at, int32_t const* __restrict 
 #endif
 }
 
+// Adds the two floats at add to the two at to, as one pair of lanes.
+inline void addForce(float* __restrict to, float const* __restrict add) {
+#if defined(__SSE2__)
+    __m128d const sum = _mm_castps_pd(_mm_add_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(to))),
+                                                 _mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(add)))));
+    _mm_store_sd(reinterpret_cast<double*>(to), sum);
+#else
+    to[0] += add[0];
+    to[1] += add[1];
+#endif
+}
+
 // value moved towards target by at most step, never past it (as FluidParticle::update).
 float approach(float value, float target, float step) {
     if (value < target) {
@@ -382,10 +394,10 @@ void FluidSimulation::_makeStepArrays() {
         v->assign(padded, 0.0f);
     }
     mPackKey.assign(padded, 0);
-    for (std::vector<float>* v : {&mPackPrevX, &mPackPrevY, &mPackVelX, &mPackVelY, &mPackForceX, &mPackForceY,
-                                  &mPackDensity, &mPackNearDensity, &mPackMass, &mPackInvMass, &mPackRadius}) {
+    for (std::vector<float>* v : {&mPackPrevX, &mPackPrevY, &mPackVelX, &mPackVelY, &mPackDensity, &mPackNearDensity, &mPackMass, &mPackInvMass, &mPackRadius}) {
         v->assign(slots, 0.0f);
     }
+    mPackForce.assign(slots, Vector2::Zero);
     mPairInputs.assign(slots * kPairInputs, 0.0f);
     mConstraintPositions.assign(slots, Vector2::Zero);
     mPackFast.assign(slots, 0);
@@ -887,8 +899,7 @@ void FluidSimulation::_packRange(int begin, int end) {
         mPackVelY[i] = p.mVelocity.y;
         // Gravity joins the forces given since the last step.
         Vector2 const force = p.mForce + kc.gravity * p.mMass * kc.gravityScale;
-        mPackForceX[i] = force.x;
-        mPackForceY[i] = force.y;
+        mPackForce[i] = force;
         mPackDensity[i] = 0.0f;
         mPackNearDensity[i] = 0.0f;
         mPackMass[i] = p.mMass > 0.0f ? p.mMass : 0.0f;
@@ -1462,8 +1473,7 @@ bool FluidSimulation::_calculate_pair_forces(float dt) {
 
 void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
     float const* __restrict in = mPairInputs.data();
-    float* __restrict fx = mPackForceX.data();
-    float* __restrict fy = mPackForceY.data();
+    float* __restrict forces = &mPackForce.data()->x;
     // The kinds' constants where the compiler can keep them while the forces are stored.
     float stiffness[kKinds], twoRest[kKinds], nearStiffness[kKinds], viscosity[kKinds], keeps[kKinds];
     for (int k = 0; k < kKinds; ++k) {
@@ -1559,11 +1569,19 @@ void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
         float4 const w = floatsOf((bitsOf(splat(0.5f)) & equal) | (bitsOf(mb / (ma + mb)) & ~equal));
         std::memcpy(keep + i, &r, sizeof r);
         std::memcpy(share + i, &w, sizeof w);
+        // x and y side by side, lane by lane: a particle's force is one load, add and store.
+        float aParts[2 * kLanes], bParts[2 * kLanes];
+        float4 const aLow = __builtin_shufflevector(fax, fay, 0, 4, 1, 5);
+        float4 const aHigh = __builtin_shufflevector(fax, fay, 2, 6, 3, 7);
+        float4 const bLow = __builtin_shufflevector(fbx, fby, 0, 4, 1, 5);
+        float4 const bHigh = __builtin_shufflevector(fbx, fby, 2, 6, 3, 7);
+        std::memcpy(aParts, &aLow, sizeof aLow);
+        std::memcpy(aParts + kLanes, &aHigh, sizeof aHigh);
+        std::memcpy(bParts, &bLow, sizeof bLow);
+        std::memcpy(bParts + kLanes, &bHigh, sizeof bHigh);
         for (int j = 0; j < lanes; ++j) {
-            fx[a[j]] += fax[j];
-            fy[a[j]] += fay[j];
-            fx[b[j]] += fbx[j];
-            fy[b[j]] += fby[j];
+            addForce(forces + 2 * a[j], aParts + 2 * j);
+            addForce(forces + 2 * b[j], bParts + 2 * j);
         }
     }
 }
@@ -1597,7 +1615,7 @@ void FluidSimulation::_storePackedResults() {
     for (int k = 0; k < mPackedCount; ++k) {
         size_t const i = static_cast<size_t>(k);
         FluidParticle& p = *mPackedParticles[i];
-        p.mForce = Vector2(mPackForceX[i], mPackForceY[i]);
+        p.mForce = mPackForce[i];
         p.mDensity = mPackDensity[i];
         p.mNearDensity = mPackNearDensity[i];
     }
@@ -1615,8 +1633,7 @@ void FluidSimulation::_reloadPackedInputs() {
         mPackY[i] = p.mPosition.y;
         mPackPrevX[i] = p.mPrevPosition.x;
         mPackPrevY[i] = p.mPrevPosition.y;
-        mPackForceX[i] = p.mForce.x;
-        mPackForceY[i] = p.mForce.y;
+        mPackForce[i] = p.mForce;
         mPackDensity[i] = p.mDensity;
         mPackNearDensity[i] = p.mNearDensity;
         mPackMass[i] = p.mMass > 0.0f ? p.mMass : 0.0f;
@@ -1781,8 +1798,7 @@ void FluidSimulation::_integratePacked(int begin, int end, float dt) {
     float* __restrict ys = mPackY.data();
     float* __restrict prevXs = mPackPrevX.data();
     float* __restrict prevYs = mPackPrevY.data();
-    float* __restrict fx = mPackForceX.data();
-    float* __restrict fy = mPackForceY.data();
+    Vector2* __restrict forces = mPackForce.data();
     for (int k = begin; k < end; ++k) {
         size_t const i = static_cast<size_t>(k);
         if (!mPackLive[i] || mPackHeld[i]) {
@@ -1790,8 +1806,8 @@ void FluidSimulation::_integratePacked(int begin, int end, float dt) {
         }
         KindConstants const& kc = mKinds[mPackKey[i] >> kKeyShift];
         float const invMass = mPackInvMass[i];
-        float const ax = fx[i] * invMass;
-        float const ay = fy[i] * invMass;
+        float const ax = forces[i].x * invMass;
+        float const ay = forces[i].y * invMass;
         float const x = xs[i];
         float const y = ys[i];
         float const keep = 1.0f - kc.damping;
@@ -1805,8 +1821,7 @@ void FluidSimulation::_integratePacked(int begin, int end, float dt) {
             mPackVelX[i] = (next.x - x) / dt;
             mPackVelY[i] = (next.y - y) / dt;
         }
-        fx[i] = 0.0f;
-        fy[i] = 0.0f;
+        forces[i] = Vector2::Zero;
     }
 }
 
@@ -1849,7 +1864,7 @@ bool FluidSimulation::_integrateRecords(int task, float dt, bool stepPacked) {
         p.mPosition = Vector2(mPackX[i], mPackY[i]);
         p.mPrevPosition = Vector2(mPackPrevX[i], mPackPrevY[i]);
         p.mVelocity = Vector2(mPackVelX[i], mPackVelY[i]);
-        p.mForce = Vector2(mPackForceX[i], mPackForceY[i]);
+        p.mForce = mPackForce[i];
         p.mDensity = mPackDensity[i];
         p.mNearDensity = mPackNearDensity[i];
     }

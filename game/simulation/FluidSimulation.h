@@ -775,8 +775,7 @@ private:
     std::vector<float> mPackPrevY;
     std::vector<float> mPackVelX;
     std::vector<float> mPackVelY;
-    std::vector<float> mPackForceX;
-    std::vector<float> mPackForceY;
+    std::vector<Vostrel::Vector2> mPackForce; // x and y side by side: a pair adds to both at once
     std::vector<float> mPackDensity;
     std::vector<float> mPackNearDensity;
     std::vector<float> mPackMass;
