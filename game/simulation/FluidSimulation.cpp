@@ -394,7 +394,8 @@ void FluidSimulation::_makeStepArrays() {
         v->assign(padded, 0.0f);
     }
     mPackKey.assign(padded, 0);
-    for (std::vector<float>* v : {&mPackPrevX, &mPackPrevY, &mPackVelX, &mPackVelY, &mPackDensity, &mPackNearDensity, &mPackMass, &mPackInvMass, &mPackRadius}) {
+    for (std::vector<float>* v : {&mPackPrevX, &mPackPrevY, &mPackVelX, &mPackVelY, &mPackDensity, &mPackNearDensity,
+                                  &mPackMass, &mPackInvMass, &mPackRadius}) {
         v->assign(slots, 0.0f);
     }
     mPackForce.assign(slots, Vector2::Zero);
