@@ -278,8 +278,9 @@ inline int markTooClose(Vector2 const* __restrict at, int32_t const* __restrict 
 #endif
 }
 
-// Adds the two floats at add to the two at to, as one pair of lanes.
-inline void addForce(float* __restrict to, float const* __restrict add) {
+// Adds the two floats at add to the two at to, as one pair of lanes (a particle's force,
+// or its density and near density).
+inline void addTwo(float* __restrict to, float const* __restrict add) {
 #if defined(__SSE2__)
     __m128d const sum = _mm_castps_pd(_mm_add_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(to))),
                                                  _mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(add)))));
@@ -394,11 +395,12 @@ void FluidSimulation::_makeStepArrays() {
         v->assign(padded, 0.0f);
     }
     mPackKey.assign(padded, 0);
-    for (std::vector<float>* v : {&mPackPrevX, &mPackPrevY, &mPackVelX, &mPackVelY, &mPackDensity, &mPackNearDensity,
-                                  &mPackMass, &mPackInvMass, &mPackRadius}) {
+    for (std::vector<float>* v : {&mPackPrevX, &mPackPrevY, &mPackVelX, &mPackVelY, &mPackMass, &mPackInvMass,
+                                  &mPackRadius}) {
         v->assign(slots, 0.0f);
     }
     mPackForce.assign(slots, Vector2::Zero);
+    mPackDensities.assign(slots, Densities{0.0f, 0.0f});
     mPairInputs.assign(slots * kPairInputs, 0.0f);
     mConstraintPositions.assign(slots, Vector2::Zero);
     mPackFast.assign(slots, 0);
@@ -901,8 +903,7 @@ void FluidSimulation::_packRange(int begin, int end) {
         // Gravity joins the forces given since the last step.
         Vector2 const force = p.mForce + kc.gravity * p.mMass * kc.gravityScale;
         mPackForce[i] = force;
-        mPackDensity[i] = 0.0f;
-        mPackNearDensity[i] = 0.0f;
+        mPackDensities[i] = Densities{0.0f, 0.0f};
         mPackMass[i] = p.mMass > 0.0f ? p.mMass : 0.0f;
         mPackInvMass[i] = p.mInvMass;
         mPackHeld[i] = p.mMarkedForDeletion ? 1 : 0;
@@ -974,8 +975,7 @@ bool FluidSimulation::_finishSearch() {
     _forEachRow([&](SearchRow& row) { total += row.count; });
     bool const again = total > mMaxPairs;
     if (again) {
-        std::fill(mPackDensity.begin(), mPackDensity.begin() + mPackedCount, 0.0f);
-        std::fill(mPackNearDensity.begin(), mPackNearDensity.begin() + mPackedCount, 0.0f);
+        std::fill(mPackDensities.begin(), mPackDensities.begin() + mPackedCount, Densities{0.0f, 0.0f});
         int left = mMaxPairs;
         _forEachRow([&](SearchRow& row) {
             if (left < 0) {
@@ -1030,8 +1030,8 @@ struct FluidSimulation::SearchArrays {
     float const* __restrict vx;
     float const* __restrict vy;
     uint8_t const* __restrict fast;
-    float* __restrict density;
-    float* __restrict nearDensity;
+    // Density and near density side by side: a pair adds to both at once.
+    float* __restrict densities;
 };
 
 // Four candidates n[0..3] of particle i: the pair's geometry in lanes (a leads: the
@@ -1085,7 +1085,7 @@ FLUID_SEARCH_STEP bool FluidSimulation::_searchParticle(SearchRow& row, int i, i
                                                         int aboveEnd, int budget) {
     SearchArrays const s{mPackX.data(),   mPackY.data(),  mPackRadiusSq.data(), mPackKey.data(),
                          mPackRadius.data(), mPackVelX.data(), mPackVelY.data(),     mPackFast.data(),
-                         mPackDensity.data(), mPackNearDensity.data()};
+                         &mPackDensities.data()->density};
     SearchTables const& t = mSearchTables;
     // Room for every candidate, the widest group of lanes past them, and as many pairs.
     int const most = (ownEnd - i - 1) + (aboveEnd - aboveStart);
@@ -1127,8 +1127,8 @@ FLUID_SEARCH_STEP bool FluidSimulation::_searchParticle(SearchRow& row, int i, i
         iDensity += floatsOf(bitsOf(g.q2) & g.paired);
         iNearDensity += floatsOf(bitsOf(g.q3) & g.paired);
     }
-    s.density[i] += (iDensity[0] + iDensity[1]) + (iDensity[2] + iDensity[3]);
-    s.nearDensity[i] += (iNearDensity[0] + iNearDensity[1]) + (iNearDensity[2] + iNearDensity[3]);
+    s.densities[2 * i] += (iDensity[0] + iDensity[1]) + (iDensity[2] + iDensity[3]);
+    s.densities[2 * i + 1] += (iNearDensity[0] + iNearDensity[1]) + (iNearDensity[2] + iNearDensity[3]);
     return !capped;
 }
 
@@ -1156,10 +1156,13 @@ FLUID_SEARCH_STEP void FluidSimulation::_storePlainGroup(SearchRow& row, SearchA
             row.splashes.push_back(PairNote{ia[j], ib[j], 0});
         }
     }
+    float parts[2 * kLanes];
+    float4 const low = __builtin_shufflevector(g.q2, g.q3, 0, 4, 1, 5);
+    float4 const high = __builtin_shufflevector(g.q2, g.q3, 2, 6, 3, 7);
+    std::memcpy(parts, &low, sizeof low);
+    std::memcpy(parts + kLanes, &high, sizeof high);
     for (int j = 0; j < g.lanes; ++j) {
-        int const m = n[j];
-        s.density[m] += g.q2[j];
-        s.nearDensity[m] += g.q3[j];
+        addTwo(s.densities + 2 * n[j], parts + 2 * j);
     }
     // Whole groups stored (the row's arrays have a group's room past its pairs); lanes
     // past the last pair are overwritten by the next group.
@@ -1189,8 +1192,8 @@ bool FluidSimulation::_storeGroupLanes(SearchRow& row, SearchArrays const& s, Pa
         }
         if (t.densityPairs[ka][kb]) {
             g.paired[j] = -1;
-            s.density[m] += g.q2[j];
-            s.nearDensity[m] += g.q3[j];
+            s.densities[2 * m] += g.q2[j];
+            s.densities[2 * m + 1] += g.q3[j];
             size_t const at = static_cast<size_t>(row.count++);
             row.a[at] = la;
             row.b[at] = lb;
@@ -1403,8 +1406,7 @@ void FluidSimulation::_takePairInputs(int begin, int end) {
     float* __restrict in = mPairInputs.data();
     float const* __restrict vx = mPackVelX.data();
     float const* __restrict vy = mPackVelY.data();
-    float const* __restrict density = mPackDensity.data();
-    float const* __restrict nearDensity = mPackNearDensity.data();
+    Densities const* __restrict densities = mPackDensities.data();
     float const* __restrict mass = mPackMass.data();
     float const* __restrict radius = mPackRadius.data();
     int32_t const* __restrict keys = mPackKey.data();
@@ -1415,8 +1417,8 @@ void FluidSimulation::_takePairInputs(int begin, int end) {
         std::memcpy(&kindBits, &kind, sizeof kindBits);
         at[0] = vx[i];
         at[1] = vy[i];
-        at[2] = density[i];
-        at[3] = nearDensity[i];
+        at[2] = densities[i].density;
+        at[3] = densities[i].nearDensity;
         at[4] = mass[i];
         at[5] = radius[i];
         at[6] = kindBits;
@@ -1581,8 +1583,8 @@ void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
         std::memcpy(bParts, &bLow, sizeof bLow);
         std::memcpy(bParts + kLanes, &bHigh, sizeof bHigh);
         for (int j = 0; j < lanes; ++j) {
-            addForce(forces + 2 * a[j], aParts + 2 * j);
-            addForce(forces + 2 * b[j], bParts + 2 * j);
+            addTwo(forces + 2 * a[j], aParts + 2 * j);
+            addTwo(forces + 2 * b[j], bParts + 2 * j);
         }
     }
 }
@@ -1617,8 +1619,8 @@ void FluidSimulation::_storePackedResults() {
         size_t const i = static_cast<size_t>(k);
         FluidParticle& p = *mPackedParticles[i];
         p.mForce = mPackForce[i];
-        p.mDensity = mPackDensity[i];
-        p.mNearDensity = mPackNearDensity[i];
+        p.mDensity = mPackDensities[i].density;
+        p.mNearDensity = mPackDensities[i].nearDensity;
     }
     mPackedInputsStale = true;
 }
@@ -1635,8 +1637,7 @@ void FluidSimulation::_reloadPackedInputs() {
         mPackPrevX[i] = p.mPrevPosition.x;
         mPackPrevY[i] = p.mPrevPosition.y;
         mPackForce[i] = p.mForce;
-        mPackDensity[i] = p.mDensity;
-        mPackNearDensity[i] = p.mNearDensity;
+        mPackDensities[i] = Densities{p.mDensity, p.mNearDensity};
         mPackMass[i] = p.mMass > 0.0f ? p.mMass : 0.0f;
         mPackInvMass[i] = p.mInvMass;
         mPackHeld[i] = p.mMarkedForDeletion ? 1 : 0;
@@ -1860,14 +1861,14 @@ bool FluidSimulation::_integrateRecords(int task, float dt, bool stepPacked) {
             p.mSize.y = approach(p.mSize.y, p.mTargetSize.y, sizeStep);
         }
         if (kind != TumbelConstants::FLUID_CLOUD) {
-            _sizeByDensity(mPackDensity[i], kc.sizeLow, kc.sizeHigh, p.mSize);
+            _sizeByDensity(mPackDensities[i].density, kc.sizeLow, kc.sizeHigh, p.mSize);
         }
         p.mPosition = Vector2(mPackX[i], mPackY[i]);
         p.mPrevPosition = Vector2(mPackPrevX[i], mPackPrevY[i]);
         p.mVelocity = Vector2(mPackVelX[i], mPackVelY[i]);
         p.mForce = mPackForce[i];
-        p.mDensity = mPackDensity[i];
-        p.mNearDensity = mPackNearDensity[i];
+        p.mDensity = mPackDensities[i].density;
+        p.mNearDensity = mPackDensities[i].nearDensity;
     }
     return radiusChanged;
 }

@@ -776,8 +776,11 @@ private:
     std::vector<float> mPackVelX;
     std::vector<float> mPackVelY;
     std::vector<Vostrel::Vector2> mPackForce; // x and y side by side: a pair adds to both at once
-    std::vector<float> mPackDensity;
-    std::vector<float> mPackNearDensity;
+    struct Densities {
+        float density;
+        float nearDensity;
+    };
+    std::vector<Densities> mPackDensities; // side by side: a pair adds to both at once
     std::vector<float> mPackMass;
     std::vector<float> mPackInvMass;
     std::vector<uint8_t> mPackHeld; // marked for deletion: not integrated
