@@ -1122,7 +1122,10 @@ FLUID_SEARCH_STEP bool FluidSimulation::_searchParticle(SearchRow& row, int i, i
         if (plain) {
             _storePlainGroup(row, s, g, i);
         } else {
-            capped = !_storeGroupLanes(row, s, g, i, budget);
+            // A copy goes out of line, so the common path keeps the group in registers.
+            PairGroup lanes = g;
+            capped = !_storeGroupLanes(row, s, lanes, i, budget);
+            g.paired = lanes.paired;
         }
         iDensity += floatsOf(bitsOf(g.q2) & g.paired);
         iNearDensity += floatsOf(bitsOf(g.q3) & g.paired);
