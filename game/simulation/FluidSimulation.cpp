@@ -291,6 +291,19 @@ inline void addTwo(float* __restrict to, float const* __restrict add) {
 #endif
 }
 
+// addTwo from lanes [2 * half, 2 * half + 2) of v.
+inline void addTwoLanes(float* __restrict to, float4 v, int half) {
+#if defined(__SSE2__)
+    __m128 const lanes = reinterpret_cast<__m128>(v);
+    __m128 const two = half == 0 ? lanes : _mm_movehl_ps(lanes, lanes);
+    __m128 const sum = _mm_add_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(to))), two);
+    _mm_store_sd(reinterpret_cast<double*>(to), _mm_castps_pd(sum));
+#else
+    to[0] += v[2 * half];
+    to[1] += v[2 * half + 1];
+#endif
+}
+
 // value moved towards target by at most step, never past it (as FluidParticle::update).
 float approach(float value, float target, float step) {
     if (value < target) {
@@ -1576,11 +1589,25 @@ void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
         std::memcpy(keep + i, &r, sizeof r);
         std::memcpy(share + i, &w, sizeof w);
         // x and y side by side, lane by lane: a particle's force is one load, add and store.
-        float aParts[2 * kLanes], bParts[2 * kLanes];
         float4 const aLow = __builtin_shufflevector(fax, fay, 0, 4, 1, 5);
         float4 const aHigh = __builtin_shufflevector(fax, fay, 2, 6, 3, 7);
         float4 const bLow = __builtin_shufflevector(fbx, fby, 0, 4, 1, 5);
         float4 const bHigh = __builtin_shufflevector(fbx, fby, 2, 6, 3, 7);
+        if (lanes == kLanes) {
+            // The whole group straight from the lanes, the indices read as they are stored.
+            int32_t const* __restrict ai = pa + i;
+            int32_t const* __restrict bi = pb + i;
+            addTwoLanes(forces + 2 * ai[0], aLow, 0);
+            addTwoLanes(forces + 2 * bi[0], bLow, 0);
+            addTwoLanes(forces + 2 * ai[1], aLow, 1);
+            addTwoLanes(forces + 2 * bi[1], bLow, 1);
+            addTwoLanes(forces + 2 * ai[2], aHigh, 0);
+            addTwoLanes(forces + 2 * bi[2], bHigh, 0);
+            addTwoLanes(forces + 2 * ai[3], aHigh, 1);
+            addTwoLanes(forces + 2 * bi[3], bHigh, 1);
+            continue;
+        }
+        float aParts[2 * kLanes], bParts[2 * kLanes];
         std::memcpy(aParts, &aLow, sizeof aLow);
         std::memcpy(aParts + kLanes, &aHigh, sizeof aHigh);
         std::memcpy(bParts, &bLow, sizeof bLow);
