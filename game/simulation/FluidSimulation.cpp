@@ -1172,13 +1172,20 @@ FLUID_SEARCH_STEP void FluidSimulation::_storePlainGroup(SearchRow& row, SearchA
             row.splashes.push_back(PairNote{ia[j], ib[j], 0});
         }
     }
-    float parts[2 * kLanes];
     float4 const low = __builtin_shufflevector(g.q2, g.q3, 0, 4, 1, 5);
     float4 const high = __builtin_shufflevector(g.q2, g.q3, 2, 6, 3, 7);
-    std::memcpy(parts, &low, sizeof low);
-    std::memcpy(parts + kLanes, &high, sizeof high);
-    for (int j = 0; j < g.lanes; ++j) {
-        addTwo(s.densities + 2 * n[j], parts + 2 * j);
+    if (g.lanes == kLanes) {
+        addTwoLanes(s.densities + 2 * n[0], low, 0);
+        addTwoLanes(s.densities + 2 * n[1], low, 1);
+        addTwoLanes(s.densities + 2 * n[2], high, 0);
+        addTwoLanes(s.densities + 2 * n[3], high, 1);
+    } else {
+        float parts[2 * kLanes];
+        std::memcpy(parts, &low, sizeof low);
+        std::memcpy(parts + kLanes, &high, sizeof high);
+        for (int j = 0; j < g.lanes; ++j) {
+            addTwo(s.densities + 2 * n[j], parts + 2 * j);
+        }
     }
     // Whole groups stored (the row's arrays have a group's room past its pairs); lanes
     // past the last pair are overwritten by the next group.
@@ -1518,10 +1525,11 @@ void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
     // group often share a particle).
     for (int i = 0; i < count; i += kLanes) {
         int const lanes = std::min(kLanes, count - i);
-        int4 a, b;
+        // The indices as plain integers (they address the loads and stores only).
+        int32_t a[kLanes], b[kLanes];
         if (lanes == kLanes) {
-            a = load4(pa + i);
-            b = load4(pb + i);
+            std::memcpy(a, pa + i, sizeof a);
+            std::memcpy(b, pb + i, sizeof b);
         } else {
             // Lanes past the last pair repeat it; their results are not stored.
             for (int j = 0; j < kLanes; ++j) {
@@ -1594,17 +1602,15 @@ void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
         float4 const bLow = __builtin_shufflevector(fbx, fby, 0, 4, 1, 5);
         float4 const bHigh = __builtin_shufflevector(fbx, fby, 2, 6, 3, 7);
         if (lanes == kLanes) {
-            // The whole group straight from the lanes, the indices read as they are stored.
-            int32_t const* __restrict ai = pa + i;
-            int32_t const* __restrict bi = pb + i;
-            addTwoLanes(forces + 2 * ai[0], aLow, 0);
-            addTwoLanes(forces + 2 * bi[0], bLow, 0);
-            addTwoLanes(forces + 2 * ai[1], aLow, 1);
-            addTwoLanes(forces + 2 * bi[1], bLow, 1);
-            addTwoLanes(forces + 2 * ai[2], aHigh, 0);
-            addTwoLanes(forces + 2 * bi[2], bHigh, 0);
-            addTwoLanes(forces + 2 * ai[3], aHigh, 1);
-            addTwoLanes(forces + 2 * bi[3], bHigh, 1);
+            // The whole group straight from the lanes.
+            addTwoLanes(forces + 2 * a[0], aLow, 0);
+            addTwoLanes(forces + 2 * b[0], bLow, 0);
+            addTwoLanes(forces + 2 * a[1], aLow, 1);
+            addTwoLanes(forces + 2 * b[1], bLow, 1);
+            addTwoLanes(forces + 2 * a[2], aHigh, 0);
+            addTwoLanes(forces + 2 * b[2], bHigh, 0);
+            addTwoLanes(forces + 2 * a[3], aHigh, 1);
+            addTwoLanes(forces + 2 * b[3], bHigh, 1);
             continue;
         }
         float aParts[2 * kLanes], bParts[2 * kLanes];
