@@ -966,6 +966,7 @@ void FluidSimulation::_prepareSearch() {
             t.densityPairs[a][b] = mDensityPairs[a][b];
             t.behaviorPairs[a][b] = mBehaviorTable[a * kKinds + b] != nullptr;
         }
+        t.plainKind[a] = !t.behaviorPairs[a][a] && !(mJoinReported && a == TumbelConstants::FLUID_CLOUD);
         // A kind without splashes never splashes: no speed is above infinity.
         t.splashSpeedSq[a] = mKinds[a].splashEnabled ? mKinds[a].splashSpeedSq : INFINITY;
     }
@@ -1094,18 +1095,10 @@ FLUID_SEARCH_STEP void FluidSimulation::_groupGeometry(SearchArrays const& s, Pa
 }
 
 template <int W>
-FLUID_SEARCH_STEP bool FluidSimulation::_searchParticle(SearchRow& row, int i, int ownEnd, int aboveStart,
-                                                        int aboveEnd, int budget) {
-    SearchArrays const s{mPackX.data(),   mPackY.data(),  mPackRadiusSq.data(), mPackKey.data(),
-                         mPackRadius.data(), mPackVelX.data(), mPackVelY.data(),     mPackFast.data(),
-                         &mPackDensities.data()->density};
-    SearchTables const& t = mSearchTables;
-    // Room for every candidate, the widest group of lanes past them, and as many pairs.
-    int const most = (ownEnd - i - 1) + (aboveEnd - aboveStart);
-    if (row.candidates.size() < static_cast<size_t>(most + 2 * kWideLanes)) {
-        row.candidates.resize(static_cast<size_t>(most + 2 * kWideLanes));
-    }
-    _roomForPairs(row, most);
+FLUID_SEARCH_STEP bool FluidSimulation::_searchParticle(SearchRow& row, SearchArrays const& s, int i, int ownEnd,
+                                                        int aboveStart, int aboveEnd, int budget) {
+    // (The row has room for every candidate, the widest group of lanes past them, and as
+    // many pairs: made by the cell.)
     int* __restrict candidates = row.candidates.data();
     float const px = s.xs[i];
     float const py = s.ys[i];
@@ -1119,8 +1112,7 @@ FLUID_SEARCH_STEP bool FluidSimulation::_searchParticle(SearchRow& row, int i, i
     for (int j = 0; j < kLanes; ++j) {
         candidates[found + j] = i;
     }
-    bool const plainKind =
-        !t.behaviorPairs[pkind][pkind] && !(t.joins && pkind == TumbelConstants::FLUID_CLOUD);
+    bool const plainKind = mSearchTables.plainKind[pkind];
     float4 iDensity = splat(0.0f);
     float4 iNearDensity = splat(0.0f);
     bool capped = false;
@@ -1246,6 +1238,9 @@ template <int W> FLUID_SEARCH_STEP bool FluidSimulation::_searchRowIn(SearchRow&
     // rest of its own cell and the next cell of its row (one stretch), and the three
     // cells of the next row (another).
     _clearRow(row);
+    SearchArrays const s{mPackX.data(),   mPackY.data(),  mPackRadiusSq.data(), mPackKey.data(),
+                         mPackRadius.data(), mPackVelX.data(), mPackVelY.data(),     mPackFast.data(),
+                         &mPackDensities.data()->density};
     int const columns = mSearchColumns;
     int const* start = mSearchCellStart.data();
     int const y = row.index;
@@ -1255,8 +1250,20 @@ template <int W> FLUID_SEARCH_STEP bool FluidSimulation::_searchRowIn(SearchRow&
         int const ownEnd = start[cell + (x + 1 < columns ? 2 : 1)];
         int const aboveStart = nextRow ? start[cell + columns - (x > 0 ? 1 : 0)] : 0;
         int const aboveEnd = nextRow ? start[cell + columns + (x + 1 < columns ? 2 : 1)] : 0;
-        for (int i = start[cell]; i < start[cell + 1]; ++i) {
-            if (!_searchParticle<W>(row, i, ownEnd, aboveStart, aboveEnd, budget)) {
+        int const first = start[cell];
+        int const particles = start[cell + 1] - first;
+        if (particles == 0) {
+            continue;
+        }
+        // Room for the cell's particles at once: each has at most the candidates of the
+        // cell's first.
+        int const most = (ownEnd - first - 1) + (aboveEnd - aboveStart);
+        if (row.candidates.size() < static_cast<size_t>(most + 2 * kWideLanes)) {
+            row.candidates.resize(static_cast<size_t>(most + 2 * kWideLanes));
+        }
+        _roomForPairs(row, most * particles);
+        for (int i = first; i < first + particles; ++i) {
+            if (!_searchParticle<W>(row, s, i, ownEnd, aboveStart, aboveEnd, budget)) {
                 return false;
             }
         }
