@@ -304,6 +304,38 @@ inline void addTwoLanes(float* __restrict to, float4 v, int half) {
 #endif
 }
 
+// The forces of the first lanes of a group of pairs (a[j], b[j]) added to their particles'
+// forces (x and y side by side), in pair order, a before b: a particle's force is one
+// load, add and store.
+inline void addPairForces(float* __restrict forces, int32_t const* a, int32_t const* b, int lanes, float4 ax,
+                          float4 ay, float4 bx, float4 by) {
+    float4 const aLow = __builtin_shufflevector(ax, ay, 0, 4, 1, 5);
+    float4 const aHigh = __builtin_shufflevector(ax, ay, 2, 6, 3, 7);
+    float4 const bLow = __builtin_shufflevector(bx, by, 0, 4, 1, 5);
+    float4 const bHigh = __builtin_shufflevector(bx, by, 2, 6, 3, 7);
+    if (lanes == kLanes) {
+        // The whole group straight from the lanes.
+        addTwoLanes(forces + 2 * a[0], aLow, 0);
+        addTwoLanes(forces + 2 * b[0], bLow, 0);
+        addTwoLanes(forces + 2 * a[1], aLow, 1);
+        addTwoLanes(forces + 2 * b[1], bLow, 1);
+        addTwoLanes(forces + 2 * a[2], aHigh, 0);
+        addTwoLanes(forces + 2 * b[2], bHigh, 0);
+        addTwoLanes(forces + 2 * a[3], aHigh, 1);
+        addTwoLanes(forces + 2 * b[3], bHigh, 1);
+        return;
+    }
+    float aParts[2 * kLanes], bParts[2 * kLanes];
+    std::memcpy(aParts, &aLow, sizeof aLow);
+    std::memcpy(aParts + kLanes, &aHigh, sizeof aHigh);
+    std::memcpy(bParts, &bLow, sizeof bLow);
+    std::memcpy(bParts + kLanes, &bHigh, sizeof bHigh);
+    for (int j = 0; j < lanes; ++j) {
+        addTwo(forces + 2 * a[j], aParts + 2 * j);
+        addTwo(forces + 2 * b[j], bParts + 2 * j);
+    }
+}
+
 // value moved towards target by at most step, never past it (as FluidParticle::update).
 float approach(float value, float target, float step) {
     if (value < target) {
@@ -1603,32 +1635,7 @@ void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
         float4 const w = floatsOf((bitsOf(splat(0.5f)) & equal) | (bitsOf(mb / (ma + mb)) & ~equal));
         std::memcpy(keep + i, &r, sizeof r);
         std::memcpy(share + i, &w, sizeof w);
-        // x and y side by side, lane by lane: a particle's force is one load, add and store.
-        float4 const aLow = __builtin_shufflevector(fax, fay, 0, 4, 1, 5);
-        float4 const aHigh = __builtin_shufflevector(fax, fay, 2, 6, 3, 7);
-        float4 const bLow = __builtin_shufflevector(fbx, fby, 0, 4, 1, 5);
-        float4 const bHigh = __builtin_shufflevector(fbx, fby, 2, 6, 3, 7);
-        if (lanes == kLanes) {
-            // The whole group straight from the lanes.
-            addTwoLanes(forces + 2 * a[0], aLow, 0);
-            addTwoLanes(forces + 2 * b[0], bLow, 0);
-            addTwoLanes(forces + 2 * a[1], aLow, 1);
-            addTwoLanes(forces + 2 * b[1], bLow, 1);
-            addTwoLanes(forces + 2 * a[2], aHigh, 0);
-            addTwoLanes(forces + 2 * b[2], bHigh, 0);
-            addTwoLanes(forces + 2 * a[3], aHigh, 1);
-            addTwoLanes(forces + 2 * b[3], bHigh, 1);
-            continue;
-        }
-        float aParts[2 * kLanes], bParts[2 * kLanes];
-        std::memcpy(aParts, &aLow, sizeof aLow);
-        std::memcpy(aParts + kLanes, &aHigh, sizeof aHigh);
-        std::memcpy(bParts, &bLow, sizeof bLow);
-        std::memcpy(bParts + kLanes, &bHigh, sizeof bHigh);
-        for (int j = 0; j < lanes; ++j) {
-            addTwo(forces + 2 * a[j], aParts + 2 * j);
-            addTwo(forces + 2 * b[j], bParts + 2 * j);
-        }
+        addPairForces(forces, a, b, lanes, fax, fay, fbx, fby);
     }
 }
 
