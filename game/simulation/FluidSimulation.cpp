@@ -278,6 +278,64 @@ inline int markTooClose(Vector2 const* __restrict at, int32_t const* __restrict 
 #endif
 }
 
+// Adds the two floats at add to the two at to, as one pair of lanes (a particle's force,
+// or its density and near density).
+inline void addTwo(float* __restrict to, float const* __restrict add) {
+#if defined(__SSE2__)
+    __m128d const sum = _mm_castps_pd(_mm_add_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(to))),
+                                                 _mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(add)))));
+    _mm_store_sd(reinterpret_cast<double*>(to), sum);
+#else
+    to[0] += add[0];
+    to[1] += add[1];
+#endif
+}
+
+// addTwo from lanes [2 * half, 2 * half + 2) of v.
+inline void addTwoLanes(float* __restrict to, float4 v, int half) {
+#if defined(__SSE2__)
+    __m128 const lanes = reinterpret_cast<__m128>(v);
+    __m128 const two = half == 0 ? lanes : _mm_movehl_ps(lanes, lanes);
+    __m128 const sum = _mm_add_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(to))), two);
+    _mm_store_sd(reinterpret_cast<double*>(to), _mm_castps_pd(sum));
+#else
+    to[0] += v[2 * half];
+    to[1] += v[2 * half + 1];
+#endif
+}
+
+// The forces of the first lanes of a group of pairs (a[j], b[j]) added to their particles'
+// forces (x and y side by side), in pair order, a before b: a particle's force is one
+// load, add and store.
+inline void addPairForces(float* __restrict forces, int32_t const* a, int32_t const* b, int lanes, float4 ax,
+                          float4 ay, float4 bx, float4 by) {
+    float4 const aLow = __builtin_shufflevector(ax, ay, 0, 4, 1, 5);
+    float4 const aHigh = __builtin_shufflevector(ax, ay, 2, 6, 3, 7);
+    float4 const bLow = __builtin_shufflevector(bx, by, 0, 4, 1, 5);
+    float4 const bHigh = __builtin_shufflevector(bx, by, 2, 6, 3, 7);
+    if (lanes == kLanes) {
+        // The whole group straight from the lanes.
+        addTwoLanes(forces + 2 * a[0], aLow, 0);
+        addTwoLanes(forces + 2 * b[0], bLow, 0);
+        addTwoLanes(forces + 2 * a[1], aLow, 1);
+        addTwoLanes(forces + 2 * b[1], bLow, 1);
+        addTwoLanes(forces + 2 * a[2], aHigh, 0);
+        addTwoLanes(forces + 2 * b[2], bHigh, 0);
+        addTwoLanes(forces + 2 * a[3], aHigh, 1);
+        addTwoLanes(forces + 2 * b[3], bHigh, 1);
+        return;
+    }
+    float aParts[2 * kLanes], bParts[2 * kLanes];
+    std::memcpy(aParts, &aLow, sizeof aLow);
+    std::memcpy(aParts + kLanes, &aHigh, sizeof aHigh);
+    std::memcpy(bParts, &bLow, sizeof bLow);
+    std::memcpy(bParts + kLanes, &bHigh, sizeof bHigh);
+    for (int j = 0; j < lanes; ++j) {
+        addTwo(forces + 2 * a[j], aParts + 2 * j);
+        addTwo(forces + 2 * b[j], bParts + 2 * j);
+    }
+}
+
 // value moved towards target by at most step, never past it (as FluidParticle::update).
 float approach(float value, float target, float step) {
     if (value < target) {
@@ -382,10 +440,12 @@ void FluidSimulation::_makeStepArrays() {
         v->assign(padded, 0.0f);
     }
     mPackKey.assign(padded, 0);
-    for (std::vector<float>* v : {&mPackPrevX, &mPackPrevY, &mPackVelX, &mPackVelY, &mPackForceX, &mPackForceY,
-                                  &mPackDensity, &mPackNearDensity, &mPackMass, &mPackInvMass, &mPackRadius}) {
+    for (std::vector<float>* v : {&mPackPrevX, &mPackPrevY, &mPackVelX, &mPackVelY, &mPackMass, &mPackInvMass,
+                                  &mPackRadius}) {
         v->assign(slots, 0.0f);
     }
+    mPackForce.assign(slots, Vector2::Zero);
+    mPackDensities.assign(slots, Densities{0.0f, 0.0f});
     mPairInputs.assign(slots * kPairInputs, 0.0f);
     mConstraintPositions.assign(slots, Vector2::Zero);
     mPackFast.assign(slots, 0);
@@ -897,10 +957,8 @@ void FluidSimulation::_packRange(int begin, int end) {
         mPackVelY[i] = p.mVelocity.y;
         // Gravity joins the forces given since the last step.
         Vector2 const force = p.mForce + kc.gravity * p.mMass * kc.gravityScale;
-        mPackForceX[i] = force.x;
-        mPackForceY[i] = force.y;
-        mPackDensity[i] = 0.0f;
-        mPackNearDensity[i] = 0.0f;
+        mPackForce[i] = force;
+        mPackDensities[i] = Densities{0.0f, 0.0f};
         mPackMass[i] = p.mMass > 0.0f ? p.mMass : 0.0f;
         mPackInvMass[i] = p.mInvMass;
         mPackHeld[i] = p.mMarkedForDeletion ? 1 : 0;
@@ -950,6 +1008,7 @@ void FluidSimulation::_prepareSearch() {
             t.densityPairs[a][b] = mDensityPairs[a][b];
             t.behaviorPairs[a][b] = mBehaviorTable[a * kKinds + b] != nullptr;
         }
+        t.plainKind[a] = !t.behaviorPairs[a][a] && !(mJoinReported && a == TumbelConstants::FLUID_CLOUD);
         // A kind without splashes never splashes: no speed is above infinity.
         t.splashSpeedSq[a] = mKinds[a].splashEnabled ? mKinds[a].splashSpeedSq : INFINITY;
     }
@@ -972,8 +1031,7 @@ bool FluidSimulation::_finishSearch() {
     _forEachRow([&](SearchRow& row) { total += row.count; });
     bool const again = total > mMaxPairs;
     if (again) {
-        std::fill(mPackDensity.begin(), mPackDensity.begin() + mPackedCount, 0.0f);
-        std::fill(mPackNearDensity.begin(), mPackNearDensity.begin() + mPackedCount, 0.0f);
+        std::fill(mPackDensities.begin(), mPackDensities.begin() + mPackedCount, Densities{0.0f, 0.0f});
         int left = mMaxPairs;
         _forEachRow([&](SearchRow& row) {
             if (left < 0) {
@@ -1028,8 +1086,8 @@ struct FluidSimulation::SearchArrays {
     float const* __restrict vx;
     float const* __restrict vy;
     uint8_t const* __restrict fast;
-    float* __restrict density;
-    float* __restrict nearDensity;
+    // Density and near density side by side: a pair adds to both at once.
+    float* __restrict densities;
 };
 
 // Four candidates n[0..3] of particle i: the pair's geometry in lanes (a leads: the
@@ -1079,18 +1137,10 @@ FLUID_SEARCH_STEP void FluidSimulation::_groupGeometry(SearchArrays const& s, Pa
 }
 
 template <int W>
-FLUID_SEARCH_STEP bool FluidSimulation::_searchParticle(SearchRow& row, int i, int ownEnd, int aboveStart,
-                                                        int aboveEnd, int budget) {
-    SearchArrays const s{mPackX.data(),   mPackY.data(),  mPackRadiusSq.data(), mPackKey.data(),
-                         mPackRadius.data(), mPackVelX.data(), mPackVelY.data(),     mPackFast.data(),
-                         mPackDensity.data(), mPackNearDensity.data()};
-    SearchTables const& t = mSearchTables;
-    // Room for every candidate, the widest group of lanes past them, and as many pairs.
-    int const most = (ownEnd - i - 1) + (aboveEnd - aboveStart);
-    if (row.candidates.size() < static_cast<size_t>(most + 2 * kWideLanes)) {
-        row.candidates.resize(static_cast<size_t>(most + 2 * kWideLanes));
-    }
-    _roomForPairs(row, most);
+FLUID_SEARCH_STEP bool FluidSimulation::_searchParticle(SearchRow& row, SearchArrays const& s, int i, int ownEnd,
+                                                        int aboveStart, int aboveEnd, int budget) {
+    // (The row has room for every candidate, the widest group of lanes past them, and as
+    // many pairs: made by the cell.)
     int* __restrict candidates = row.candidates.data();
     float const px = s.xs[i];
     float const py = s.ys[i];
@@ -1104,8 +1154,7 @@ FLUID_SEARCH_STEP bool FluidSimulation::_searchParticle(SearchRow& row, int i, i
     for (int j = 0; j < kLanes; ++j) {
         candidates[found + j] = i;
     }
-    bool const plainKind =
-        !t.behaviorPairs[pkind][pkind] && !(t.joins && pkind == TumbelConstants::FLUID_CLOUD);
+    bool const plainKind = mSearchTables.plainKind[pkind];
     float4 iDensity = splat(0.0f);
     float4 iNearDensity = splat(0.0f);
     bool capped = false;
@@ -1120,13 +1169,16 @@ FLUID_SEARCH_STEP bool FluidSimulation::_searchParticle(SearchRow& row, int i, i
         if (plain) {
             _storePlainGroup(row, s, g, i);
         } else {
-            capped = !_storeGroupLanes(row, s, g, i, budget);
+            // A copy goes out of line, so the common path keeps the group in registers.
+            PairGroup lanes = g;
+            capped = !_storeGroupLanes(row, s, lanes, i, budget);
+            g.paired = lanes.paired;
         }
         iDensity += floatsOf(bitsOf(g.q2) & g.paired);
         iNearDensity += floatsOf(bitsOf(g.q3) & g.paired);
     }
-    s.density[i] += (iDensity[0] + iDensity[1]) + (iDensity[2] + iDensity[3]);
-    s.nearDensity[i] += (iNearDensity[0] + iNearDensity[1]) + (iNearDensity[2] + iNearDensity[3]);
+    s.densities[2 * i] += (iDensity[0] + iDensity[1]) + (iDensity[2] + iDensity[3]);
+    s.densities[2 * i + 1] += (iNearDensity[0] + iNearDensity[1]) + (iNearDensity[2] + iNearDensity[3]);
     return !capped;
 }
 
@@ -1154,10 +1206,20 @@ FLUID_SEARCH_STEP void FluidSimulation::_storePlainGroup(SearchRow& row, SearchA
             row.splashes.push_back(PairNote{ia[j], ib[j], 0});
         }
     }
-    for (int j = 0; j < g.lanes; ++j) {
-        int const m = n[j];
-        s.density[m] += g.q2[j];
-        s.nearDensity[m] += g.q3[j];
+    float4 const low = __builtin_shufflevector(g.q2, g.q3, 0, 4, 1, 5);
+    float4 const high = __builtin_shufflevector(g.q2, g.q3, 2, 6, 3, 7);
+    if (g.lanes == kLanes) {
+        addTwoLanes(s.densities + 2 * n[0], low, 0);
+        addTwoLanes(s.densities + 2 * n[1], low, 1);
+        addTwoLanes(s.densities + 2 * n[2], high, 0);
+        addTwoLanes(s.densities + 2 * n[3], high, 1);
+    } else {
+        float parts[2 * kLanes];
+        std::memcpy(parts, &low, sizeof low);
+        std::memcpy(parts + kLanes, &high, sizeof high);
+        for (int j = 0; j < g.lanes; ++j) {
+            addTwo(s.densities + 2 * n[j], parts + 2 * j);
+        }
     }
     // Whole groups stored (the row's arrays have a group's room past its pairs); lanes
     // past the last pair are overwritten by the next group.
@@ -1187,8 +1249,8 @@ bool FluidSimulation::_storeGroupLanes(SearchRow& row, SearchArrays const& s, Pa
         }
         if (t.densityPairs[ka][kb]) {
             g.paired[j] = -1;
-            s.density[m] += g.q2[j];
-            s.nearDensity[m] += g.q3[j];
+            s.densities[2 * m] += g.q2[j];
+            s.densities[2 * m + 1] += g.q3[j];
             size_t const at = static_cast<size_t>(row.count++);
             row.a[at] = la;
             row.b[at] = lb;
@@ -1218,6 +1280,9 @@ template <int W> FLUID_SEARCH_STEP bool FluidSimulation::_searchRowIn(SearchRow&
     // rest of its own cell and the next cell of its row (one stretch), and the three
     // cells of the next row (another).
     _clearRow(row);
+    SearchArrays const s{mPackX.data(),   mPackY.data(),  mPackRadiusSq.data(), mPackKey.data(),
+                         mPackRadius.data(), mPackVelX.data(), mPackVelY.data(),     mPackFast.data(),
+                         &mPackDensities.data()->density};
     int const columns = mSearchColumns;
     int const* start = mSearchCellStart.data();
     int const y = row.index;
@@ -1227,8 +1292,20 @@ template <int W> FLUID_SEARCH_STEP bool FluidSimulation::_searchRowIn(SearchRow&
         int const ownEnd = start[cell + (x + 1 < columns ? 2 : 1)];
         int const aboveStart = nextRow ? start[cell + columns - (x > 0 ? 1 : 0)] : 0;
         int const aboveEnd = nextRow ? start[cell + columns + (x + 1 < columns ? 2 : 1)] : 0;
-        for (int i = start[cell]; i < start[cell + 1]; ++i) {
-            if (!_searchParticle<W>(row, i, ownEnd, aboveStart, aboveEnd, budget)) {
+        int const first = start[cell];
+        int const particles = start[cell + 1] - first;
+        if (particles == 0) {
+            continue;
+        }
+        // Room for the cell's particles at once: each has at most the candidates of the
+        // cell's first.
+        int const most = (ownEnd - first - 1) + (aboveEnd - aboveStart);
+        if (row.candidates.size() < static_cast<size_t>(most + 2 * kWideLanes)) {
+            row.candidates.resize(static_cast<size_t>(most + 2 * kWideLanes));
+        }
+        _roomForPairs(row, most * particles);
+        for (int i = first; i < first + particles; ++i) {
+            if (!_searchParticle<W>(row, s, i, ownEnd, aboveStart, aboveEnd, budget)) {
                 return false;
             }
         }
@@ -1419,8 +1496,7 @@ void FluidSimulation::_takePairInputs(int begin, int end) {
     float* __restrict in = mPairInputs.data();
     float const* __restrict vx = mPackVelX.data();
     float const* __restrict vy = mPackVelY.data();
-    float const* __restrict density = mPackDensity.data();
-    float const* __restrict nearDensity = mPackNearDensity.data();
+    Densities const* __restrict densities = mPackDensities.data();
     float const* __restrict mass = mPackMass.data();
     float const* __restrict radius = mPackRadius.data();
     int32_t const* __restrict keys = mPackKey.data();
@@ -1431,8 +1507,8 @@ void FluidSimulation::_takePairInputs(int begin, int end) {
         std::memcpy(&kindBits, &kind, sizeof kindBits);
         at[0] = vx[i];
         at[1] = vy[i];
-        at[2] = density[i];
-        at[3] = nearDensity[i];
+        at[2] = densities[i].density;
+        at[3] = densities[i].nearDensity;
         at[4] = mass[i];
         at[5] = radius[i];
         at[6] = kindBits;
@@ -1490,8 +1566,7 @@ bool FluidSimulation::_calculate_pair_forces(float dt) {
 
 void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
     float const* __restrict in = mPairInputs.data();
-    float* __restrict fx = mPackForceX.data();
-    float* __restrict fy = mPackForceY.data();
+    float* __restrict forces = &mPackForce.data()->x;
     // The kinds' constants where the compiler can keep them while the forces are stored.
     float stiffness[kKinds], twoRest[kKinds], nearStiffness[kKinds], viscosity[kKinds], keeps[kKinds];
     for (int k = 0; k < kKinds; ++k) {
@@ -1517,10 +1592,11 @@ void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
     // group often share a particle).
     for (int i = 0; i < count; i += kLanes) {
         int const lanes = std::min(kLanes, count - i);
-        int4 a, b;
+        // The indices as plain integers (they address the loads and stores only).
+        int32_t a[kLanes], b[kLanes];
         if (lanes == kLanes) {
-            a = load4(pa + i);
-            b = load4(pb + i);
+            std::memcpy(a, pa + i, sizeof a);
+            std::memcpy(b, pb + i, sizeof b);
         } else {
             // Lanes past the last pair repeat it; their results are not stored.
             for (int j = 0; j < kLanes; ++j) {
@@ -1587,12 +1663,7 @@ void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
         float4 const w = floatsOf((bitsOf(splat(0.5f)) & equal) | (bitsOf(mb / (ma + mb)) & ~equal));
         std::memcpy(keep + i, &r, sizeof r);
         std::memcpy(share + i, &w, sizeof w);
-        for (int j = 0; j < lanes; ++j) {
-            fx[a[j]] += fax[j];
-            fy[a[j]] += fay[j];
-            fx[b[j]] += fbx[j];
-            fy[b[j]] += fby[j];
-        }
+        addPairForces(forces, a, b, lanes, fax, fay, fbx, fby);
     }
 }
 
@@ -1625,9 +1696,9 @@ void FluidSimulation::_storePackedResults() {
     for (int k = 0; k < mPackedCount; ++k) {
         size_t const i = static_cast<size_t>(k);
         FluidParticle& p = *mPackedParticles[i];
-        p.mForce = Vector2(mPackForceX[i], mPackForceY[i]);
-        p.mDensity = mPackDensity[i];
-        p.mNearDensity = mPackNearDensity[i];
+        p.mForce = mPackForce[i];
+        p.mDensity = mPackDensities[i].density;
+        p.mNearDensity = mPackDensities[i].nearDensity;
     }
     mPackedInputsStale = true;
 }
@@ -1643,10 +1714,8 @@ void FluidSimulation::_reloadPackedInputs() {
         mPackY[i] = p.mPosition.y;
         mPackPrevX[i] = p.mPrevPosition.x;
         mPackPrevY[i] = p.mPrevPosition.y;
-        mPackForceX[i] = p.mForce.x;
-        mPackForceY[i] = p.mForce.y;
-        mPackDensity[i] = p.mDensity;
-        mPackNearDensity[i] = p.mNearDensity;
+        mPackForce[i] = p.mForce;
+        mPackDensities[i] = Densities{p.mDensity, p.mNearDensity};
         mPackMass[i] = p.mMass > 0.0f ? p.mMass : 0.0f;
         mPackInvMass[i] = p.mInvMass;
         mPackHeld[i] = p.mMarkedForDeletion ? 1 : 0;
@@ -1809,8 +1878,7 @@ void FluidSimulation::_integratePacked(int begin, int end, float dt) {
     float* __restrict ys = mPackY.data();
     float* __restrict prevXs = mPackPrevX.data();
     float* __restrict prevYs = mPackPrevY.data();
-    float* __restrict fx = mPackForceX.data();
-    float* __restrict fy = mPackForceY.data();
+    Vector2* __restrict forces = mPackForce.data();
     for (int k = begin; k < end; ++k) {
         size_t const i = static_cast<size_t>(k);
         if (!mPackLive[i] || mPackHeld[i]) {
@@ -1818,8 +1886,8 @@ void FluidSimulation::_integratePacked(int begin, int end, float dt) {
         }
         KindConstants const& kc = mKinds[mPackKey[i] >> kKeyShift];
         float const invMass = mPackInvMass[i];
-        float const ax = fx[i] * invMass;
-        float const ay = fy[i] * invMass;
+        float const ax = forces[i].x * invMass;
+        float const ay = forces[i].y * invMass;
         float const x = xs[i];
         float const y = ys[i];
         float const keep = 1.0f - kc.damping;
@@ -1833,8 +1901,7 @@ void FluidSimulation::_integratePacked(int begin, int end, float dt) {
             mPackVelX[i] = (next.x - x) / dt;
             mPackVelY[i] = (next.y - y) / dt;
         }
-        fx[i] = 0.0f;
-        fy[i] = 0.0f;
+        forces[i] = Vector2::Zero;
     }
 }
 
@@ -1889,14 +1956,14 @@ bool FluidSimulation::_writeRecord(FluidParticle& p, size_t i, int kind, float d
         p.mSize.y = approach(p.mSize.y, p.mTargetSize.y, sizeStep);
     }
     if (kind != TumbelConstants::FLUID_CLOUD) {
-        _sizeByDensity(mPackDensity[i], mKinds[kind].sizeLow, mKinds[kind].sizeHigh, p.mSize);
+        _sizeByDensity(mPackDensities[i].density, mKinds[kind].sizeLow, mKinds[kind].sizeHigh, p.mSize);
     }
     p.mPosition = Vector2(mPackX[i], mPackY[i]);
     p.mPrevPosition = Vector2(mPackPrevX[i], mPackPrevY[i]);
     p.mVelocity = Vector2(mPackVelX[i], mPackVelY[i]);
-    p.mForce = Vector2(mPackForceX[i], mPackForceY[i]);
-    p.mDensity = mPackDensity[i];
-    p.mNearDensity = mPackNearDensity[i];
+    p.mForce = mPackForce[i];
+    p.mDensity = mPackDensities[i].density;
+    p.mNearDensity = mPackDensities[i].nearDensity;
     return radiusChanged;
 }
 

@@ -371,6 +371,8 @@ private:
         bool densityPairs[TumbelConstants::NUM_FLUID_TYPES][TumbelConstants::NUM_FLUID_TYPES];
         bool behaviorPairs[TumbelConstants::NUM_FLUID_TYPES][TumbelConstants::NUM_FLUID_TYPES];
         float splashSpeedSq[TumbelConstants::NUM_FLUID_TYPES];
+        // Pairs of the kind with itself note nothing (no contact, no join).
+        bool plainKind[TumbelConstants::NUM_FLUID_TYPES];
         bool joins;
         float collisionDistance;
     };
@@ -416,7 +418,8 @@ private:
     template <int W> bool _searchRowIn(SearchRow& row, int budget);
     bool _searchRowWide(SearchRow& row, int budget);
     template <int W>
-    bool _searchParticle(SearchRow& row, int i, int ownEnd, int aboveStart, int aboveEnd, int budget);
+    bool _searchParticle(SearchRow& row, SearchArrays const& s, int i, int ownEnd, int aboveStart, int aboveEnd,
+                         int budget);
     static void _groupGeometry(SearchArrays const& s, PairGroup& g, int const* n, int lanes, float px, float py,
                                float radiusI, int32_t pkey);
     void _storePlainGroup(SearchRow& row, SearchArrays const& s, PairGroup& g, int i);
@@ -838,10 +841,12 @@ private:
     std::vector<float> mPackPrevY;
     std::vector<float> mPackVelX;
     std::vector<float> mPackVelY;
-    std::vector<float> mPackForceX;
-    std::vector<float> mPackForceY;
-    std::vector<float> mPackDensity;
-    std::vector<float> mPackNearDensity;
+    std::vector<Vostrel::Vector2> mPackForce; // x and y side by side: a pair adds to both at once
+    struct Densities {
+        float density;
+        float nearDensity;
+    };
+    std::vector<Densities> mPackDensities; // side by side: a pair adds to both at once
     std::vector<float> mPackMass;
     std::vector<float> mPackInvMass;
     std::vector<uint8_t> mPackHeld; // marked for deletion: not integrated
