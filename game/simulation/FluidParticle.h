@@ -32,28 +32,34 @@ public:
     // The colour of its kind in the global fluid descriptions.
     Vostrel::Color getColor() const;
 
+    // What the fluid step reads and writes of every particle every step comes first, so
+    // with the base's fields it spans two or three cache lines instead of four: the step
+    // reads and writes the records in its search order, which jumps from record to record.
+    // What the frame and the world's rarer passes use follows. (Records 64-aligned at a
+    // stride of 256 bytes would put every record's first line in a quarter of the cache's
+    // sets: the size is left as it is.)
+    // Set by the world's delete list: still bucketed and paired, no longer integrated.
+    bool mMarkedForDeletion = false;
     Vostrel::Vector2 mTargetSize = Vostrel::Vector2(1.0f, 1.0f);
-    // The last positions, newest first (kept once per drawn frame).
-    Vostrel::Vector2 mTrail[TRAIL_LENGTH];
     float mDensity = 0.0f;
     float mNearDensity = 0.0f;
-    float mTemperature = 0.0f;
-    // The fluid-grid cell whose list holds it; NO_CELL until the next step buckets it.
-    int mCellIndex = NO_CELL;
-    // Draw scale and seconds into a cloud bounce (0 when not bouncing).
-    float mBounceScale = 1.0f;
-    float mBounceTimer = 0.0f;
-    int mPoolIndex = -1;
-    int mFluidType = 0;
     float mInteractionRadius = 0.0f;
     // Stored when the radius is given; not recomputed while the radius eases.
     float mInteractionRadiusSq = 0.0f;
     float mTargetInteractionRadius = 0.0f;
+    // The last positions, newest first (kept once per drawn frame).
+    Vostrel::Vector2 mTrail[TRAIL_LENGTH];
+    int mPoolIndex = -1;
+    int mFluidType = 0;
+    // The fluid-grid cell whose list holds it; NO_CELL until the next step buckets it.
+    int mCellIndex = NO_CELL;
+    float mTemperature = 0.0f;
+    // Draw scale and seconds into a cloud bounce (0 when not bouncing).
+    float mBounceScale = 1.0f;
+    float mBounceTimer = 0.0f;
     // The cloud it belongs to (cloud particles) or is held by (water in a cloud).
     Cloud* mCloud = nullptr;
     int mAcidHits = 0;
-    // Set by the world's delete list: still bucketed and paired, no longer integrated.
-    bool mMarkedForDeletion = false;
     // Set by the world when acid first touches a cloud particle.
     bool mBurning = false;
 };
