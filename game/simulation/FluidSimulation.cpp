@@ -242,11 +242,28 @@ struct LaneBytes {
 };
 constexpr LaneBytes kLaneBytes;
 
+// A row's constraint distances and b's shares: each pair its own, or one for the row.
+struct PairKeeps {
+    float const* __restrict keeps;
+    float const* __restrict shares;
+    float keep(int i) const { return keeps[i]; }
+    float share(int i) const { return shares[i]; }
+    float4 four(int i) const { return load4(keeps + i); }
+};
+struct RowKeeps {
+    float keepAll;
+    float shareAll;
+    float keep(int) const { return keepAll; }
+    float share(int) const { return shareAll; }
+    float4 four(int) const { return splat(keepAll); }
+};
+
 // tooClose for pairs [0, n) of (first, second), four at a time where the machine has
 // lanes for it (the same sums, in the same order); returns how many it marked (the rest
 // are the caller's).
+template <class Keeps>
 inline int markTooClose(Vector2 const* __restrict at, int32_t const* __restrict first,
-                        int32_t const* __restrict second, float const* __restrict keeps, int n,
+                        int32_t const* __restrict second, Keeps const& keeps, int n,
                         uint8_t* __restrict close) {
 #if defined(__SSE2__)
     auto two = [&](int32_t i, int32_t j) {
@@ -262,7 +279,7 @@ inline int markTooClose(Vector2 const* __restrict at, int32_t const* __restrict 
         __m128 const s23 = _mm_mul_ps(d23, d23);
         __m128 const squared = _mm_add_ps(_mm_shuffle_ps(s01, s23, _MM_SHUFFLE(2, 0, 2, 0)),
                                           _mm_shuffle_ps(s01, s23, _MM_SHUFFLE(3, 1, 3, 1)));
-        __m128 const keep = _mm_loadu_ps(keeps + i);
+        __m128 const keep = reinterpret_cast<__m128>(keeps.four(i));
         int const mask = _mm_movemask_ps(_mm_cmplt_ps(squared, _mm_mul_ps(keep, keep)));
         std::memcpy(close + i, &kLaneBytes.bytes[mask], 4);
     }
@@ -335,6 +352,76 @@ inline void addPairForces(float* __restrict forces, int32_t const* a, int32_t co
         addTwo(forces + 2 * b[j], bParts + 2 * j);
     }
 }
+
+// One constraint row's pairs [0, count) in order on the positions at: a pair closer than
+// its keep distance is moved apart by part of the difference, shared by the two by mass.
+// Which pairs are too close as the row begins is found for all at once: a pair neither of
+// whose particles the row has moved yet (stamps not stamp) is as close as it was then, so
+// only the others are measured again in order. (A pair's verdict is then known long before
+// its positions would be, so few pairs wait on the pair before them.) moved marks the
+// particles moved.
+template <class Keeps>
+inline void constrainRow(Vector2* __restrict at, uint8_t* __restrict moved, uint32_t* __restrict stamps,
+                         uint32_t stamp, int32_t const* __restrict first, int32_t const* __restrict second,
+                         Keeps const& keeps, int count, uint8_t* __restrict close) {
+    int const grouped = markTooClose(at, first, second, keeps, count, close);
+    for (int i = grouped; i < count; ++i) {
+        close[i] = tooClose(at[first[i]], at[second[i]], keeps.keep(i));
+    }
+    for (int i = 0; i < count; ++i) {
+        int const a = first[i];
+        int const b = second[i];
+        if (!close[i] && stamps[a] != stamp && stamps[b] != stamp) {
+            continue;
+        }
+        Vector2 const pa2 = at[a];
+        Vector2 const pb2 = at[b];
+        float const keepAt = keeps.keep(i);
+        if (!tooClose(pa2, pb2, keepAt)) {
+            continue;
+        }
+        Vector2 d(pb2.x - pa2.x, pb2.y - pa2.y);
+        float const distance = d.fastNormaliseLength();
+        float const correction = (keepAt - distance) * TumbelConstants::CONSTRAINT_RESOLUTION_FACTOR;
+        float const w = keeps.share(i);
+        float const cw = 1.0f - w;
+        at[a] = Vector2(pa2.x - d.x * correction * w, pa2.y - d.y * correction * w);
+        at[b] = Vector2(pb2.x + d.x * correction * cw, pb2.y + d.y * correction * cw);
+        moved[a] = 1;
+        moved[b] = 1;
+        stamps[a] = stamp;
+        stamps[b] = stamp;
+    }
+}
+
+// A row's constraint distances and shares as the pair forces make them, four pairs at a
+// time: held once while every pair has the same bits (the same results whichever is
+// used), stored a pair from the first group that differs.
+struct KeepWriter {
+    float* __restrict keep;
+    float* __restrict share;
+    bool uniform = true;
+    float4 keepAll = splat(0.0f);
+    float4 shareAll = splat(0.0f);
+
+    // Pairs [i, i + 4); lanes past the last pair repeat it, so a whole group is compared.
+    void add(int i, float4 r, float4 w) {
+        if (i == 0) {
+            keepAll = splat(r[0]);
+            shareAll = splat(w[0]);
+        }
+        if (uniform && laneBits((bitsOf(r) != bitsOf(keepAll)) | (bitsOf(w) != bitsOf(shareAll))) != 0) {
+            // The pairs before the first that differs get the row's one value.
+            std::fill(keep, keep + i, keepAll[0]);
+            std::fill(share, share + i, shareAll[0]);
+            uniform = false;
+        }
+        if (!uniform) {
+            std::memcpy(keep + i, &r, sizeof r);
+            std::memcpy(share + i, &w, sizeof w);
+        }
+    }
+};
 
 // value moved towards target by at most step, never past it (as FluidParticle::update).
 float approach(float value, float target, float step) {
@@ -1584,8 +1671,7 @@ void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
     float const* __restrict pq = row.q.data();
     float const* __restrict pnx = row.nx.data();
     float const* __restrict pny = row.ny.data();
-    float* __restrict keep = row.keep.data();
-    float* __restrict share = row.share.data();
+    KeepWriter written{row.keep.data(), row.share.data()};
     int const count = row.count;
     // Four pairs at a time: each particle's inputs loaded whole and turned into lanes,
     // computed together, and the forces added lane by lane in pair order (pairs of one
@@ -1661,10 +1747,12 @@ void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
         float4 const r = (ra + rb) * splat(0.5f) * splat(TumbelConstants::CONSTRAINT_DISTANCE_FACTOR) * kKeep;
         int4 const equal = ma == mb;
         float4 const w = floatsOf((bitsOf(splat(0.5f)) & equal) | (bitsOf(mb / (ma + mb)) & ~equal));
-        std::memcpy(keep + i, &r, sizeof r);
-        std::memcpy(share + i, &w, sizeof w);
+        written.add(i, r, w);
         addPairForces(forces, a, b, lanes, fax, fay, fbx, fby);
     }
+    row.uniformKeep = written.uniform;
+    row.keepAll = written.keepAll[0];
+    row.shareAll = written.shareAll[0];
 }
 
 FluidSimulation::FluidPair FluidSimulation::getPair(int i) const {
@@ -1981,6 +2069,12 @@ void FluidSimulation::_writeBack() {
 void FluidSimulation::_refreshConstraintRadii() {
     float const* radius = mPackRadius.data();
     _forEachRow([&](SearchRow& row) {
+        if (row.uniformKeep) {
+            // Each pair its own distance again, from the row's one.
+            std::fill(row.keep.begin(), row.keep.begin() + row.count, row.keepAll);
+            std::fill(row.share.begin(), row.share.begin() + row.count, row.shareAll);
+            row.uniformKeep = false;
+        }
         for (size_t i = 0; i < static_cast<size_t>(row.count); ++i) {
             if (row.keep[i] > 0.0f) {
                 row.keep[i] =
@@ -2029,51 +2123,15 @@ void FluidSimulation::applyParticleConstraints() {
     uint32_t const firstStamp = mConstraintStamp;
     mConstraintStamp += static_cast<uint32_t>(mSearchRows) + 1u;
     auto row = [&](SearchRow& r) {
-        // The arrays in locals: the byte stores to moved could otherwise alias the captured
-        // pointers and have them read again for every pair.
-        Vector2* __restrict at = xy;
-        uint8_t* __restrict m = moved;
-        uint32_t* __restrict stamps = movedInRow;
         uint32_t const stamp = firstStamp + static_cast<uint32_t>(r.index) + 1u;
-        int32_t const* __restrict first = r.a.data();
-        int32_t const* __restrict second = r.b.data();
-        float const* __restrict keeps = r.keep.data();
-        float const* __restrict shares = r.share.data();
-        int const count = r.count;
-        // Which pairs are too close as the row begins, all at once: a pair neither of whose
-        // particles the row has moved yet is as close as it was then, so only the others
-        // are measured again in order. (A pair's verdict is then known long before its
-        // positions would be, so few pairs wait on the pair before them.)
-        uint8_t* __restrict close = r.close.data();
-        int const grouped = markTooClose(at, first, second, keeps, count, close);
-        for (int i = grouped; i < count; ++i) {
-            close[i] = tooClose(at[first[i]], at[second[i]], keeps[i]);
-        }
-        for (int i = 0; i < count; ++i) {
-            int const a = first[i];
-            int const b = second[i];
-            if (!close[i] && stamps[a] != stamp && stamps[b] != stamp) {
-                continue;
-            }
-            Vector2 const pa2 = at[a];
-            Vector2 const pb2 = at[b];
-            float const keepAt = keeps[i];
-            if (!tooClose(pa2, pb2, keepAt)) {
-                continue;
-            }
-            float const dx = pb2.x - pa2.x;
-            float const dy = pb2.y - pa2.y;
-            Vector2 d(dx, dy);
-            float const distance = d.fastNormaliseLength();
-            float const correction = (keepAt - distance) * TumbelConstants::CONSTRAINT_RESOLUTION_FACTOR;
-            float const w = shares[i];
-            float const cw = 1.0f - w;
-            at[a] = Vector2(pa2.x - d.x * correction * w, pa2.y - d.y * correction * w);
-            at[b] = Vector2(pb2.x + d.x * correction * cw, pb2.y + d.y * correction * cw);
-            m[a] = 1;
-            m[b] = 1;
-            stamps[a] = stamp;
-            stamps[b] = stamp;
+        if (r.uniformKeep) {
+            RowKeeps const keeps{r.keepAll, r.shareAll};
+            constrainRow(xy, moved, movedInRow, stamp, r.a.data(), r.b.data(), keeps, r.count,
+                         r.close.data());
+        } else {
+            PairKeeps const keeps{r.keep.data(), r.share.data()};
+            constrainRow(xy, moved, movedInRow, stamp, r.a.data(), r.b.data(), keeps, r.count,
+                         r.close.data());
         }
     };
     uint8_t const* __restrict live = mPackLive.data();

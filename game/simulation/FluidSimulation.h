@@ -365,6 +365,12 @@ private:
         // The constraint pass's scratch: which pairs were too close as the row began (as
         // long as the pair arrays).
         std::vector<uint8_t> close;
+        // Whether every pair of the row keeps the same distance with the same share (one
+        // kind of one radius and mass, the usual row): keep and share are then not
+        // stored a pair but held here once.
+        bool uniformKeep = true;
+        float keepAll = 0.0f;
+        float shareAll = 0.0f;
     };
     // What decides a pair's notes, taken once a step.
     struct SearchTables {
