@@ -164,55 +164,80 @@ TEST(FluidSimulation, PairDistancesUseTheFastLength) {
     EXPECT_FLOAT_EQ(sim->getPair(0).normal.y, 1.0f / 1.5f);
 }
 
+namespace {
+// The constraint pass on 96 water particles against the plain sequential rule (below).
+void checkConstraintPass(int threads, int fromColumn, bool held) {
+    auto sim = makeSim(nullptr, 128);
+    sim->setThreadCount(threads, 0);
+    for (int i = 0; i < 96; ++i) {
+        FluidParticle* p = add(
+            *sim, TC::FLUID_WATER,
+            Vector2(12.0f + 0.8f * static_cast<float>(i % 12), 15.0f + 0.8f * static_cast<float>(i / 12)));
+        if (i % 12 >= fromColumn) {
+            p->mInteractionRadius = 2.0f;
+            if (held) {
+                p->mTargetInteractionRadius = 2.0f;
+            }
+        }
+    }
+    sim->update(kDt);
+    ASSERT_GT(sim->getPairCount(), 200);
+
+    std::map<FluidParticle*, Vector2> expected;
+    for (int i = 0; i < sim->getPairCount(); ++i) {
+        FluidSimulation::FluidPair const pair = sim->getPair(i);
+        for (int packed : {pair.a, pair.b}) {
+            FluidParticle* p = sim->getPairParticle(packed);
+            expected.emplace(p, p->mPosition);
+        }
+    }
+    int acted = 0;
+    for (int i = 0; i < sim->getPairCount(); ++i) {
+        FluidSimulation::FluidPair const pair = sim->getPair(i);
+        FluidParticle* pa = sim->getPairParticle(pair.a);
+        FluidParticle* pb = sim->getPairParticle(pair.b);
+        Vector2& a = expected[pa];
+        Vector2& b = expected[pb];
+        float const keep =
+            (pa->mInteractionRadius + pb->mInteractionRadius) * 0.5f * TC::CONSTRAINT_DISTANCE_FACTOR;
+        Vector2 d(b.x - a.x, b.y - a.y);
+        if (!(d.x * d.x + d.y * d.y < keep * keep)) {
+            continue;
+        }
+        float const correction = (keep - d.fastNormaliseLength()) * TC::CONSTRAINT_RESOLUTION_FACTOR;
+        a = Vector2(a.x - d.x * correction * 0.5f, a.y - d.y * correction * 0.5f);
+        b = Vector2(b.x + d.x * correction * 0.5f, b.y + d.y * correction * 0.5f);
+        ++acted;
+    }
+    ASSERT_GT(acted, 100);
+
+    sim->applyParticleConstraints();
+    for (auto const& entry : expected) {
+        EXPECT_EQ(entry.first->mPosition.x, entry.second.x);
+        EXPECT_EQ(entry.first->mPosition.y, entry.second.y);
+    }
+}
+} // namespace
+
 TEST(FluidSimulation, ConstraintPassCorrectsPairsOneAfterAnotherInPairOrder) {
     // Water packed closer than its keep distance over three search rows: a correction
     // pushes particles into pairs that were not too close when the pass began, so every
     // pair must see the positions the pairs before it wrote. The pass is held against
-    // the plain sequential rule, bit for bit, on one thread and on several.
-    for (int threads : {1, 4}) {
-        SCOPED_TRACE(testing::Message() << threads << " threads");
-        auto sim = makeSim(nullptr, 128);
-        sim->setThreadCount(threads, 0);
-        for (int i = 0; i < 96; ++i) {
-            add(*sim, TC::FLUID_WATER,
-                Vector2(12.0f + 0.8f * static_cast<float>(i % 12),
-                        15.0f + 0.8f * static_cast<float>(i / 12)));
-        }
-        sim->update(kDt);
-        ASSERT_GT(sim->getPairCount(), 200);
-
-        std::map<FluidParticle*, Vector2> expected;
-        for (int i = 0; i < sim->getPairCount(); ++i) {
-            FluidSimulation::FluidPair const pair = sim->getPair(i);
-            for (int packed : {pair.a, pair.b}) {
-                FluidParticle* p = sim->getPairParticle(packed);
-                expected.emplace(p, p->mPosition);
-            }
-        }
-        int acted = 0;
-        for (int i = 0; i < sim->getPairCount(); ++i) {
-            FluidSimulation::FluidPair const pair = sim->getPair(i);
-            FluidParticle* pa = sim->getPairParticle(pair.a);
-            FluidParticle* pb = sim->getPairParticle(pair.b);
-            Vector2& a = expected[pa];
-            Vector2& b = expected[pb];
-            float const keep =
-                (pa->mInteractionRadius + pb->mInteractionRadius) * 0.5f * TC::CONSTRAINT_DISTANCE_FACTOR;
-            Vector2 d(b.x - a.x, b.y - a.y);
-            if (!(d.x * d.x + d.y * d.y < keep * keep)) {
-                continue;
-            }
-            float const correction = (keep - d.fastNormaliseLength()) * TC::CONSTRAINT_RESOLUTION_FACTOR;
-            a = Vector2(a.x - d.x * correction * 0.5f, a.y - d.y * correction * 0.5f);
-            b = Vector2(b.x + d.x * correction * 0.5f, b.y + d.y * correction * 0.5f);
-            ++acted;
-        }
-        ASSERT_GT(acted, 100);
-
-        sim->applyParticleConstraints();
-        for (auto const& entry : expected) {
-            EXPECT_EQ(entry.first->mPosition.x, entry.second.x);
-            EXPECT_EQ(entry.first->mPosition.y, entry.second.y);
+    // the plain sequential rule, bit for bit, on one thread and on several. The columns
+    // from fromColumn on are given a smaller radius: held at its target on the right, so a
+    // row's pairs begin with one keep distance and go on with others, or easing back
+    // everywhere, so the distances change after the pair forces.
+    struct Case {
+        char const* name;
+        int fromColumn;
+        bool held;
+    };
+    Case const cases[] = {
+        {"one radius", 12, true}, {"held radii on the right", 8, true}, {"easing radii", 0, false}};
+    for (Case const& c : cases) {
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+            checkConstraintPass(threads, c.fromColumn, c.held);
         }
     }
 }
