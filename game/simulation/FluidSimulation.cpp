@@ -263,8 +263,7 @@ struct RowKeeps {
 // are the caller's).
 template <class Keeps>
 inline int markTooClose(Vector2 const* __restrict at, int32_t const* __restrict first,
-                        int32_t const* __restrict second, Keeps const& keeps, int n,
-                        uint8_t* __restrict close) {
+                        int32_t const* __restrict second, Keeps keeps, int n, uint8_t* __restrict close) {
 #if defined(__SSE2__)
     auto two = [&](int32_t i, int32_t j) {
         // x and y of at[i], then of at[j].
@@ -363,7 +362,7 @@ inline void addPairForces(float* __restrict forces, int32_t const* a, int32_t co
 template <class Keeps>
 inline void constrainRow(Vector2* __restrict at, uint8_t* __restrict moved, uint32_t* __restrict stamps,
                          uint32_t stamp, int32_t const* __restrict first, int32_t const* __restrict second,
-                         Keeps const& keeps, int count, uint8_t* __restrict close) {
+                         Keeps keeps, int count, uint8_t* __restrict close) {
     int const grouped = markTooClose(at, first, second, keeps, count, close);
     for (int i = grouped; i < count; ++i) {
         close[i] = tooClose(at[first[i]], at[second[i]], keeps.keep(i));
