@@ -255,7 +255,7 @@ private:
     void clamp() {
         FluidParticleSet* set = mSim.getParticlesForFluid(TC::FLUID_WATER);
         int const base = TC::FLUID_WATER * mSim.getParticlesPerFluid();
-        if (mSim.marksCoverParticles()) {
+        if (mSim.useMarks()) {
             for (int id = mSim.takeMarked(0); id >= 0; id = mSim.takeMarked(id + 1)) {
                 clampOne(*set->getParticle(id - base));
             }

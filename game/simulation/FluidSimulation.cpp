@@ -2139,8 +2139,10 @@ unsigned FluidSimulation::particleChanges() const {
     return sum;
 }
 
-bool FluidSimulation::marksCoverParticles() const {
-    return mMarkStep == mStepStamp && _additions() == mAdditionsAtPack;
+bool FluidSimulation::useMarks() {
+    bool const cover = mMarkStep == mStepStamp && _additions() == mAdditionsAtPack;
+    mMarkStep = -1;
+    return cover;
 }
 
 int FluidSimulation::takeMarked(int from) {

@@ -228,9 +228,11 @@ public:
     // caller's pass then takes them with takeMarked instead of reading every record.
     void applyParticleConstraints(ParticleTest const& test);
     // True when the last constraint pass marked with a test and its marks still cover
-    // every live particle (it ran in this step, and no particle was added since the step
-    // began: an added particle was never tested).
-    bool marksCoverParticles() const;
+    // every live particle (it ran in this step, no particle was added since the step
+    // began: an added particle was never tested, and no pass has used them). The marks
+    // are then the caller's to take, once: a second pass before the next constraint
+    // pass gets false.
+    bool useMarks();
     // The first marked slot id (kind * getParticlesPerFluid() + slot) at or after from,
     // its mark cleared; -1 when there is none.
     int takeMarked(int from);

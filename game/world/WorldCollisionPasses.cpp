@@ -108,7 +108,7 @@ void World::_resolveParticleCollisions() {
         return;
     }
     removeCloudsOutsideFluidBounds(*this);
-    if (!mFluidSim->marksCoverParticles()) {
+    if (!mFluidSim->useMarks()) {
         resolveParticlesFrom(*this, 0, 0);
         return;
     }

@@ -339,12 +339,14 @@ TEST(FluidScene, ConstraintPassMarksWhatItsTestFinds) {
                     }
                 });
             }
+            EXPECT_EQ(s != 30, box.sim.useMarks()) << "step " << s;
+            // Once: a second pass gets to see every particle.
+            EXPECT_FALSE(box.sim.useMarks()) << "step " << s;
             std::vector<int> taken;
             for (int id = box.sim.takeMarked(0); id >= 0; id = box.sim.takeMarked(id + 1)) {
                 taken.push_back(id);
             }
             ASSERT_EQ(expected, taken) << "step " << s;
-            EXPECT_EQ(s != 30, box.sim.marksCoverParticles()) << "step " << s;
             busySeen += static_cast<int>(taken.size());
         }
         // Both parts of the test found particles.
