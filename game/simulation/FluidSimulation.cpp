@@ -2017,6 +2017,11 @@ void FluidSimulation::_applyConstraints(ParticleTest const* test) {
     if (mConstraintCount == 0) {
         return;
     }
+    // On one thread the caller's own walk over the records costs about what the test
+    // does, and the busy particles would be looked at twice: no marks.
+    if (!mStepWorkers) {
+        test = nullptr;
+    }
     // The positions are taken from the records (the world's passes move them between
     // the constraint passes), corrected in place pair by pair, and the moved ones
     // written back. They are kept x and y side by side: a pair reads and writes two

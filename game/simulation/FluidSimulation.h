@@ -224,8 +224,9 @@ public:
         bool (*busy)(void const* context, Vostrel::Vector2 position, int kind);
         void const* context;
     };
-    // The same, marking the particles whose final position the test finds busy; the
-    // caller's pass then takes them with takeMarked instead of reading every record.
+    // The same, marking the particles whose final position the test finds busy when the
+    // step runs on more than one thread; the caller's pass then takes them with
+    // takeMarked instead of reading every record.
     void applyParticleConstraints(ParticleTest const& test);
     // True when the last constraint pass marked with a test and its marks still cover
     // every live particle (it ran in this step, no particle was added since the step

@@ -312,11 +312,11 @@ bool lowOrRightAcid(void const*, Vector2 at, int kind) {
 } // namespace
 
 // A constraint pass with a test marks exactly the live particles the test finds busy at
-// their final positions, handed out in kind and slot order, on one thread and on four;
-// a particle added after the step began was never tested, so the marks do not cover
-// that step (the next step packs and tests it).
+// their final positions, handed out in kind and slot order, on two threads and on four;
+// on one thread it marks none and says so. A particle added after the step began was
+// never tested, so the marks do not cover that step (the next step packs and tests it).
 TEST(FluidScene, ConstraintPassMarksWhatItsTestFinds) {
-    for (int threads : {1, 4}) {
+    for (int threads : {1, 2, 4}) {
         SCOPED_TRACE(threads);
         FluidBox box;
         box.sim.setThreadCount(threads, 0);
@@ -339,17 +339,17 @@ TEST(FluidScene, ConstraintPassMarksWhatItsTestFinds) {
                     }
                 });
             }
-            EXPECT_EQ(s != 30, box.sim.useMarks()) << "step " << s;
+            EXPECT_EQ(threads > 1 && s != 30, box.sim.useMarks()) << "step " << s;
             // Once: a second pass gets to see every particle.
             EXPECT_FALSE(box.sim.useMarks()) << "step " << s;
             std::vector<int> taken;
             for (int id = box.sim.takeMarked(0); id >= 0; id = box.sim.takeMarked(id + 1)) {
                 taken.push_back(id);
             }
-            ASSERT_EQ(expected, taken) << "step " << s;
+            ASSERT_EQ(threads > 1 ? expected : std::vector<int>(), taken) << "step " << s;
             busySeen += static_cast<int>(taken.size());
         }
         // Both parts of the test found particles.
-        EXPECT_GT(busySeen, 40 * 30);
+        EXPECT_GT(busySeen, threads > 1 ? 40 * 30 : -1);
     }
 }
