@@ -218,10 +218,12 @@ public:
         }
     }
 
+    // As the world steps: the constraint passes mark the particles outside the box (as
+    // they mark those meeting the terrain), and the clamp looks at those only.
     void step() {
         mSim.update(kDt);
         for (int pass = 0; pass < 2; ++pass) {
-            mSim.applyParticleConstraints();
+            mSim.applyParticleConstraints(FluidSimulation::ParticleTest{&outside, this});
             clamp();
         }
     }
@@ -229,20 +231,38 @@ public:
     FluidSimulation& sim() { return mSim; }
 
 private:
-    // Into the box, one particle radius (0.625) from its walls. Only the particles outside
-    // are written, as the world's terrain pass writes only the particles it moves: writing
+    static constexpr float kRadius = 0.625f;
+
+    static bool outside(void const* context, Vector2 at, int) {
+        AnchorBox const& box = *static_cast<AnchorBox const*>(context);
+        return !(at.x >= kRadius && at.x <= box.mWidth - kRadius && at.y >= kRadius &&
+                 at.y <= box.mHeight - kRadius);
+    }
+
+    // Into the box, one particle radius from its walls. Only the particles outside are
+    // written, as the world's terrain pass writes only the particles it moves: writing
     // every record would take each record's cache line from the threads of the step's
     // passes, a cost the game does not have.
+    void clampOne(FluidParticle& p) {
+        Vector2 const at = p.mPosition;
+        Vector2 const in(std::min(std::max(at.x, kRadius), mWidth - kRadius),
+                         std::min(std::max(at.y, kRadius), mHeight - kRadius));
+        if (in.x != at.x || in.y != at.y) {
+            p.mPosition = in;
+        }
+    }
+
     void clamp() {
-        float const r = 0.625f;
         FluidParticleSet* set = mSim.getParticlesForFluid(TC::FLUID_WATER);
-        for (int i = 0; i <= set->getHighestIndex(); ++i) {
-            FluidParticle* p = set->getParticle(i);
-            Vector2 const at = p->mPosition;
-            Vector2 const in(std::min(std::max(at.x, r), mWidth - r), std::min(std::max(at.y, r), mHeight - r));
-            if (in.x != at.x || in.y != at.y) {
-                p->mPosition = in;
+        int const base = TC::FLUID_WATER * mSim.getParticlesPerFluid();
+        if (mSim.useMarks()) {
+            for (int id = mSim.takeMarked(0); id >= 0; id = mSim.takeMarked(id + 1)) {
+                clampOne(*set->getParticle(id - base));
             }
+            return;
+        }
+        for (int i = 0; i <= set->getHighestIndex(); ++i) {
+            clampOne(*set->getParticle(i));
         }
     }
 

@@ -5,7 +5,8 @@
 // - FullPools: 400 particles of each of the five kinds (steam over the basins, cloud
 //   water and clouds near the top, water and acid water in the basins). One iteration is
 //   one physics step as the frame runs it: FluidSimulation::update, then twice
-//   applyParticleConstraints and _resolveParticleCollisions, then
+//   applyParticleConstraints (marking with World::particleMeetsTerrain) and
+//   _resolveParticleCollisions, then
 //   _resolveObjectCollisions. The scene is rebuilt (not timed) every 240 steps.
 // - FreezePool400: a pool of 400 resting water particles frozen by one
 //   changePoolTemperature(colder): the flood fill, the ice cells and the removals. The
@@ -133,7 +134,8 @@ void BM_WorldStep_FullPools(benchmark::State& state) {
         auto const t0 = std::chrono::steady_clock::now();
         w.mFluidSim->update(kDt);
         for (int pass = 0; pass < 2; ++pass) {
-            w.mFluidSim->applyParticleConstraints();
+            w.mFluidSim->applyParticleConstraints(
+                FluidSimulation::ParticleTest{&World::particleMeetsTerrain, &w});
             w._resolveParticleCollisions();
         }
         w._resolveObjectCollisions();

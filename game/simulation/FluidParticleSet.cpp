@@ -56,7 +56,11 @@ bool FluidParticleSet::removeParticle(FluidParticle& p) {
     if (index < 0 || index >= mCapacity || &mParticles[static_cast<size_t>(index)] != &p || !p.mAlive) {
         return false;
     }
-    return releaseSlot(index);
+    if (!releaseSlot(index)) {
+        return false;
+    }
+    ++mRemovals;
+    return true;
 }
 
 void FluidParticleSet::updateParticles(float dt) {

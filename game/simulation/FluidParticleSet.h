@@ -86,6 +86,8 @@ public:
     int mCapacity = 0;
     // Particles added so far (wrapping): tells the fluid step whether any came after its start.
     unsigned mAdditions = 0;
+    // Particles removed so far (wrapping).
+    unsigned mRemovals = 0;
     Vostrel::VerletIntegrator mIntegrator;
     // Invoked with a pointer to the set after each updateParticles; null by default.
     Vostrel::SharedPtr<Vostrel::Callback> mUpdateCallback;

@@ -536,6 +536,7 @@ void FluidSimulation::_makeStepArrays() {
     mConstraintPositions.assign(slots, Vector2::Zero);
     mPackFast.assign(slots, 0);
     mPackMoved.assign(slots, 0);
+    mSlotMarks.assign(slots, 0);
     mSlotMoved.assign(slots, 0);
     mPackLive.assign(slots, 0);
     mPackHeld.assign(slots, 0);
@@ -2097,8 +2098,22 @@ void FluidSimulation::_applyCustomDamping() {
 }
 
 void FluidSimulation::applyParticleConstraints() {
+    _applyConstraints(nullptr);
+}
+
+void FluidSimulation::applyParticleConstraints(ParticleTest const& test) {
+    _applyConstraints(&test);
+}
+
+void FluidSimulation::_applyConstraints(ParticleTest const* test) {
+    mMarkStep = -1;
     if (mConstraintCount == 0) {
         return;
+    }
+    // On one thread the caller's own walk over the records costs about what the test
+    // does, and the busy particles would be looked at twice: no marks.
+    if (!mStepWorkers) {
+        test = nullptr;
     }
     // The positions are taken from the records (the world's passes move them between
     // the constraint passes), corrected in place pair by pair, and the moved ones
@@ -2144,10 +2159,85 @@ void FluidSimulation::applyParticleConstraints() {
                 to[i]->mPosition = from[i];
             }
         }
+        if (test) {
+            _markBusy(*test, begin, end);
+        }
     };
     // A row's particles are gathered before its pairs, and stored once the rows around
     // them are done.
     _rowPasses(gather, row, store);
+    if (test) {
+        mMarkStep = mStepStamp;
+    }
+}
+
+void FluidSimulation::_markBusy(ParticleTest const& test, int begin, int end) {
+    // Only busy particles are written (few, and scattered by slot): quiet ones leave
+    // their mark as it is, cleared when it was last taken.
+    Vector2 const* __restrict at = mConstraintPositions.data();
+    uint8_t const* __restrict live = mPackLive.data();
+    int32_t const* __restrict keys = mPackKey.data();
+    uint8_t* __restrict marks = mSlotMarks.data();
+    for (int i = begin; i < end; ++i) {
+        int const kind = keys[i] >> kKeyShift;
+        if (live[i] && test.busy(test.context, at[i], kind)) {
+            marks[kind * mParticlesPerFluid + (keys[i] & kSlotMask)] = 1;
+        }
+    }
+}
+
+void FluidSimulation::dropMarks(int from) {
+    size_t const first = static_cast<size_t>(std::max(from, 0));
+    if (first < mSlotMarks.size()) {
+        std::fill(mSlotMarks.begin() + static_cast<std::ptrdiff_t>(first), mSlotMarks.end(), uint8_t(0));
+    }
+}
+
+unsigned FluidSimulation::particleChanges() const {
+    unsigned sum = 0;
+    for (Fluid const& fluid : mFluids) {
+        sum += fluid.mParticleSet.mAdditions + fluid.mParticleSet.mRemovals;
+    }
+    return sum;
+}
+
+bool FluidSimulation::useMarks() {
+    bool const cover = mMarkStep == mStepStamp && _additions() == mAdditionsAtPack;
+    mMarkStep = -1;
+    return cover;
+}
+
+int FluidSimulation::takeMarked(int from) {
+    // Eight marks a look: the marks are few.
+    int const slots = static_cast<int>(mSlotMarks.size());
+    uint8_t* marks = mSlotMarks.data();
+    int id = std::max(from, 0);
+    while (id < slots) {
+        int const kind = id / mParticlesPerFluid;
+        FluidParticleSet const& set = mFluids[static_cast<size_t>(kind)].mParticleSet;
+        int const end = kind * mParticlesPerFluid + (set.mLiveCount > 0 ? set.mHighestIndex + 1 : 0);
+        for (; id < end && id % 8 != 0; ++id) {
+            if (marks[id]) {
+                marks[id] = 0;
+                return id;
+            }
+        }
+        for (; id + 8 <= end; id += 8) {
+            uint64_t word;
+            std::memcpy(&word, marks + id, sizeof word);
+            if (word != 0) {
+                break;
+            }
+        }
+        for (; id < end; ++id) {
+            if (marks[id]) {
+                marks[id] = 0;
+                return id;
+            }
+        }
+        id = (kind + 1) * mParticlesPerFluid;
+    }
+    return -1;
 }
 
 // ---- Particles -----------------------------------------------------------------------------

@@ -216,6 +216,33 @@ public:
     // Keeps this step's pairs (clouds excepted) apart by the constraint distance; moves
     // positions only, so the correction becomes velocity in the next step.
     void applyParticleConstraints();
+    // A test for the caller's own pass over the particles after a constraint pass:
+    // busy(context, position, kind) holds for a particle that pass must look at. It runs
+    // on the step's threads as the constraint pass finishes each particle, so it must
+    // only read.
+    struct ParticleTest {
+        bool (*busy)(void const* context, Vostrel::Vector2 position, int kind);
+        void const* context;
+    };
+    // The same, marking the particles whose final position the test finds busy when the
+    // step runs on more than one thread; the caller's pass then takes them with
+    // takeMarked instead of reading every record.
+    void applyParticleConstraints(ParticleTest const& test);
+    // True when the last constraint pass marked with a test and its marks still cover
+    // every live particle (it ran in this step, no particle was added since the step
+    // began: an added particle was never tested, and no pass has used them). The marks
+    // are then the caller's to take, once: a second pass before the next constraint
+    // pass gets false.
+    bool useMarks();
+    // The first marked slot id (kind * getParticlesPerFluid() + slot) at or after from,
+    // its mark cleared; -1 when there is none.
+    int takeMarked(int from);
+    // Clears the marks at and after from (a pass that stops taking them).
+    void dropMarks(int from);
+    int getParticlesPerFluid() const { return mParticlesPerFluid; }
+    // Additions and removals of particles so far (wrapping): a pass sees from a change
+    // whether the particles changed.
+    unsigned particleChanges() const;
     // The once-per-frame work: each particle's position trail, the acid haze following
     // its particles, the cloud puffs' visibility, mist drift and spawning, and the
     // mist set's own step.
@@ -473,6 +500,10 @@ private:
     void _writeBack();
     void _applyCustomDamping();
     void _refreshConstraintRadii();
+    // The constraint pass, marking what test finds busy when there is a test.
+    void _applyConstraints(ParticleTest const* test);
+    // The busy particles among the packed [begin, end), at their constrained positions.
+    void _markBusy(ParticleTest const& test, int begin, int end);
     // The threads for a step of this many particles (1 when the level is small or threads
     // are off).
     int _stepThreads(int particles) const;
@@ -860,6 +891,10 @@ private:
     std::vector<uint8_t> mPackFast; // faster than the lowest splash speed
     std::vector<uint8_t> mPackLive; // packed, not removed since
     std::vector<uint8_t> mPackMoved; // moved by the constraint pass running
+    // Per slot id: marked busy by the last tested constraint pass (cleared when taken).
+    std::vector<uint8_t> mSlotMarks;
+    // The step whose constraint pass made the marks (-1: the marks cover nothing).
+    int mMarkStep = -1;
     // Per packed particle, the number of the constraint pass's row that last moved it.
     std::vector<uint32_t> mConstraintStamps;
     uint32_t mConstraintStamp = 0;

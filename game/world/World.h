@@ -517,8 +517,13 @@ public:
     void removeIceCell(GridCell const& cell);
 
     // Keeps fluid particles in the level and out of solid material; the terrain cools,
-    // heats and grows algae. Twice per physics step, each after applyParticleConstraints.
+    // heats and grows algae. Twice per physics step, each after applyParticleConstraints
+    // testing each particle with particleMeetsTerrain, which marks those it looks at.
     void _resolveParticleCollisions();
+    // The constraint pass's test of a particle for the terrain pass (world: this World):
+    // true when the pass would do anything with it (outside the level, or on algae, an
+    // edge or solid material). Reads only: it runs on the fluid step's threads.
+    static bool particleMeetsTerrain(void const* world, Vostrel::Vector2 position, int type);
     // Hands particles inside level objects to the objects; ends with the delete list.
     void _resolveObjectCollisions();
 

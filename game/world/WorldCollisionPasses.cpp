@@ -31,13 +31,15 @@ using Vostrel::Vector2;
 
 // The passes of the two collision rounds, each on one world (defined below).
 static void removeCloudsOutsideFluidBounds(World& w);
+static void resolveParticlesFrom(World& w, int type, int slot);
+static bool resolveParticle(World& w, FluidParticle& p, int type);
 static bool particleLeavesLevel(World& w, FluidParticle& p, int type);
-static void collideParticleWithTerrain(World& w, FluidParticle& p, int type);
+static bool collideParticleWithTerrain(World& w, FluidParticle& p, int type);
 static bool algaeTakesParticle(World& w, FluidParticle& p, int type, IndexGrid<World::MaterialInfo>* grid,
                                GridCell const& cell, World::MaterialInfo& info);
 static bool leaveFilledCell(World& w, FluidParticle& p, int type, IndexGrid<World::MaterialInfo>* grid,
                             World::MaterialInfo const& info, World::MaterialInfo const*& segment);
-static void applySurfaceTemperature(World& w, FluidParticle& p, int type, World::MaterialInfo const& info,
+static bool applySurfaceTemperature(World& w, FluidParticle& p, int type, World::MaterialInfo const& info,
                                     World::MaterialInfo const* segment);
 static void gatherParticlesInside(World& w, Vostrel::AABB const& box, std::vector<FluidParticle*>& inside);
 static void collideParticleWithStarSeed(World& w, StarSeed& star, FluidParticle& p);
@@ -95,29 +97,84 @@ void resolveParticleAgainstSegment(FluidParticle& particle, Vector2 const& a, Ve
 }
 
 // Fluid particles against the level: clouds that drifted out go, then every live
-// particle either leaves the level or meets the terrain.
+// particle either leaves the level or meets the terrain. The constraint pass before
+// marked the particles with anything to do (the others would pass through untouched),
+// so only those are looked at, in the same order, while nothing else changes: once a
+// particle comes or goes, or one changes more than itself (algae growing, a pool
+// turning to steam or ice), the particles after it may differ from what was tested,
+// and each is looked at.
 void World::_resolveParticleCollisions() {
     if (!mFluidSim || !mGrid || !mMaterialGrid) {
         return;
     }
     removeCloudsOutsideFluidBounds(*this);
-    for (int type = 0; type < TumbelConstants::NUM_FLUID_TYPES; ++type) {
-        FluidParticleSet* set = mFluidSim->getParticlesForFluid(type);
+    if (!mFluidSim->useMarks()) {
+        resolveParticlesFrom(*this, 0, 0);
+        return;
+    }
+    unsigned const changes = mFluidSim->particleChanges();
+    int const perKind = mFluidSim->getParticlesPerFluid();
+    for (int id = mFluidSim->takeMarked(0); id >= 0; id = mFluidSim->takeMarked(id + 1)) {
+        int const type = id / perKind;
+        FluidParticle& p = *mFluidSim->getParticlesForFluid(type)->getParticle(id - type * perKind);
+        if (!p.mAlive) {
+            continue;
+        }
+        if (resolveParticle(*this, p, type) || mFluidSim->particleChanges() != changes) {
+            mFluidSim->dropMarks(id + 1);
+            resolveParticlesFrom(*this, type, id - type * perKind + 1);
+            return;
+        }
+    }
+}
+
+// Every live particle from the slot of the kind on, in kind and slot order.
+void resolveParticlesFrom(World& w, int firstType, int firstSlot) {
+    for (int type = firstType; type < TumbelConstants::NUM_FLUID_TYPES; ++type) {
+        FluidParticleSet* set = w.mFluidSim->getParticlesForFluid(type);
         if (!set || set->getNumLiveParticles() == 0) {
             continue;
         }
         // The highest index is read every time: conversions add and removals free slots.
-        for (int j = 0; j <= set->getHighestIndex() && j < static_cast<int>(set->mParticles.size()); ++j) {
+        for (int j = type == firstType ? firstSlot : 0;
+             j <= set->getHighestIndex() && j < static_cast<int>(set->mParticles.size()); ++j) {
             FluidParticle& p = set->mParticles[static_cast<size_t>(j)];
-            if (!p.mAlive) {
-                continue;
+            if (p.mAlive) {
+                resolveParticle(w, p, type);
             }
-            if (type != TumbelConstants::FLUID_CLOUD && particleLeavesLevel(*this, p, type)) {
-                continue;
-            }
-            collideParticleWithTerrain(*this, p, type);
         }
     }
+}
+
+// One live particle: it leaves the level or meets the terrain. True when that changed
+// more than the particle itself.
+bool resolveParticle(World& w, FluidParticle& p, int type) {
+    if (type != TumbelConstants::FLUID_CLOUD && particleLeavesLevel(w, p, type)) {
+        return false;
+    }
+    return collideParticleWithTerrain(w, p, type);
+}
+
+// What resolveParticle tests before it acts (particleLeavesLevel, then
+// collideParticleWithTerrain).
+bool World::particleMeetsTerrain(void const* world, Vector2 position, int type) {
+    World const& w = *static_cast<World const*>(world);
+    if (type != TumbelConstants::FLUID_CLOUD &&
+        (position.x > w.mWorldBounds.mMax.x || position.x < w.mWorldBounds.mMin.x ||
+         position.y < w.mWorldBounds.mMin.y || position.y > w.mWorldBounds.mMax.y)) {
+        return true;
+    }
+    IndexGrid<World::MaterialInfo>* grid =
+        type == TumbelConstants::FLUID_CLOUDWATER ? w.mCloudGrid : w.mMaterialGrid;
+    if (!grid || !w.mGrid) {
+        return false;
+    }
+    World::MaterialInfo const* info = cellInfo(grid, w.mGrid->getCellForPos(position));
+    if (!info) {
+        return false;
+    }
+    return info->material == TumbelConstants::MATERIAL_ALGAE ||
+           info->collisionStatus == World::COLLISION_EDGE || info->collisionStatus == World::COLLISION_FILLED;
 }
 
 void removeCloudsOutsideFluidBounds(World& w) {
@@ -172,30 +229,31 @@ bool particleLeavesLevel(World& w, FluidParticle& p, int type) {
 }
 
 // The terrain under a particle: algae, the way out of solid material, then the
-// surface's temperature.
-void collideParticleWithTerrain(World& w, FluidParticle& p, int type) {
+// surface's temperature. True when more than the particle may have changed (algae, or
+// the surface's temperature reaching its pool).
+bool collideParticleWithTerrain(World& w, FluidParticle& p, int type) {
     IndexGrid<World::MaterialInfo>* grid =
         type == TumbelConstants::FLUID_CLOUDWATER ? w.mCloudGrid : w.mMaterialGrid;
     if (!grid) {
-        return;
+        return false;
     }
     GridCell const cell = w.mGrid->getCellForPos(p.mPosition);
     World::MaterialInfo* info = cellInfo(grid, cell);
     if (!info) {
-        return;
+        return false;
     }
-    if (info->material == TumbelConstants::MATERIAL_ALGAE &&
-        algaeTakesParticle(w, p, type, grid, cell, *info)) {
-        return;
+    bool const algae = info->material == TumbelConstants::MATERIAL_ALGAE;
+    if (algae && algaeTakesParticle(w, p, type, grid, cell, *info)) {
+        return true;
     }
     int const status = info->collisionStatus;
     if (status != World::COLLISION_EDGE && status != World::COLLISION_FILLED) {
-        return;
+        return algae;
     }
     World::MaterialInfo const* segment = nullptr;
     if (status == World::COLLISION_FILLED) {
         if (!leaveFilledCell(w, p, type, grid, *info, segment)) {
-            return;
+            return true;
         }
     } else {
         segment = info;
@@ -203,7 +261,7 @@ void collideParticleWithTerrain(World& w, FluidParticle& p, int type) {
     if (segment) {
         resolveParticleAgainstSegment(p, segment->edgeStart, segment->edgeEnd);
     }
-    applySurfaceTemperature(w, p, type, *info, segment);
+    return applySurfaceTemperature(w, p, type, *info, segment) || algae;
 }
 
 // Algae eats everything but steam (true: the particle is gone); water makes it grow.
@@ -279,36 +337,43 @@ bool leaveFilledCell(World& w, FluidParticle& p, int type, IndexGrid<World::Mate
     return true;
 }
 
-// Water and steam cool on ice and warm on coal when slow.
-void applySurfaceTemperature(World& w, FluidParticle& p, int type, World::MaterialInfo const& info,
+// Water and steam cool on ice and warm on coal when slow. True when the game or the
+// particle's pool heard of it.
+bool applySurfaceTemperature(World& w, FluidParticle& p, int type, World::MaterialInfo const& info,
                              World::MaterialInfo const* segment) {
     if (type != TumbelConstants::FLUID_WATER && type != TumbelConstants::FLUID_STEAM) {
-        return;
+        return false;
     }
     int const status = info.collisionStatus;
     float const speed = p.mVelocity.length();
     bool const onIce = info.material == TumbelConstants::MATERIAL_ICE ||
                        (info.edgeFlags == TumbelConstants::MATERIAL_ICE && status == World::COLLISION_EDGE);
     if (onIce) {
-        if (speed < TumbelConstants::VEL_THRESHOLD_COOLING) {
-            p.mTemperature -= TumbelConstants::TEMP_INCREMENT;
-            // Only steam counts as touching ice: water freezing is not a loss.
-            if (type == TumbelConstants::FLUID_STEAM && w.mGameState) {
-                w.mGameState->_notifySteamTouchedIce();
-            }
-            if (p.mTemperature <= -TumbelConstants::TEMP_THRESHOLD || type == TumbelConstants::FLUID_STEAM) {
-                p.mTemperature = 0.0f;
-                w.changePoolTemperature(p, World::TEMP_COLDER, TumbelConstants::POOL_H_SCALE_STANDARD, true);
-            }
+        if (!(speed < TumbelConstants::VEL_THRESHOLD_COOLING)) {
+            return false;
         }
-        return;
+        p.mTemperature -= TumbelConstants::TEMP_INCREMENT;
+        bool told = false;
+        // Only steam counts as touching ice: water freezing is not a loss.
+        if (type == TumbelConstants::FLUID_STEAM && w.mGameState) {
+            w.mGameState->_notifySteamTouchedIce();
+            told = true;
+        }
+        if (p.mTemperature <= -TumbelConstants::TEMP_THRESHOLD || type == TumbelConstants::FLUID_STEAM) {
+            p.mTemperature = 0.0f;
+            w.changePoolTemperature(p, World::TEMP_COLDER, TumbelConstants::POOL_H_SCALE_STANDARD, true);
+            told = true;
+        }
+        return told;
     }
     bool const segmentOnCoal = segment && segment->material == TumbelConstants::MATERIAL_COAL;
     bool const onCoal = segmentOnCoal ||
                         (info.edgeFlags == TumbelConstants::MATERIAL_COAL && status == World::COLLISION_EDGE);
     if (onCoal && speed < TumbelConstants::VEL_THRESHOLD_HEATING) {
         w.changePoolTemperature(p, World::TEMP_WARMER, TumbelConstants::POOL_H_SCALE_STANDARD, true);
+        return true;
     }
+    return false;
 }
 
 // Fluid particles against the level objects; what they consumed is deleted after.

@@ -149,7 +149,8 @@ void stepFluid(World& w, float step) {
         w.mWindSim->update(step);
     }
     for (int round = 0; round < 2; ++round) {
-        w.mFluidSim->applyParticleConstraints();
+        w.mFluidSim->applyParticleConstraints(
+            FluidSimulation::ParticleTest{&World::particleMeetsTerrain, &w});
         w._resolveParticleCollisions();
     }
     w._resolveObjectCollisions();

@@ -190,25 +190,30 @@ std::vector<Tumbel::FluidParticle> particlesAfterSolution(std::string const& fil
     return particles;
 }
 
+// Levels whose water meets the terrain's edges and gates, algae and coal, and ice.
 TEST_F(LevelWorlds, FluidStepGivesTheSameBitsOnOneAndFourThreads) {
-    std::vector<Tumbel::FluidParticle> const one = particlesAfterSolution("garden_04", 1);
-    std::vector<Tumbel::FluidParticle> const four = particlesAfterSolution("garden_04", 4);
-    ASSERT_EQ(one.size(), four.size());
-    int live = 0;
-    for (size_t i = 0; i < one.size(); ++i) {
-        Tumbel::FluidParticle const& a = one[i];
-        Tumbel::FluidParticle const& b = four[i];
-        ASSERT_EQ(a.mAlive, b.mAlive) << "slot " << i;
-        live += a.mAlive ? 1 : 0;
-        // Bit for bit: the same floats, compared as bytes.
-        for (auto field : {&Tumbel::FluidParticle::mPosition, &Tumbel::FluidParticle::mPrevPosition,
-                           &Tumbel::FluidParticle::mVelocity, &Tumbel::FluidParticle::mSize}) {
-            ASSERT_EQ(0, std::memcmp(&(a.*field), &(b.*field), sizeof(Vostrel::Vector2))) << "slot " << i;
+    for (char const* file : {"garden_04", "springs_10", "springs_03"}) {
+        SCOPED_TRACE(file);
+        std::vector<Tumbel::FluidParticle> const one = particlesAfterSolution(file, 1);
+        std::vector<Tumbel::FluidParticle> const four = particlesAfterSolution(file, 4);
+        ASSERT_EQ(one.size(), four.size());
+        int live = 0;
+        for (size_t i = 0; i < one.size(); ++i) {
+            Tumbel::FluidParticle const& a = one[i];
+            Tumbel::FluidParticle const& b = four[i];
+            ASSERT_EQ(a.mAlive, b.mAlive) << "slot " << i;
+            live += a.mAlive ? 1 : 0;
+            // Bit for bit: the same floats, compared as bytes.
+            for (auto field : {&Tumbel::FluidParticle::mPosition, &Tumbel::FluidParticle::mPrevPosition,
+                               &Tumbel::FluidParticle::mVelocity, &Tumbel::FluidParticle::mSize}) {
+                ASSERT_EQ(0, std::memcmp(&(a.*field), &(b.*field), sizeof(Vostrel::Vector2))) << "slot " << i;
+            }
+            ASSERT_EQ(0, std::memcmp(&a.mDensity, &b.mDensity, sizeof(float))) << "slot " << i;
+            ASSERT_EQ(0, std::memcmp(&a.mNearDensity, &b.mNearDensity, sizeof(float))) << "slot " << i;
+            ASSERT_EQ(0, std::memcmp(&a.mTemperature, &b.mTemperature, sizeof(float))) << "slot " << i;
         }
-        ASSERT_EQ(0, std::memcmp(&a.mDensity, &b.mDensity, sizeof(float))) << "slot " << i;
-        ASSERT_EQ(0, std::memcmp(&a.mNearDensity, &b.mNearDensity, sizeof(float))) << "slot " << i;
+        EXPECT_GT(live, 100);
     }
-    EXPECT_GT(live, 100);
 }
 
 // What the packs are made of, taken from the sources and from the levels as they load and play.

@@ -301,3 +301,55 @@ TEST(FluidScene, WideLanesKeepEveryBit) {
         }
     }
 }
+
+namespace {
+
+// Low particles of every kind, and acid water on the right half.
+bool lowOrRightAcid(void const*, Vector2 at, int kind) {
+    return at.y < 4.0f || (kind == TC::FLUID_ACIDWATER && at.x > kSize / 2.0f);
+}
+
+} // namespace
+
+// A constraint pass with a test marks exactly the live particles the test finds busy at
+// their final positions, handed out in kind and slot order, on two threads and on four;
+// on one thread it marks none and says so. A particle added after the step began was
+// never tested, so the marks do not cover that step (the next step packs and tests it).
+TEST(FluidScene, ConstraintPassMarksWhatItsTestFinds) {
+    for (int threads : {1, 2, 4}) {
+        SCOPED_TRACE(threads);
+        FluidBox box;
+        box.sim.setThreadCount(threads, 0);
+        box.fill(TC::FLUID_WATER, 300, Vector2(6.0f, 10.0f), 1.0f, 30);
+        box.fill(TC::FLUID_ACIDWATER, 200, Vector2(6.0f, 22.0f), 1.0f, 30);
+        FluidSimulation::ParticleTest const test{&lowOrRightAcid, nullptr};
+        int const perKind = box.sim.getParticlesPerFluid();
+        int busySeen = 0;
+        for (int s = 0; s < 40; ++s) {
+            box.sim.update(kDt);
+            if (s == 30) {
+                box.sim.addParticle(TC::FLUID_WATER, 1.0f, Vector2(20.0f, 40.0f), 0.0f);
+            }
+            box.sim.applyParticleConstraints(test);
+            std::vector<int> expected;
+            for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
+                box.forEachLive(k, [&](FluidParticle& p) {
+                    if (lowOrRightAcid(nullptr, p.mPosition, k)) {
+                        expected.push_back(k * perKind + p.mPoolIndex);
+                    }
+                });
+            }
+            EXPECT_EQ(threads > 1 && s != 30, box.sim.useMarks()) << "step " << s;
+            // Once: a second pass gets to see every particle.
+            EXPECT_FALSE(box.sim.useMarks()) << "step " << s;
+            std::vector<int> taken;
+            for (int id = box.sim.takeMarked(0); id >= 0; id = box.sim.takeMarked(id + 1)) {
+                taken.push_back(id);
+            }
+            ASSERT_EQ(threads > 1 ? expected : std::vector<int>(), taken) << "step " << s;
+            busySeen += static_cast<int>(taken.size());
+        }
+        // Both parts of the test found particles.
+        EXPECT_GT(busySeen, threads > 1 ? 40 * 30 : -1);
+    }
+}

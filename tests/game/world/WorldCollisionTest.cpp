@@ -333,3 +333,46 @@ TEST(WorldCollision, ObjectsTakeTheParticlesInsideTheirShapes) {
         w.mObjects.clear();
     }
 }
+
+// The constraint pass marks for the collision pass only the particles the terrain test
+// finds busy; a particle it passes over must be one the collision pass leaves alone.
+// One slow particle at a time, of every kind, on a lattice over a meshed level of every
+// material and past its bounds.
+TEST(WorldCollision, ParticlesTheTerrainTestPassesOverAreLeftAlone) {
+    ArtWorld t = FluidTerrain::make("RRRRRRRRRR\nR..A....CR\nR.##..I..R\nR.##.AA..R\nR..CC.II.R\nRRRRRRRRRR",
+                                    0, 0, true);
+    World& w = *t.world;
+    Vostrel::AABB const bounds = w.mWorldBounds;
+    int busyActed = 0;
+    for (int kind = 0; kind < TC::NUM_FLUID_TYPES; ++kind) {
+        for (float y = bounds.mMin.y - 1.5f; y < bounds.mMax.y + 1.5f; y += 0.45f) {
+            for (float x = bounds.mMin.x - 1.5f; x < bounds.mMax.x + 1.5f; x += 0.45f) {
+                FluidParticle* p = FluidTerrain::add(t, static_cast<TC::FluidType>(kind), Vector2(x, y));
+                ASSERT_TRUE(p);
+                bool const busy = World::particleMeetsTerrain(&w, p->mPosition, kind);
+                int const materials[] = {FluidTerrain::count(t, TC::MATERIAL_ALGAE),
+                                         FluidTerrain::count(t, TC::MATERIAL_ICE)};
+                int const before = effects(t);
+                w._resolveParticleCollisions();
+                bool const acted = !p->mAlive || p->mPosition != Vector2(x, y) ||
+                                   p->mPrevPosition != Vector2(x, y) || p->mTemperature != 0.0f ||
+                                   effects(t) != before ||
+                                   materials[0] != FluidTerrain::count(t, TC::MATERIAL_ALGAE) ||
+                                   materials[1] != FluidTerrain::count(t, TC::MATERIAL_ICE) ||
+                                   FluidTerrain::live(t, kind) != 1;
+                ASSERT_TRUE(busy || !acted) << "kind " << kind << " at " << x << ", " << y;
+                busyActed += busy && acted ? 1 : 0;
+                for (int k = 0; k < TC::NUM_FLUID_TYPES; ++k) {
+                    FluidParticleSet* set = w.mFluidSim->getParticlesForFluid(k);
+                    for (int i = 0; i <= set->getHighestIndex(); ++i) {
+                        if (set->getParticle(i)->mAlive) {
+                            w.mFluidSim->removeParticle(*set->getParticle(i));
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // The lattice reached the level's edges, its algae and its way out.
+    EXPECT_GT(busyActed, 100);
+}
