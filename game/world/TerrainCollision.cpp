@@ -362,6 +362,9 @@ void Terrain::createCollisionForGrid(IndexGrid<MaterialInfo>* grid,
                             ConsiderSameAll(), EDGE_TYPE_COLLISION, fill, edge, 4, -1);
 }
 
+// Places the segment p0-p1 in cell unless the cell holds a segment whose point nearest the
+// cell's centre lies at least as near that segment's middle. The perpendicular (a normal
+// of the segment, of any length) is not read.
 void Terrain::_considerOutlineForCollision(IndexGrid<MaterialInfo>* grid, GridCell cell, Vector2 const& p0,
                                            Vector2 const& p1, Vector2 const&, unsigned char material) {
     if (!grid || !inside(cell.x, cell.y, grid->width, grid->height)) {

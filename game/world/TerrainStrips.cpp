@@ -433,8 +433,9 @@ void collectOutlinePoints(StripView const& v, int L, bool collide) {
             Vector2 const p1 = w.mOutlinePoints[static_cast<size_t>(w.mNumOutlinePoints - 1)];
             Vector2 const d = p1 - p0;
             if (d.squaredLength() > 0.01f) {
-                Vector2 const u = unitOr(d, Vector2(1.0f, 0.0f));
-                Vector2 const perpendicular(-u.y, u.x);
+                // The segment's normal, not scaled to length 1: placing the segment does not
+                // read it, and a square root and a division per segment are spared.
+                Vector2 const perpendicular(-d.y, d.x);
                 unsigned char const m = static_cast<unsigned char>(v.materialAt(earlierCell));
                 int const ax = std::max(std::min(earlierPointCell.x, s.pointCell.x), 0);
                 int const bx = std::min(std::max(earlierPointCell.x, s.pointCell.x), v.columns - 1);
