@@ -453,9 +453,7 @@ void Terrain::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* gri
             uint64_t const near = rows3 | (rows3 << 1) | (rows3 >> 1);
             uint64_t const quiet = y > 0 && y < height - 1 ? filled[r] & ~near & innerColumns : 0;
             MaterialInfo* row = grid->cells + y * width + range.x0 - 1;
-            for (uint64_t q = quiet; q != 0; q &= q - 1) {
-                row[__builtin_ctzll(q)].cellIndex = -1;
-            }
+            terrainForEachBit(quiet, [row](int i) { row[i].cellIndex = -1; });
             // The rest take the first edge cell of the ring in the search's order, read from
             // the same bits (a cell outside the grid has none).
             for (uint64_t f = filled[r] & ~quiet; f != 0; f &= f - 1) {

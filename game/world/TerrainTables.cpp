@@ -290,9 +290,7 @@ void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell mi
         }
         uint64_t const all = n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
         uint64_t const enclosed = enclosedCells(row, stride, n);
-        for (uint64_t e = enclosed; e != 0; e &= e - 1) {
-            setEdges(info[__builtin_ctzll(e)], 0);
-        }
+        terrainForEachBit(enclosed, [&](int i) { setEdges(info[i], 0); });
         uint64_t starts = 0;
         for (uint64_t o = ~enclosed & all; o != 0; o &= o - 1) {
             int const i = __builtin_ctzll(o);
