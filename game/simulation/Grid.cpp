@@ -48,11 +48,6 @@ GridCell Grid::getCellForPosNoClip(Vostrel::Vector2 const& p) const {
     return GridCell(clampedTruncate(fx, -kCellLimit, kCellLimit), clampedTruncate(fy, -kCellLimit, kCellLimit));
 }
 
-Vostrel::Vector2 Grid::getCellPos(GridCell const& c) const {
-    return origin + halfCellSize +
-           Vostrel::Vector2(static_cast<float>(c.x) * cellSize.x, static_cast<float>(c.y) * cellSize.y);
-}
-
 GridCell Grid::clampCell(GridCell c) const {
     if (c.x > columns - 1) {
         c.x = columns - 1;

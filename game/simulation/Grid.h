@@ -45,8 +45,11 @@ public:
     // The same without clamping into the grid (the result may lie outside); far-off
     // and non-finite values are limited to +-1e9 cells before the int conversion.
     GridCell getCellForPosNoClip(Vostrel::Vector2 const& p) const;
-    // The centre of the cell.
-    Vostrel::Vector2 getCellPos(GridCell const& c) const;
+    // The centre of the cell (here, to be inlined into the meshing's per-point work).
+    Vostrel::Vector2 getCellPos(GridCell const& c) const {
+        return origin + halfCellSize +
+               Vostrel::Vector2(static_cast<float>(c.x) * cellSize.x, static_cast<float>(c.y) * cellSize.y);
+    }
     bool isInBounds(GridCell const& c) const { return c.x >= 0 && c.x < columns && c.y >= 0 && c.y < rows; }
     // The cells of a four-connected line from a to b (a diagonal tie steps vertically
     // first), both ends clamped into the grid first: |dx| + |dy| + 1 cells.

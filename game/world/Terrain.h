@@ -165,8 +165,45 @@ public:
     void _fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell minCell, GridCell maxCell, int width,
                                  int height);
     int _getGridContourValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell) const;
-    static Direction _turn(Direction d, TurnDirection t);
-    static GridCell _move(GridCell const& c, int d);
+    // A quarter turn: t 1 clockwise, 0 anticlockwise. The walk turns and steps at every
+    // cell: these two are defined here to be inlined there.
+    static Direction _turn(Direction d, TurnDirection t) {
+        if (t == 1) {
+            switch (d) {
+            case DIRECTION_UP:
+                return DIRECTION_RIGHT;
+            case DIRECTION_RIGHT:
+                return DIRECTION_DOWN;
+            case DIRECTION_DOWN:
+                return DIRECTION_LEFT;
+            default:
+                return DIRECTION_UP;
+            }
+        }
+        switch (d) {
+        case DIRECTION_UP:
+            return DIRECTION_LEFT;
+        case DIRECTION_RIGHT:
+            return DIRECTION_UP;
+        case DIRECTION_DOWN:
+            return DIRECTION_RIGHT;
+        default:
+            return DIRECTION_DOWN;
+        }
+    }
+    // The neighbour of c in direction d (a value other than up, right or down steps left).
+    static GridCell _move(GridCell const& c, int d) {
+        switch (d) {
+        case DIRECTION_UP:
+            return GridCell(c.x, c.y - 1);
+        case DIRECTION_RIGHT:
+            return GridCell(c.x + 1, c.y);
+        case DIRECTION_DOWN:
+            return GridCell(c.x, c.y + 1);
+        default:
+            return GridCell(c.x - 1, c.y);
+        }
+    }
     static void _expandCells(GridCell& min, GridCell& max, GridCell const& c);
     static int _getEdgeTypeStraightAfterMe(int edgeValue, MovementDirection p);
     // Every pass over a strip reads its cells through this: defined here to be inlined there.
@@ -185,8 +222,14 @@ public:
         }
         return &mEdgeStripCells[slot];
     }
+    // The outline point of a strip cell on the side of movement direction d: every strip
+    // point comes from here, so it is inlined into the passes.
     Vostrel::Vector2 _getEdgeStripCellPosition(EdgeStripCell const* s, Vostrel::Vector2 const& halfCell,
-                                               MovementDirection d) const;
+                                               MovementDirection d) const {
+        Vostrel::Vector2 const centre = mGrid ? mGrid->getCellPos(s->cell) : Vostrel::Vector2();
+        Vostrel::Vector2 const& offset = mEdgeWalkInfo[s->edgeType & 15].cornerOffset[d == 0 ? 0 : 1];
+        return centre + Vostrel::Vector2(halfCell.x * offset.x, halfCell.y * offset.y);
+    }
 
     // Meshing.
     void _flagCellForRedraw(GridCell const& c);

@@ -102,10 +102,21 @@ struct TerrainCleanupRows {
                    int const resetCount =
                        reset && y >= reset->y0 && y < reset->y1 ? std::max(0, std::min(reset->x1 - x0, n)) : 0;
                    uint8_t const* material = w.at(x0, y);
-                   for (Terrain::MaterialInfo* end = info + resetCount; info != end; ++info, ++material) {
-                       info->edgeFlags = 0;
-                       info->collisionStatus = static_cast<uint8_t>(
-                           *material == 0 ? Terrain::COLLISION_OPEN : Terrain::COLLISION_FILLED);
+                   auto resetCell = [](Terrain::MaterialInfo& cell, uint8_t m) {
+                       cell.edgeFlags = 0;
+                       cell.collisionStatus =
+                           static_cast<uint8_t>(m == 0 ? Terrain::COLLISION_OPEN : Terrain::COLLISION_FILLED);
+                   };
+                   // Four at a step: the loop's own count and tests are most of a cell's work.
+                   int i = 0;
+                   for (; i + 4 <= resetCount; i += 4) {
+                       resetCell(info[i], material[i]);
+                       resetCell(info[i + 1], material[i + 1]);
+                       resetCell(info[i + 2], material[i + 2]);
+                       resetCell(info[i + 3], material[i + 3]);
+                   }
+                   for (; i < resetCount; ++i) {
+                       resetCell(info[i], material[i]);
                    }
                });
         uint64_t const used = w.width < 64 ? (uint64_t(1) << w.width) - 1 : ~uint64_t(0);

@@ -362,6 +362,9 @@ void Terrain::createCollisionForGrid(IndexGrid<MaterialInfo>* grid,
                             ConsiderSameAll(), EDGE_TYPE_COLLISION, fill, edge, 4, -1);
 }
 
+// Places the segment p0-p1 in cell unless the cell holds a segment whose point nearest the
+// cell's centre lies at least as near that segment's middle. The perpendicular (a normal
+// of the segment, of any length) is not read.
 void Terrain::_considerOutlineForCollision(IndexGrid<MaterialInfo>* grid, GridCell cell, Vector2 const& p0,
                                            Vector2 const& p1, Vector2 const&, unsigned char material) {
     if (!grid || !inside(cell.x, cell.y, grid->width, grid->height)) {
@@ -381,6 +384,26 @@ void Terrain::_considerOutlineForCollision(IndexGrid<MaterialInfo>* grid, GridCe
     info.edgeEnd = p1;
     info.edgeFlags = material;
 }
+
+namespace {
+
+// The first of the eight cells around bit i of the middle row that is set in up, mid or
+// down, in the order of the one-ring search (above, above right, above left, right, left,
+// below, below right, below left); its offset goes to dx, dy. i is at least 1.
+bool firstEdgeAround(uint64_t up, uint64_t mid, uint64_t down, int i, int& dx, int& dy) {
+    static int const kRing[8][2] = {{0, -1}, {1, -1}, {-1, -1}, {1, 0}, {-1, 0}, {0, 1}, {1, 1}, {-1, 1}};
+    uint64_t const rows[3] = {up, mid, down};
+    for (auto const& d : kRing) {
+        if ((rows[d[1] + 1] >> (i + d[0])) & 1) {
+            dx = d[0];
+            dy = d[1];
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 void Terrain::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* grid, GridCell block) {
     if (!grid) {
@@ -430,12 +453,16 @@ void Terrain::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* gri
             uint64_t const near = rows3 | (rows3 << 1) | (rows3 >> 1);
             uint64_t const quiet = y > 0 && y < height - 1 ? filled[r] & ~near & innerColumns : 0;
             MaterialInfo* row = grid->cells + y * width + range.x0 - 1;
-            for (uint64_t q = quiet; q != 0; q &= q - 1) {
-                row[__builtin_ctzll(q)].cellIndex = -1;
-            }
+            terrainForEachBit(quiet, [row](int i) { row[i].cellIndex = -1; });
+            // The rest take the first edge cell of the ring in the search's order, read from
+            // the same bits (a cell outside the grid has none).
             for (uint64_t f = filled[r] & ~quiet; f != 0; f &= f - 1) {
                 int const i = __builtin_ctzll(f);
-                search(row[i], range.x0 - 1 + i, y);
+                int dx = 0;
+                int dy = 0;
+                row[i].cellIndex = firstEdgeAround(edge[r - 1], edge[r], edge[r + 1], i, dx, dy)
+                                       ? (range.x0 - 1 + i + dx) + (y + dy) * width
+                                       : -1;
             }
         }
         return;

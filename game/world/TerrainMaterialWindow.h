@@ -63,6 +63,20 @@ inline __attribute__((always_inline)) uint64_t terrainByteMatches(uint8_t const*
     return bits;
 }
 
+// Calls f(i) for every set bit i of bits, lowest first, run by run: a pass that writes the
+// cells of long runs steps through each run without finding its bits one by one.
+template <class F> inline __attribute__((always_inline)) void terrainForEachBit(uint64_t bits, F&& f) {
+    while (bits != 0) {
+        int const start = __builtin_ctzll(bits);
+        uint64_t const past = ~(bits >> start); // 0 only for a run up to bit 63 from bit 0
+        int const end = past == 0 ? 64 : start + __builtin_ctzll(past);
+        for (int i = start; i < end; ++i) {
+            f(i);
+        }
+        bits = end >= 64 ? 0 : bits & (~uint64_t(0) << end);
+    }
+}
+
 struct TerrainMaterialWindow {
     // No material has this value (they are all below it), so tables by material can be
     // sixteen entries long.

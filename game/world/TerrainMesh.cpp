@@ -414,8 +414,11 @@ void Terrain::_createPolyWithGridCells(MaterialType m, Vostrel::SharedPtr<Vostre
              bottomRight);
 }
 
-void Terrain::_putQuad(MaterialType m, UVMap const& uvMap, ShadowUVMap const& shadowMap,
-                       std::vector<PositionTwoTextureColorVert>& verts, GridCell topLeft, GridCell bottomRight) {
+// Flattened, so each vertex is constructed in the buffer itself rather than aside and copied.
+__attribute__((flatten)) void Terrain::_putQuad(MaterialType m, UVMap const& uvMap,
+                                                ShadowUVMap const& shadowMap,
+                                                std::vector<PositionTwoTextureColorVert>& verts,
+                                                GridCell topLeft, GridCell bottomRight) {
     float const hw = std::fabs(mGrid->cellSize.x) * 0.5f;
     float const hh = std::fabs(mGrid->cellSize.y) * 0.5f;
     Vector2 const cT = mGrid->getCellPos(topLeft);
@@ -427,18 +430,20 @@ void Terrain::_putQuad(MaterialType m, UVMap const& uvMap, ShadowUVMap const& sh
     int const t = std::min(static_cast<int>(m), 3);
     Vostrel::Color const colour = mMaterialColor[t];
     bool const shadowFirst = m == TumbelConstants::MATERIAL_DIRT || m == TumbelConstants::MATERIAL_ROCK;
-    // Four corners, six vertices (the first and last corner twice).
-    PositionTwoTextureColorVert corner[4];
+    // Four corners, six vertices (the first and last corner twice). Each vertex is built
+    // in its place: one built aside is copied in by wide reads of stores still in flight.
+    Vector2 first[4];
+    Vector2 second[4];
     Vector2 const* const q[4] = {&q1, &q2, &q3, &q4};
     for (int k = 0; k < 4; ++k) {
         Vector2 const& p = *q[k];
         Vector2 const uv = uvMap(p.x, p.y);
         Vector2 const shadow = shadowMap(p.x, p.y);
-        corner[k] = shadowFirst ? PositionTwoTextureColorVert(p, shadow, uv, colour)
-                                : PositionTwoTextureColorVert(p, uv, shadow, colour);
+        first[k] = shadowFirst ? shadow : uv;
+        second[k] = shadowFirst ? uv : shadow;
     }
     for (int k : {0, 0, 1, 2, 3, 3}) {
-        verts.push_back(corner[k]);
+        verts.emplace_back(*q[k], first[k], second[k], colour);
     }
 }
 
@@ -455,21 +460,25 @@ void Terrain::_addSmoothingTriangle(Vostrel::SharedPtr<Vostrel::Texture> const& 
                           col, shadowFirst);
 }
 
-void Terrain::_putSmoothingTriangle(UVMap const& uvMap, ShadowUVMap const& shadowMap,
-                                    std::vector<PositionTwoTextureColorVert>& verts, Vector2 const& a,
-                                    Vector2 const& b, Vector2 const& c, Vostrel::Color const& colour,
-                                    bool shadowFirst) {
-    PositionTwoTextureColorVert corner[3];
+// Flattened for the same reason as _putQuad.
+__attribute__((flatten)) void Terrain::_putSmoothingTriangle(UVMap const& uvMap, ShadowUVMap const& shadowMap,
+                                                             std::vector<PositionTwoTextureColorVert>& verts,
+                                                             Vector2 const& a, Vector2 const& b,
+                                                             Vector2 const& c, Vostrel::Color const& colour,
+                                                             bool shadowFirst) {
+    // Built in place, as a quad's vertices are.
+    Vector2 first[3];
+    Vector2 second[3];
     Vector2 const* const q[3] = {&a, &b, &c};
     for (int k = 0; k < 3; ++k) {
         Vector2 const& p = *q[k];
         Vector2 const uv = uvMap(p.x, p.y);
         Vector2 const shadow = shadowMap(p.x, p.y);
-        corner[k] = shadowFirst ? PositionTwoTextureColorVert(p, shadow, uv, colour)
-                                : PositionTwoTextureColorVert(p, uv, shadow, colour);
+        first[k] = shadowFirst ? shadow : uv;
+        second[k] = shadowFirst ? uv : shadow;
     }
     for (int k : {0, 0, 1, 2, 2}) {
-        verts.push_back(corner[k]);
+        verts.emplace_back(*q[k], first[k], second[k], colour);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 
 namespace Tumbel {
@@ -46,16 +47,25 @@ int edgeValueOf(Terrain::MaterialInfo const& info, Terrain::EdgeTypeFlag type) {
     }
 }
 
-bool isSharpCorner(int q, int s, int t) {
-    static int const kTriples[12][3] = {{1, 3, 2},  {1, 3, 6}, {9, 3, 2},  {2, 6, 4},
-                                        {2, 6, 12}, {3, 6, 4}, {4, 12, 8}, {4, 12, 9},
-                                        {6, 12, 8}, {8, 9, 1}, {8, 9, 3},  {12, 9, 1}};
-    for (auto const& k : kTriples) {
-        if (k[0] == q && k[1] == s && k[2] == t) {
-            return true;
+// The edge values q, s, t of three strip cells in a row that make s a sharp corner; a bit
+// of t per (q, s), tested for every cell of a strip.
+struct SharpCorners {
+    uint16_t next[16][16] = {};
+    constexpr SharpCorners() {
+        int const triples[12][3] = {{1, 3, 2},  {1, 3, 6},  {9, 3, 2},  {2, 6, 4}, {2, 6, 12}, {3, 6, 4},
+                                    {4, 12, 8}, {4, 12, 9}, {6, 12, 8}, {8, 9, 1}, {8, 9, 3},  {12, 9, 1}};
+        for (auto const& k : triples) {
+            next[k[0]][k[1]] = static_cast<uint16_t>(next[k[0]][k[1]] | (1u << k[2]));
         }
     }
-    return false;
+};
+constexpr SharpCorners kSharpCorners;
+
+bool isSharpCorner(int q, int s, int t) {
+    if (static_cast<unsigned>(q) > 15 || static_cast<unsigned>(s) > 15 || static_cast<unsigned>(t) > 15) {
+        return false;
+    }
+    return ((kSharpCorners.next[q][s] >> t) & 1) != 0;
 }
 
 } // namespace
@@ -423,8 +433,9 @@ void collectOutlinePoints(StripView const& v, int L, bool collide) {
             Vector2 const p1 = w.mOutlinePoints[static_cast<size_t>(w.mNumOutlinePoints - 1)];
             Vector2 const d = p1 - p0;
             if (d.squaredLength() > 0.01f) {
-                Vector2 const u = unitOr(d, Vector2(1.0f, 0.0f));
-                Vector2 const perpendicular(-u.y, u.x);
+                // The segment's normal, not scaled to length 1: placing the segment does not
+                // read it, and a square root and a division per segment are spared.
+                Vector2 const perpendicular(-d.y, d.x);
                 unsigned char const m = static_cast<unsigned char>(v.materialAt(earlierCell));
                 int const ax = std::max(std::min(earlierPointCell.x, s.pointCell.x), 0);
                 int const bx = std::min(std::max(earlierPointCell.x, s.pointCell.x), v.columns - 1);
@@ -627,8 +638,9 @@ void Terrain::_recordStripCells(IndexGrid<MaterialInfo>* grid, GridCell start, G
     mEdgeStripClosed = closed;
 }
 
-void Terrain::_addOutlineRibbon(std::vector<PositionTwoTextureColorVert>& edge, int material,
-                                Vector2 const& ref) {
+// Flattened for the same reason as Terrain::_putQuad.
+__attribute__((flatten)) void Terrain::_addOutlineRibbon(std::vector<PositionTwoTextureColorVert>& edge,
+                                                         int material, Vector2 const& ref) {
     int const t4 = std::min(std::max(material, 0), 3);
     if (mNumOutlinePoints < 2) {
         return;
@@ -639,7 +651,8 @@ void Terrain::_addOutlineRibbon(std::vector<PositionTwoTextureColorVert>& edge, 
     float const angle = mShadowAngle[t4];
     Vostrel::Color const col = mMaterialColor[t4];
     ShadowUVMap const shadow = _shadowUVMap(offset, angle, ref);
-    auto put = [&](Vector2 const& v) { edge.push_back(PositionTwoTextureColorVert(v, shadow(v.x, v.y), centre, col)); };
+    // Each vertex is built in its place (see Terrain::_putQuad).
+    auto put = [&](Vector2 const& v) { edge.emplace_back(v, shadow(v.x, v.y), centre, col); };
     int const np = mNumOutlinePoints;
     Vector2 lastDn(1.0f, 0.0f);
     bool lastHadDirection = false;

@@ -290,9 +290,7 @@ void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell mi
         }
         uint64_t const all = n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
         uint64_t const enclosed = enclosedCells(row, stride, n);
-        for (uint64_t e = enclosed; e != 0; e &= e - 1) {
-            setEdges(info[__builtin_ctzll(e)], 0);
-        }
+        terrainForEachBit(enclosed, [&](int i) { setEdges(info[i], 0); });
         uint64_t starts = 0;
         for (uint64_t o = ~enclosed & all; o != 0; o &= o - 1) {
             int const i = __builtin_ctzll(o);
@@ -341,44 +339,6 @@ int Terrain::_getGridContourValue(IndexGrid<MaterialInfo> const* grid, GridCell 
     return value;
 }
 
-Terrain::Direction Terrain::_turn(Direction d, TurnDirection t) {
-    if (t == 1) {
-        switch (d) {
-        case DIRECTION_UP:
-            return DIRECTION_RIGHT;
-        case DIRECTION_RIGHT:
-            return DIRECTION_DOWN;
-        case DIRECTION_DOWN:
-            return DIRECTION_LEFT;
-        default:
-            return DIRECTION_UP;
-        }
-    }
-    switch (d) {
-    case DIRECTION_UP:
-        return DIRECTION_LEFT;
-    case DIRECTION_RIGHT:
-        return DIRECTION_UP;
-    case DIRECTION_DOWN:
-        return DIRECTION_RIGHT;
-    default:
-        return DIRECTION_DOWN;
-    }
-}
-
-GridCell Terrain::_move(GridCell const& c, int d) {
-    switch (d) {
-    case DIRECTION_UP:
-        return GridCell(c.x, c.y - 1);
-    case DIRECTION_RIGHT:
-        return GridCell(c.x + 1, c.y);
-    case DIRECTION_DOWN:
-        return GridCell(c.x, c.y + 1);
-    default:
-        return GridCell(c.x - 1, c.y);
-    }
-}
-
 void Terrain::_expandCells(GridCell& min, GridCell& max, GridCell const& c) {
     min.x = std::min(min.x, c.x);
     min.y = std::min(min.y, c.y);
@@ -394,13 +354,6 @@ int Terrain::_getEdgeTypeStraightAfterMe(int e, MovementDirection p) {
         return 0;
     }
     return p == 0 ? fwd[e] : bwd[e];
-}
-
-Vector2 Terrain::_getEdgeStripCellPosition(EdgeStripCell const* s, Vector2 const& halfCell,
-                                           MovementDirection d) const {
-    Vector2 const centre = mGrid ? mGrid->getCellPos(s->cell) : Vector2();
-    Vector2 const& offset = mEdgeWalkInfo[s->edgeType & 15].cornerOffset[d == 0 ? 0 : 1];
-    return centre + Vector2(halfCell.x * offset.x, halfCell.y * offset.y);
 }
 
 } // namespace Tumbel

@@ -670,6 +670,29 @@ TEST(WorldTerrainCollision, RowByteMatchesAgreeWithEachByte) {
     }
 }
 
+// Stepping through a word's bits run by run visits each set bit once, lowest first: runs
+// at either end, a lone top bit and a word of all ones.
+TEST(WorldTerrainCollision, BitRunsVisitEveryBitOnce) {
+    uint64_t const words[] = {0,
+                              1,
+                              uint64_t(1) << 63,
+                              ~uint64_t(0),
+                              ~uint64_t(0) << 1,
+                              0x8000000000000001ull,
+                              0xF0F00FF00000FF0Dull,
+                              (uint64_t(1) << 33) - 2};
+    for (uint64_t word : words) {
+        uint64_t seen = 0;
+        int last = -1;
+        terrainForEachBit(word, [&](int i) {
+            ASSERT_GT(i, last) << std::hex << word;
+            last = i;
+            seen |= uint64_t(1) << i;
+        });
+        EXPECT_EQ(word, seen) << std::hex << word;
+    }
+}
+
 // The clean-up passes over a cell on its row masks only where the cell test would call it
 // quiet: at load and after each clear written through, for a block inside the grid and for
 // one at its corner (border cells are never quiet), on grids of every kind of
