@@ -33,6 +33,8 @@ using Vostrel::Vector2;
 static void removeCloudsOutsideFluidBounds(World& w);
 static void resolveParticlesFrom(World& w, int type, int slot);
 static bool resolveParticle(World& w, FluidParticle& p, int type);
+static bool outsideWorldBounds(World const& w, Vector2 pos);
+static IndexGrid<World::MaterialInfo>* terrainGridFor(World const& w, int type);
 static bool particleLeavesLevel(World& w, FluidParticle& p, int type);
 static bool collideParticleWithTerrain(World& w, FluidParticle& p, int type);
 static bool algaeTakesParticle(World& w, FluidParticle& p, int type, IndexGrid<World::MaterialInfo>* grid,
@@ -159,13 +161,10 @@ bool resolveParticle(World& w, FluidParticle& p, int type) {
 // collideParticleWithTerrain).
 bool World::particleMeetsTerrain(void const* world, Vector2 position, int type) {
     World const& w = *static_cast<World const*>(world);
-    if (type != TumbelConstants::FLUID_CLOUD &&
-        (position.x > w.mWorldBounds.mMax.x || position.x < w.mWorldBounds.mMin.x ||
-         position.y < w.mWorldBounds.mMin.y || position.y > w.mWorldBounds.mMax.y)) {
+    if (type != TumbelConstants::FLUID_CLOUD && outsideWorldBounds(w, position)) {
         return true;
     }
-    IndexGrid<World::MaterialInfo>* grid =
-        type == TumbelConstants::FLUID_CLOUDWATER ? w.mCloudGrid : w.mMaterialGrid;
+    IndexGrid<World::MaterialInfo>* grid = terrainGridFor(w, type);
     if (!grid || !w.mGrid) {
         return false;
     }
@@ -188,10 +187,24 @@ void removeCloudsOutsideFluidBounds(World& w) {
 
 // True when the particle needs no terrain test: it left the level (removed, sometimes
 // with a splash) or is kept above the top.
+// Past the level's bounds on any side (the same test the marking pass makes).
+bool outsideWorldBounds(World const& w, Vector2 pos) {
+    return pos.x > w.mWorldBounds.mMax.x || pos.x < w.mWorldBounds.mMin.x || pos.y < w.mWorldBounds.mMin.y ||
+           pos.y > w.mWorldBounds.mMax.y;
+}
+
+// Cloud water meets the cloud grid; every other kind the material grid.
+IndexGrid<World::MaterialInfo>* terrainGridFor(World const& w, int type) {
+    return type == TumbelConstants::FLUID_CLOUDWATER ? w.mCloudGrid : w.mMaterialGrid;
+}
+
 bool particleLeavesLevel(World& w, FluidParticle& p, int type) {
     Vector2 const worldMin = w.mWorldBounds.mMin;
     Vector2 const worldMax = w.mWorldBounds.mMax;
     Vector2 const pos = p.mPosition;
+    if (!outsideWorldBounds(w, pos)) {
+        return false;
+    }
     bool sideways = false;
     Vector2 offset;
     if (pos.x > worldMax.x) {
@@ -202,15 +215,13 @@ bool particleLeavesLevel(World& w, FluidParticle& p, int type) {
         sideways = true;
     } else if (pos.y < worldMin.y) {
         offset = Vector2(0.0f, 3.5f);
-    } else if (pos.y > worldMax.y) {
+    } else {
         float const topLimit = w.mTopLeftIsRock ? w.mFluidBounds.mMax.y : w.mCeilingY;
         if (!(w.mBonusLevel && pos.y > topLimit)) {
             // Kept above the top, and not tested against the terrain there.
             return true;
         }
         offset = Vector2(0.0f, -3.5f);
-    } else {
-        return false;
     }
     w.mFluidSim->removeParticle(p);
     // The clock is read before water leaving sideways resets it, so the first exit
@@ -232,8 +243,7 @@ bool particleLeavesLevel(World& w, FluidParticle& p, int type) {
 // surface's temperature. True when more than the particle may have changed (algae, or
 // the surface's temperature reaching its pool).
 bool collideParticleWithTerrain(World& w, FluidParticle& p, int type) {
-    IndexGrid<World::MaterialInfo>* grid =
-        type == TumbelConstants::FLUID_CLOUDWATER ? w.mCloudGrid : w.mMaterialGrid;
+    IndexGrid<World::MaterialInfo>* grid = terrainGridFor(w, type);
     if (!grid) {
         return false;
     }
