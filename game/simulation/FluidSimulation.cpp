@@ -298,8 +298,9 @@ inline int markTooClose(Vector2 const* __restrict at, int32_t const* __restrict 
 // or its density and near density).
 inline void addTwo(float* __restrict to, float const* __restrict add) {
 #if defined(__SSE2__)
-    __m128d const sum = _mm_castps_pd(_mm_add_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(to))),
-                                                 _mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(add)))));
+    __m128d const sum =
+        _mm_castps_pd(_mm_add_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(to))),
+                                 _mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(add)))));
     _mm_store_sd(reinterpret_cast<double*>(to), sum);
 #else
     to[0] += add[0];
@@ -526,8 +527,8 @@ void FluidSimulation::_makeStepArrays() {
         v->assign(padded, 0.0f);
     }
     mPackKey.assign(padded, 0);
-    for (std::vector<float>* v : {&mPackPrevX, &mPackPrevY, &mPackVelX, &mPackVelY, &mPackMass, &mPackInvMass,
-                                  &mPackRadius}) {
+    for (std::vector<float>* v :
+         {&mPackPrevX, &mPackPrevY, &mPackVelX, &mPackVelY, &mPackMass, &mPackInvMass, &mPackRadius}) {
         v->assign(slots, 0.0f);
     }
     mPackForce.assign(slots, Vector2::Zero);
@@ -1224,8 +1225,9 @@ FLUID_SEARCH_STEP void FluidSimulation::_groupGeometry(SearchArrays const& s, Pa
 }
 
 template <int W>
-FLUID_SEARCH_STEP bool FluidSimulation::_searchParticle(SearchRow& row, SearchArrays const& s, int i, int ownEnd,
-                                                        int aboveStart, int aboveEnd, int budget) {
+FLUID_SEARCH_STEP bool FluidSimulation::_searchParticle(SearchRow& row, SearchArrays const& s, int i,
+                                                        int ownEnd, int aboveStart, int aboveEnd,
+                                                        int budget) {
     // (The row has room for every candidate, the widest group of lanes past them, and as
     // many pairs: made by the cell.)
     int* __restrict candidates = row.candidates.data();
@@ -1367,9 +1369,9 @@ template <int W> FLUID_SEARCH_STEP bool FluidSimulation::_searchRowIn(SearchRow&
     // rest of its own cell and the next cell of its row (one stretch), and the three
     // cells of the next row (another).
     _clearRow(row);
-    SearchArrays const s{mPackX.data(),   mPackY.data(),  mPackRadiusSq.data(), mPackKey.data(),
-                         mPackRadius.data(), mPackVelX.data(), mPackVelY.data(),     mPackFast.data(),
-                         &mPackDensities.data()->density};
+    SearchArrays const s{mPackX.data(),    mPackY.data(),      mPackRadiusSq.data(),
+                         mPackKey.data(),  mPackRadius.data(), mPackVelX.data(),
+                         mPackVelY.data(), mPackFast.data(),   &mPackDensities.data()->density};
     int const columns = mSearchColumns;
     int const* start = mSearchCellStart.data();
     int const y = row.index;
@@ -1557,10 +1559,11 @@ void FluidSimulation::_takeSplashInputs() {
     for (PairNote const& note : mSplashes) {
         size_t const a = static_cast<size_t>(note.a);
         size_t const b = static_cast<size_t>(note.b);
-        mSplashInputs.push_back(SplashInputs{mPackKey[a] >> kKeyShift, Vector2(mPackVelX[a], mPackVelY[a]),
-                                             Vector2(mPackVelX[b], mPackVelY[b]), Vector2(mPackX[a], mPackY[a]),
-                                             Vector2(mPackPrevX[a], mPackPrevY[a]), Vector2(mPackX[b], mPackY[b]),
-                                             Vector2(mPackPrevX[b], mPackPrevY[b])});
+        mSplashInputs.push_back(
+            SplashInputs{mPackKey[a] >> kKeyShift, Vector2(mPackVelX[a], mPackVelY[a]),
+                         Vector2(mPackVelX[b], mPackVelY[b]), Vector2(mPackX[a], mPackY[a]),
+                         Vector2(mPackPrevX[a], mPackPrevY[a]), Vector2(mPackX[b], mPackY[b]),
+                         Vector2(mPackPrevX[b], mPackPrevY[b])});
     }
 }
 
@@ -2012,8 +2015,9 @@ bool FluidSimulation::_integrateRecords(int task, float dt) {
             continue;
         }
         _integratePacked(packed, packed + 1, dt);
-        radiusChanged = _writeRecord(set.mParticles[static_cast<size_t>(slot)], static_cast<size_t>(packed), kind, dt) ||
-                        radiusChanged;
+        radiusChanged =
+            _writeRecord(set.mParticles[static_cast<size_t>(slot)], static_cast<size_t>(packed), kind, dt) ||
+            radiusChanged;
     }
     return radiusChanged;
 }
@@ -2023,7 +2027,8 @@ bool FluidSimulation::_writeRecords(int begin, int end, float dt) {
     for (int k = begin; k < end; ++k) {
         size_t const i = static_cast<size_t>(k);
         if (mPackLive[i]) {
-            radiusChanged = _writeRecord(*mPackedParticles[i], i, mPackKey[i] >> kKeyShift, dt) || radiusChanged;
+            radiusChanged =
+                _writeRecord(*mPackedParticles[i], i, mPackKey[i] >> kKeyShift, dt) || radiusChanged;
         }
     }
     return radiusChanged;

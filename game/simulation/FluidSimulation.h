@@ -451,8 +451,8 @@ private:
     template <int W> bool _searchRowIn(SearchRow& row, int budget);
     bool _searchRowWide(SearchRow& row, int budget);
     template <int W>
-    bool _searchParticle(SearchRow& row, SearchArrays const& s, int i, int ownEnd, int aboveStart, int aboveEnd,
-                         int budget);
+    bool _searchParticle(SearchRow& row, SearchArrays const& s, int i, int ownEnd, int aboveStart,
+                         int aboveEnd, int budget);
     static void _groupGeometry(SearchArrays const& s, PairGroup& g, int const* n, int lanes, float px, float py,
                                float radiusI, int32_t pkey);
     void _storePlainGroup(SearchRow& row, SearchArrays const& s, PairGroup& g, int i);
@@ -675,7 +675,8 @@ private:
     // then in the others'.
     template <class F> void _takeShares(int threads, F& f, int set) {
         int const me = FluidWorkers::threadIndex() % threads;
-        ShareCursor* const shares = mShareCursors.get() + static_cast<size_t>(set) * static_cast<size_t>(threads);
+        ShareCursor* const shares =
+            mShareCursors.get() + static_cast<size_t>(set) * static_cast<size_t>(threads);
         for (int other = 0; other < threads; ++other) {
             ShareCursor& share = shares[(me + other) % threads];
             for (int i = share.next.fetch_add(1, std::memory_order_relaxed); i < share.end;

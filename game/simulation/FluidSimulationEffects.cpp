@@ -150,8 +150,8 @@ void FluidSimulation::_splashTest(SplashInputs const& pair) {
     float const r = Vostrel::randomRange(1.0f, 2.0f);
     float const lifetime = Vostrel::randomRange(0.4f, 1.5f);
     int index = -1;
-    if (mMistSet->addParticle(1.0f, aFaster ? pair.positionA : pair.positionB, aFaster ? pair.previousA : pair.previousB,
-                              0.0f, Vector2(r, -r), Vector2::Zero,
+    if (mMistSet->addParticle(1.0f, aFaster ? pair.positionA : pair.positionB,
+                              aFaster ? pair.previousA : pair.previousB, 0.0f, Vector2(r, -r), Vector2::Zero,
                               Vector2::Zero, lifetime, 0.0f, texture, index)) {
         Vostrel::Particle& e = mMistSet->mParticles[static_cast<size_t>(index)];
         e.mFadeInTime = 0.0f;

@@ -284,14 +284,17 @@ public:
         }
     };
     UVMap _uvMap(Vostrel::SharedPtr<Vostrel::Texture> const& texture, Vostrel::Vector2 const& ref) const;
-    ShadowUVMap _shadowUVMap(Vostrel::Vector2 const& texelOffset, float angle, Vostrel::Vector2 const& ref) const;
+    ShadowUVMap _shadowUVMap(Vostrel::Vector2 const& texelOffset, float angle,
+                             Vostrel::Vector2 const& ref) const;
     // Appends the triangle a, b, c (five vertices: the first and last corner twice).
-    void _putSmoothingTriangle(UVMap const& uv, ShadowUVMap const& shadow, std::vector<Vostrel::PositionTwoTextureColorVert>& verts,
-                               Vostrel::Vector2 const& a, Vostrel::Vector2 const& b, Vostrel::Vector2 const& c,
-                               Vostrel::Color const& colour, bool shadowFirst);
+    void _putSmoothingTriangle(UVMap const& uv, ShadowUVMap const& shadow,
+                               std::vector<Vostrel::PositionTwoTextureColorVert>& verts,
+                               Vostrel::Vector2 const& a, Vostrel::Vector2 const& b,
+                               Vostrel::Vector2 const& c, Vostrel::Color const& colour, bool shadowFirst);
     // Appends the quad over the cells topLeft to bottomRight (six vertices).
     void _putQuad(TumbelConstants::MaterialType m, UVMap const& uv, ShadowUVMap const& shadow,
-                  std::vector<Vostrel::PositionTwoTextureColorVert>& verts, GridCell topLeft, GridCell bottomRight);
+                  std::vector<Vostrel::PositionTwoTextureColorVert>& verts, GridCell topLeft,
+                  GridCell bottomRight);
     template <class F>
     void _processSmoothingStrips(IndexGrid<MaterialInfo>* grid, GridCell min, GridCell max, int material, F f,
                                  EdgeTypeFlag edgeType,

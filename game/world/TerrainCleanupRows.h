@@ -99,8 +99,9 @@ struct TerrainCleanupRows {
                    TerrainMaterialWindow::gather(info, n, flags, &Terrain::MaterialInfo::collisionFlag);
                    flagged[r] = ~(terrainByteMatches(flags, n, 0) << 1) & blockMask;
                    // The reset's columns from x0 (none when it ends before the block).
-                   int const resetCount =
-                       reset && y >= reset->y0 && y < reset->y1 ? std::max(0, std::min(reset->x1 - x0, n)) : 0;
+                   int const resetCount = reset && y >= reset->y0 && y < reset->y1
+                                              ? std::max(0, std::min(reset->x1 - x0, n))
+                                              : 0;
                    uint8_t const* material = w.at(x0, y);
                    auto resetCell = [](Terrain::MaterialInfo& cell, uint8_t m) {
                        cell.edgeFlags = 0;

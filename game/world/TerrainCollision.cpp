@@ -443,7 +443,8 @@ void Terrain::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* gri
             if (y < 0 || y >= height) {
                 continue;
             }
-            TerrainMaterialWindow::gather(grid->cells + y * width + xa, n, status, &MaterialInfo::collisionStatus);
+            TerrainMaterialWindow::gather(grid->cells + y * width + xa, n, status,
+                                          &MaterialInfo::collisionStatus);
             edge[r] = terrainByteMatches(status, n, COLLISION_EDGE) << shift;
             filled[r] = (terrainByteMatches(status, n, COLLISION_FILLED) << shift) & blockColumns;
         }

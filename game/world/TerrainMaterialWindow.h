@@ -22,7 +22,8 @@ namespace Tumbel {
 // those of cells i to i + step - 1, shifted into place. A row that is no whole number of
 // steps takes its last step once more, overlapping: the bits it shares with the step
 // before agree. A row shorter than one step is left 0.
-template <int kStep, class Step> inline __attribute__((always_inline)) uint64_t terrainRowSteps(int n, Step step) {
+template <int kStep, class Step>
+inline __attribute__((always_inline)) uint64_t terrainRowSteps(int n, Step step) {
     uint64_t bits = 0;
     int i = 0;
     for (; i + kStep <= n; i += kStep) {
@@ -41,7 +42,8 @@ inline __attribute__((always_inline)) uint64_t terrainByteMatches(uint8_t const*
         __m128i const pattern = _mm_set1_epi8(static_cast<char>(value));
         return terrainRowSteps<16>(n, [&](int i) {
             __m128i const w = _mm_loadu_si128(reinterpret_cast<__m128i const*>(row + i));
-            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, pattern)))) << i;
+            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, pattern))))
+                   << i;
         });
     }
 #endif

@@ -87,34 +87,37 @@ void loadMeshWindow(IndexGrid<Terrain::MaterialInfo> const& grid, TerrainMateria
         return;
     }
     starts.clear(&grid, x0, y0, x1 - x0, y1 - y0);
-    window.load(grid, x0, y0, x1, y1, columns, rows, [&starts](Terrain::MaterialInfo const* from, int n, int i0, int r) {
-        // A cell's smoothing and outline values side by side, read as one: most cells have
-        // neither, and four such cells are passed over with one test.
-        static_assert(offsetof(Terrain::MaterialInfo, outlineEdge) == offsetof(Terrain::MaterialInfo, smoothingEdge) + 1,
-                      "the two edge values are neighbours");
-        auto edges = [](Terrain::MaterialInfo const& info) {
-            uint16_t v;
-            std::memcpy(&v, &info.smoothingEdge, sizeof v);
-            return v & 0x0F0F;
-        };
-        auto add = [&](int i) {
-            if (edges(from[i]) != 0) {
-                starts.add(i0 + i, r, from[i].material, from[i].smoothingEdge, from[i].outlineEdge);
+    window.load(
+        grid, x0, y0, x1, y1, columns, rows,
+        [&starts](Terrain::MaterialInfo const* from, int n, int i0, int r) {
+            // A cell's smoothing and outline values side by side, read as one: most cells have
+            // neither, and four such cells are passed over with one test.
+            static_assert(offsetof(Terrain::MaterialInfo, outlineEdge) ==
+                              offsetof(Terrain::MaterialInfo, smoothingEdge) + 1,
+                          "the two edge values are neighbours");
+            auto edges = [](Terrain::MaterialInfo const& info) {
+                uint16_t v;
+                std::memcpy(&v, &info.smoothingEdge, sizeof v);
+                return v & 0x0F0F;
+            };
+            auto add = [&](int i) {
+                if (edges(from[i]) != 0) {
+                    starts.add(i0 + i, r, from[i].material, from[i].smoothingEdge, from[i].outlineEdge);
+                }
+            };
+            int i = 0;
+            for (; i + 4 <= n; i += 4) {
+                if ((edges(from[i]) | edges(from[i + 1]) | edges(from[i + 2]) | edges(from[i + 3])) != 0) {
+                    add(i);
+                    add(i + 1);
+                    add(i + 2);
+                    add(i + 3);
+                }
             }
-        };
-        int i = 0;
-        for (; i + 4 <= n; i += 4) {
-            if ((edges(from[i]) | edges(from[i + 1]) | edges(from[i + 2]) | edges(from[i + 3])) != 0) {
+            for (; i < n; ++i) {
                 add(i);
-                add(i + 1);
-                add(i + 2);
-                add(i + 3);
             }
-        }
-        for (; i < n; ++i) {
-            add(i);
-        }
-    });
+        });
 }
 
 } // namespace
@@ -456,8 +459,8 @@ void Terrain::_addSmoothingTriangle(Vostrel::SharedPtr<Vostrel::Texture> const& 
                              static_cast<int>((colour >> 16) & 0xff),
                              static_cast<int>((colour >> 24) & 0xff));
     bool const shadowFirst = m == TumbelConstants::MATERIAL_DIRT || m == TumbelConstants::MATERIAL_ROCK;
-    _putSmoothingTriangle(_uvMap(texture, ref), _shadowUVMap(texelOffset, mShadowAngle[t], ref), verts, a, b, c,
-                          col, shadowFirst);
+    _putSmoothingTriangle(_uvMap(texture, ref), _shadowUVMap(texelOffset, mShadowAngle[t], ref), verts, a, b,
+                          c, col, shadowFirst);
 }
 
 // Flattened for the same reason as _putQuad.
@@ -487,7 +490,8 @@ Vector2 Terrain::_uvForPos(Vostrel::SharedPtr<Vostrel::Texture> const& texture, 
     return _uvMap(texture, ref)(x, y);
 }
 
-Terrain::UVMap Terrain::_uvMap(Vostrel::SharedPtr<Vostrel::Texture> const& texture, Vector2 const& ref) const {
+Terrain::UVMap Terrain::_uvMap(Vostrel::SharedPtr<Vostrel::Texture> const& texture,
+                               Vector2 const& ref) const {
     Vostrel::Rect const rect = texture ? texture->getTextureRect() : Vostrel::Rect::UnitRect;
     UVMap map;
     map.position = rect.mPosition;
@@ -503,7 +507,8 @@ Vector2 Terrain::_shadowUVForPos(Vector2 const& texelOffset, float angle, float 
     return _shadowUVMap(texelOffset, angle, ref)(x, y);
 }
 
-Terrain::ShadowUVMap Terrain::_shadowUVMap(Vector2 const& texelOffset, float angle, Vector2 const& ref) const {
+Terrain::ShadowUVMap Terrain::_shadowUVMap(Vector2 const& texelOffset, float angle,
+                                           Vector2 const& ref) const {
     // The terrain render target, while absent, reads as the whole of a 1024 x 1024 texture.
     Vostrel::Rect rect = Vostrel::Rect::UnitRect;
     Vector2 size(1024.0f, 1024.0f);

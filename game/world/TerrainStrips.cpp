@@ -233,7 +233,9 @@ struct StripView {
     int rows;
     Vector2 half;
 
-    Terrain::EdgeStripCell& at(int i) const { return *w._getEdgeStripCell(base, static_cast<unsigned>(wrap(i))); }
+    Terrain::EdgeStripCell& at(int i) const {
+        return *w._getEdgeStripCell(base, static_cast<unsigned>(wrap(i)));
+    }
     // i taken around the strip, into [0, count). The passes step at most a turn past either
     // end: a subtraction or an addition serves there, without a division.
     int wrap(int i) const {
@@ -503,9 +505,11 @@ void Terrain::_walkStrip(IndexGrid<MaterialInfo>* grid, GridCell start, GridCell
         look.uv = _uvMap(texture, ref);
         look.shadow = _shadowUVMap(mShadowOffset[t4], mShadowAngle[t4], ref);
         unsigned const colour = Vostrel::packColor(mMaterialColor[t4]);
-        look.colour = Vostrel::Color(static_cast<int>(colour & 0xff), static_cast<int>((colour >> 8) & 0xff),
-                                     static_cast<int>((colour >> 16) & 0xff), static_cast<int>((colour >> 24) & 0xff));
-        look.shadowFirst = material == TumbelConstants::MATERIAL_DIRT || material == TumbelConstants::MATERIAL_ROCK;
+        look.colour =
+            Vostrel::Color(static_cast<int>(colour & 0xff), static_cast<int>((colour >> 8) & 0xff),
+                           static_cast<int>((colour >> 16) & 0xff), static_cast<int>((colour >> 24) & 0xff));
+        look.shadowFirst =
+            material == TumbelConstants::MATERIAL_DIRT || material == TumbelConstants::MATERIAL_ROCK;
     }
     StripView const view{*this,
                          grid,

@@ -193,12 +193,13 @@ uint64_t enclosedCells(uint8_t const* c, int stride, int n) {
         __m128i const zero = _mm_setzero_si128();
         return terrainRowSteps<16>(n, [&](int i) {
             __m128i const u = load(c + i);
-            __m128i const same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(u, load(c + i - stride)),
-                                                             _mm_cmpeq_epi8(u, load(c + i + stride))),
-                                               _mm_and_si128(_mm_cmpeq_epi8(u, load(c + i - 1)),
-                                                             _mm_cmpeq_epi8(u, load(c + i + 1))));
+            __m128i const same = _mm_and_si128(
+                _mm_and_si128(_mm_cmpeq_epi8(u, load(c + i - stride)),
+                              _mm_cmpeq_epi8(u, load(c + i + stride))),
+                _mm_and_si128(_mm_cmpeq_epi8(u, load(c + i - 1)), _mm_cmpeq_epi8(u, load(c + i + 1))));
             __m128i const below16 = _mm_cmpeq_epi8(_mm_and_si128(u, high4), zero);
-            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(same, below16))))
+            return static_cast<uint64_t>(
+                       static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(same, below16))))
                    << i;
         });
     }

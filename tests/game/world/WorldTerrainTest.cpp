@@ -664,7 +664,8 @@ TEST(WorldTerrainCollision, RowByteMatchesAgreeWithEachByte) {
                 for (int i = 0; i < n; ++i) {
                     expected |= static_cast<uint64_t>(row[static_cast<size_t>(i)] == value) << i;
                 }
-                ASSERT_EQ(expected, terrainByteMatches(row.data(), n, value)) << "n " << n << " value " << int(value);
+                ASSERT_EQ(expected, terrainByteMatches(row.data(), n, value))
+                    << "n " << n << " value " << int(value);
             }
         }
     }
