@@ -1,7 +1,10 @@
 // A world for the terrain and physics benchmarks whose material grid is painted from a
-// function of the cell, as loading leaves it (no GL: buffer uploads are recorded).
+// function of the cell, as loading leaves it (no GL: buffer uploads are recorded). The content
+// folder is mounted first, so the world finds the curves it loads as the game's does (and no
+// "not found" log line lands in the benchmark's output).
 #pragma once
 
+#include "BenchContent.h"
 #include "game/world/TerrainBuffers.h"
 #include "game/world/World.h"
 
@@ -13,6 +16,7 @@ namespace BuiltLevel {
 // block buffers are made; meshing is left to the caller.
 template <class MaterialAt>
 std::unique_ptr<Tumbel::World> make(int columns, int rows, MaterialAt materialAt) {
+    BenchContent::mountContent();
     Tumbel::ScopedTerrainBuffersFactory factory(
         [] { return std::unique_ptr<Tumbel::TerrainBuffers>(new Tumbel::RecordingTerrainBuffers()); });
     std::unique_ptr<Tumbel::World> world(new Tumbel::World(0.8f, 80));
