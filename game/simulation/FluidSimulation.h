@@ -545,14 +545,20 @@ private:
             after(row.first, last(row.index));
         };
         if (!mStepWorkers || rows < 2) {
+            // One thread sweeps the rows once, each odd row as soon as the even rows beside
+            // it are done (the order the workers keep): a row's particles are still in the
+            // cache when the next rows touch them, instead of being fetched again by a
+            // second sweep for the odd rows.
             side();
-            _forEachRow([&](SearchRow& row) {
-                if (row.index % 2 == 0) {
-                    even(row);
-                } else {
-                    odd(row);
+            for (int r = 0; r < rows; r += 2) {
+                even(data[r]);
+                if (r > 0) {
+                    odd(data[r - 1]);
                 }
-            });
+            }
+            if (rows % 2 == 0) {
+                odd(data[rows - 1]);
+            }
             return;
         }
         int const threads = mStepWorkers->threads();
