@@ -853,6 +853,7 @@ private:
     // The row passes on the workers: the threads' shares of the rows and, per row, the
     // number of the last pass that took it and of the last that finished it.
     std::vector<int> mRowShares;
+    int mRowSharesStamp = -1; // the step they were made for
     // The cursors of _forTasks' shares, a cache line each.
     struct alignas(64) ShareCursor {
         std::atomic<int> next{0};
