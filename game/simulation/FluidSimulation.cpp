@@ -841,7 +841,8 @@ int const* FluidSimulation::_rowShares(int threads) {
     // do): the rows near the surface hold few pairs a particle, and shares of equal
     // particles would leave their threads idle. The pairs are those the row had when the
     // step began (the last step's), so every pass of a step splits the rows the same way.
-    if (mRowSharesStamp == mStepStamp && static_cast<int>(mRowShares.size()) == threads + 1) {
+    if (mRowSharesStamp == mStepStamp && static_cast<int>(mRowShares.size()) == threads + 1 &&
+        mRowShares.back() == mSearchRows) {
         return mRowShares.data();
     }
     mRowSharesStamp = mStepStamp;
