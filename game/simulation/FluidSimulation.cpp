@@ -816,7 +816,12 @@ void FluidSimulation::_makeSearchRows() {
     // would take) and of the note lists, so a level's rows reach their working sizes in
     // its first steps; a row holding more grows once to what it holds.
     std::vector<SearchRow>(static_cast<size_t>(mSearchRows)).swap(mSearchRowData);
-    mRowFlags.reset(new RowFlags[static_cast<size_t>(mSearchRows)]);
+    mRowDone.reset(new std::atomic<uint32_t>[static_cast<size_t>(mSearchRows)]);
+    mRowTaken.reset(new std::atomic<uint32_t>[static_cast<size_t>(mSearchRows)]);
+    for (int r = 0; r < mSearchRows; ++r) {
+        mRowDone[static_cast<size_t>(r)].store(0, std::memory_order_relaxed);
+        mRowTaken[static_cast<size_t>(r)].store(0, std::memory_order_relaxed);
+    }
     size_t const rows = static_cast<size_t>(mSearchRows);
     size_t const pairs = static_cast<size_t>(mMaxPairs) / rows + 16 * kLanes;
     size_t const notes = mSlotNewCell.size() * 2 / rows + 16;

@@ -558,15 +558,16 @@ private:
         int const threads = mStepWorkers->threads();
         int const* shares = _rowShares(threads);
         uint32_t const pass = _nextRowPass();
-        RowFlags* flags = mRowFlags.get();
+        std::atomic<uint32_t>* done = mRowDone.get();
+        std::atomic<uint32_t>* taken = mRowTaken.get();
         // A row is done by the thread that takes it first.
         auto take = [&](int r) {
-            return flags[r].taken.load(std::memory_order_relaxed) != pass &&
-                   flags[r].taken.exchange(pass, std::memory_order_acq_rel) != pass;
+            return taken[r].load(std::memory_order_relaxed) != pass &&
+                   taken[r].exchange(pass, std::memory_order_acq_rel) != pass;
         };
         auto runEven = [&](int r) {
             even(data[r]);
-            flags[r].done.store(pass, std::memory_order_release);
+            done[r].store(pass, std::memory_order_release);
         };
         // An even row an odd row needs: done here when nobody took it, else waited for (an
         // even row waits for nothing, so the thread that took it is running it).
@@ -574,7 +575,7 @@ private:
             if (take(r)) {
                 runEven(r);
             } else {
-                FluidWorkers::waitFor(flags[r].done, pass);
+                FluidWorkers::waitFor(done[r], pass);
             }
         };
         auto row = [&](int r) {
@@ -860,12 +861,8 @@ private:
     };
     std::unique_ptr<ShareCursor[]> mShareCursors;
     int mShareCursorCount = 0;
-    // A cache line a row: threads taking neighbouring rows do not take each other's line.
-    struct alignas(64) RowFlags {
-        std::atomic<uint32_t> taken{0};
-        std::atomic<uint32_t> done{0};
-    };
-    std::unique_ptr<RowFlags[]> mRowFlags;
+    std::unique_ptr<std::atomic<uint32_t>[]> mRowTaken;
+    std::unique_ptr<std::atomic<uint32_t>[]> mRowDone;
     uint32_t mRowPass = 0;
     SearchTables mSearchTables;
     // The step's notes gathered from the rows in pass order.
