@@ -841,17 +841,33 @@ void FluidSimulation::_makeSearchRows() {
 
 int const* FluidSimulation::_rowShares(int threads) {
     // Pairs of rows (an even row and the odd row after it) go to the threads in order,
-    // a thread's share ending where the particles before it reach its part of them. The
-    // rows' stretches are the step's, so every pass of a step splits them the same way.
+    // a thread's share ending where the work before it reaches its part of the work. A
+    // row's work is its pairs and its particles (a particle costs about what two pairs
+    // do): the rows near the surface hold few pairs a particle, and shares of equal
+    // particles would leave their threads idle. The pairs are those the row had when the
+    // step began (the last step's), so every pass of a step splits the rows the same way.
+    if (mRowSharesStamp == mStepStamp && static_cast<int>(mRowShares.size()) == threads + 1 &&
+        mRowShares.back() == mSearchRows) {
+        return mRowShares.data();
+    }
+    mRowSharesStamp = mStepStamp;
     int const rows = mSearchRows;
     mRowShares.assign(static_cast<size_t>(threads) + 1, rows);
     mRowShares[0] = 0;
-    long const total = mSearchRowData[static_cast<size_t>(rows - 1)].last - mSearchRowData[0].first;
+    auto work = [&](SearchRow const& row) { return long(row.count) + 2L * (row.last - row.first); };
+    long total = 0;
+    for (SearchRow const& row : mSearchRowData) {
+        total += work(row);
+    }
+    long before = 0;
     int t = 1;
     for (int r = 0; r < rows && t < threads; r += 2) {
-        long const before = mSearchRowData[static_cast<size_t>(r)].first - mSearchRowData[0].first;
         while (t < threads && before * threads >= total * t) {
             mRowShares[static_cast<size_t>(t++)] = r;
+        }
+        before += work(mSearchRowData[static_cast<size_t>(r)]);
+        if (r + 1 < rows) {
+            before += work(mSearchRowData[static_cast<size_t>(r + 1)]);
         }
     }
     return mRowShares.data();

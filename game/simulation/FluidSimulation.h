@@ -517,7 +517,7 @@ private:
     // beside it (the rows it shares particles with), not for every even row, so each
     // particle still sees its rows in the same order, with the same results, and the
     // odd rows start while the last even rows run.
-    // Each thread has a share of the rows (a stretch from an even row, as many particles
+    // Each thread has a share of the rows (a stretch from an even row, about as much work
     // a thread), the same in every pass of a step: the rows' pairs and particles that
     // one pass wrote are in the cache of the thread that reads them in the next. A thread
     // does its share's even rows, then its odd rows, then takes rows still untaken from
@@ -618,7 +618,8 @@ private:
         mStepWorkers->run(threads, task, side);
     }
     // The threads' shares of the search rows: thread t has rows [shares[t], shares[t + 1]),
-    // each share starting at an even row and holding about as many packed particles.
+    // each share starting at an even row and holding about as much work (pairs and
+    // particles), made once a step.
     int const* _rowShares(int threads);
     uint32_t _nextRowPass();
     // first(i) for every i in [0, count) at once, then between() once, then second(i) for
@@ -859,6 +860,7 @@ private:
     // The row passes on the workers: the threads' shares of the rows and, per row, the
     // number of the last pass that took it and of the last that finished it.
     std::vector<int> mRowShares;
+    int mRowSharesStamp = -1; // the step they were made for
     // The cursors of _forTasks' shares, a cache line each.
     struct alignas(64) ShareCursor {
         std::atomic<int> next{0};
