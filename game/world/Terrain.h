@@ -448,6 +448,19 @@ public:
     int mCollisionStartsBlockColumns = 0;
     std::vector<int> mCollisionStartsFilled;
     bool _collisionStartsFilled(int x0, int y0, int x1, int y1, bool mark);
+    // While a remesh of mEdgeMarksGrid walks its collision strips and after: a bit per cell
+    // (row y from word y * mEdgeMarksStride, bit x), set where a collision segment was
+    // placed. The bits of the blocks reset by the remesh are cleared before the strips, so
+    // a reset block's cell is an edge cell where its bit is set, else filled or open by its
+    // material: the nearest-edge pass reads that instead of every record's status.
+    IndexGrid<MaterialInfo> const* mEdgeMarksGrid = nullptr;
+    int mEdgeMarksStride = 0;
+    int mEdgeMarksBlockColumns = 0;
+    std::vector<uint64_t> mEdgeMarks;
+    void _startEdgeMarks(IndexGrid<MaterialInfo> const* grid, int blockColumns, int blockRows);
+    bool _edgeMarksServe(IndexGrid<MaterialInfo> const* grid, GridCell const& block) const;
+    // Set while mMaterialWindow holds the materials of the block being meshed, as they stand.
+    bool mMeshWindowFresh = false;
     TerrainBlockRange const* mCleanupReset = nullptr; // the block whose clean-up resets it first
 };
 

@@ -227,10 +227,12 @@ void Terrain::remesh(IndexGrid<MaterialInfo>* grid, RemeshBlocks const& blocks, 
         calculateCollisionForGrid(grid, mFillVerts, mEdgeVerts, block);
     });
     mResetBeforeCleanup = false;
+    _startEdgeMarks(grid, blocks.columns, blocks.rows);
     forBlocks([&](GridCell const& block) { createCollisionForGrid(grid, mFillVerts, mEdgeVerts, block); });
     mCollisionStartsGrid = nullptr;
     forBlocks([&](GridCell const& block) {
         // Meshing changes no material: the block's materials are read once for all of them.
+        mMeshWindowFresh = false;
         for (int i = 0; i < materialCount; ++i) {
             mFillVerts.clear();
             mEdgeVerts.clear();
@@ -239,10 +241,55 @@ void Terrain::remesh(IndexGrid<MaterialInfo>* grid, RemeshBlocks const& blocks, 
         }
         mMeshWindowKept = false;
         _calculateClosestEdgeCellsForVisBlock(grid, block);
+        mMeshWindowFresh = false;
     });
+    mEdgeMarksGrid = nullptr;
     if (mTerrainBuffers) {
         mTerrainBuffers->unbindArrayBuffer();
     }
+}
+
+void Terrain::_startEdgeMarks(IndexGrid<MaterialInfo> const* grid, int blockColumns, int blockRows) {
+    static_assert(64 % kBlockCells == 0, "a block's row of cells lies in one word of bits");
+    mEdgeMarksGrid = nullptr;
+    if (!grid || mResetDue.size() != static_cast<size_t>(std::max(blockColumns * blockRows, 0))) {
+        return;
+    }
+    mEdgeMarksGrid = grid;
+    mEdgeMarksBlockColumns = blockColumns;
+    mEdgeMarksStride = (grid->width + 63) / 64;
+    size_t const words = static_cast<size_t>(mEdgeMarksStride) * static_cast<size_t>(grid->height);
+    if (mEdgeMarks.size() < words) {
+        mEdgeMarks.resize(words);
+    }
+    for (int by = 0; by < blockRows; ++by) {
+        for (int bx = 0; bx < blockColumns; ++bx) {
+            if (mResetDue[static_cast<size_t>(by * blockColumns + bx)] == 0) {
+                continue;
+            }
+            TerrainBlockRange const r(bx, by, grid->width, grid->height);
+            if (r.x1 <= r.x0) {
+                continue;
+            }
+            uint64_t const keep = ~((((uint64_t(1) << (r.x1 - r.x0)) - 1)) << (r.x0 & 63));
+            for (int y = r.y0; y < r.y1; ++y) {
+                mEdgeMarks[static_cast<size_t>(y * mEdgeMarksStride + (r.x0 >> 6))] &= keep;
+            }
+        }
+    }
+}
+
+bool Terrain::_edgeMarksServe(IndexGrid<MaterialInfo> const* grid, GridCell const& block) const {
+    if (!grid || grid != mEdgeMarksGrid || !mMeshWindowFresh || block.x < 0 || block.y < 0 ||
+        block.x >= mEdgeMarksBlockColumns) {
+        return false;
+    }
+    size_t const i = static_cast<size_t>(block.y) * static_cast<size_t>(mEdgeMarksBlockColumns) +
+                     static_cast<size_t>(block.x);
+    TerrainBlockRange const r(block.x, block.y, grid->width, grid->height);
+    TerrainMaterialWindow const& w = mMaterialWindow;
+    return i < mResetDue.size() && mResetDue[i] != 0 && w.source == grid && w.x0 == r.x0 && w.y0 == r.y0 &&
+           w.width >= r.x1 - r.x0 && w.height >= r.y1 - r.y0;
 }
 
 bool Terrain::_collisionStartsFilled(int x0, int y0, int x1, int y1, bool mark) {
@@ -317,6 +364,7 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
     if (!mMeshWindowKept || !window.holds(grid, x0, y0, windowX1, windowY1)) {
         loadMeshWindow(*grid, window, mStripStarts, x0, y0, windowX1, windowY1, columns, rows);
     }
+    mMeshWindowFresh = columns == grid->width && rows == grid->height;
     bool const present = !window.cells.empty() && std::memchr(window.cells.data(), static_cast<int>(m),
                                                               window.cells.size()) != nullptr;
 
