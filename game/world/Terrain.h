@@ -426,6 +426,17 @@ public:
     // mStripStartsActive is set (while createPolygonsForGrid meshes a block).
     TerrainStripStarts mStripStarts;
     bool mStripStartsActive = false;
+    // While a remesh of mFillStartsGrid runs: the strip starts of the range the last edge
+    // fill wrote (a word per column from the range's first cell), found as it wrote it, and
+    // the count of cells cleared by then. While no cell has been cleared since, they and
+    // the clean-up window still stand as the records do: the block's mesh window takes
+    // those cells from them, and reads only the records past the range.
+    IndexGrid<MaterialInfo> const* mFillStartsGrid = nullptr;
+    TerrainStripStarts mFillStarts;
+    bool mFillStartsValid = false;
+    unsigned mFillStartsClears = 0;
+    unsigned mClearCount = 0;
+    bool _meshWindowFromFill(IndexGrid<MaterialInfo> const& grid, int x0, int y0, int x1, int y1);
     // Set while the clean-up of a block runs: the cleared cells are written through to its
     // row masks and to mMaterialWindow, which the edge fill then reads as it stands.
     TerrainCleanupRows* mCleanupRows = nullptr;

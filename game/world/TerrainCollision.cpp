@@ -94,6 +94,7 @@ void Terrain::_clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell) {
     default:
         break;
     }
+    ++mClearCount;
     info.material = 0;
     info.collisionStatus = COLLISION_OPEN;
     info.smoothingEdge = 0;

@@ -41,17 +41,17 @@ struct QuadCells {
     }
     // Grows the quad at (x, y) of width x height by a column while the column to its right
     // is free, and by a row while the row below is free, in turns; the cells added are
-    // taken (the first cell is passed over by the row scan anyway).
+    // taken (the first cell is passed over by the row scan anyway). Neither test reads a
+    // cell of the quad itself, so its cells are taken once it is whole; the column test
+    // reads the rows the quad spans at once, from the and of their bits.
     void grow(int x, int y, int& width, int& height) {
         bool right = true;
         bool down = true;
+        uint64_t spanned = free[y];
         do {
             if (right) {
-                right = x + width < columns && columnFree(x + width, y, height);
+                right = x + width < columns && ((spanned >> (x + width)) & 1) != 0;
                 if (right) {
-                    for (int i = 0; i < height; ++i) {
-                        free[y + i] &= ~(uint64_t(1) << (x + width));
-                    }
                     ++width;
                 }
             }
@@ -59,23 +59,50 @@ struct QuadCells {
                 uint64_t const run = ((uint64_t(1) << width) - 1) << x;
                 down = y + height < rows && (free[y + height] & run) == run;
                 if (down) {
-                    free[y + height] &= ~run;
+                    spanned &= free[y + height];
                     ++height;
                 }
             }
         } while (right || down);
-    }
-    bool columnFree(int x, int y, int n) const {
-        for (int i = 0; i < n; ++i) {
-            if (!((free[y + i] >> x) & 1)) {
-                return false;
-            }
+        uint64_t const quad = ((uint64_t(1) << width) - 1) << x;
+        for (int i = 0; i < height; ++i) {
+            free[y + i] &= ~quad;
         }
-        return true;
     }
 };
 
 static_assert(kBlockCells < 64, "a block's row of cells fits one word of bits");
+
+// Notes in starts the cells with an edge of the n records from, the window's row r from its
+// column i0.
+void noteRowStarts(TerrainStripStarts& starts, Terrain::MaterialInfo const* from, int n, int i0, int r) {
+    // A cell's smoothing and outline values side by side, read as one: most cells have
+    // neither, and four such cells are passed over with one test.
+    static_assert(offsetof(Terrain::MaterialInfo, outlineEdge) == offsetof(Terrain::MaterialInfo, smoothingEdge) + 1,
+                  "the two edge values are neighbours");
+    auto edges = [](Terrain::MaterialInfo const& info) {
+        uint16_t v;
+        std::memcpy(&v, &info.smoothingEdge, sizeof v);
+        return v & 0x0F0F;
+    };
+    auto add = [&](int i) {
+        if (edges(from[i]) != 0) {
+            starts.add(i0 + i, r, from[i].material, from[i].smoothingEdge, from[i].outlineEdge);
+        }
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        if ((edges(from[i]) | edges(from[i + 1]) | edges(from[i + 2]) | edges(from[i + 3])) != 0) {
+            add(i);
+            add(i + 1);
+            add(i + 2);
+            add(i + 3);
+        }
+    }
+    for (; i < n; ++i) {
+        add(i);
+    }
+}
 
 // Loads the window over [x0, x1) x [y0, y1) of grid for meshing; the few cells with an
 // edge, where the strip scans start, are noted in starts in the same walk.
@@ -87,37 +114,10 @@ void loadMeshWindow(IndexGrid<Terrain::MaterialInfo> const& grid, TerrainMateria
         return;
     }
     starts.clear(&grid, x0, y0, x1 - x0, y1 - y0);
-    window.load(
-        grid, x0, y0, x1, y1, columns, rows,
-        [&starts](Terrain::MaterialInfo const* from, int n, int i0, int r) {
-            // A cell's smoothing and outline values side by side, read as one: most cells have
-            // neither, and four such cells are passed over with one test.
-            static_assert(offsetof(Terrain::MaterialInfo, outlineEdge) ==
-                              offsetof(Terrain::MaterialInfo, smoothingEdge) + 1,
-                          "the two edge values are neighbours");
-            auto edges = [](Terrain::MaterialInfo const& info) {
-                uint16_t v;
-                std::memcpy(&v, &info.smoothingEdge, sizeof v);
-                return v & 0x0F0F;
-            };
-            auto add = [&](int i) {
-                if (edges(from[i]) != 0) {
-                    starts.add(i0 + i, r, from[i].material, from[i].smoothingEdge, from[i].outlineEdge);
-                }
-            };
-            int i = 0;
-            for (; i + 4 <= n; i += 4) {
-                if ((edges(from[i]) | edges(from[i + 1]) | edges(from[i + 2]) | edges(from[i + 3])) != 0) {
-                    add(i);
-                    add(i + 1);
-                    add(i + 2);
-                    add(i + 3);
-                }
-            }
-            for (; i < n; ++i) {
-                add(i);
-            }
-        });
+    window.load(grid, x0, y0, x1, y1, columns, rows,
+                [&starts](Terrain::MaterialInfo const* from, int n, int i0, int r) {
+                    noteRowStarts(starts, from, n, i0, r);
+                });
 }
 
 } // namespace
@@ -222,6 +222,8 @@ void Terrain::remesh(IndexGrid<MaterialInfo>* grid, RemeshBlocks const& blocks, 
         mCollisionStartsBlockColumns = blocks.columns;
         mCollisionStartsFilled.assign(static_cast<size_t>(std::max(blockCount, 0)) * 4, -1);
     }
+    mFillStartsGrid = grid;
+    mFillStartsValid = false;
     forBlocks([&](GridCell const& block) {
         mResetBeforeCleanup = mResetDue[static_cast<size_t>(block.y * blocks.columns + block.x)] != 0;
         calculateCollisionForGrid(grid, mFillVerts, mEdgeVerts, block);
@@ -244,6 +246,8 @@ void Terrain::remesh(IndexGrid<MaterialInfo>* grid, RemeshBlocks const& blocks, 
         mMeshWindowFresh = false;
     });
     mEdgeMarksGrid = nullptr;
+    mFillStartsGrid = nullptr;
+    mFillStartsValid = false;
     if (mTerrainBuffers) {
         mTerrainBuffers->unbindArrayBuffer();
     }
@@ -290,6 +294,52 @@ bool Terrain::_edgeMarksServe(IndexGrid<MaterialInfo> const* grid, GridCell cons
     TerrainMaterialWindow const& w = mMaterialWindow;
     return i < mResetDue.size() && mResetDue[i] != 0 && w.source == grid && w.x0 == r.x0 && w.y0 == r.y0 &&
            w.width >= r.x1 - r.x0 && w.height >= r.y1 - r.y0;
+}
+
+bool Terrain::_meshWindowFromFill(IndexGrid<MaterialInfo> const& grid, int x0, int y0, int x1, int y1) {
+    TerrainStripStarts const& fill = mFillStarts;
+    TerrainMaterialWindow& window = mMaterialWindow;
+    int const w = x1 - x0;
+    int const h = y1 - y0;
+    if (!mFillStartsValid || mFillStartsGrid != &grid || fill.source != &grid || mClearCount != mFillStartsClears ||
+        fill.x0 != x0 || fill.y0 != y0 || w <= 0 || h <= 0 || !TerrainStripStarts::fits(w, h) || x0 < 0 ||
+        y0 < 0 || x1 > grid.width || y1 > grid.height ||
+        !window.holds(&grid, x0 - 1, y0 - 1, x0 + fill.width + 1, y0 + fill.height + 1)) {
+        return false;
+    }
+    // The fill's cells come from the clean-up window, set aside first: the window is rebuilt
+    // in place.
+    int const cw = std::min(fill.width, w);
+    int const ch = std::min(fill.height, h);
+    uint8_t kept[TerrainStripStarts::kMaxSide * TerrainStripStarts::kMaxSide];
+    for (int r = 0; r < ch; ++r) {
+        std::memcpy(kept + r * cw, window.at(x0, y0 + r), static_cast<size_t>(cw));
+    }
+    window.source = &grid;
+    window.x0 = x0;
+    window.y0 = y0;
+    window.width = w;
+    window.height = h;
+    window.cells.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    TerrainStripStarts& starts = mStripStarts;
+    starts.clear(&grid, x0, y0, w, h);
+    uint64_t const rowsKept = ch >= 64 ? ~uint64_t(0) : (uint64_t(1) << ch) - 1;
+    for (int i = 0; i < cw; ++i) {
+        for (int k = 0; k < TerrainStripStarts::kMaterials; ++k) {
+            starts.smoothing[k][i] = fill.smoothing[k][i] & rowsKept;
+        }
+        starts.rockOutline[i] = fill.rockOutline[i] & rowsKept;
+    }
+    for (int r = 0; r < h; ++r) {
+        int const i0 = r < ch ? cw : 0;
+        if (r < ch) {
+            std::memcpy(window.at(x0, y0 + r), kept + r * cw, static_cast<size_t>(cw));
+        }
+        MaterialInfo const* from = grid.cells + (y0 + r) * grid.width + x0 + i0;
+        TerrainMaterialWindow::gather(from, w - i0, window.at(x0 + i0, y0 + r));
+        noteRowStarts(starts, from, w - i0, i0, r);
+    }
+    return true;
 }
 
 bool Terrain::_collisionStartsFilled(int x0, int y0, int x1, int y1, bool mark) {
@@ -361,7 +411,8 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
     TerrainMaterialWindow& window = mMaterialWindow;
     int const windowX1 = std::min(stripMax.x, columns - 1) + 1;
     int const windowY1 = std::min(stripMax.y, rows - 1) + 1;
-    if (!mMeshWindowKept || !window.holds(grid, x0, y0, windowX1, windowY1)) {
+    if ((!mMeshWindowKept || !window.holds(grid, x0, y0, windowX1, windowY1)) &&
+        !(columns == grid->width && rows == grid->height && _meshWindowFromFill(*grid, x0, y0, windowX1, windowY1))) {
         loadMeshWindow(*grid, window, mStripStarts, x0, y0, windowX1, windowY1, columns, rows);
     }
     mMeshWindowFresh = columns == grid->width && rows == grid->height;
