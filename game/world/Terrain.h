@@ -437,6 +437,7 @@ public:
     unsigned mFillStartsClears = 0;
     unsigned mClearCount = 0;
     bool _meshWindowFromFill(IndexGrid<MaterialInfo> const& grid, int x0, int y0, int x1, int y1);
+    std::vector<uint8_t> mSpareWindowCells; // the mesh window is built here, then swapped in
     // Set while the clean-up of a block runs: the cleared cells are written through to its
     // row masks and to mMaterialWindow, which the edge fill then reads as it stands.
     TerrainCleanupRows* mCleanupRows = nullptr;

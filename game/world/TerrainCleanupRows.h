@@ -135,7 +135,8 @@ struct TerrainCleanupRows {
     // Reads the n records from info: the bits of those whose collisionFlag is 0, and the
     // first resetCount of them have their collision status reset (open or filled by their
     // material in material[]) as they are read.
-    static uint64_t readBlockRow(Terrain::MaterialInfo* info, int n, uint8_t const* material, int resetCount) {
+    static uint64_t readBlockRow(Terrain::MaterialInfo* info, int n, uint8_t const* material,
+                                 int resetCount) {
         // The statuses are formed sixteen at a time; each cell then takes two plain writes.
         uint8_t status[kMaxColumns];
         auto statusOf = [](uint8_t m) {
@@ -145,7 +146,8 @@ struct TerrainCleanupRows {
         if (resetCount >= 16) {
             __m128i const zero = _mm_setzero_si128();
             __m128i const filled = _mm_set1_epi8(static_cast<char>(Terrain::COLLISION_FILLED));
-            __m128i const gap = _mm_set1_epi8(static_cast<char>(Terrain::COLLISION_FILLED - Terrain::COLLISION_OPEN));
+            __m128i const gap =
+                _mm_set1_epi8(static_cast<char>(Terrain::COLLISION_FILLED - Terrain::COLLISION_OPEN));
             terrainRowSteps<16>(resetCount, [&](int i) {
                 __m128i const m = _mm_loadu_si128(reinterpret_cast<__m128i const*>(material + i));
                 __m128i const s = _mm_sub_epi8(filled, _mm_and_si128(_mm_cmpeq_epi8(m, zero), gap));

@@ -382,7 +382,8 @@ void Terrain::_considerOutlineForCollision(IndexGrid<MaterialInfo>* grid, GridCe
     }
     info.collisionStatus = COLLISION_EDGE;
     if (mEdgeMarksGrid == grid) {
-        mEdgeMarks[static_cast<size_t>(cell.y * mEdgeMarksStride + (cell.x >> 6))] |= uint64_t(1) << (cell.x & 63);
+        uint64_t& marks = mEdgeMarks[static_cast<size_t>(cell.y * mEdgeMarksStride + (cell.x >> 6))];
+        marks |= uint64_t(1) << (cell.x & 63);
     }
     info.edgeStart = p0;
     info.edgeEnd = p1;
@@ -452,13 +453,14 @@ void Terrain::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* gri
                 continue;
             }
             if (fromMarks && y >= range.y0 && y < range.y1) {
-                uint64_t const marked =
-                    (mEdgeMarks[static_cast<size_t>(y * mEdgeMarksStride + (range.x0 >> 6))] >> (range.x0 & 63)) &
-                    blockCells;
+                uint64_t const marks =
+                    mEdgeMarks[static_cast<size_t>(y * mEdgeMarksStride + (range.x0 >> 6))];
+                uint64_t const marked = (marks >> (range.x0 & 63)) & blockCells;
                 MaterialInfo const* row = grid->cells + y * width;
                 bool const edgeLeft = range.x0 > 0 && row[range.x0 - 1].collisionStatus == COLLISION_EDGE;
                 bool const edgeRight = range.x1 < width && row[range.x1].collisionStatus == COLLISION_EDGE;
-                edge[r] = (marked << 1) | uint64_t(edgeLeft) | (uint64_t(edgeRight) << (range.x1 - range.x0 + 1));
+                int const rightBit = range.x1 - range.x0 + 1;
+                edge[r] = (marked << 1) | uint64_t(edgeLeft) | (uint64_t(edgeRight) << rightBit);
                 uint64_t const solid =
                     ~terrainByteMatches(mMaterialWindow.at(range.x0, y), range.x1 - range.x0, 0) & blockCells;
                 filled[r] = (solid & ~marked) << 1;

@@ -175,8 +175,12 @@ struct TerrainStripStarts {
         y0 = y0_;
         width = w;
         height = h;
-        std::fill(&smoothing[0][0], &smoothing[0][0] + kMaterials * kMaxSide, uint64_t(0));
-        std::fill(rockOutline, rockOutline + kMaxSide, uint64_t(0));
+        // Only the window's columns are read: only they are cleared.
+        static_assert(kMaterials == 3, "a column of bits per material");
+        int const n = std::max(0, std::min(w, kMaxSide));
+        for (uint64_t* column : {smoothing[0], smoothing[1], smoothing[2], rockOutline}) {
+            std::fill(column, column + n, uint64_t(0));
+        }
     }
     // Adds the window's cell (i, r) of material m with these smoothing and outline values.
     void add(int i, int r, int m, int smoothingEdge, int outlineEdge) {

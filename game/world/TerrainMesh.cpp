@@ -73,26 +73,29 @@ struct QuadCells {
 
 static_assert(kBlockCells < 64, "a block's row of cells fits one word of bits");
 
+// A cell's smoothing and outline values side by side, read as one: most cells have
+// neither, and four such cells are passed over with one test.
+inline int stripEdges(Terrain::MaterialInfo const& info) {
+    static_assert(offsetof(Terrain::MaterialInfo, outlineEdge) ==
+                      offsetof(Terrain::MaterialInfo, smoothingEdge) + 1,
+                  "the two edge values are neighbours");
+    uint16_t v;
+    std::memcpy(&v, &info.smoothingEdge, sizeof v);
+    return v & 0x0F0F;
+}
+
 // Notes in starts the cells with an edge of the n records from, the window's row r from its
 // column i0.
 void noteRowStarts(TerrainStripStarts& starts, Terrain::MaterialInfo const* from, int n, int i0, int r) {
-    // A cell's smoothing and outline values side by side, read as one: most cells have
-    // neither, and four such cells are passed over with one test.
-    static_assert(offsetof(Terrain::MaterialInfo, outlineEdge) == offsetof(Terrain::MaterialInfo, smoothingEdge) + 1,
-                  "the two edge values are neighbours");
-    auto edges = [](Terrain::MaterialInfo const& info) {
-        uint16_t v;
-        std::memcpy(&v, &info.smoothingEdge, sizeof v);
-        return v & 0x0F0F;
-    };
     auto add = [&](int i) {
-        if (edges(from[i]) != 0) {
+        if (stripEdges(from[i]) != 0) {
             starts.add(i0 + i, r, from[i].material, from[i].smoothingEdge, from[i].outlineEdge);
         }
     };
     int i = 0;
     for (; i + 4 <= n; i += 4) {
-        if ((edges(from[i]) | edges(from[i + 1]) | edges(from[i + 2]) | edges(from[i + 3])) != 0) {
+        if ((stripEdges(from[i]) | stripEdges(from[i + 1]) | stripEdges(from[i + 2]) |
+             stripEdges(from[i + 3])) != 0) {
             add(i);
             add(i + 1);
             add(i + 2);
@@ -292,8 +295,9 @@ bool Terrain::_edgeMarksServe(IndexGrid<MaterialInfo> const* grid, GridCell cons
                      static_cast<size_t>(block.x);
     TerrainBlockRange const r(block.x, block.y, grid->width, grid->height);
     TerrainMaterialWindow const& w = mMaterialWindow;
-    return i < mResetDue.size() && mResetDue[i] != 0 && w.source == grid && w.x0 == r.x0 && w.y0 == r.y0 &&
-           w.width >= r.x1 - r.x0 && w.height >= r.y1 - r.y0;
+    // A block past the grid's last cells (an empty range) is left to the records.
+    return r.x1 > r.x0 && r.y1 > r.y0 && i < mResetDue.size() && mResetDue[i] != 0 && w.source == grid &&
+           w.x0 == r.x0 && w.y0 == r.y0 && w.width >= r.x1 - r.x0 && w.height >= r.y1 - r.y0;
 }
 
 bool Terrain::_meshWindowFromFill(IndexGrid<MaterialInfo> const& grid, int x0, int y0, int x1, int y1) {
@@ -301,26 +305,18 @@ bool Terrain::_meshWindowFromFill(IndexGrid<MaterialInfo> const& grid, int x0, i
     TerrainMaterialWindow& window = mMaterialWindow;
     int const w = x1 - x0;
     int const h = y1 - y0;
-    if (!mFillStartsValid || mFillStartsGrid != &grid || fill.source != &grid || mClearCount != mFillStartsClears ||
-        fill.x0 != x0 || fill.y0 != y0 || w <= 0 || h <= 0 || !TerrainStripStarts::fits(w, h) || x0 < 0 ||
-        y0 < 0 || x1 > grid.width || y1 > grid.height ||
+    if (!mFillStartsValid || mFillStartsGrid != &grid || fill.source != &grid ||
+        mClearCount != mFillStartsClears || fill.x0 != x0 || fill.y0 != y0 || w <= 0 || h <= 0 ||
+        !TerrainStripStarts::fits(w, h) || x0 < 0 || y0 < 0 || x1 > grid.width || y1 > grid.height ||
         !window.holds(&grid, x0 - 1, y0 - 1, x0 + fill.width + 1, y0 + fill.height + 1)) {
         return false;
     }
-    // The fill's cells come from the clean-up window, set aside first: the window is rebuilt
-    // in place.
+    // The fill's cells come from the clean-up window, the rest from the records; the new
+    // window is built aside and then takes the old one's place.
     int const cw = std::min(fill.width, w);
     int const ch = std::min(fill.height, h);
-    uint8_t kept[TerrainStripStarts::kMaxSide * TerrainStripStarts::kMaxSide];
-    for (int r = 0; r < ch; ++r) {
-        std::memcpy(kept + r * cw, window.at(x0, y0 + r), static_cast<size_t>(cw));
-    }
-    window.source = &grid;
-    window.x0 = x0;
-    window.y0 = y0;
-    window.width = w;
-    window.height = h;
-    window.cells.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    std::vector<uint8_t>& cells = mSpareWindowCells;
+    cells.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
     TerrainStripStarts& starts = mStripStarts;
     starts.clear(&grid, x0, y0, w, h);
     uint64_t const rowsKept = ch >= 64 ? ~uint64_t(0) : (uint64_t(1) << ch) - 1;
@@ -330,15 +326,36 @@ bool Terrain::_meshWindowFromFill(IndexGrid<MaterialInfo> const& grid, int x0, i
         }
         starts.rockOutline[i] = fill.rockOutline[i] & rowsKept;
     }
-    for (int r = 0; r < h; ++r) {
-        int const i0 = r < ch ? cw : 0;
-        if (r < ch) {
-            std::memcpy(window.at(x0, y0 + r), kept + r * cw, static_cast<size_t>(cw));
+    for (int r = 0; r < ch; ++r) {
+        uint8_t* to = cells.data() + r * w;
+        uint8_t const* kept = window.at(x0, y0 + r);
+        int i = 0;
+        for (; i + 16 <= cw; i += 16) {
+            std::memcpy(to + i, kept + i, 16);
         }
-        MaterialInfo const* from = grid.cells + (y0 + r) * grid.width + x0 + i0;
-        TerrainMaterialWindow::gather(from, w - i0, window.at(x0 + i0, y0 + r));
-        noteRowStarts(starts, from, w - i0, i0, r);
+        for (; i < cw; ++i) {
+            to[i] = kept[i];
+        }
+        // The few cells past the fill's columns, one by one.
+        MaterialInfo const* from = grid.cells + (y0 + r) * grid.width + x0;
+        for (i = cw; i < w; ++i) {
+            to[i] = from[i].material;
+            if (stripEdges(from[i]) != 0) {
+                starts.add(i, r, from[i].material, from[i].smoothingEdge, from[i].outlineEdge);
+            }
+        }
     }
+    for (int r = ch; r < h; ++r) {
+        MaterialInfo const* from = grid.cells + (y0 + r) * grid.width + x0;
+        TerrainMaterialWindow::gather(from, w, cells.data() + r * w);
+        noteRowStarts(starts, from, w, 0, r);
+    }
+    window.cells.swap(cells);
+    window.source = &grid;
+    window.x0 = x0;
+    window.y0 = y0;
+    window.width = w;
+    window.height = h;
     return true;
 }
 
@@ -412,7 +429,8 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
     int const windowX1 = std::min(stripMax.x, columns - 1) + 1;
     int const windowY1 = std::min(stripMax.y, rows - 1) + 1;
     if ((!mMeshWindowKept || !window.holds(grid, x0, y0, windowX1, windowY1)) &&
-        !(columns == grid->width && rows == grid->height && _meshWindowFromFill(*grid, x0, y0, windowX1, windowY1))) {
+        !(columns == grid->width && rows == grid->height &&
+          _meshWindowFromFill(*grid, x0, y0, windowX1, windowY1))) {
         loadMeshWindow(*grid, window, mStripStarts, x0, y0, windowX1, windowY1, columns, rows);
     }
     mMeshWindowFresh = columns == grid->width && rows == grid->height;
