@@ -426,6 +426,18 @@ public:
     // mStripStartsActive is set (while createPolygonsForGrid meshes a block).
     TerrainStripStarts mStripStarts;
     bool mStripStartsActive = false;
+    // While a remesh of mFillStartsGrid runs: the strip starts of the range the last edge
+    // fill wrote (a word per column from the range's first cell), found as it wrote it, and
+    // the count of cells cleared by then. While no cell has been cleared since, they and
+    // the clean-up window still stand as the records do: the block's mesh window takes
+    // those cells from them, and reads only the records past the range.
+    IndexGrid<MaterialInfo> const* mFillStartsGrid = nullptr;
+    TerrainStripStarts mFillStarts;
+    bool mFillStartsValid = false;
+    unsigned mFillStartsClears = 0;
+    unsigned mClearCount = 0;
+    bool _meshWindowFromFill(IndexGrid<MaterialInfo> const& grid, int x0, int y0, int x1, int y1);
+    std::vector<uint8_t> mSpareWindowCells; // the mesh window is built here, then swapped in
     // Set while the clean-up of a block runs: the cleared cells are written through to its
     // row masks and to mMaterialWindow, which the edge fill then reads as it stands.
     TerrainCleanupRows* mCleanupRows = nullptr;
@@ -448,6 +460,19 @@ public:
     int mCollisionStartsBlockColumns = 0;
     std::vector<int> mCollisionStartsFilled;
     bool _collisionStartsFilled(int x0, int y0, int x1, int y1, bool mark);
+    // While a remesh of mEdgeMarksGrid walks its collision strips and after: a bit per cell
+    // (row y from word y * mEdgeMarksStride, bit x), set where a collision segment was
+    // placed. The bits of the blocks reset by the remesh are cleared before the strips, so
+    // a reset block's cell is an edge cell where its bit is set, else filled or open by its
+    // material: the nearest-edge pass reads that instead of every record's status.
+    IndexGrid<MaterialInfo> const* mEdgeMarksGrid = nullptr;
+    int mEdgeMarksStride = 0;
+    int mEdgeMarksBlockColumns = 0;
+    std::vector<uint64_t> mEdgeMarks;
+    void _startEdgeMarks(IndexGrid<MaterialInfo> const* grid, int blockColumns, int blockRows);
+    bool _edgeMarksServe(IndexGrid<MaterialInfo> const* grid, GridCell const& block) const;
+    // Set while mMaterialWindow holds the materials of the block being meshed, as they stand.
+    bool mMeshWindowFresh = false;
     TerrainBlockRange const* mCleanupReset = nullptr; // the block whose clean-up resets it first
 };
 

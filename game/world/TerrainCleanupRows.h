@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Tumbel {
 
 // Whether the clean-up leaves an inner cell (all eight neighbours in the grid) of material
@@ -94,31 +98,12 @@ struct TerrainCleanupRows {
                    if (y < y0 || y > y1) {
                        return;
                    }
-                   Terrain::MaterialInfo* info = g.cells + y * g.width + x0;
-                   uint8_t flags[kMaxColumns];
-                   TerrainMaterialWindow::gather(info, n, flags, &Terrain::MaterialInfo::collisionFlag);
-                   flagged[r] = ~(terrainByteMatches(flags, n, 0) << 1) & blockMask;
                    // The reset's columns from x0 (none when it ends before the block).
                    int const resetCount = reset && y >= reset->y0 && y < reset->y1
                                               ? std::max(0, std::min(reset->x1 - x0, n))
                                               : 0;
-                   uint8_t const* material = w.at(x0, y);
-                   auto resetCell = [](Terrain::MaterialInfo& cell, uint8_t m) {
-                       cell.edgeFlags = 0;
-                       cell.collisionStatus =
-                           static_cast<uint8_t>(m == 0 ? Terrain::COLLISION_OPEN : Terrain::COLLISION_FILLED);
-                   };
-                   // Four at a step: the loop's own count and tests are most of a cell's work.
-                   int i = 0;
-                   for (; i + 4 <= resetCount; i += 4) {
-                       resetCell(info[i], material[i]);
-                       resetCell(info[i + 1], material[i + 1]);
-                       resetCell(info[i + 2], material[i + 2]);
-                       resetCell(info[i + 3], material[i + 3]);
-                   }
-                   for (; i < resetCount; ++i) {
-                       resetCell(info[i], material[i]);
-                   }
+                   flagged[r] = ~(readBlockRow(g.cells + y * g.width + x0, n, w.at(x0, y), resetCount) << 1) &
+                                blockMask;
                });
         uint64_t const used = w.width < 64 ? (uint64_t(1) << w.width) - 1 : ~uint64_t(0);
         // The block's cells with all eight neighbours in the grid: columns 1 to width - 2.
@@ -145,6 +130,58 @@ struct TerrainCleanupRows {
         for (int r = 1; r + 1 < w.height; ++r) {
             updateCandidates(r);
         }
+    }
+
+    // Reads the n records from info: the bits of those whose collisionFlag is 0, and the
+    // first resetCount of them have their collision status reset (open or filled by their
+    // material in material[]) as they are read.
+    static uint64_t readBlockRow(Terrain::MaterialInfo* info, int n, uint8_t const* material,
+                                 int resetCount) {
+        // The statuses are formed sixteen at a time; each cell then takes two plain writes.
+        uint8_t status[kMaxColumns];
+        auto statusOf = [](uint8_t m) {
+            return static_cast<uint8_t>(m == 0 ? Terrain::COLLISION_OPEN : Terrain::COLLISION_FILLED);
+        };
+#if defined(__SSE2__)
+        if (resetCount >= 16) {
+            __m128i const zero = _mm_setzero_si128();
+            __m128i const filled = _mm_set1_epi8(static_cast<char>(Terrain::COLLISION_FILLED));
+            __m128i const gap =
+                _mm_set1_epi8(static_cast<char>(Terrain::COLLISION_FILLED - Terrain::COLLISION_OPEN));
+            terrainRowSteps<16>(resetCount, [&](int i) {
+                __m128i const m = _mm_loadu_si128(reinterpret_cast<__m128i const*>(material + i));
+                __m128i const s = _mm_sub_epi8(filled, _mm_and_si128(_mm_cmpeq_epi8(m, zero), gap));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(status + i), s);
+                return uint64_t(0);
+            });
+        } else
+#endif
+        {
+            for (int i = 0; i < resetCount; ++i) {
+                status[i] = statusOf(material[i]);
+            }
+        }
+        uint8_t flags[kMaxColumns];
+        auto take = [&](int i) {
+            flags[i] = info[i].collisionFlag;
+            info[i].edgeFlags = 0;
+            info[i].collisionStatus = status[i];
+        };
+        // Four at a step: the loop's own count and tests are most of a cell's work.
+        int i = 0;
+        for (; i + 4 <= resetCount; i += 4) {
+            take(i);
+            take(i + 1);
+            take(i + 2);
+            take(i + 3);
+        }
+        for (; i < resetCount; ++i) {
+            take(i);
+        }
+        for (; i < n; ++i) {
+            flags[i] = info[i].collisionFlag;
+        }
+        return terrainByteMatches(flags, n, 0);
     }
 
     // The first row at or below y of column x with a candidate; y1 + 1 when there is none.

@@ -94,6 +94,7 @@ void Terrain::_clearCell(IndexGrid<MaterialInfo>* grid, GridCell const& cell) {
     default:
         break;
     }
+    ++mClearCount;
     info.material = 0;
     info.collisionStatus = COLLISION_OPEN;
     info.smoothingEdge = 0;
@@ -380,6 +381,10 @@ void Terrain::_considerOutlineForCollision(IndexGrid<MaterialInfo>* grid, GridCe
         }
     }
     info.collisionStatus = COLLISION_EDGE;
+    if (mEdgeMarksGrid == grid) {
+        uint64_t& marks = mEdgeMarks[static_cast<size_t>(cell.y * mEdgeMarksStride + (cell.x >> 6))];
+        marks |= uint64_t(1) << (cell.x & 63);
+    }
     info.edgeStart = p0;
     info.edgeEnd = p1;
     info.edgeFlags = material;
@@ -438,9 +443,27 @@ void Terrain::_calculateClosestEdgeCellsForVisBlock(IndexGrid<MaterialInfo>* gri
         uint8_t status[64];
         int const n = xb - xa + 1;
         int const shift = xa - range.x0 + 1;
+        // A block reset by this remesh has its statuses in the edge marks and the mesh window;
+        // only the ring's are read from the records.
+        bool const fromMarks = _edgeMarksServe(grid, block);
+        uint64_t const blockCells = (uint64_t(1) << (range.x1 - range.x0)) - 1;
         for (int r = 0; r < maskRows; ++r) {
             int const y = range.y0 - 1 + r;
             if (y < 0 || y >= height) {
+                continue;
+            }
+            if (fromMarks && y >= range.y0 && y < range.y1) {
+                uint64_t const marks =
+                    mEdgeMarks[static_cast<size_t>(y * mEdgeMarksStride + (range.x0 >> 6))];
+                uint64_t const marked = (marks >> (range.x0 & 63)) & blockCells;
+                MaterialInfo const* row = grid->cells + y * width;
+                bool const edgeLeft = range.x0 > 0 && row[range.x0 - 1].collisionStatus == COLLISION_EDGE;
+                bool const edgeRight = range.x1 < width && row[range.x1].collisionStatus == COLLISION_EDGE;
+                int const rightBit = range.x1 - range.x0 + 1;
+                edge[r] = (marked << 1) | uint64_t(edgeLeft) | (uint64_t(edgeRight) << rightBit);
+                uint64_t const solid =
+                    ~terrainByteMatches(mMaterialWindow.at(range.x0, y), range.x1 - range.x0, 0) & blockCells;
+                filled[r] = (solid & ~marked) << 1;
                 continue;
             }
             TerrainMaterialWindow::gather(grid->cells + y * width + xa, n, status,

@@ -72,7 +72,16 @@ template <class F> inline __attribute__((always_inline)) void terrainForEachBit(
         int const start = __builtin_ctzll(bits);
         uint64_t const past = ~(bits >> start); // 0 only for a run up to bit 63 from bit 0
         int const end = past == 0 ? 64 : start + __builtin_ctzll(past);
-        for (int i = start; i < end; ++i) {
+        // Four cells a step: the runs are long, and the loop's own count and test would
+        // otherwise cost more than a cell's write.
+        int i = start;
+        for (; i + 4 <= end; i += 4) {
+            f(i);
+            f(i + 1);
+            f(i + 2);
+            f(i + 3);
+        }
+        for (; i < end; ++i) {
             f(i);
         }
         bits = end >= 64 ? 0 : bits & (~uint64_t(0) << end);
@@ -166,8 +175,12 @@ struct TerrainStripStarts {
         y0 = y0_;
         width = w;
         height = h;
-        std::fill(&smoothing[0][0], &smoothing[0][0] + kMaterials * kMaxSide, uint64_t(0));
-        std::fill(rockOutline, rockOutline + kMaxSide, uint64_t(0));
+        // Only the window's columns are read: only they are cleared.
+        static_assert(kMaterials == 3, "a column of bits per material");
+        int const n = std::max(0, std::min(w, kMaxSide));
+        for (uint64_t* column : {smoothing[0], smoothing[1], smoothing[2], rockOutline}) {
+            std::fill(column, column + n, uint64_t(0));
+        }
     }
     // Adds the window's cell (i, r) of material m with these smoothing and outline values.
     void add(int i, int r, int m, int smoothingEdge, int outlineEdge) {

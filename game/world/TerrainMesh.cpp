@@ -41,17 +41,17 @@ struct QuadCells {
     }
     // Grows the quad at (x, y) of width x height by a column while the column to its right
     // is free, and by a row while the row below is free, in turns; the cells added are
-    // taken (the first cell is passed over by the row scan anyway).
+    // taken (the first cell is passed over by the row scan anyway). Neither test reads a
+    // cell of the quad itself, so its cells are taken once it is whole; the column test
+    // reads the rows the quad spans at once, from the and of their bits.
     void grow(int x, int y, int& width, int& height) {
         bool right = true;
         bool down = true;
+        uint64_t spanned = free[y];
         do {
             if (right) {
-                right = x + width < columns && columnFree(x + width, y, height);
+                right = x + width < columns && ((spanned >> (x + width)) & 1) != 0;
                 if (right) {
-                    for (int i = 0; i < height; ++i) {
-                        free[y + i] &= ~(uint64_t(1) << (x + width));
-                    }
                     ++width;
                 }
             }
@@ -59,23 +59,53 @@ struct QuadCells {
                 uint64_t const run = ((uint64_t(1) << width) - 1) << x;
                 down = y + height < rows && (free[y + height] & run) == run;
                 if (down) {
-                    free[y + height] &= ~run;
+                    spanned &= free[y + height];
                     ++height;
                 }
             }
         } while (right || down);
-    }
-    bool columnFree(int x, int y, int n) const {
-        for (int i = 0; i < n; ++i) {
-            if (!((free[y + i] >> x) & 1)) {
-                return false;
-            }
+        uint64_t const quad = ((uint64_t(1) << width) - 1) << x;
+        for (int i = 0; i < height; ++i) {
+            free[y + i] &= ~quad;
         }
-        return true;
     }
 };
 
 static_assert(kBlockCells < 64, "a block's row of cells fits one word of bits");
+
+// A cell's smoothing and outline values side by side, read as one: most cells have
+// neither, and four such cells are passed over with one test.
+inline int stripEdges(Terrain::MaterialInfo const& info) {
+    static_assert(offsetof(Terrain::MaterialInfo, outlineEdge) ==
+                      offsetof(Terrain::MaterialInfo, smoothingEdge) + 1,
+                  "the two edge values are neighbours");
+    uint16_t v;
+    std::memcpy(&v, &info.smoothingEdge, sizeof v);
+    return v & 0x0F0F;
+}
+
+// Notes in starts the cells with an edge of the n records from, the window's row r from its
+// column i0.
+void noteRowStarts(TerrainStripStarts& starts, Terrain::MaterialInfo const* from, int n, int i0, int r) {
+    auto add = [&](int i) {
+        if (stripEdges(from[i]) != 0) {
+            starts.add(i0 + i, r, from[i].material, from[i].smoothingEdge, from[i].outlineEdge);
+        }
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        if ((stripEdges(from[i]) | stripEdges(from[i + 1]) | stripEdges(from[i + 2]) |
+             stripEdges(from[i + 3])) != 0) {
+            add(i);
+            add(i + 1);
+            add(i + 2);
+            add(i + 3);
+        }
+    }
+    for (; i < n; ++i) {
+        add(i);
+    }
+}
 
 // Loads the window over [x0, x1) x [y0, y1) of grid for meshing; the few cells with an
 // edge, where the strip scans start, are noted in starts in the same walk.
@@ -87,37 +117,10 @@ void loadMeshWindow(IndexGrid<Terrain::MaterialInfo> const& grid, TerrainMateria
         return;
     }
     starts.clear(&grid, x0, y0, x1 - x0, y1 - y0);
-    window.load(
-        grid, x0, y0, x1, y1, columns, rows,
-        [&starts](Terrain::MaterialInfo const* from, int n, int i0, int r) {
-            // A cell's smoothing and outline values side by side, read as one: most cells have
-            // neither, and four such cells are passed over with one test.
-            static_assert(offsetof(Terrain::MaterialInfo, outlineEdge) ==
-                              offsetof(Terrain::MaterialInfo, smoothingEdge) + 1,
-                          "the two edge values are neighbours");
-            auto edges = [](Terrain::MaterialInfo const& info) {
-                uint16_t v;
-                std::memcpy(&v, &info.smoothingEdge, sizeof v);
-                return v & 0x0F0F;
-            };
-            auto add = [&](int i) {
-                if (edges(from[i]) != 0) {
-                    starts.add(i0 + i, r, from[i].material, from[i].smoothingEdge, from[i].outlineEdge);
-                }
-            };
-            int i = 0;
-            for (; i + 4 <= n; i += 4) {
-                if ((edges(from[i]) | edges(from[i + 1]) | edges(from[i + 2]) | edges(from[i + 3])) != 0) {
-                    add(i);
-                    add(i + 1);
-                    add(i + 2);
-                    add(i + 3);
-                }
-            }
-            for (; i < n; ++i) {
-                add(i);
-            }
-        });
+    window.load(grid, x0, y0, x1, y1, columns, rows,
+                [&starts](Terrain::MaterialInfo const* from, int n, int i0, int r) {
+                    noteRowStarts(starts, from, n, i0, r);
+                });
 }
 
 } // namespace
@@ -222,15 +225,19 @@ void Terrain::remesh(IndexGrid<MaterialInfo>* grid, RemeshBlocks const& blocks, 
         mCollisionStartsBlockColumns = blocks.columns;
         mCollisionStartsFilled.assign(static_cast<size_t>(std::max(blockCount, 0)) * 4, -1);
     }
+    mFillStartsGrid = grid;
+    mFillStartsValid = false;
     forBlocks([&](GridCell const& block) {
         mResetBeforeCleanup = mResetDue[static_cast<size_t>(block.y * blocks.columns + block.x)] != 0;
         calculateCollisionForGrid(grid, mFillVerts, mEdgeVerts, block);
     });
     mResetBeforeCleanup = false;
+    _startEdgeMarks(grid, blocks.columns, blocks.rows);
     forBlocks([&](GridCell const& block) { createCollisionForGrid(grid, mFillVerts, mEdgeVerts, block); });
     mCollisionStartsGrid = nullptr;
     forBlocks([&](GridCell const& block) {
         // Meshing changes no material: the block's materials are read once for all of them.
+        mMeshWindowFresh = false;
         for (int i = 0; i < materialCount; ++i) {
             mFillVerts.clear();
             mEdgeVerts.clear();
@@ -239,10 +246,117 @@ void Terrain::remesh(IndexGrid<MaterialInfo>* grid, RemeshBlocks const& blocks, 
         }
         mMeshWindowKept = false;
         _calculateClosestEdgeCellsForVisBlock(grid, block);
+        mMeshWindowFresh = false;
     });
+    mEdgeMarksGrid = nullptr;
+    mFillStartsGrid = nullptr;
+    mFillStartsValid = false;
     if (mTerrainBuffers) {
         mTerrainBuffers->unbindArrayBuffer();
     }
+}
+
+void Terrain::_startEdgeMarks(IndexGrid<MaterialInfo> const* grid, int blockColumns, int blockRows) {
+    static_assert(64 % kBlockCells == 0, "a block's row of cells lies in one word of bits");
+    mEdgeMarksGrid = nullptr;
+    if (!grid || mResetDue.size() != static_cast<size_t>(std::max(blockColumns * blockRows, 0))) {
+        return;
+    }
+    mEdgeMarksGrid = grid;
+    mEdgeMarksBlockColumns = blockColumns;
+    mEdgeMarksStride = (grid->width + 63) / 64;
+    size_t const words = static_cast<size_t>(mEdgeMarksStride) * static_cast<size_t>(grid->height);
+    if (mEdgeMarks.size() < words) {
+        mEdgeMarks.resize(words);
+    }
+    for (int by = 0; by < blockRows; ++by) {
+        for (int bx = 0; bx < blockColumns; ++bx) {
+            if (mResetDue[static_cast<size_t>(by * blockColumns + bx)] == 0) {
+                continue;
+            }
+            TerrainBlockRange const r(bx, by, grid->width, grid->height);
+            if (r.x1 <= r.x0) {
+                continue;
+            }
+            uint64_t const keep = ~((((uint64_t(1) << (r.x1 - r.x0)) - 1)) << (r.x0 & 63));
+            for (int y = r.y0; y < r.y1; ++y) {
+                mEdgeMarks[static_cast<size_t>(y * mEdgeMarksStride + (r.x0 >> 6))] &= keep;
+            }
+        }
+    }
+}
+
+bool Terrain::_edgeMarksServe(IndexGrid<MaterialInfo> const* grid, GridCell const& block) const {
+    if (!grid || grid != mEdgeMarksGrid || !mMeshWindowFresh || block.x < 0 || block.y < 0 ||
+        block.x >= mEdgeMarksBlockColumns) {
+        return false;
+    }
+    size_t const i = static_cast<size_t>(block.y) * static_cast<size_t>(mEdgeMarksBlockColumns) +
+                     static_cast<size_t>(block.x);
+    TerrainBlockRange const r(block.x, block.y, grid->width, grid->height);
+    TerrainMaterialWindow const& w = mMaterialWindow;
+    // A block past the grid's last cells (an empty range) is left to the records.
+    return r.x1 > r.x0 && r.y1 > r.y0 && i < mResetDue.size() && mResetDue[i] != 0 && w.source == grid &&
+           w.x0 == r.x0 && w.y0 == r.y0 && w.width >= r.x1 - r.x0 && w.height >= r.y1 - r.y0;
+}
+
+bool Terrain::_meshWindowFromFill(IndexGrid<MaterialInfo> const& grid, int x0, int y0, int x1, int y1) {
+    TerrainStripStarts const& fill = mFillStarts;
+    TerrainMaterialWindow& window = mMaterialWindow;
+    int const w = x1 - x0;
+    int const h = y1 - y0;
+    if (!mFillStartsValid || mFillStartsGrid != &grid || fill.source != &grid ||
+        mClearCount != mFillStartsClears || fill.x0 != x0 || fill.y0 != y0 || w <= 0 || h <= 0 ||
+        !TerrainStripStarts::fits(w, h) || x0 < 0 || y0 < 0 || x1 > grid.width || y1 > grid.height ||
+        !window.holds(&grid, x0 - 1, y0 - 1, x0 + fill.width + 1, y0 + fill.height + 1)) {
+        return false;
+    }
+    // The fill's cells come from the clean-up window, the rest from the records; the new
+    // window is built aside and then takes the old one's place.
+    int const cw = std::min(fill.width, w);
+    int const ch = std::min(fill.height, h);
+    std::vector<uint8_t>& cells = mSpareWindowCells;
+    cells.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    TerrainStripStarts& starts = mStripStarts;
+    starts.clear(&grid, x0, y0, w, h);
+    uint64_t const rowsKept = ch >= 64 ? ~uint64_t(0) : (uint64_t(1) << ch) - 1;
+    for (int i = 0; i < cw; ++i) {
+        for (int k = 0; k < TerrainStripStarts::kMaterials; ++k) {
+            starts.smoothing[k][i] = fill.smoothing[k][i] & rowsKept;
+        }
+        starts.rockOutline[i] = fill.rockOutline[i] & rowsKept;
+    }
+    for (int r = 0; r < ch; ++r) {
+        uint8_t* to = cells.data() + r * w;
+        uint8_t const* kept = window.at(x0, y0 + r);
+        int i = 0;
+        for (; i + 16 <= cw; i += 16) {
+            std::memcpy(to + i, kept + i, 16);
+        }
+        for (; i < cw; ++i) {
+            to[i] = kept[i];
+        }
+        // The few cells past the fill's columns, one by one.
+        MaterialInfo const* from = grid.cells + (y0 + r) * grid.width + x0;
+        for (i = cw; i < w; ++i) {
+            to[i] = from[i].material;
+            if (stripEdges(from[i]) != 0) {
+                starts.add(i, r, from[i].material, from[i].smoothingEdge, from[i].outlineEdge);
+            }
+        }
+    }
+    for (int r = ch; r < h; ++r) {
+        MaterialInfo const* from = grid.cells + (y0 + r) * grid.width + x0;
+        TerrainMaterialWindow::gather(from, w, cells.data() + r * w);
+        noteRowStarts(starts, from, w, 0, r);
+    }
+    window.cells.swap(cells);
+    window.source = &grid;
+    window.x0 = x0;
+    window.y0 = y0;
+    window.width = w;
+    window.height = h;
+    return true;
 }
 
 bool Terrain::_collisionStartsFilled(int x0, int y0, int x1, int y1, bool mark) {
@@ -314,9 +428,12 @@ void Terrain::createPolygonsForGrid(IndexGrid<MaterialInfo>* grid,
     TerrainMaterialWindow& window = mMaterialWindow;
     int const windowX1 = std::min(stripMax.x, columns - 1) + 1;
     int const windowY1 = std::min(stripMax.y, rows - 1) + 1;
-    if (!mMeshWindowKept || !window.holds(grid, x0, y0, windowX1, windowY1)) {
+    if ((!mMeshWindowKept || !window.holds(grid, x0, y0, windowX1, windowY1)) &&
+        !(columns == grid->width && rows == grid->height &&
+          _meshWindowFromFill(*grid, x0, y0, windowX1, windowY1))) {
         loadMeshWindow(*grid, window, mStripStarts, x0, y0, windowX1, windowY1, columns, rows);
     }
+    mMeshWindowFresh = columns == grid->width && rows == grid->height;
     bool const present = !window.cells.empty() && std::memchr(window.cells.data(), static_cast<int>(m),
                                                               window.cells.size()) != nullptr;
 

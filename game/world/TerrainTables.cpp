@@ -275,6 +275,12 @@ void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell mi
     if (mCollisionStartsGrid == grid && !noteStarts) {
         mCollisionStartsGrid = nullptr;
     }
+    // Within a remesh the mesh's strip starts of the range are noted too.
+    bool const noteMeshStarts = mFillStartsGrid == grid && TerrainStripStarts::fits(n, y1 - y0 + 1);
+    mFillStartsValid = false;
+    if (noteMeshStarts) {
+        mFillStarts.clear(grid, x0, y0, n, y1 - y0 + 1);
+    }
     auto setEdges = [](MaterialInfo& info, uint32_t v) {
         info.smoothingEdge = static_cast<uint8_t>(v);
         info.outlineEdge = static_cast<uint8_t>(v >> 8);
@@ -300,12 +306,17 @@ void Terrain::_fillCollisionEdgeTypes(IndexGrid<MaterialInfo>* grid, GridCell mi
             if ((v >> 16) != 0 && ConsiderSameAll::solid(row[i])) {
                 starts |= uint64_t(1) << i;
             }
+            if (noteMeshStarts) {
+                mFillStarts.add(i, y - y0, row[i], v & 0xFF, (v >> 8) & 0xFF);
+            }
         }
         if (noteStarts) {
             writeBits(mCollisionStarts.data() + static_cast<size_t>(y) * static_cast<size_t>(mCollisionStartsStride),
                       x0, n, starts);
         }
     }
+    mFillStartsValid = noteMeshStarts;
+    mFillStartsClears = mClearCount;
 }
 
 int Terrain::_getGridContourValue(IndexGrid<MaterialInfo> const* grid, GridCell const& cell) const {
