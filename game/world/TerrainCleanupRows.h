@@ -167,18 +167,8 @@ struct TerrainCleanupRows {
             info[i].edgeFlags = 0;
             info[i].collisionStatus = status[i];
         };
-        // Four at a step: the loop's own count and tests are most of a cell's work.
-        int i = 0;
-        for (; i + 4 <= resetCount; i += 4) {
-            take(i);
-            take(i + 1);
-            take(i + 2);
-            take(i + 3);
-        }
-        for (; i < resetCount; ++i) {
-            take(i);
-        }
-        for (; i < n; ++i) {
+        terrainForRange(0, resetCount, take);
+        for (int i = std::max(resetCount, 0); i < n; ++i) {
             flags[i] = info[i].collisionFlag;
         }
         return terrainByteMatches(flags, n, 0);

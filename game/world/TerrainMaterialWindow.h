@@ -65,6 +65,21 @@ inline __attribute__((always_inline)) uint64_t terrainByteMatches(uint8_t const*
     return bits;
 }
 
+// f(i) for i in [begin, end), four cells a step: the runs of cells are long, and the loop's
+// own count and test would otherwise cost more than a cell's write.
+template <class F> inline __attribute__((always_inline)) void terrainForRange(int begin, int end, F&& f) {
+    int i = begin;
+    for (; i + 4 <= end; i += 4) {
+        f(i);
+        f(i + 1);
+        f(i + 2);
+        f(i + 3);
+    }
+    for (; i < end; ++i) {
+        f(i);
+    }
+}
+
 // Calls f(i) for every set bit i of bits, lowest first, run by run: a pass that writes the
 // cells of long runs steps through each run without finding its bits one by one.
 template <class F> inline __attribute__((always_inline)) void terrainForEachBit(uint64_t bits, F&& f) {
@@ -72,18 +87,7 @@ template <class F> inline __attribute__((always_inline)) void terrainForEachBit(
         int const start = __builtin_ctzll(bits);
         uint64_t const past = ~(bits >> start); // 0 only for a run up to bit 63 from bit 0
         int const end = past == 0 ? 64 : start + __builtin_ctzll(past);
-        // Four cells a step: the runs are long, and the loop's own count and test would
-        // otherwise cost more than a cell's write.
-        int i = start;
-        for (; i + 4 <= end; i += 4) {
-            f(i);
-            f(i + 1);
-            f(i + 2);
-            f(i + 3);
-        }
-        for (; i < end; ++i) {
-            f(i);
-        }
+        terrainForRange(start, end, f);
         bits = end >= 64 ? 0 : bits & (~uint64_t(0) << end);
     }
 }
