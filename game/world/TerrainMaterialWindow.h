@@ -134,16 +134,7 @@ struct TerrainMaterialWindow {
     // to[i] = the field of from[i] for i < n, four to a step.
     template <class Info>
     static void gather(Info const* from, int n, uint8_t* to, uint8_t Info::*field = &Info::material) {
-        int i = 0;
-        for (; i + 4 <= n; i += 4) {
-            to[i] = from[i].*field;
-            to[i + 1] = from[i + 1].*field;
-            to[i + 2] = from[i + 2].*field;
-            to[i + 3] = from[i + 3].*field;
-        }
-        for (; i < n; ++i) {
-            to[i] = from[i].*field;
-        }
+        terrainForRange(0, n, [&](int i) { to[i] = from[i].*field; });
     }
 
     // Whether the last load was of [x0, x1) x [y0, y1) of grid.

@@ -328,22 +328,11 @@ bool Terrain::_meshWindowFromFill(IndexGrid<MaterialInfo> const& grid, int x0, i
     }
     for (int r = 0; r < ch; ++r) {
         uint8_t* to = cells.data() + r * w;
-        uint8_t const* kept = window.at(x0, y0 + r);
-        int i = 0;
-        for (; i + 16 <= cw; i += 16) {
-            std::memcpy(to + i, kept + i, 16);
-        }
-        for (; i < cw; ++i) {
-            to[i] = kept[i];
-        }
-        // The few cells past the fill's columns, one by one.
-        MaterialInfo const* from = grid.cells + (y0 + r) * grid.width + x0;
-        for (i = cw; i < w; ++i) {
-            to[i] = from[i].material;
-            if (stripEdges(from[i]) != 0) {
-                starts.add(i, r, from[i].material, from[i].smoothingEdge, from[i].outlineEdge);
-            }
-        }
+        std::memcpy(to, window.at(x0, y0 + r), static_cast<size_t>(cw));
+        // The few cells past the fill's columns, from the records.
+        MaterialInfo const* from = grid.cells + (y0 + r) * grid.width + x0 + cw;
+        TerrainMaterialWindow::gather(from, w - cw, to + cw);
+        noteRowStarts(starts, from, w - cw, cw, r);
     }
     for (int r = ch; r < h; ++r) {
         MaterialInfo const* from = grid.cells + (y0 + r) * grid.width + x0;
