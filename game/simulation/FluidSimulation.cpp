@@ -2054,6 +2054,11 @@ bool FluidSimulation::_writeRecord(FluidParticle& p, size_t i, int kind, float d
     // The radius and size easing and the sizing by density (clouds are sized by the world
     // and the cloud tracker), then the step's results back to the record, once.
     bool radiusChanged = false;
+    // The size is eased and sized in a local and stored once: read back from the record
+    // after its halves were stored, it would wait for those stores to reach the cache,
+    // and the record's line is mostly still held by another core's cache (the slot-order
+    // passes read it), so every record would wait for a transfer in turn.
+    Vector2 size = p.mSize;
     if (!p.mMarkedForDeletion && dt > 0.0f) {
         float const r = approach(p.mInteractionRadius, p.mTargetInteractionRadius,
                                  FluidParticle::INTERACTION_RADIUS_LERP_SPEED * dt);
@@ -2061,12 +2066,13 @@ bool FluidSimulation::_writeRecord(FluidParticle& p, size_t i, int kind, float d
         p.mInteractionRadius = r;
         mPackRadius[i] = r;
         float const sizeStep = FluidParticle::SIZE_LERP_SPEED * dt;
-        p.mSize.x = approach(p.mSize.x, p.mTargetSize.x, sizeStep);
-        p.mSize.y = approach(p.mSize.y, p.mTargetSize.y, sizeStep);
+        size.x = approach(size.x, p.mTargetSize.x, sizeStep);
+        size.y = approach(size.y, p.mTargetSize.y, sizeStep);
     }
     if (kind != TumbelConstants::FLUID_CLOUD) {
-        _sizeByDensity(mPackDensities[i].density, mKinds[kind].sizeLow, mKinds[kind].sizeHigh, p.mSize);
+        _sizeByDensity(mPackDensities[i].density, mKinds[kind].sizeLow, mKinds[kind].sizeHigh, size);
     }
+    p.mSize = size;
     p.mPosition = Vector2(mPackX[i], mPackY[i]);
     p.mPrevPosition = Vector2(mPackPrevX[i], mPackPrevY[i]);
     p.mVelocity = Vector2(mPackVelX[i], mPackVelY[i]);
