@@ -1040,13 +1040,9 @@ void FluidSimulation::_packRange(int begin, int end) {
     // The packed places of [begin, end) (each thread writes a stretch of its own, so no
     // cache line is written by two; the records are read in search order).
     float const fastSq = mFastSpeedSq;
-    int const stamp = mStepStamp;
     for (int packed = begin; packed < end; ++packed) {
         size_t const i = static_cast<size_t>(packed);
         int const id = mSearchOrder[i];
-        // Each slot is in the order once: no other thread writes its entries.
-        mSlotToPacked[static_cast<size_t>(id)] = packed;
-        mPackedStamp[static_cast<size_t>(id)] = stamp;
         int const k = id / mParticlesPerFluid;
         KindConstants const& kc = mKinds[k];
         int const slot = id - k * mParticlesPerFluid;
@@ -1070,6 +1066,20 @@ void FluidSimulation::_packRange(int begin, int end) {
         mPackFast[i] = fastSq >= 0.0f && p.mVelocity.squaredLength() > fastSq ? 1 : 0;
         mPackLive[i] = 1;
         mPackedParticles[i] = &p;
+    }
+}
+
+void FluidSimulation::_mapSlots() {
+    // Scattered by slot: written by one thread, as the rows' threads would write the same
+    // cache lines side by side.
+    int const stamp = mStepStamp;
+    int* __restrict toPacked = mSlotToPacked.data();
+    int* __restrict stamps = mPackedStamp.data();
+    int const* __restrict order = mSearchOrder.data();
+    for (int packed = 0; packed < mPackedCount; ++packed) {
+        size_t const id = static_cast<size_t>(order[packed]);
+        toPacked[id] = packed;
+        stamps[id] = stamp;
     }
 }
 
@@ -1097,7 +1107,10 @@ void FluidSimulation::_calculate_densities() {
     auto pack = [&](int begin, int end) { _packRange(begin, end); };
     auto search = [&](SearchRow& row) { _searchRow(row, kNoCap); };
     auto inputs = [&](int begin, int end) { _takePairInputs(begin, end); };
-    auto lists = [&] { _editCellLists(); };
+    auto lists = [&] {
+        _editCellLists();
+        _mapSlots();
+    };
     _rowPasses(pack, search, inputs, lists);
     if (_finishSearch()) {
         _takePairInputs(0, mPackedCount);

@@ -439,6 +439,9 @@ private:
     // packed places by _packRange (in the search's first row that touches them).
     void _pack();
     void _packRange(int begin, int end);
+    // Each packed particle's place by its slot, for this step: done by the calling thread
+    // beside the search (nothing the row passes do reads it).
+    void _mapSlots();
     void _makeFluidGrid(Vostrel::AABB const& bounds, Vostrel::AABB const& originBox);
     void _makeStepArrays();
     void _tableKindPairs();
