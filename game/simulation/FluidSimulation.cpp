@@ -1922,8 +1922,10 @@ void FluidSimulation::_handleParticleCollisions() {
     }
 }
 
-void FluidSimulation::_sizeByDensity(float density, float low, float high, Vector2& size) const {
-    // 0 below the range, 1 above it, and a step at an empty range.
+Vector2 FluidSimulation::_sizedByDensity(float density, float low, float high, Vector2 size) const {
+    // 0 below the range, 1 above it, and a step at an empty range. The size is taken and
+    // given back in registers: the record write-back stores its halves just before, and a
+    // load of both at once would wait for those stores to reach the cache.
     float const pi = 3.14159265358979323846f;
     float t = Vostrel::getInterpVal(density, mSizeDensityLow, mSizeDensityHigh);
     float target;
@@ -1934,7 +1936,7 @@ void FluidSimulation::_sizeByDensity(float density, float low, float high, Vecto
     } else {
         target = low + (high - low) * (0.5f + 0.5f * std::sin(t * pi - pi / 2.0f));
     }
-    size += (Vector2(target, target) - size) * 0.2f;
+    return size + (Vector2(target, target) - size) * 0.2f;
 }
 
 void FluidSimulation::_integrateRecord(FluidParticle& p, float dt) {
@@ -1944,7 +1946,7 @@ void FluidSimulation::_integrateRecord(FluidParticle& p, float dt) {
     }
     if (p.mFluidType != TumbelConstants::FLUID_CLOUD) {
         KindConstants const& kc = mKinds[p.mFluidType];
-        _sizeByDensity(p.mDensity, kc.sizeLow, kc.sizeHigh, p.mSize);
+        p.mSize = _sizedByDensity(p.mDensity, kc.sizeLow, kc.sizeHigh, p.mSize);
     }
 }
 
@@ -2083,7 +2085,7 @@ bool FluidSimulation::_writeRecord(FluidParticle& p, size_t i, int kind, float d
         size.y = approach(size.y, p.mTargetSize.y, sizeStep);
     }
     if (kind != TumbelConstants::FLUID_CLOUD) {
-        _sizeByDensity(mPackDensities[i].density, mKinds[kind].sizeLow, mKinds[kind].sizeHigh, size);
+        size = _sizedByDensity(mPackDensities[i].density, mKinds[kind].sizeLow, mKinds[kind].sizeHigh, size);
     }
     p.mSize = size;
     p.mPosition = Vector2(mPackX[i], mPackY[i]);

@@ -499,7 +499,7 @@ private:
     // keeps its distance.
     bool _writeRecord(FluidParticle& p, size_t packed, int kind, float dt);
     void _integrateRecord(FluidParticle& p, float dt);
-    void _sizeByDensity(float density, float low, float high, Vostrel::Vector2& size) const;
+    Vostrel::Vector2 _sizedByDensity(float density, float low, float high, Vostrel::Vector2 size) const;
     void _writeBack();
     void _applyCustomDamping();
     void _refreshConstraintRadii();
