@@ -41,6 +41,30 @@ constexpr int kNoCap = INT_MAX / 2;
 // density; mass, radius, kind (its bits), unused.
 constexpr int kPairInputs = 8;
 
+// The row passes read and write the records in search order: scattered in memory, and
+// mostly last touched by another core (the slot-order passes, the world's), so each is a
+// transfer between caches. Asking for a record's lines this many particles ahead lets
+// the transfers overlap instead of coming one after the other.
+constexpr int kRecordLead = 8;
+inline void prefetchLine(void const* at, bool write) {
+#if defined(__x86_64__) || defined(__i386__)
+    // For writing, the line is asked for as the writer's own (the compiler's prefetch
+    // for writing, without a target that has it, would leave it shared with the core that
+    // read it last).
+    if (write) {
+        asm volatile("prefetchw %0" : : "m"(*static_cast<char const*>(at)));
+        return;
+    }
+#endif
+    __builtin_prefetch(at, 0);
+}
+// The record fields the step reads and writes, from the position to the target radius,
+// span at most two cache lines: both are asked for (for writing when write is 1).
+template <int write> inline void prefetchRecord(FluidParticle const* p) {
+    prefetchLine(&p->mPosition, write);
+    prefetchLine(&p->mTargetInteractionRadius, write);
+}
+
 // Four lanes at a time for the pair search (SSE on x86, NEON on ARM).
 typedef float float4 __attribute__((vector_size(16)));
 typedef int32_t int4 __attribute__((vector_size(16)));
@@ -1040,8 +1064,19 @@ void FluidSimulation::_packRange(int begin, int end) {
     // The packed places of [begin, end) (each thread writes a stretch of its own, so no
     // cache line is written by two; the records are read in search order).
     float const fastSq = mFastSpeedSq;
+    auto record = [&](int id) {
+        int const k = id / mParticlesPerFluid;
+        return &mFluids[static_cast<size_t>(k)]
+                    .mParticleSet.mParticles[static_cast<size_t>(id - k * mParticlesPerFluid)];
+    };
+    for (int ahead = begin; ahead < std::min(end, begin + kRecordLead); ++ahead) {
+        prefetchRecord<0>(record(mSearchOrder[static_cast<size_t>(ahead)]));
+    }
     for (int packed = begin; packed < end; ++packed) {
         size_t const i = static_cast<size_t>(packed);
+        if (packed + kRecordLead < end) {
+            prefetchRecord<0>(record(mSearchOrder[i + kRecordLead]));
+        }
         int const id = mSearchOrder[i];
         int const k = id / mParticlesPerFluid;
         KindConstants const& kc = mKinds[k];
@@ -2055,8 +2090,15 @@ bool FluidSimulation::_integrateRecords(int task, float dt) {
 
 bool FluidSimulation::_writeRecords(int begin, int end, float dt) {
     bool radiusChanged = false;
+    FluidParticle* const* records = mPackedParticles.data();
+    for (int k = begin; k < std::min(end, begin + kRecordLead); ++k) {
+        prefetchRecord<1>(records[k]);
+    }
     for (int k = begin; k < end; ++k) {
         size_t const i = static_cast<size_t>(k);
+        if (k + kRecordLead < end) {
+            prefetchRecord<1>(records[i + kRecordLead]);
+        }
         if (mPackLive[i]) {
             radiusChanged =
                 _writeRecord(*mPackedParticles[i], i, mPackKey[i] >> kKeyShift, dt) || radiusChanged;
@@ -2168,7 +2210,13 @@ void FluidSimulation::_applyConstraints(ParticleTest const* test) {
         Vector2* __restrict to = xy;
         uint8_t* __restrict m = moved;
         FluidParticle* const* __restrict from = records;
+        for (int i = begin; i < std::min(end, begin + kRecordLead); ++i) {
+            prefetchRecord<0>(from[i]);
+        }
         for (int i = begin; i < end; ++i) {
+            if (i + kRecordLead < end) {
+                prefetchRecord<0>(from[i + kRecordLead]);
+            }
             to[i] = from[i]->mPosition;
         }
         std::fill(m + begin, m + end, uint8_t(0));
@@ -2196,7 +2244,15 @@ void FluidSimulation::_applyConstraints(ParticleTest const* test) {
         uint8_t const* __restrict m = moved;
         uint8_t const* __restrict l = live;
         FluidParticle* const* __restrict to = records;
+        for (int i = begin; i < std::min(end, begin + kRecordLead); ++i) {
+            if (m[i]) {
+                prefetchLine(&to[i]->mPosition, true);
+            }
+        }
         for (int i = begin; i < end; ++i) {
+            if (i + kRecordLead < end && m[i + kRecordLead]) {
+                prefetchLine(&to[i + kRecordLead]->mPosition, true);
+            }
             if (m[i] && l[i]) {
                 to[i]->mPosition = from[i];
             }
