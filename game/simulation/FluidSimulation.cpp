@@ -2210,13 +2210,7 @@ void FluidSimulation::_applyConstraints(ParticleTest const* test) {
         Vector2* __restrict to = xy;
         uint8_t* __restrict m = moved;
         FluidParticle* const* __restrict from = records;
-        for (int i = begin; i < std::min(end, begin + kRecordLead); ++i) {
-            prefetchRecord<0>(from[i]);
-        }
         for (int i = begin; i < end; ++i) {
-            if (i + kRecordLead < end) {
-                prefetchRecord<0>(from[i + kRecordLead]);
-            }
             to[i] = from[i]->mPosition;
         }
         std::fill(m + begin, m + end, uint8_t(0));
@@ -2244,15 +2238,7 @@ void FluidSimulation::_applyConstraints(ParticleTest const* test) {
         uint8_t const* __restrict m = moved;
         uint8_t const* __restrict l = live;
         FluidParticle* const* __restrict to = records;
-        for (int i = begin; i < std::min(end, begin + kRecordLead); ++i) {
-            if (m[i]) {
-                prefetchLine(&to[i]->mPosition, true);
-            }
-        }
         for (int i = begin; i < end; ++i) {
-            if (i + kRecordLead < end && m[i + kRecordLead]) {
-                prefetchLine(&to[i + kRecordLead]->mPosition, true);
-            }
             if (m[i] && l[i]) {
                 to[i]->mPosition = from[i];
             }
