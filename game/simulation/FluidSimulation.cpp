@@ -17,6 +17,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace Tumbel {
 
@@ -623,7 +626,6 @@ void FluidSimulation::update(float dt) {
         mStepWorkers = mWorkers.get();
     }
     _rebucket();
-    _sortForSearch();
     _pack();
     _calculate_densities();
     bool const integrated = _calculate_pair_forces(dt);
@@ -661,7 +663,6 @@ void FluidSimulation::_rebucket() {
     // left their search cell; then one walk over the stretches in kind and slot order
     // lists the movers. The fluid grid's lists follow in _editCellLists, beside the
     // search (nothing before the pair notes reads them).
-    int const columns = mFluidGrid.columns;
     int const perKind = mStretchesPerKind;
     int tasks = 0;
     for (int k = 0; k < kKinds; ++k) {
@@ -673,48 +674,26 @@ void FluidSimulation::_rebucket() {
             mRebucketTasks[static_cast<size_t>(tasks++)] = k * perKind + t;
         }
     }
-    Vector2 const searchOrigin = mSearchOrigin;
-    float const searchInv = mSearchInvCell;
-    int const searchColumns = mSearchColumns;
-    int const searchRows = mSearchRows;
-    auto where = [&](int task) {
-        int const stretch = mRebucketTasks[static_cast<size_t>(task)];
-        int const k = stretch / perKind;
-        FluidParticleSet const& set = mFluids[static_cast<size_t>(k)].mParticleSet;
-        int const begin = (stretch % perKind) * kStretch;
-        int const end = std::min(set.mHighestIndex + 1, begin + kStretch);
-        size_t const base = static_cast<size_t>(k * mParticlesPerFluid + begin);
-        int* __restrict changed = mStretchChangedIds.data() + base;
-        int* __restrict movers = mStretchMoverIds.data() + base;
-        int changes = 0;
-        int moves = 0;
-        float largest = 0.0f;
-        for (int i = begin; i < end; ++i) {
-            FluidParticle const& p = set.mParticles[static_cast<size_t>(i)];
-            if (!p.mAlive) {
-                continue;
-            }
-            size_t const id = base + static_cast<size_t>(i - begin);
-            GridCell const gc = mFluidGrid.getCellForPos(p.mPosition);
-            int const cell = gc.x + gc.y * columns;
-            mSlotNewCell[id] = cell;
-            if (cell != mSlotCell[id]) {
-                changed[changes++] = static_cast<int>(id);
-            }
-            int const search = searchCell(p.mPosition.y, searchOrigin.y, searchInv, searchRows) * searchColumns +
-                               searchCell(p.mPosition.x, searchOrigin.x, searchInv, searchColumns);
-            mSlotNewSearchCell[id] = search;
-            if (search != mSlotSearchCell[id]) {
-                movers[moves++] = static_cast<int>(id);
-            }
-            largest = std::max(largest, p.mInteractionRadiusSq);
-        }
-        mStretchLargest[static_cast<size_t>(stretch)] = largest;
-        mStretchChanges[static_cast<size_t>(stretch)] = changes;
-        mStretchMoves[static_cast<size_t>(stretch)] = moves;
+    auto where = [&](int task) { _rebucketStretch(mRebucketTasks[static_cast<size_t>(task)]); };
+    int chunks = 0;
+    auto movers = [&] {
+        _listMovers();
+        chunks = _sortMovers();
+        return chunks;
     };
+    auto counts = [&](int ch) { _sortCounts(ch); };
+    auto places = [&] { _sortPlaces(chunks); };
+    auto fill = [&](int ch) { _sortFill(ch); };
     mRebucketTaskCount = tasks;
-    _forTasks(tasks, where);
+    _forThreeStages(tasks, where, movers, counts, places, fill);
+    if (chunks > 0) {
+        _sortFinish();
+    }
+}
+
+void FluidSimulation::_listMovers() {
+    int const perKind = mStretchesPerKind;
+    int const tasks = mRebucketTaskCount;
     // The largest of the stretches' largest (the same in any order).
     float largestRadiusSq = 0.0f;
     for (int t = 0; t < tasks; ++t) {
@@ -754,6 +733,179 @@ void FluidSimulation::_rebucket() {
         }
     }
     mMoverCount = movers;
+}
+
+namespace {
+
+// A rebucket stretch's records, slot arrays and grids, held in locals (the stores through
+// the id arrays could otherwise alias them, and they would be read again for every
+// particle), and what it found so far.
+struct StretchWork {
+    FluidParticle const* __restrict records;
+    int const* __restrict oldCell;
+    int const* __restrict oldSearch;
+    int* __restrict newCell;
+    int* __restrict newSearch;
+    int* __restrict changed;
+    int* __restrict movers;
+    int base; // the slot id of records[0]
+    Grid grid;
+    float lastColumn;
+    float lastRow;
+    float searchX;
+    float searchY;
+    float searchInv;
+    int searchColumns;
+    int searchRows;
+    int changes = 0;
+    int moves = 0;
+    float largest = 0.0f;
+
+    void one(int i) {
+        FluidParticle const& p = records[i];
+        if (!p.mAlive) {
+            return;
+        }
+        float const x = p.mPosition.x;
+        float const y = p.mPosition.y;
+        // As Grid::getCellForPos.
+        int const cell =
+            Grid::clampedTruncate((x - grid.origin.x) / grid.cellSize.x, 0.0f, lastColumn) +
+            Grid::clampedTruncate((y - grid.origin.y) / grid.cellSize.y, 0.0f, lastRow) * grid.columns;
+        newCell[i] = cell;
+        if (cell != oldCell[i]) {
+            changed[changes++] = base + i;
+        }
+        int const search = searchCell(y, searchY, searchInv, searchRows) * searchColumns +
+                           searchCell(x, searchX, searchInv, searchColumns);
+        newSearch[i] = search;
+        if (search != oldSearch[i]) {
+            movers[moves++] = base + i;
+        }
+        largest = std::max(largest, p.mInteractionRadiusSq);
+    }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// StretchWork::one for records [0, n) eight at a time, the fields gathered from the
+// records; returns how many it did (the rest are fewer than eight). The same bits: the
+// divisions and the clamps are those of one, lane by lane (max and min give the lower
+// bound for NaN as the clamp does), and the new cells of dead slots it also writes are
+// never read. No fused multiply-add.
+// searchCell lane by lane: 0 below 1 (and for NaN), the last cell from n - 1 up.
+__attribute__((target("avx2"))) inline __m256i searchLanes(__m256 v, __m256 origin, __m256 inv, __m256 last,
+                                                           __m256i lastI) {
+    __m256 const f = _mm256_mul_ps(_mm256_sub_ps(v, origin), inv);
+    __m256i const inside = _mm256_castps_si256(_mm256_cmp_ps(f, last, _CMP_LT_OQ));
+    __m256i const cell = _mm256_blendv_epi8(lastI, _mm256_cvttps_epi32(f), inside);
+    return _mm256_and_si256(cell, _mm256_castps_si256(_mm256_cmp_ps(f, _mm256_set1_ps(1.0f), _CMP_GE_OQ)));
+}
+
+// The ids (first + lane) of the lanes neither the same nor dead, in lane order; how many.
+__attribute__((target("avx2"))) inline int noteLanes(__m256i same, __m256i dead, int first, int* ids) {
+    int bits = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(same, dead))) ^ 0xFF;
+    int count = 0;
+    for (; bits != 0; bits &= bits - 1) {
+        ids[count++] = first + __builtin_ctz(static_cast<unsigned>(bits));
+    }
+    return count;
+}
+
+__attribute__((target("avx2"))) int stretchWide(StretchWork& w, int n) {
+    int const stride = static_cast<int>(sizeof(FluidParticle));
+    __m256i const lanes =
+        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(stride));
+    __m256 const zero = _mm256_setzero_ps();
+    __m256 const gridX = _mm256_set1_ps(w.grid.origin.x);
+    __m256 const gridY = _mm256_set1_ps(w.grid.origin.y);
+    __m256 const cellW = _mm256_set1_ps(w.grid.cellSize.x);
+    __m256 const cellH = _mm256_set1_ps(w.grid.cellSize.y);
+    __m256 const lastColumn = _mm256_set1_ps(w.lastColumn);
+    __m256 const lastRow = _mm256_set1_ps(w.lastRow);
+    __m256i const columns = _mm256_set1_epi32(w.grid.columns);
+    __m256 const searchX = _mm256_set1_ps(w.searchX);
+    __m256 const searchY = _mm256_set1_ps(w.searchY);
+    __m256 const searchInv = _mm256_set1_ps(w.searchInv);
+    __m256 const lastSearchColumn = _mm256_set1_ps(static_cast<float>(w.searchColumns - 1));
+    __m256 const lastSearchRow = _mm256_set1_ps(static_cast<float>(w.searchRows - 1));
+    __m256i const lastSearchColumnI = _mm256_set1_epi32(w.searchColumns - 1);
+    __m256i const lastSearchRowI = _mm256_set1_epi32(w.searchRows - 1);
+    __m256i const searchColumns = _mm256_set1_epi32(w.searchColumns);
+    __m256i const aliveByte = _mm256_set1_epi32(0xFF);
+    __m256 largest = zero;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        FluidParticle const& p = w.records[i];
+        __m256 const x = _mm256_i32gather_ps(&p.mPosition.x, lanes, 1);
+        __m256 const y = _mm256_i32gather_ps(&p.mPosition.y, lanes, 1);
+        __m256 const radiusSq = _mm256_i32gather_ps(&p.mInteractionRadiusSq, lanes, 1);
+        __m256i const flags = _mm256_i32gather_epi32(reinterpret_cast<int const*>(&p.mAlive), lanes, 1);
+        __m256i const dead = _mm256_cmpeq_epi32(_mm256_and_si256(flags, aliveByte), _mm256_setzero_si256());
+        __m256 const cx =
+            _mm256_min_ps(_mm256_max_ps(_mm256_div_ps(_mm256_sub_ps(x, gridX), cellW), zero), lastColumn);
+        __m256 const cy =
+            _mm256_min_ps(_mm256_max_ps(_mm256_div_ps(_mm256_sub_ps(y, gridY), cellH), zero), lastRow);
+        __m256i const cell =
+            _mm256_add_epi32(_mm256_cvttps_epi32(cx), _mm256_mullo_epi32(_mm256_cvttps_epi32(cy), columns));
+        __m256i const found = _mm256_add_epi32(
+            _mm256_mullo_epi32(searchLanes(y, searchY, searchInv, lastSearchRow, lastSearchRowI),
+                               searchColumns),
+            searchLanes(x, searchX, searchInv, lastSearchColumn, lastSearchColumnI));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w.newCell + i), cell);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w.newSearch + i), found);
+        __m256i const sameCell =
+            _mm256_cmpeq_epi32(cell, _mm256_loadu_si256(reinterpret_cast<__m256i const*>(w.oldCell + i)));
+        __m256i const sameSearch =
+            _mm256_cmpeq_epi32(found, _mm256_loadu_si256(reinterpret_cast<__m256i const*>(w.oldSearch + i)));
+        w.changes += noteLanes(sameCell, dead, w.base + i, w.changed + w.changes);
+        w.moves += noteLanes(sameSearch, dead, w.base + i, w.movers + w.moves);
+        largest = _mm256_max_ps(_mm256_andnot_ps(_mm256_castsi256_ps(dead), radiusSq), largest);
+    }
+    float lanesLargest[8];
+    _mm256_storeu_ps(lanesLargest, largest);
+    for (float v : lanesLargest) {
+        w.largest = std::max(w.largest, v);
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
+void FluidSimulation::_rebucketStretch(int stretch) {
+    int const k = stretch / mStretchesPerKind;
+    FluidParticleSet const& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+    int const begin = (stretch % mStretchesPerKind) * kStretch;
+    int const end = std::min(set.mHighestIndex + 1, begin + kStretch);
+    int const base = k * mParticlesPerFluid + begin;
+    StretchWork w{set.mParticles.data() + begin,
+                  mSlotCell.data() + base,
+                  mSlotSearchCell.data() + base,
+                  mSlotNewCell.data() + base,
+                  mSlotNewSearchCell.data() + base,
+                  mStretchChangedIds.data() + base,
+                  mStretchMoverIds.data() + base,
+                  base,
+                  mFluidGrid,
+                  static_cast<float>(mFluidGrid.columns - 1),
+                  static_cast<float>(mFluidGrid.rows - 1),
+                  mSearchOrigin.x,
+                  mSearchOrigin.y,
+                  mSearchInvCell,
+                  mSearchColumns,
+                  mSearchRows};
+    int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wideLanes()) {
+        i = stretchWide(w, end - begin);
+    }
+#endif
+    for (; i < end - begin; ++i) {
+        w.one(i);
+    }
+    mStretchLargest[static_cast<size_t>(stretch)] = w.largest;
+    mStretchChanges[static_cast<size_t>(stretch)] = w.changes;
+    mStretchMoves[static_cast<size_t>(stretch)] = w.moves;
 }
 
 void FluidSimulation::_editCellLists() {
@@ -875,7 +1027,7 @@ int const* FluidSimulation::_rowShares(int threads) {
 
 void FluidSimulation::_openShares(int threads, int count, int set) {
     if (mShareCursorCount < threads) {
-        mShareCursors.reset(new ShareCursor[2 * static_cast<size_t>(threads)]);
+        mShareCursors.reset(new ShareCursor[3 * static_cast<size_t>(threads)]);
         mShareCursorCount = threads;
     }
     for (int t = 0; t < threads; ++t) {
@@ -893,15 +1045,16 @@ uint32_t FluidSimulation::_nextRowPass() {
     return mRowPass;
 }
 
-void FluidSimulation::_sortForSearch() {
+int FluidSimulation::_sortMovers() {
     // The search order changes only where particles moved cell, came or went: in each
     // cell, those that stayed keep their order and the newcomers follow them in mover
     // order (what a stable counting sort of the old order, then the movers, gives).
     // (A removal marks the order stale.)
     // The cells are taken in chunks at once: each chunk counts, then writes, its cells'
-    // stayers (from the old order, which is by cell) and its movers.
+    // stayers (from the old order, which is by cell) and its movers. Here the movers by
+    // chunk, each chunk's in mover order; the chunks to sort (none when the order stays).
     if (mMoverCount == 0 && !mOrderStale) {
-        return;
+        return 0;
     }
     int const cells = mSearchColumns * mSearchRows;
     int const chunks = (cells + kSortCells - 1) / kSortCells;
@@ -915,7 +1068,6 @@ void FluidSimulation::_sortForSearch() {
         std::vector<int>(mSearchCellStart.size(), 0).swap(mSearchCellNext);
         std::vector<int>(mSearchCellStart.size(), 0).swap(mCellNewCount);
     }
-    // The movers by chunk, each chunk's in mover order.
     std::fill(mChunkMoverStart.begin(), mChunkMoverStart.end(), 0);
     for (int m = 0; m < mMoverCount; ++m) {
         int const id = mMovers[static_cast<size_t>(m)];
@@ -931,71 +1083,85 @@ void FluidSimulation::_sortForSearch() {
         int const ch = mSlotSearchCell[static_cast<size_t>(id)] / kSortCells;
         mChunkMovers[static_cast<size_t>(mChunkFirst[static_cast<size_t>(ch)]++)] = id;
     }
+    return chunks;
+}
 
+void FluidSimulation::_sortCounts(int ch) {
+    // Each cell's new count, and the chunk's (in mChunkFirst, made a prefix by _sortPlaces).
+    int const cells = mSearchColumns * mSearchRows;
     int const* oldStart = mSearchCellStart.data();
     int const* oldOrder = mSearchOrder.data();
     int const* cellOf = mSlotSearchCell.data();
     uint8_t const* moved = mSlotMoved.data();
     int* count = mCellNewCount.data();
     auto stays = [&](int id) { return cellOf[id] >= 0 && !moved[id]; };
-    // Each cell's new count, and each chunk's (in mChunkFirst, made a prefix below).
-    auto counts = [&](int ch) {
-        int const first = ch * kSortCells;
-        int const end = std::min(cells, first + kSortCells);
-        int total = 0;
-        for (int c = first; c < end; ++c) {
-            int kept = 0;
-            for (int k = oldStart[c]; k < oldStart[c + 1]; ++k) {
-                kept += stays(oldOrder[k]) ? 1 : 0;
-            }
-            count[c] = kept;
+    int const first = ch * kSortCells;
+    int const end = std::min(cells, first + kSortCells);
+    int total = 0;
+    for (int c = first; c < end; ++c) {
+        int kept = 0;
+        for (int k = oldStart[c]; k < oldStart[c + 1]; ++k) {
+            kept += stays(oldOrder[k]) ? 1 : 0;
         }
-        for (int m = mChunkMoverStart[static_cast<size_t>(ch)]; m < mChunkMoverStart[static_cast<size_t>(ch) + 1];
-             ++m) {
-            ++count[cellOf[mChunkMovers[static_cast<size_t>(m)]]];
-        }
-        for (int c = first; c < end; ++c) {
-            total += count[c];
-        }
-        mChunkFirst[static_cast<size_t>(ch)] = total;
-    };
+        count[c] = kept;
+    }
+    for (int m = mChunkMoverStart[static_cast<size_t>(ch)]; m < mChunkMoverStart[static_cast<size_t>(ch) + 1];
+         ++m) {
+        ++count[cellOf[mChunkMovers[static_cast<size_t>(m)]]];
+    }
+    for (int c = first; c < end; ++c) {
+        total += count[c];
+    }
+    mChunkFirst[static_cast<size_t>(ch)] = total;
+}
+
+void FluidSimulation::_sortPlaces(int chunks) {
     // The chunks' places from their counts (a prefix), between the two stages.
     int total = 0;
-    auto places = [&] {
-        for (int ch = 0; ch < chunks; ++ch) {
-            int const n = mChunkFirst[static_cast<size_t>(ch)];
-            mChunkFirst[static_cast<size_t>(ch)] = total;
-            total += n;
-        }
-        mSearchScratch.resize(static_cast<size_t>(total));
-    };
+    for (int ch = 0; ch < chunks; ++ch) {
+        int const n = mChunkFirst[static_cast<size_t>(ch)];
+        mChunkFirst[static_cast<size_t>(ch)] = total;
+        total += n;
+    }
+    mSearchScratch.resize(static_cast<size_t>(total));
+}
+
+void FluidSimulation::_sortFill(int ch) {
+    int const cells = mSearchColumns * mSearchRows;
+    int const* oldStart = mSearchCellStart.data();
+    int const* oldOrder = mSearchOrder.data();
+    int const* cellOf = mSlotSearchCell.data();
+    uint8_t const* moved = mSlotMoved.data();
+    int* count = mCellNewCount.data();
     int* start = mSearchCellNext.data();
-    auto fill = [&](int ch) {
-        int* order = mSearchScratch.data();
-        int const first = ch * kSortCells;
-        int const end = std::min(cells, first + kSortCells);
-        int at = mChunkFirst[static_cast<size_t>(ch)];
-        for (int c = first; c < end; ++c) {
-            start[c] = at;
-            int const next = at + count[c];
-            for (int k = oldStart[c]; k < oldStart[c + 1]; ++k) {
-                int const id = oldOrder[k];
-                if (stays(id)) {
-                    order[at++] = id;
-                }
+    int* order = mSearchScratch.data();
+    auto stays = [&](int id) { return cellOf[id] >= 0 && !moved[id]; };
+    int const first = ch * kSortCells;
+    int const end = std::min(cells, first + kSortCells);
+    int at = mChunkFirst[static_cast<size_t>(ch)];
+    for (int c = first; c < end; ++c) {
+        start[c] = at;
+        int const next = at + count[c];
+        for (int k = oldStart[c]; k < oldStart[c + 1]; ++k) {
+            int const id = oldOrder[k];
+            if (stays(id)) {
+                order[at++] = id;
             }
-            // From here on, the cell's place for its next mover.
-            count[c] = at;
-            at = next;
         }
-        for (int m = mChunkMoverStart[static_cast<size_t>(ch)]; m < mChunkMoverStart[static_cast<size_t>(ch) + 1];
-             ++m) {
-            int const id = mChunkMovers[static_cast<size_t>(m)];
-            order[count[cellOf[id]]++] = id;
-        }
-    };
-    _forTwoStages(chunks, counts, places, fill);
-    start[cells] = total;
+        // From here on, the cell's place for its next mover.
+        count[c] = at;
+        at = next;
+    }
+    for (int m = mChunkMoverStart[static_cast<size_t>(ch)]; m < mChunkMoverStart[static_cast<size_t>(ch) + 1];
+         ++m) {
+        int const id = mChunkMovers[static_cast<size_t>(m)];
+        order[count[cellOf[id]]++] = id;
+    }
+}
+
+void FluidSimulation::_sortFinish() {
+    mSearchCellNext[static_cast<size_t>(mSearchColumns * mSearchRows)] =
+        static_cast<int>(mSearchScratch.size());
     for (int m = 0; m < mMoverCount; ++m) {
         mSlotMoved[static_cast<size_t>(mMovers[static_cast<size_t>(m)])] = 0;
     }
