@@ -520,6 +520,7 @@ void FluidSimulation::_makeStepArrays() {
     mStretchMoverIds.assign(slots, 0);
     mSlotNewSearchCell.assign(slots, 0);
     mMovers.assign(slots, 0);
+    mMoverOldCell.assign(slots, -1);
     mChunkMovers.assign(slots, 0);
     mSlotNewCell.assign(slots, 0);
     mStretchLargest.assign(stretches, 0.0f);
@@ -676,14 +677,20 @@ void FluidSimulation::_rebucket() {
     }
     auto where = [&](int task) { _rebucketStretch(mRebucketTasks[static_cast<size_t>(task)]); };
     int chunks = 0;
+    // Without the counts' stage when the chunks' places are known from the movers.
     auto movers = [&] {
         _listMovers();
         chunks = _sortMovers();
-        return chunks;
+        return StageCounts{mSortOnePass ? 0 : chunks, chunks};
     };
-    auto counts = [&](int ch) { _sortCounts(ch); };
+    auto counts = [&](int ch) { mChunkFirst[static_cast<size_t>(ch)] = _sortCounts(ch); };
     auto places = [&] { _sortPlaces(chunks); };
-    auto fill = [&](int ch) { _sortFill(ch); };
+    auto fill = [&](int ch) {
+        if (mSortOnePass) {
+            _sortCounts(ch);
+        }
+        _sortFill(ch);
+    };
     mRebucketTaskCount = tasks;
     _forThreeStages(tasks, where, movers, counts, places, fill);
     if (chunks > 0) {
@@ -713,6 +720,7 @@ void FluidSimulation::_listMovers() {
         if (!remade) {
             for (int j = 0; j < mStretchMoves[static_cast<size_t>(stretch)]; ++j) {
                 int const id = mStretchMoverIds[base + static_cast<size_t>(j)];
+                mMoverOldCell[static_cast<size_t>(movers)] = mSlotSearchCell[static_cast<size_t>(id)];
                 mSlotSearchCell[static_cast<size_t>(id)] = mSlotNewSearchCell[static_cast<size_t>(id)];
                 mMovers[static_cast<size_t>(movers++)] = id;
             }
@@ -1053,6 +1061,9 @@ int FluidSimulation::_sortMovers() {
     // The cells are taken in chunks at once: each chunk counts, then writes, its cells'
     // stayers (from the old order, which is by cell) and its movers. Here the movers by
     // chunk, each chunk's in mover order; the chunks to sort (none when the order stays).
+    // When no particle left the order but by moving (it is not stale), a chunk's place is
+    // its first cell's old start, plus the movers into the cells before it, less those
+    // out of them: each chunk counts and writes its cells in one stage (mSortOnePass).
     if (mMoverCount == 0 && !mOrderStale) {
         return 0;
     }
@@ -1083,11 +1094,33 @@ int FluidSimulation::_sortMovers() {
         int const ch = mSlotSearchCell[static_cast<size_t>(id)] / kSortCells;
         mChunkMovers[static_cast<size_t>(mChunkFirst[static_cast<size_t>(ch)]++)] = id;
     }
+    mSortOnePass = !mOrderStale;
+    if (mSortOnePass) {
+        if (mChunkLeaverStart.size() != chunkSlots) {
+            mChunkLeaverStart.assign(chunkSlots, 0);
+        }
+        std::fill(mChunkLeaverStart.begin(), mChunkLeaverStart.end(), 0);
+        int leavers = 0;
+        for (int m = 0; m < mMoverCount; ++m) {
+            int const old = mMoverOldCell[static_cast<size_t>(m)];
+            if (old >= 0) {
+                ++mChunkLeaverStart[static_cast<size_t>(old / kSortCells) + 1];
+                ++leavers;
+            }
+        }
+        for (int ch = 0; ch < chunks; ++ch) {
+            mChunkLeaverStart[static_cast<size_t>(ch) + 1] += mChunkLeaverStart[static_cast<size_t>(ch)];
+            mChunkFirst[static_cast<size_t>(ch)] = mSearchCellStart[static_cast<size_t>(ch) * kSortCells] +
+                                                   mChunkMoverStart[static_cast<size_t>(ch)] -
+                                                   mChunkLeaverStart[static_cast<size_t>(ch)];
+        }
+        mSearchScratch.resize(mSearchOrder.size() + static_cast<size_t>(mMoverCount - leavers));
+    }
     return chunks;
 }
 
-void FluidSimulation::_sortCounts(int ch) {
-    // Each cell's new count, and the chunk's (in mChunkFirst, made a prefix by _sortPlaces).
+int FluidSimulation::_sortCounts(int ch) {
+    // Each cell's new count; the chunk's.
     int const cells = mSearchColumns * mSearchRows;
     int const* oldStart = mSearchCellStart.data();
     int const* oldOrder = mSearchOrder.data();
@@ -1112,7 +1145,7 @@ void FluidSimulation::_sortCounts(int ch) {
     for (int c = first; c < end; ++c) {
         total += count[c];
     }
-    mChunkFirst[static_cast<size_t>(ch)] = total;
+    return total;
 }
 
 void FluidSimulation::_sortPlaces(int chunks) {

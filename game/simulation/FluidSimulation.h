@@ -447,7 +447,7 @@ private:
     // chunk's counts, the chunks' places, each chunk's part of the order, then the new
     // order and start table taken.
     int _sortMovers();
-    void _sortCounts(int chunk);
+    int _sortCounts(int chunk);
     void _sortPlaces(int chunks);
     void _sortFill(int chunk);
     void _sortFinish();
@@ -674,10 +674,15 @@ private:
         };
         mStepWorkers->run(threads, task);
     }
+    // The counts of a hand-over's second and third stages.
+    struct StageCounts {
+        int second;
+        int third;
+    };
     // _forTwoStages with a third stage: first(i) for every i in [0, count) at once, then
-    // between() once, which returns the count n of the next two stages (0: none), then
-    // second(i) for every i in [0, n) at once, then before() once, then third(i) for every
-    // i in [0, n) at once; one hand-over.
+    // between() once, which returns the counts of the next two stages; then second(i) for
+    // every i in [0, second) at once and before() once (when there is a second stage);
+    // then third(i) for every i in [0, third) at once. One hand-over.
     template <class First, class Between, class Second, class Before, class Third>
     void _forThreeStages(int count, First& first, Between& between, Second& second, Before& before,
                          Third& third) {
@@ -685,9 +690,15 @@ private:
             for (int i = 0; i < count; ++i) {
                 first(i);
             }
-            int const n = between();
-            if (n > 0) {
-                _forTwoStages(n, second, before, third);
+            StageCounts const n = between();
+            for (int i = 0; i < n.second; ++i) {
+                second(i);
+            }
+            if (n.second > 0) {
+                before();
+            }
+            for (int i = 0; i < n.third; ++i) {
+                third(i);
             }
             return;
         }
@@ -697,16 +708,14 @@ private:
         std::atomic<int> leftSecond{0};
         std::atomic<uint32_t> openSecond{0};
         std::atomic<uint32_t> openThird{0};
-        int n = 0;
+        StageCounts n{0, 0};
         auto firstOne = [&](int i) {
             first(i);
             if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
                 n = between();
-                if (n > 0) {
-                    _openShares(threads, n, 1);
-                    _openShares(threads, n, 2);
-                    leftSecond.store(n, std::memory_order_relaxed);
-                }
+                _openShares(threads, n.second, 1);
+                _openShares(threads, n.third, 2);
+                leftSecond.store(n.second, std::memory_order_relaxed);
                 openSecond.store(1, std::memory_order_release);
             }
         };
@@ -722,11 +731,10 @@ private:
             // Every index of a stage is taken, by threads that do not wait, before the
             // next is waited for.
             FluidWorkers::waitFor(openSecond, 1);
-            if (n == 0) {
-                return;
+            if (n.second > 0) {
+                _takeShares(threads, secondOne, 1);
+                FluidWorkers::waitFor(openThird, 1);
             }
-            _takeShares(threads, secondOne, 1);
-            FluidWorkers::waitFor(openThird, 1);
             _takeShares(threads, third, 2);
         };
         mStepWorkers->run(threads, task);
@@ -929,6 +937,11 @@ private:
     std::vector<int> mChunkMovers;
     std::vector<int> mChunkMoverStart;
     std::vector<int> mChunkFirst;
+    // The sort's places known before the counts (see _sortMovers): the movers' old search
+    // cells (-1 for none) in mover order, and where each chunk's leavers begin.
+    bool mSortOnePass = false;
+    std::vector<int> mMoverOldCell;
+    std::vector<int> mChunkLeaverStart;
     std::vector<SearchRow> mSearchRowData;
     // The row passes on the workers: the threads' shares of the rows and, per row, the
     // number of the last pass that took it and of the last that finished it.
