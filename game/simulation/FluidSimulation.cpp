@@ -687,9 +687,10 @@ void FluidSimulation::_rebucket() {
     auto places = [&] { _sortPlaces(chunks); };
     auto fill = [&](int ch) {
         if (mSortOnePass) {
-            _sortCounts(ch);
+            _sortChunk(ch);
+        } else {
+            _sortFill(ch);
         }
-        _sortFill(ch);
     };
     mRebucketTaskCount = tasks;
     _forThreeStages(tasks, where, movers, counts, places, fill);
@@ -1078,6 +1079,7 @@ int FluidSimulation::_sortMovers() {
         // New vectors, as the start table's (a grid of smaller cells gives its memory back).
         std::vector<int>(mSearchCellStart.size(), 0).swap(mSearchCellNext);
         std::vector<int>(mSearchCellStart.size(), 0).swap(mCellNewCount);
+        std::vector<int>(mSearchCellStart.size(), 0).swap(mCellLeavers);
     }
     std::fill(mChunkMoverStart.begin(), mChunkMoverStart.end(), 0);
     for (int m = 0; m < mMoverCount; ++m) {
@@ -1105,6 +1107,7 @@ int FluidSimulation::_sortMovers() {
             int const old = mMoverOldCell[static_cast<size_t>(m)];
             if (old >= 0) {
                 ++mChunkLeaverStart[static_cast<size_t>(old / kSortCells) + 1];
+                ++mCellLeavers[static_cast<size_t>(old)];
                 ++leavers;
             }
         }
@@ -1189,6 +1192,53 @@ void FluidSimulation::_sortFill(int ch) {
          ++m) {
         int const id = mChunkMovers[static_cast<size_t>(m)];
         order[count[cellOf[id]]++] = id;
+    }
+}
+
+void FluidSimulation::_sortChunk(int ch) {
+    // _sortCounts and _sortFill at once, where the chunk's place is known: a cell no
+    // particle left keeps its old part of the order whole (only a cell some left is looked
+    // at particle by particle); its newcomers follow.
+    int const cells = mSearchColumns * mSearchRows;
+    int const* oldStart = mSearchCellStart.data();
+    int const* oldOrder = mSearchOrder.data();
+    int const* cellOf = mSlotSearchCell.data();
+    uint8_t const* moved = mSlotMoved.data();
+    int* arrivals = mCellNewCount.data();
+    int* leavers = mCellLeavers.data();
+    int* start = mSearchCellNext.data();
+    int* order = mSearchScratch.data();
+    int const first = ch * kSortCells;
+    int const end = std::min(cells, first + kSortCells);
+    int const moversBegin = mChunkMoverStart[static_cast<size_t>(ch)];
+    int const moversEnd = mChunkMoverStart[static_cast<size_t>(ch) + 1];
+    std::fill(arrivals + first, arrivals + end, 0);
+    for (int m = moversBegin; m < moversEnd; ++m) {
+        ++arrivals[cellOf[mChunkMovers[static_cast<size_t>(m)]]];
+    }
+    int at = mChunkFirst[static_cast<size_t>(ch)];
+    for (int c = first; c < end; ++c) {
+        start[c] = at;
+        if (leavers[c] == 0) {
+            std::copy(oldOrder + oldStart[c], oldOrder + oldStart[c + 1], order + at);
+            at += oldStart[c + 1] - oldStart[c];
+        } else {
+            for (int k = oldStart[c]; k < oldStart[c + 1]; ++k) {
+                int const id = oldOrder[k];
+                if (cellOf[id] >= 0 && !moved[id]) {
+                    order[at++] = id;
+                }
+            }
+            leavers[c] = 0;
+        }
+        // From here on, the cell's place for its next newcomer.
+        int const newcomers = arrivals[c];
+        arrivals[c] = at;
+        at += newcomers;
+    }
+    for (int m = moversBegin; m < moversEnd; ++m) {
+        int const id = mChunkMovers[static_cast<size_t>(m)];
+        order[arrivals[cellOf[id]]++] = id;
     }
 }
 

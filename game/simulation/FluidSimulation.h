@@ -450,6 +450,8 @@ private:
     int _sortCounts(int chunk);
     void _sortPlaces(int chunks);
     void _sortFill(int chunk);
+    // Both, for a chunk whose place is known (mSortOnePass).
+    void _sortChunk(int chunk);
     void _sortFinish();
     // The step's packing: the per-kind values and the count here, the particles'
     // packed places by _packRange (in the search's first row that touches them).
@@ -942,6 +944,8 @@ private:
     bool mSortOnePass = false;
     std::vector<int> mMoverOldCell;
     std::vector<int> mChunkLeaverStart;
+    // Per search cell, the particles that left it (cleared as its chunk is sorted).
+    std::vector<int> mCellLeavers;
     std::vector<SearchRow> mSearchRowData;
     // The row passes on the workers: the threads' shares of the rows and, per row, the
     // number of the last pass that took it and of the last that finished it.
