@@ -1054,6 +1054,14 @@ uint32_t FluidSimulation::_nextRowPass() {
     return mRowPass;
 }
 
+namespace {
+std::atomic<bool> gOneStageSort{true};
+} // namespace
+
+void FluidSimulation::setOneStageSort(bool on) {
+    gOneStageSort.store(on, std::memory_order_relaxed);
+}
+
 int FluidSimulation::_sortMovers() {
     // The search order changes only where particles moved cell, came or went: in each
     // cell, those that stayed keep their order and the newcomers follow them in mover
@@ -1096,7 +1104,7 @@ int FluidSimulation::_sortMovers() {
         int const ch = mSlotSearchCell[static_cast<size_t>(id)] / kSortCells;
         mChunkMovers[static_cast<size_t>(mChunkFirst[static_cast<size_t>(ch)]++)] = id;
     }
-    mSortOnePass = !mOrderStale;
+    mSortOnePass = !mOrderStale && gOneStageSort.load(std::memory_order_relaxed);
     if (mSortOnePass) {
         if (mChunkLeaverStart.size() != chunkSlots) {
             mChunkLeaverStart.assign(chunkSlots, 0);

@@ -205,11 +205,16 @@ public:
     // they save, and more on a busy machine.
     static constexpr int DEFAULT_PARTICLES_PER_THREAD = 1000;
 
-    // Whether the neighbour search tests its candidates eight at a time (on by default
-    // where the machine has AVX2, x86-64 only); off, four at a time. Both give the same
-    // bits; the switch is for tests and measurements. Applies to every simulation.
+    // Whether the neighbour search tests its candidates eight at a time and the rebucket
+    // reads its records eight at a time (on by default where the machine has AVX2, x86-64
+    // only); off, four candidates and one record at a time. Both give the same bits; the
+    // switch is for tests and measurements. Applies to every simulation.
     static void setWideLanes(bool on);
     static bool wideLanes();
+    // Whether the search order's sort places its chunks from the movers alone when it can
+    // (on by default); off, it always counts every chunk first. Both give the same order;
+    // the switch is for tests. Applies to every simulation.
+    static void setOneStageSort(bool on);
 
     // One fixed step.
     void update(float dt);
@@ -426,8 +431,9 @@ private:
         bool splashEnabled;
     };
 
-    // With the search order's sort: one hand-over of three stages (the stretches, the
-    // chunks' counts, the chunks' places) with the serial work between them.
+    // With the search order's sort: one hand-over of up to three stages (the stretches, the
+    // chunks' counts, the chunks' parts of the order; no counts' stage when the chunks'
+    // places are known from the movers) with the serial work between them.
     void _rebucket();
     // Between the stretches and the sort: the largest radius (the search grid made again
     // when it calls for it) and the movers in kind and slot order.
