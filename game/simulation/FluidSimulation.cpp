@@ -796,11 +796,6 @@ struct StretchWork {
 };
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// StretchWork::one for records [0, n) eight at a time, the fields gathered from the
-// records; returns how many it did (the rest are fewer than eight). The same bits: the
-// divisions and the clamps are those of one, lane by lane (max and min give the lower
-// bound for NaN as the clamp does), and the new cells of dead slots it also writes are
-// never read. No fused multiply-add.
 // searchCell lane by lane: 0 below 1 (and for NaN), the last cell from n - 1 up.
 __attribute__((target("avx2"))) inline __m256i searchLanes(__m256 v, __m256 origin, __m256 inv, __m256 last,
                                                            __m256i lastI) {
@@ -820,6 +815,11 @@ __attribute__((target("avx2"))) inline int noteLanes(__m256i same, __m256i dead,
     return count;
 }
 
+// StretchWork::one for records [0, n) eight at a time, the fields gathered from the
+// records; returns how many it did (the rest are fewer than eight). The same bits: the
+// divisions and the clamps are those of one, lane by lane (max and min give the lower
+// bound for NaN as the clamp does), and the new cells of dead slots it also writes are
+// never read. No fused multiply-add.
 __attribute__((target("avx2"))) int stretchWide(StretchWork& w, int n) {
     int const stride = static_cast<int>(sizeof(FluidParticle));
     __m256i const lanes =
