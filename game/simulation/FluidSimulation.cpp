@@ -17,6 +17,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace Tumbel {
 
@@ -541,6 +544,7 @@ void FluidSimulation::_makeStepArrays() {
     mStretchMoverIds.assign(slots, 0);
     mSlotNewSearchCell.assign(slots, 0);
     mMovers.assign(slots, 0);
+    mMoverOldCell.assign(slots, -1);
     mChunkMovers.assign(slots, 0);
     mSlotNewCell.assign(slots, 0);
     mStretchLargest.assign(stretches, 0.0f);
@@ -647,7 +651,6 @@ void FluidSimulation::update(float dt) {
         mStepWorkers = mWorkers.get();
     }
     _rebucket();
-    _sortForSearch();
     _pack();
     _calculate_densities();
     bool const integrated = _calculate_pair_forces(dt);
@@ -685,7 +688,6 @@ void FluidSimulation::_rebucket() {
     // left their search cell; then one walk over the stretches in kind and slot order
     // lists the movers. The fluid grid's lists follow in _editCellLists, beside the
     // search (nothing before the pair notes reads them).
-    int const columns = mFluidGrid.columns;
     int const perKind = mStretchesPerKind;
     int tasks = 0;
     for (int k = 0; k < kKinds; ++k) {
@@ -697,48 +699,33 @@ void FluidSimulation::_rebucket() {
             mRebucketTasks[static_cast<size_t>(tasks++)] = k * perKind + t;
         }
     }
-    Vector2 const searchOrigin = mSearchOrigin;
-    float const searchInv = mSearchInvCell;
-    int const searchColumns = mSearchColumns;
-    int const searchRows = mSearchRows;
-    auto where = [&](int task) {
-        int const stretch = mRebucketTasks[static_cast<size_t>(task)];
-        int const k = stretch / perKind;
-        FluidParticleSet const& set = mFluids[static_cast<size_t>(k)].mParticleSet;
-        int const begin = (stretch % perKind) * kStretch;
-        int const end = std::min(set.mHighestIndex + 1, begin + kStretch);
-        size_t const base = static_cast<size_t>(k * mParticlesPerFluid + begin);
-        int* __restrict changed = mStretchChangedIds.data() + base;
-        int* __restrict movers = mStretchMoverIds.data() + base;
-        int changes = 0;
-        int moves = 0;
-        float largest = 0.0f;
-        for (int i = begin; i < end; ++i) {
-            FluidParticle const& p = set.mParticles[static_cast<size_t>(i)];
-            if (!p.mAlive) {
-                continue;
-            }
-            size_t const id = base + static_cast<size_t>(i - begin);
-            GridCell const gc = mFluidGrid.getCellForPos(p.mPosition);
-            int const cell = gc.x + gc.y * columns;
-            mSlotNewCell[id] = cell;
-            if (cell != mSlotCell[id]) {
-                changed[changes++] = static_cast<int>(id);
-            }
-            int const search = searchCell(p.mPosition.y, searchOrigin.y, searchInv, searchRows) * searchColumns +
-                               searchCell(p.mPosition.x, searchOrigin.x, searchInv, searchColumns);
-            mSlotNewSearchCell[id] = search;
-            if (search != mSlotSearchCell[id]) {
-                movers[moves++] = static_cast<int>(id);
-            }
-            largest = std::max(largest, p.mInteractionRadiusSq);
+    auto where = [&](int task) { _rebucketStretch(mRebucketTasks[static_cast<size_t>(task)]); };
+    int chunks = 0;
+    // Without the counts' stage when the chunks' places are known from the movers.
+    auto movers = [&] {
+        _listMovers();
+        chunks = _sortMovers();
+        return StageCounts{mSortOnePass ? 0 : chunks, chunks};
+    };
+    auto counts = [&](int ch) { mChunkFirst[static_cast<size_t>(ch)] = _sortCounts(ch); };
+    auto places = [&] { _sortPlaces(chunks); };
+    auto fill = [&](int ch) {
+        if (mSortOnePass) {
+            _sortChunk(ch);
+        } else {
+            _sortFill(ch);
         }
-        mStretchLargest[static_cast<size_t>(stretch)] = largest;
-        mStretchChanges[static_cast<size_t>(stretch)] = changes;
-        mStretchMoves[static_cast<size_t>(stretch)] = moves;
     };
     mRebucketTaskCount = tasks;
-    _forTasks(tasks, where);
+    _forThreeStages(tasks, where, movers, counts, places, fill);
+    if (chunks > 0) {
+        _sortFinish();
+    }
+}
+
+void FluidSimulation::_listMovers() {
+    int const perKind = mStretchesPerKind;
+    int const tasks = mRebucketTaskCount;
     // The largest of the stretches' largest (the same in any order).
     float largestRadiusSq = 0.0f;
     for (int t = 0; t < tasks; ++t) {
@@ -758,6 +745,7 @@ void FluidSimulation::_rebucket() {
         if (!remade) {
             for (int j = 0; j < mStretchMoves[static_cast<size_t>(stretch)]; ++j) {
                 int const id = mStretchMoverIds[base + static_cast<size_t>(j)];
+                mMoverOldCell[static_cast<size_t>(movers)] = mSlotSearchCell[static_cast<size_t>(id)];
                 mSlotSearchCell[static_cast<size_t>(id)] = mSlotNewSearchCell[static_cast<size_t>(id)];
                 mMovers[static_cast<size_t>(movers++)] = id;
             }
@@ -778,6 +766,179 @@ void FluidSimulation::_rebucket() {
         }
     }
     mMoverCount = movers;
+}
+
+namespace {
+
+// A rebucket stretch's records, slot arrays and grids, held in locals (the stores through
+// the id arrays could otherwise alias them, and they would be read again for every
+// particle), and what it found so far.
+struct StretchWork {
+    FluidParticle const* __restrict records;
+    int const* __restrict oldCell;
+    int const* __restrict oldSearch;
+    int* __restrict newCell;
+    int* __restrict newSearch;
+    int* __restrict changed;
+    int* __restrict movers;
+    int base; // the slot id of records[0]
+    Grid grid;
+    float lastColumn;
+    float lastRow;
+    float searchX;
+    float searchY;
+    float searchInv;
+    int searchColumns;
+    int searchRows;
+    int changes = 0;
+    int moves = 0;
+    float largest = 0.0f;
+
+    void one(int i) {
+        FluidParticle const& p = records[i];
+        if (!p.mAlive) {
+            return;
+        }
+        float const x = p.mPosition.x;
+        float const y = p.mPosition.y;
+        // As Grid::getCellForPos.
+        int const cell =
+            Grid::clampedTruncate((x - grid.origin.x) / grid.cellSize.x, 0.0f, lastColumn) +
+            Grid::clampedTruncate((y - grid.origin.y) / grid.cellSize.y, 0.0f, lastRow) * grid.columns;
+        newCell[i] = cell;
+        if (cell != oldCell[i]) {
+            changed[changes++] = base + i;
+        }
+        int const search = searchCell(y, searchY, searchInv, searchRows) * searchColumns +
+                           searchCell(x, searchX, searchInv, searchColumns);
+        newSearch[i] = search;
+        if (search != oldSearch[i]) {
+            movers[moves++] = base + i;
+        }
+        largest = std::max(largest, p.mInteractionRadiusSq);
+    }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// searchCell lane by lane: 0 below 1 (and for NaN), the last cell from n - 1 up.
+__attribute__((target("avx2"))) inline __m256i searchLanes(__m256 v, __m256 origin, __m256 inv, __m256 last,
+                                                           __m256i lastI) {
+    __m256 const f = _mm256_mul_ps(_mm256_sub_ps(v, origin), inv);
+    __m256i const inside = _mm256_castps_si256(_mm256_cmp_ps(f, last, _CMP_LT_OQ));
+    __m256i const cell = _mm256_blendv_epi8(lastI, _mm256_cvttps_epi32(f), inside);
+    return _mm256_and_si256(cell, _mm256_castps_si256(_mm256_cmp_ps(f, _mm256_set1_ps(1.0f), _CMP_GE_OQ)));
+}
+
+// The ids (first + lane) of the lanes neither the same nor dead, in lane order; how many.
+__attribute__((target("avx2"))) inline int noteLanes(__m256i same, __m256i dead, int first, int* ids) {
+    int bits = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(same, dead))) ^ 0xFF;
+    int count = 0;
+    for (; bits != 0; bits &= bits - 1) {
+        ids[count++] = first + __builtin_ctz(static_cast<unsigned>(bits));
+    }
+    return count;
+}
+
+// StretchWork::one for records [0, n) eight at a time, the fields gathered from the
+// records; returns how many it did (the rest are fewer than eight). The same bits: the
+// divisions and the clamps are those of one, lane by lane (max and min give the lower
+// bound for NaN as the clamp does), and the new cells of dead slots it also writes are
+// never read. No fused multiply-add.
+__attribute__((target("avx2"))) int stretchWide(StretchWork& w, int n) {
+    int const stride = static_cast<int>(sizeof(FluidParticle));
+    __m256i const lanes =
+        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(stride));
+    __m256 const zero = _mm256_setzero_ps();
+    __m256 const gridX = _mm256_set1_ps(w.grid.origin.x);
+    __m256 const gridY = _mm256_set1_ps(w.grid.origin.y);
+    __m256 const cellW = _mm256_set1_ps(w.grid.cellSize.x);
+    __m256 const cellH = _mm256_set1_ps(w.grid.cellSize.y);
+    __m256 const lastColumn = _mm256_set1_ps(w.lastColumn);
+    __m256 const lastRow = _mm256_set1_ps(w.lastRow);
+    __m256i const columns = _mm256_set1_epi32(w.grid.columns);
+    __m256 const searchX = _mm256_set1_ps(w.searchX);
+    __m256 const searchY = _mm256_set1_ps(w.searchY);
+    __m256 const searchInv = _mm256_set1_ps(w.searchInv);
+    __m256 const lastSearchColumn = _mm256_set1_ps(static_cast<float>(w.searchColumns - 1));
+    __m256 const lastSearchRow = _mm256_set1_ps(static_cast<float>(w.searchRows - 1));
+    __m256i const lastSearchColumnI = _mm256_set1_epi32(w.searchColumns - 1);
+    __m256i const lastSearchRowI = _mm256_set1_epi32(w.searchRows - 1);
+    __m256i const searchColumns = _mm256_set1_epi32(w.searchColumns);
+    __m256i const aliveByte = _mm256_set1_epi32(0xFF);
+    __m256 largest = zero;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        FluidParticle const& p = w.records[i];
+        __m256 const x = _mm256_i32gather_ps(&p.mPosition.x, lanes, 1);
+        __m256 const y = _mm256_i32gather_ps(&p.mPosition.y, lanes, 1);
+        __m256 const radiusSq = _mm256_i32gather_ps(&p.mInteractionRadiusSq, lanes, 1);
+        __m256i const flags = _mm256_i32gather_epi32(reinterpret_cast<int const*>(&p.mAlive), lanes, 1);
+        __m256i const dead = _mm256_cmpeq_epi32(_mm256_and_si256(flags, aliveByte), _mm256_setzero_si256());
+        __m256 const cx =
+            _mm256_min_ps(_mm256_max_ps(_mm256_div_ps(_mm256_sub_ps(x, gridX), cellW), zero), lastColumn);
+        __m256 const cy =
+            _mm256_min_ps(_mm256_max_ps(_mm256_div_ps(_mm256_sub_ps(y, gridY), cellH), zero), lastRow);
+        __m256i const cell =
+            _mm256_add_epi32(_mm256_cvttps_epi32(cx), _mm256_mullo_epi32(_mm256_cvttps_epi32(cy), columns));
+        __m256i const found = _mm256_add_epi32(
+            _mm256_mullo_epi32(searchLanes(y, searchY, searchInv, lastSearchRow, lastSearchRowI),
+                               searchColumns),
+            searchLanes(x, searchX, searchInv, lastSearchColumn, lastSearchColumnI));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w.newCell + i), cell);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w.newSearch + i), found);
+        __m256i const sameCell =
+            _mm256_cmpeq_epi32(cell, _mm256_loadu_si256(reinterpret_cast<__m256i const*>(w.oldCell + i)));
+        __m256i const sameSearch =
+            _mm256_cmpeq_epi32(found, _mm256_loadu_si256(reinterpret_cast<__m256i const*>(w.oldSearch + i)));
+        w.changes += noteLanes(sameCell, dead, w.base + i, w.changed + w.changes);
+        w.moves += noteLanes(sameSearch, dead, w.base + i, w.movers + w.moves);
+        largest = _mm256_max_ps(_mm256_andnot_ps(_mm256_castsi256_ps(dead), radiusSq), largest);
+    }
+    float lanesLargest[8];
+    _mm256_storeu_ps(lanesLargest, largest);
+    for (float v : lanesLargest) {
+        w.largest = std::max(w.largest, v);
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
+void FluidSimulation::_rebucketStretch(int stretch) {
+    int const k = stretch / mStretchesPerKind;
+    FluidParticleSet const& set = mFluids[static_cast<size_t>(k)].mParticleSet;
+    int const begin = (stretch % mStretchesPerKind) * kStretch;
+    int const end = std::min(set.mHighestIndex + 1, begin + kStretch);
+    int const base = k * mParticlesPerFluid + begin;
+    StretchWork w{set.mParticles.data() + begin,
+                  mSlotCell.data() + base,
+                  mSlotSearchCell.data() + base,
+                  mSlotNewCell.data() + base,
+                  mSlotNewSearchCell.data() + base,
+                  mStretchChangedIds.data() + base,
+                  mStretchMoverIds.data() + base,
+                  base,
+                  mFluidGrid,
+                  static_cast<float>(mFluidGrid.columns - 1),
+                  static_cast<float>(mFluidGrid.rows - 1),
+                  mSearchOrigin.x,
+                  mSearchOrigin.y,
+                  mSearchInvCell,
+                  mSearchColumns,
+                  mSearchRows};
+    int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wideLanes()) {
+        i = stretchWide(w, end - begin);
+    }
+#endif
+    for (; i < end - begin; ++i) {
+        w.one(i);
+    }
+    mStretchLargest[static_cast<size_t>(stretch)] = w.largest;
+    mStretchChanges[static_cast<size_t>(stretch)] = w.changes;
+    mStretchMoves[static_cast<size_t>(stretch)] = w.moves;
 }
 
 void FluidSimulation::_editCellLists() {
@@ -899,7 +1060,7 @@ int const* FluidSimulation::_rowShares(int threads) {
 
 void FluidSimulation::_openShares(int threads, int count, int set) {
     if (mShareCursorCount < threads) {
-        mShareCursors.reset(new ShareCursor[2 * static_cast<size_t>(threads)]);
+        mShareCursors.reset(new ShareCursor[3 * static_cast<size_t>(threads)]);
         mShareCursorCount = threads;
     }
     for (int t = 0; t < threads; ++t) {
@@ -917,15 +1078,27 @@ uint32_t FluidSimulation::_nextRowPass() {
     return mRowPass;
 }
 
-void FluidSimulation::_sortForSearch() {
+namespace {
+std::atomic<bool> gOneStageSort{true};
+} // namespace
+
+void FluidSimulation::setOneStageSort(bool on) {
+    gOneStageSort.store(on, std::memory_order_relaxed);
+}
+
+int FluidSimulation::_sortMovers() {
     // The search order changes only where particles moved cell, came or went: in each
     // cell, those that stayed keep their order and the newcomers follow them in mover
     // order (what a stable counting sort of the old order, then the movers, gives).
     // (A removal marks the order stale.)
     // The cells are taken in chunks at once: each chunk counts, then writes, its cells'
-    // stayers (from the old order, which is by cell) and its movers.
+    // stayers (from the old order, which is by cell) and its movers. Here the movers by
+    // chunk, each chunk's in mover order; the chunks to sort (none when the order stays).
+    // When no particle left the order but by moving (it is not stale), a chunk's place is
+    // its first cell's old start, plus the movers into the cells before it, less those
+    // out of them: each chunk counts and writes its cells in one stage (mSortOnePass).
     if (mMoverCount == 0 && !mOrderStale) {
-        return;
+        return 0;
     }
     int const cells = mSearchColumns * mSearchRows;
     int const chunks = (cells + kSortCells - 1) / kSortCells;
@@ -938,8 +1111,8 @@ void FluidSimulation::_sortForSearch() {
         // New vectors, as the start table's (a grid of smaller cells gives its memory back).
         std::vector<int>(mSearchCellStart.size(), 0).swap(mSearchCellNext);
         std::vector<int>(mSearchCellStart.size(), 0).swap(mCellNewCount);
+        std::vector<int>(mSearchCellStart.size(), 0).swap(mCellLeavers);
     }
-    // The movers by chunk, each chunk's in mover order.
     std::fill(mChunkMoverStart.begin(), mChunkMoverStart.end(), 0);
     for (int m = 0; m < mMoverCount; ++m) {
         int const id = mMovers[static_cast<size_t>(m)];
@@ -955,71 +1128,155 @@ void FluidSimulation::_sortForSearch() {
         int const ch = mSlotSearchCell[static_cast<size_t>(id)] / kSortCells;
         mChunkMovers[static_cast<size_t>(mChunkFirst[static_cast<size_t>(ch)]++)] = id;
     }
+    mSortOnePass = !mOrderStale && gOneStageSort.load(std::memory_order_relaxed);
+    if (mSortOnePass) {
+        if (mChunkLeaverStart.size() != chunkSlots) {
+            mChunkLeaverStart.assign(chunkSlots, 0);
+        }
+        std::fill(mChunkLeaverStart.begin(), mChunkLeaverStart.end(), 0);
+        int leavers = 0;
+        for (int m = 0; m < mMoverCount; ++m) {
+            int const old = mMoverOldCell[static_cast<size_t>(m)];
+            if (old >= 0) {
+                ++mChunkLeaverStart[static_cast<size_t>(old / kSortCells) + 1];
+                ++mCellLeavers[static_cast<size_t>(old)];
+                ++leavers;
+            }
+        }
+        for (int ch = 0; ch < chunks; ++ch) {
+            mChunkLeaverStart[static_cast<size_t>(ch) + 1] += mChunkLeaverStart[static_cast<size_t>(ch)];
+            mChunkFirst[static_cast<size_t>(ch)] = mSearchCellStart[static_cast<size_t>(ch) * kSortCells] +
+                                                   mChunkMoverStart[static_cast<size_t>(ch)] -
+                                                   mChunkLeaverStart[static_cast<size_t>(ch)];
+        }
+        mSearchScratch.resize(mSearchOrder.size() + static_cast<size_t>(mMoverCount - leavers));
+    }
+    return chunks;
+}
 
+int FluidSimulation::_sortCounts(int ch) {
+    // Each cell's new count; the chunk's.
+    int const cells = mSearchColumns * mSearchRows;
     int const* oldStart = mSearchCellStart.data();
     int const* oldOrder = mSearchOrder.data();
     int const* cellOf = mSlotSearchCell.data();
     uint8_t const* moved = mSlotMoved.data();
     int* count = mCellNewCount.data();
     auto stays = [&](int id) { return cellOf[id] >= 0 && !moved[id]; };
-    // Each cell's new count, and each chunk's (in mChunkFirst, made a prefix below).
-    auto counts = [&](int ch) {
-        int const first = ch * kSortCells;
-        int const end = std::min(cells, first + kSortCells);
-        int total = 0;
-        for (int c = first; c < end; ++c) {
-            int kept = 0;
-            for (int k = oldStart[c]; k < oldStart[c + 1]; ++k) {
-                kept += stays(oldOrder[k]) ? 1 : 0;
-            }
-            count[c] = kept;
+    int const first = ch * kSortCells;
+    int const end = std::min(cells, first + kSortCells);
+    int total = 0;
+    for (int c = first; c < end; ++c) {
+        int kept = 0;
+        for (int k = oldStart[c]; k < oldStart[c + 1]; ++k) {
+            kept += stays(oldOrder[k]) ? 1 : 0;
         }
-        for (int m = mChunkMoverStart[static_cast<size_t>(ch)]; m < mChunkMoverStart[static_cast<size_t>(ch) + 1];
-             ++m) {
-            ++count[cellOf[mChunkMovers[static_cast<size_t>(m)]]];
-        }
-        for (int c = first; c < end; ++c) {
-            total += count[c];
-        }
-        mChunkFirst[static_cast<size_t>(ch)] = total;
-    };
+        count[c] = kept;
+    }
+    for (int m = mChunkMoverStart[static_cast<size_t>(ch)]; m < mChunkMoverStart[static_cast<size_t>(ch) + 1];
+         ++m) {
+        ++count[cellOf[mChunkMovers[static_cast<size_t>(m)]]];
+    }
+    for (int c = first; c < end; ++c) {
+        total += count[c];
+    }
+    return total;
+}
+
+void FluidSimulation::_sortPlaces(int chunks) {
     // The chunks' places from their counts (a prefix), between the two stages.
     int total = 0;
-    auto places = [&] {
-        for (int ch = 0; ch < chunks; ++ch) {
-            int const n = mChunkFirst[static_cast<size_t>(ch)];
-            mChunkFirst[static_cast<size_t>(ch)] = total;
-            total += n;
-        }
-        mSearchScratch.resize(static_cast<size_t>(total));
-    };
+    for (int ch = 0; ch < chunks; ++ch) {
+        int const n = mChunkFirst[static_cast<size_t>(ch)];
+        mChunkFirst[static_cast<size_t>(ch)] = total;
+        total += n;
+    }
+    mSearchScratch.resize(static_cast<size_t>(total));
+}
+
+void FluidSimulation::_sortFill(int ch) {
+    int const cells = mSearchColumns * mSearchRows;
+    int const* oldStart = mSearchCellStart.data();
+    int const* oldOrder = mSearchOrder.data();
+    int const* cellOf = mSlotSearchCell.data();
+    uint8_t const* moved = mSlotMoved.data();
+    int* count = mCellNewCount.data();
     int* start = mSearchCellNext.data();
-    auto fill = [&](int ch) {
-        int* order = mSearchScratch.data();
-        int const first = ch * kSortCells;
-        int const end = std::min(cells, first + kSortCells);
-        int at = mChunkFirst[static_cast<size_t>(ch)];
-        for (int c = first; c < end; ++c) {
-            start[c] = at;
-            int const next = at + count[c];
+    int* order = mSearchScratch.data();
+    auto stays = [&](int id) { return cellOf[id] >= 0 && !moved[id]; };
+    int const first = ch * kSortCells;
+    int const end = std::min(cells, first + kSortCells);
+    int at = mChunkFirst[static_cast<size_t>(ch)];
+    for (int c = first; c < end; ++c) {
+        start[c] = at;
+        int const next = at + count[c];
+        for (int k = oldStart[c]; k < oldStart[c + 1]; ++k) {
+            int const id = oldOrder[k];
+            if (stays(id)) {
+                order[at++] = id;
+            }
+        }
+        // From here on, the cell's place for its next mover.
+        count[c] = at;
+        at = next;
+    }
+    for (int m = mChunkMoverStart[static_cast<size_t>(ch)]; m < mChunkMoverStart[static_cast<size_t>(ch) + 1];
+         ++m) {
+        int const id = mChunkMovers[static_cast<size_t>(m)];
+        order[count[cellOf[id]]++] = id;
+    }
+}
+
+void FluidSimulation::_sortChunk(int ch) {
+    // _sortCounts and _sortFill at once, where the chunk's place is known: a cell no
+    // particle left keeps its old part of the order whole (only a cell some left is looked
+    // at particle by particle); its newcomers follow.
+    int const cells = mSearchColumns * mSearchRows;
+    int const* oldStart = mSearchCellStart.data();
+    int const* oldOrder = mSearchOrder.data();
+    int const* cellOf = mSlotSearchCell.data();
+    uint8_t const* moved = mSlotMoved.data();
+    int* arrivals = mCellNewCount.data();
+    int* leavers = mCellLeavers.data();
+    int* start = mSearchCellNext.data();
+    int* order = mSearchScratch.data();
+    int const first = ch * kSortCells;
+    int const end = std::min(cells, first + kSortCells);
+    int const moversBegin = mChunkMoverStart[static_cast<size_t>(ch)];
+    int const moversEnd = mChunkMoverStart[static_cast<size_t>(ch) + 1];
+    std::fill(arrivals + first, arrivals + end, 0);
+    for (int m = moversBegin; m < moversEnd; ++m) {
+        ++arrivals[cellOf[mChunkMovers[static_cast<size_t>(m)]]];
+    }
+    int at = mChunkFirst[static_cast<size_t>(ch)];
+    for (int c = first; c < end; ++c) {
+        start[c] = at;
+        if (leavers[c] == 0) {
+            std::copy(oldOrder + oldStart[c], oldOrder + oldStart[c + 1], order + at);
+            at += oldStart[c + 1] - oldStart[c];
+        } else {
             for (int k = oldStart[c]; k < oldStart[c + 1]; ++k) {
                 int const id = oldOrder[k];
-                if (stays(id)) {
+                if (cellOf[id] >= 0 && !moved[id]) {
                     order[at++] = id;
                 }
             }
-            // From here on, the cell's place for its next mover.
-            count[c] = at;
-            at = next;
+            leavers[c] = 0;
         }
-        for (int m = mChunkMoverStart[static_cast<size_t>(ch)]; m < mChunkMoverStart[static_cast<size_t>(ch) + 1];
-             ++m) {
-            int const id = mChunkMovers[static_cast<size_t>(m)];
-            order[count[cellOf[id]]++] = id;
-        }
-    };
-    _forTwoStages(chunks, counts, places, fill);
-    start[cells] = total;
+        // From here on, the cell's place for its next newcomer.
+        int const newcomers = arrivals[c];
+        arrivals[c] = at;
+        at += newcomers;
+    }
+    for (int m = moversBegin; m < moversEnd; ++m) {
+        int const id = mChunkMovers[static_cast<size_t>(m)];
+        order[arrivals[cellOf[id]]++] = id;
+    }
+}
+
+void FluidSimulation::_sortFinish() {
+    mSearchCellNext[static_cast<size_t>(mSearchColumns * mSearchRows)] =
+        static_cast<int>(mSearchScratch.size());
     for (int m = 0; m < mMoverCount; ++m) {
         mSlotMoved[static_cast<size_t>(mMovers[static_cast<size_t>(m)])] = 0;
     }

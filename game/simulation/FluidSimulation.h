@@ -8,9 +8,9 @@
 // One step, update(dt), is a short list of passes over flat, preallocated arrays:
 //   _rebucket                 who left a fluid-grid or search cell; the fluid grid's
 //                             cell lists follow (only the lists of cells left or
-//                             entered change) on the calling thread beside the search
-//   _sortForSearch            the search order: by search cell, row by row (only movers
-//                             change place)
+//                             entered change) on the calling thread beside the search;
+//                             then, in the same hand-over, the search order: by search
+//                             cell, row by row (only movers change place)
 //   _pack                     the step's particles in search order, as arrays (gravity
 //                             joins the forces)
 //   _calculate_densities      neighbour pairs (each found once, from a half stencil),
@@ -205,11 +205,16 @@ public:
     // they save, and more on a busy machine.
     static constexpr int DEFAULT_PARTICLES_PER_THREAD = 1000;
 
-    // Whether the neighbour search tests its candidates eight at a time (on by default
-    // where the machine has AVX2, x86-64 only); off, four at a time. Both give the same
-    // bits; the switch is for tests and measurements. Applies to every simulation.
+    // Whether the neighbour search tests its candidates eight at a time and the rebucket
+    // reads its records eight at a time (on by default where the machine has AVX2, x86-64
+    // only); off, four candidates and one record at a time. Both give the same bits; the
+    // switch is for tests and measurements. Applies to every simulation.
     static void setWideLanes(bool on);
     static bool wideLanes();
+    // Whether the search order's sort places its chunks from the movers alone when it can
+    // (on by default); off, it always counts every chunk first. Both give the same order;
+    // the switch is for tests. Applies to every simulation.
+    static void setOneStageSort(bool on);
 
     // One fixed step.
     void update(float dt);
@@ -426,7 +431,16 @@ private:
         bool splashEnabled;
     };
 
+    // With the search order's sort: one hand-over of up to three stages (the stretches, the
+    // chunks' counts, the chunks' parts of the order; no counts' stage when the chunks'
+    // places are known from the movers) with the serial work between them.
     void _rebucket();
+    // Between the stretches and the sort: the largest radius (the search grid made again
+    // when it calls for it) and the movers in kind and slot order.
+    void _listMovers();
+    // The rebucket's work on one stretch of a kind's slots (stretch: kind * stretches per
+    // kind + the stretch's place in the kind).
+    void _rebucketStretch(int stretch);
     // The fluid grid's cell lists after the rebucket's stretches noted who changed cell.
     void _editCellLists();
     // Makes the search grid again when the largest radius in use outgrew its cells or
@@ -434,7 +448,17 @@ private:
     bool _resizeSearchGrid(float largestRadiusSq);
     // The search rows of a new search grid, each with room for its share of the pairs.
     void _makeSearchRows();
-    void _sortForSearch();
+    // The search order: by search cell, row by row, only movers changing place. The movers
+    // by chunk of cells (returns the chunks, 0 when the order stays as it is), each
+    // chunk's counts, the chunks' places, each chunk's part of the order, then the new
+    // order and start table taken.
+    int _sortMovers();
+    int _sortCounts(int chunk);
+    void _sortPlaces(int chunks);
+    void _sortFill(int chunk);
+    // Both, for a chunk whose place is known (mSortOnePass).
+    void _sortChunk(int chunk);
+    void _sortFinish();
     // The step's packing: the per-kind values and the count here, the particles'
     // packed places by _packRange (in the search's first row that touches them).
     void _pack();
@@ -661,6 +685,71 @@ private:
         };
         mStepWorkers->run(threads, task);
     }
+    // The counts of a hand-over's second and third stages.
+    struct StageCounts {
+        int second;
+        int third;
+    };
+    // _forTwoStages with a third stage: first(i) for every i in [0, count) at once, then
+    // between() once, which returns the counts of the next two stages; then second(i) for
+    // every i in [0, second) at once and before() once (when there is a second stage);
+    // then third(i) for every i in [0, third) at once. One hand-over.
+    template <class First, class Between, class Second, class Before, class Third>
+    void _forThreeStages(int count, First& first, Between& between, Second& second, Before& before,
+                         Third& third) {
+        if (!mStepWorkers || count == 0) {
+            for (int i = 0; i < count; ++i) {
+                first(i);
+            }
+            StageCounts const n = between();
+            for (int i = 0; i < n.second; ++i) {
+                second(i);
+            }
+            if (n.second > 0) {
+                before();
+            }
+            for (int i = 0; i < n.third; ++i) {
+                third(i);
+            }
+            return;
+        }
+        int const threads = mStepWorkers->threads();
+        _openShares(threads, count, 0);
+        std::atomic<int> left{count};
+        std::atomic<int> leftSecond{0};
+        std::atomic<uint32_t> openSecond{0};
+        std::atomic<uint32_t> openThird{0};
+        StageCounts n{0, 0};
+        auto firstOne = [&](int i) {
+            first(i);
+            if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                n = between();
+                _openShares(threads, n.second, 1);
+                _openShares(threads, n.third, 2);
+                leftSecond.store(n.second, std::memory_order_relaxed);
+                openSecond.store(1, std::memory_order_release);
+            }
+        };
+        auto secondOne = [&](int i) {
+            second(i);
+            if (leftSecond.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                before();
+                openThird.store(1, std::memory_order_release);
+            }
+        };
+        auto task = [&](int) {
+            _takeShares(threads, firstOne, 0);
+            // Every index of a stage is taken, by threads that do not wait, before the
+            // next is waited for.
+            FluidWorkers::waitFor(openSecond, 1);
+            if (n.second > 0) {
+                _takeShares(threads, secondOne, 1);
+                FluidWorkers::waitFor(openThird, 1);
+            }
+            _takeShares(threads, third, 2);
+        };
+        mStepWorkers->run(threads, task);
+    }
     // f(i) for every i in [0, count), at once. Each thread first takes its own share of
     // the indices (the same for the same count and threads: the records of a stretch of
     // slots are read and written by the same thread from pass to pass), then what the
@@ -678,8 +767,8 @@ private:
         mStepWorkers->run(threads, task);
     }
     // The threads' shares of [0, count) for the next hand-over: thread t's share is
-    // [count * t / threads, count * (t + 1) / threads), each with its cursor; two sets of
-    // them (0 and 1) for a hand-over of two stages.
+    // [count * t / threads, count * (t + 1) / threads), each with its cursor; three sets of
+    // them (0, 1 and 2) for a hand-over of up to three stages.
     void _openShares(int threads, int count, int set);
     // In a hand-over: f(i) for the indices left in the calling thread's share of the set,
     // then in the others'.
@@ -859,6 +948,13 @@ private:
     std::vector<int> mChunkMovers;
     std::vector<int> mChunkMoverStart;
     std::vector<int> mChunkFirst;
+    // The sort's places known before the counts (see _sortMovers): the movers' old search
+    // cells (-1 for none) in mover order, and where each chunk's leavers begin.
+    bool mSortOnePass = false;
+    std::vector<int> mMoverOldCell;
+    std::vector<int> mChunkLeaverStart;
+    // Per search cell, the particles that left it (cleared as its chunk is sorted).
+    std::vector<int> mCellLeavers;
     std::vector<SearchRow> mSearchRowData;
     // The row passes on the workers: the threads' shares of the rows and, per row, the
     // number of the last pass that took it and of the last that finished it.

@@ -284,8 +284,8 @@ TEST(FluidScene, ThreadCountKeepsEveryBit) {
     }
 }
 
-// The search's eight-lane candidate test (where the machine has it) against the four-lane
-// one, on one thread and on four.
+// The search's eight-lane candidate test and the rebucket's eight records at a time (where
+// the machine has them) against four lanes and one record, on one thread and on four.
 TEST(FluidScene, WideLanesKeepEveryBit) {
     if (!FluidSimulation::wideLanes()) {
         GTEST_SKIP() << "no eight-lane search on this machine";
@@ -298,6 +298,21 @@ TEST(FluidScene, WideLanesKeepEveryBit) {
             SceneEnd const narrow = sceneAfter(threads, scene);
             FluidSimulation::setWideLanes(true);
             expectSameBits(wide, narrow, threads == 1 ? "1 thread" : "4 threads");
+        }
+    }
+}
+
+// The sort that places its chunks from the movers against the one that counts them first
+// (the scenes move, add and remove particles), on one thread and on four.
+TEST(FluidScene, OneStageSortKeepsEveryBit) {
+    for (int scene = 0; scene < 3; ++scene) {
+        SCOPED_TRACE(kScenes[scene]);
+        for (int threads : {1, 4}) {
+            SceneEnd const oneStage = sceneAfter(threads, scene);
+            FluidSimulation::setOneStageSort(false);
+            SceneEnd const counted = sceneAfter(threads, scene);
+            FluidSimulation::setOneStageSort(true);
+            expectSameBits(oneStage, counted, threads == 1 ? "1 thread" : "4 threads");
         }
     }
 }
