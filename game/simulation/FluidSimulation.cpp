@@ -1154,30 +1154,34 @@ int FluidSimulation::_sortMovers() {
     return chunks;
 }
 
+FluidSimulation::SortChunkView FluidSimulation::_sortChunkView(int ch) const {
+    int const cells = mSearchColumns * mSearchRows;
+    int const first = ch * kSortCells;
+    return SortChunkView{mSearchCellStart.data(),
+                         mSearchOrder.data(),
+                         mSlotSearchCell.data(),
+                         mSlotMoved.data(),
+                         first,
+                         std::min(cells, first + kSortCells)};
+}
+
 int FluidSimulation::_sortCounts(int ch) {
     // Each cell's new count; the chunk's.
-    int const cells = mSearchColumns * mSearchRows;
-    int const* oldStart = mSearchCellStart.data();
-    int const* oldOrder = mSearchOrder.data();
-    int const* cellOf = mSlotSearchCell.data();
-    uint8_t const* moved = mSlotMoved.data();
+    SortChunkView const v = _sortChunkView(ch);
     int* count = mCellNewCount.data();
-    auto stays = [&](int id) { return cellOf[id] >= 0 && !moved[id]; };
-    int const first = ch * kSortCells;
-    int const end = std::min(cells, first + kSortCells);
     int total = 0;
-    for (int c = first; c < end; ++c) {
+    for (int c = v.first; c < v.end; ++c) {
         int kept = 0;
-        for (int k = oldStart[c]; k < oldStart[c + 1]; ++k) {
-            kept += stays(oldOrder[k]) ? 1 : 0;
+        for (int k = v.oldStart[c]; k < v.oldStart[c + 1]; ++k) {
+            kept += v.stays(v.oldOrder[k]) ? 1 : 0;
         }
         count[c] = kept;
     }
     for (int m = mChunkMoverStart[static_cast<size_t>(ch)]; m < mChunkMoverStart[static_cast<size_t>(ch) + 1];
          ++m) {
-        ++count[cellOf[mChunkMovers[static_cast<size_t>(m)]]];
+        ++count[v.cellOf[mChunkMovers[static_cast<size_t>(m)]]];
     }
-    for (int c = first; c < end; ++c) {
+    for (int c = v.first; c < v.end; ++c) {
         total += count[c];
     }
     return total;
@@ -1195,24 +1199,17 @@ void FluidSimulation::_sortPlaces(int chunks) {
 }
 
 void FluidSimulation::_sortFill(int ch) {
-    int const cells = mSearchColumns * mSearchRows;
-    int const* oldStart = mSearchCellStart.data();
-    int const* oldOrder = mSearchOrder.data();
-    int const* cellOf = mSlotSearchCell.data();
-    uint8_t const* moved = mSlotMoved.data();
+    SortChunkView const v = _sortChunkView(ch);
     int* count = mCellNewCount.data();
     int* start = mSearchCellNext.data();
     int* order = mSearchScratch.data();
-    auto stays = [&](int id) { return cellOf[id] >= 0 && !moved[id]; };
-    int const first = ch * kSortCells;
-    int const end = std::min(cells, first + kSortCells);
     int at = mChunkFirst[static_cast<size_t>(ch)];
-    for (int c = first; c < end; ++c) {
+    for (int c = v.first; c < v.end; ++c) {
         start[c] = at;
         int const next = at + count[c];
-        for (int k = oldStart[c]; k < oldStart[c + 1]; ++k) {
-            int const id = oldOrder[k];
-            if (stays(id)) {
+        for (int k = v.oldStart[c]; k < v.oldStart[c + 1]; ++k) {
+            int const id = v.oldOrder[k];
+            if (v.stays(id)) {
                 order[at++] = id;
             }
         }
@@ -1223,7 +1220,7 @@ void FluidSimulation::_sortFill(int ch) {
     for (int m = mChunkMoverStart[static_cast<size_t>(ch)]; m < mChunkMoverStart[static_cast<size_t>(ch) + 1];
          ++m) {
         int const id = mChunkMovers[static_cast<size_t>(m)];
-        order[count[cellOf[id]]++] = id;
+        order[count[v.cellOf[id]]++] = id;
     }
 }
 
@@ -1231,33 +1228,27 @@ void FluidSimulation::_sortChunk(int ch) {
     // _sortCounts and _sortFill at once, where the chunk's place is known: a cell no
     // particle left keeps its old part of the order whole (only a cell some left is looked
     // at particle by particle); its newcomers follow.
-    int const cells = mSearchColumns * mSearchRows;
-    int const* oldStart = mSearchCellStart.data();
-    int const* oldOrder = mSearchOrder.data();
-    int const* cellOf = mSlotSearchCell.data();
-    uint8_t const* moved = mSlotMoved.data();
+    SortChunkView const v = _sortChunkView(ch);
     int* arrivals = mCellNewCount.data();
     int* leavers = mCellLeavers.data();
     int* start = mSearchCellNext.data();
     int* order = mSearchScratch.data();
-    int const first = ch * kSortCells;
-    int const end = std::min(cells, first + kSortCells);
     int const moversBegin = mChunkMoverStart[static_cast<size_t>(ch)];
     int const moversEnd = mChunkMoverStart[static_cast<size_t>(ch) + 1];
-    std::fill(arrivals + first, arrivals + end, 0);
+    std::fill(arrivals + v.first, arrivals + v.end, 0);
     for (int m = moversBegin; m < moversEnd; ++m) {
-        ++arrivals[cellOf[mChunkMovers[static_cast<size_t>(m)]]];
+        ++arrivals[v.cellOf[mChunkMovers[static_cast<size_t>(m)]]];
     }
     int at = mChunkFirst[static_cast<size_t>(ch)];
-    for (int c = first; c < end; ++c) {
+    for (int c = v.first; c < v.end; ++c) {
         start[c] = at;
         if (leavers[c] == 0) {
-            std::copy(oldOrder + oldStart[c], oldOrder + oldStart[c + 1], order + at);
-            at += oldStart[c + 1] - oldStart[c];
+            std::copy(v.oldOrder + v.oldStart[c], v.oldOrder + v.oldStart[c + 1], order + at);
+            at += v.oldStart[c + 1] - v.oldStart[c];
         } else {
-            for (int k = oldStart[c]; k < oldStart[c + 1]; ++k) {
-                int const id = oldOrder[k];
-                if (cellOf[id] >= 0 && !moved[id]) {
+            for (int k = v.oldStart[c]; k < v.oldStart[c + 1]; ++k) {
+                int const id = v.oldOrder[k];
+                if (v.stays(id)) {
                     order[at++] = id;
                 }
             }
@@ -1270,7 +1261,7 @@ void FluidSimulation::_sortChunk(int ch) {
     }
     for (int m = moversBegin; m < moversEnd; ++m) {
         int const id = mChunkMovers[static_cast<size_t>(m)];
-        order[arrivals[cellOf[id]]++] = id;
+        order[arrivals[v.cellOf[id]]++] = id;
     }
 }
 

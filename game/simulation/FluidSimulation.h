@@ -453,6 +453,19 @@ private:
     // chunk's counts, the chunks' places, each chunk's part of the order, then the new
     // order and start table taken.
     int _sortMovers();
+    // What a chunk's sort reads: the old order and its cells' starts, each slot's search
+    // cell and moved mark, and the chunk's cells [first, end).
+    struct SortChunkView {
+        int const* oldStart;
+        int const* oldOrder;
+        int const* cellOf;
+        uint8_t const* moved;
+        int first;
+        int end;
+        // Whether the particle keeps its place among its cell's stayers.
+        bool stays(int id) const { return cellOf[id] >= 0 && !moved[id]; }
+    };
+    SortChunkView _sortChunkView(int chunk) const;
     int _sortCounts(int chunk);
     void _sortPlaces(int chunks);
     void _sortFill(int chunk);
