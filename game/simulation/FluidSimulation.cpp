@@ -161,6 +161,32 @@ template <> struct TestLanes<8> {
 // The widest group the candidate test reads: the packed search arrays are padded by it.
 constexpr int kWideLanes = 8;
 
+} // namespace
+
+// What a row's search may read of the packed arrays is [begin, safeEnd): past safeEnd (and
+// before begin) other rows' threads may be packing them right now. A copy of the
+// kWideLanes entries before safeEnd (those from begin on), then zeros, serves the groups
+// that would read past it (their lanes from the stretch's end on are masked).
+struct FluidSearchTail {
+    int safeEnd;
+    int first; // safeEnd - kWideLanes: the entry x[0] holds
+    float x[2 * kWideLanes], y[2 * kWideLanes], r2s[2 * kWideLanes];
+    int32_t keys[2 * kWideLanes];
+
+    FluidSearchTail(float const* xs, float const* ys, float const* r2sIn, int32_t const* keysIn, int begin,
+                    int end)
+        : safeEnd(end), first(end - kWideLanes), x(), y(), r2s(), keys() {
+        for (int j = std::max(0, begin - first); j < kWideLanes; ++j) {
+            x[j] = xs[first + j];
+            y[j] = ys[first + j];
+            r2s[j] = r2sIn[first + j];
+            keys[j] = keysIn[first + j];
+        }
+    }
+};
+
+namespace {
+
 // The set lanes of a group's four at [half * 4, half * 4 + 4), as lane bits.
 template <int W> FLUID_SEARCH_STEP unsigned halfBits(typename TestLanes<W>::I mask, int half) {
     int4 h;
@@ -171,35 +197,37 @@ template <int W> FLUID_SEARCH_STEP unsigned halfBits(typename TestLanes<W>::I ma
 // The particle at (px, py) with key pkey and squared radius pr2 meets the particle n of
 // [start, end) when they are closer than the lower key's radius (the lower kind, or the
 // lower slot of one kind, leads a pair) and n's kind is not the one p never meets
-// (steam and water pass through each other; -1 for none). Appends the indices of those
-// it meets to out, in array order: W at a time without branching on the lanes; the
-// arrays are padded so the last group may read past end, and out has room for W more
-// than it will hold.
-template <int W>
-FLUID_SEARCH_STEP int findCandidates(float const* xs, float const* ys, float const* r2s, int32_t const* keys, int start,
-                                     int end, float px, float py, float pr2, int32_t pkey, int32_t excluded, int* out,
-                                     int count) {
+// (steam and water pass through each other; -1 for none).
+template <int W> struct CandidateTest {
     typedef typename TestLanes<W>::F F;
     typedef typename TestLanes<W>::I I;
     I lane;
-    for (int j = 0; j < W; ++j) {
-        lane[j] = j;
+    F pxv, pyv;
+    I pr2v, keyv, excludedv, endv;
+
+    FLUID_SEARCH_STEP CandidateTest(float px, float py, float pr2, int32_t pkey, int32_t excluded, int end) {
+        for (int j = 0; j < W; ++j) {
+            lane[j] = j;
+        }
+        pxv = F{} + px;
+        pyv = F{} + py;
+        int32_t pr2Bits;
+        std::memcpy(&pr2Bits, &pr2, sizeof pr2Bits);
+        pr2v = I{} + pr2Bits;
+        keyv = I{} + pkey;
+        excludedv = I{} + excluded;
+        endv = I{} + end;
     }
-    F const pxv = F{} + px;
-    F const pyv = F{} + py;
-    int32_t pr2Bits;
-    std::memcpy(&pr2Bits, &pr2, sizeof pr2Bits);
-    I const pr2v = I{} + pr2Bits;
-    I const keyv = I{} + pkey;
-    I const excludedv = I{} + excluded;
-    I const endv = I{} + end;
-    for (int base = start; base < end; base += W) {
+    // The group of particles base .. base + W - 1, their values read at x, y, keys and r2s
+    // (W each): appends those met to out at count; returns the new count.
+    FLUID_SEARCH_STEP int group(float const* x, float const* y, int32_t const* keys, float const* r2s,
+                                int base, int* out, int count) const {
         F nx, ny;
         I nk, nr2;
-        std::memcpy(&nx, xs + base, sizeof nx);
-        std::memcpy(&ny, ys + base, sizeof ny);
-        std::memcpy(&nk, keys + base, sizeof nk);
-        std::memcpy(&nr2, r2s + base, sizeof nr2);
+        std::memcpy(&nx, x, sizeof nx);
+        std::memcpy(&ny, y, sizeof ny);
+        std::memcpy(&nk, keys, sizeof nk);
+        std::memcpy(&nr2, r2s, sizeof nr2);
         F const dx = nx - pxv;
         F const dy = ny - pyv;
         I const pLeads = nk > keyv;
@@ -215,6 +243,27 @@ FLUID_SEARCH_STEP int findCandidates(float const* xs, float const* ys, float con
             int4 const found = splat(base + half * 4) + load4(kLaneCompaction.lanes[bits]);
             std::memcpy(out + count, &found, sizeof found);
             count += kLaneCompaction.count[bits];
+        }
+        return count;
+    }
+};
+
+// Appends the indices of the particles of [start, end) that the particle meets
+// (CandidateTest) to out, in array order: W at a time without branching on the lanes. The
+// arrays are padded, so a last group may read past end; Careful stretches (those of the
+// cells near a row's end, which may end within a group of the tail's safe end) read such a
+// group from the tail instead. out has room for W more than it will hold.
+template <int W, bool Careful>
+FLUID_SEARCH_STEP int findCandidates(float const* xs, float const* ys, float const* r2s, int32_t const* keys,
+                                     int start, int end, FluidSearchTail const& tail, float px, float py,
+                                     float pr2, int32_t pkey, int32_t excluded, int* out, int count) {
+    CandidateTest<W> const test(px, py, pr2, pkey, excluded, end);
+    for (int base = start; base < end; base += W) {
+        if (Careful && base + W > tail.safeEnd) {
+            int const at = base - tail.first;
+            count = test.group(tail.x + at, tail.y + at, tail.keys + at, tail.r2s + at, base, out, count);
+        } else {
+            count = test.group(xs + base, ys + base, keys + base, r2s + base, base, out, count);
         }
     }
     return count;
@@ -1536,10 +1585,10 @@ FLUID_SEARCH_STEP void FluidSimulation::_groupGeometry(SearchArrays const& s, Pa
     g.paired = splat(0);
 }
 
-template <int W>
+template <int W, bool Careful>
 FLUID_SEARCH_STEP bool FluidSimulation::_searchParticle(SearchRow& row, SearchArrays const& s, int i,
                                                         int ownEnd, int aboveStart, int aboveEnd,
-                                                        int budget) {
+                                                        FluidSearchTail const& tail, int budget) {
     // (The row has room for every candidate, the widest group of lanes past them, and as
     // many pairs: made by the cell.)
     int* __restrict candidates = row.candidates.data();
@@ -1548,10 +1597,10 @@ FLUID_SEARCH_STEP bool FluidSimulation::_searchParticle(SearchRow& row, SearchAr
     int32_t const pkey = s.keys[i];
     int const pkind = pkey >> kKeyShift;
     int32_t const excluded = mSteamExclusion[pkind];
-    int found = findCandidates<W>(s.xs, s.ys, s.r2s, s.keys, i + 1, ownEnd, px, py, s.r2s[i], pkey, excluded,
-                                  candidates, 0);
-    found = findCandidates<W>(s.xs, s.ys, s.r2s, s.keys, aboveStart, aboveEnd, px, py, s.r2s[i], pkey, excluded,
-                              candidates, found);
+    int found = findCandidates<W, Careful>(s.xs, s.ys, s.r2s, s.keys, i + 1, ownEnd, tail, px, py, s.r2s[i],
+                                           pkey, excluded, candidates, 0);
+    found = findCandidates<W, Careful>(s.xs, s.ys, s.r2s, s.keys, aboveStart, aboveEnd, tail, px, py,
+                                       s.r2s[i], pkey, excluded, candidates, found);
     for (int j = 0; j < kLanes; ++j) {
         candidates[found + j] = i;
     }
@@ -1688,6 +1737,12 @@ template <int W> FLUID_SEARCH_STEP bool FluidSimulation::_searchRowIn(SearchRow&
     int const* start = mSearchCellStart.data();
     int const y = row.index;
     bool const nextRow = y + 1 < mSearchRows;
+    // The end of the particles packed before the row is searched, past which other threads
+    // may be packing: an even row packs its own and the next; an odd row waits for the even
+    // rows beside it, which packed up to the row after next. One thread packs nothing beside.
+    int const packedRows = !mStepWorkers ? mSearchRows : std::min(y + (y % 2 == 0 ? 2 : 3), mSearchRows);
+    int const safeEnd = start[packedRows * columns];
+    FluidSearchTail const tail(s.xs, s.ys, s.r2s, s.keys, start[y * columns], safeEnd);
     for (int x = 0; x < columns; ++x) {
         int const cell = y * columns + x;
         int const ownEnd = start[cell + (x + 1 < columns ? 2 : 1)];
@@ -1705,8 +1760,12 @@ template <int W> FLUID_SEARCH_STEP bool FluidSimulation::_searchRowIn(SearchRow&
             row.candidates.resize(static_cast<size_t>(most + 2 * kWideLanes));
         }
         _roomForPairs(row, most * particles);
+        bool const careful = std::max(ownEnd, aboveEnd) + W > safeEnd;
         for (int i = first; i < first + particles; ++i) {
-            if (!_searchParticle<W>(row, s, i, ownEnd, aboveStart, aboveEnd, budget)) {
+            bool const whole =
+                careful ? _searchParticle<W, true>(row, s, i, ownEnd, aboveStart, aboveEnd, tail, budget)
+                        : _searchParticle<W, false>(row, s, i, ownEnd, aboveStart, aboveEnd, tail, budget);
+            if (!whole) {
                 return false;
             }
         }

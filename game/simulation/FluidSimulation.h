@@ -74,6 +74,8 @@ class VertexArraysObject;
 
 namespace Tumbel {
 
+struct FluidSearchTail;
+
 class FluidRefraction;
 class SimulationWorld;
 
@@ -490,9 +492,9 @@ private:
     // _searchRow with the candidates tested W at a time; the wide form is built for AVX2.
     template <int W> bool _searchRowIn(SearchRow& row, int budget);
     bool _searchRowWide(SearchRow& row, int budget);
-    template <int W>
+    template <int W, bool Careful>
     bool _searchParticle(SearchRow& row, SearchArrays const& s, int i, int ownEnd, int aboveStart,
-                         int aboveEnd, int budget);
+                         int aboveEnd, FluidSearchTail const& tail, int budget);
     static void _groupGeometry(SearchArrays const& s, PairGroup& g, int const* n, int lanes, float px, float py,
                                float radiusI, int32_t pkey);
     void _storePlainGroup(SearchRow& row, SearchArrays const& s, PairGroup& g, int i);
