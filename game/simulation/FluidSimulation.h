@@ -664,51 +664,15 @@ private:
     // particles), made once a step.
     int const* _rowShares(int threads);
     uint32_t _nextRowPass();
-    // first(i) for every i in [0, count) at once, then between() once, then second(i) for
-    // every i at once: one hand-over (the thread that ends the first stage does between).
-    // Both stages split [0, count) into the same shares, so second(i) mostly runs on the
-    // thread that did first(i) (and in the next step too).
-    template <class First, class Between, class Second>
-    void _forTwoStages(int count, First& first, Between& between, Second& second) {
-        if (!mStepWorkers || count <= 1) {
-            for (int i = 0; i < count; ++i) {
-                first(i);
-            }
-            between();
-            for (int i = 0; i < count; ++i) {
-                second(i);
-            }
-            return;
-        }
-        int const threads = mStepWorkers->threads();
-        _openShares(threads, count, 0);
-        _openShares(threads, count, 1);
-        std::atomic<int> left{count};
-        std::atomic<uint32_t> open{0};
-        auto firstOne = [&](int i) {
-            first(i);
-            if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                between();
-                open.store(1, std::memory_order_release);
-            }
-        };
-        auto task = [&](int) {
-            _takeShares(threads, firstOne, 0);
-            // Every index of the first stage is taken, by threads that do not wait.
-            FluidWorkers::waitFor(open, 1);
-            _takeShares(threads, second, 1);
-        };
-        mStepWorkers->run(threads, task);
-    }
     // The counts of a hand-over's second and third stages.
     struct StageCounts {
         int second;
         int third;
     };
-    // _forTwoStages with a third stage: first(i) for every i in [0, count) at once, then
-    // between() once, which returns the counts of the next two stages; then second(i) for
-    // every i in [0, second) at once and before() once (when there is a second stage);
-    // then third(i) for every i in [0, third) at once. One hand-over.
+    // first(i) for every i in [0, count) at once, then between() once, which returns the
+    // counts of the next two stages; then second(i) for every i in [0, second) at once and
+    // before() once (when there is a second stage); then third(i) for every i in [0, third)
+    // at once. One hand-over: the thread that ends a stage does what comes between.
     template <class First, class Between, class Second, class Before, class Third>
     void _forThreeStages(int count, First& first, Between& between, Second& second, Before& before,
                          Third& third) {
