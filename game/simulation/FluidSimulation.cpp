@@ -2057,42 +2057,42 @@ FLUID_SEARCH_STEP void loadPairSides(float const* __restrict in, int32_t const* 
 
 // Eight particles' inputs (a row each) to eight lanes of each input.
 typedef TestLanes<8>::F float8;
-// Written out: as loops over arrays the compiler keeps them on the stack.
+// One stage of an eight-by-eight transpose: lanes of x and y interleaved one by one
+// (stage 0), two by two (1), or four by four (2), within each half but the last.
+FLUID_SEARCH_STEP void interleave8(int stage, float8 const& x, float8 const& y, float8& low, float8& high) {
+    if (stage == 0) {
+        low = __builtin_shufflevector(x, y, 0, 8, 1, 9, 4, 12, 5, 13);
+        high = __builtin_shufflevector(x, y, 2, 10, 3, 11, 6, 14, 7, 15);
+    } else if (stage == 1) {
+        low = __builtin_shufflevector(x, y, 0, 1, 8, 9, 4, 5, 12, 13);
+        high = __builtin_shufflevector(x, y, 2, 3, 10, 11, 6, 7, 14, 15);
+    } else {
+        low = __builtin_shufflevector(x, y, 0, 1, 2, 3, 8, 9, 10, 11);
+        high = __builtin_shufflevector(x, y, 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// The loops are unrolled whole, so the arrays stay in registers.
 FLUID_SEARCH_STEP void transposeInputs8(float const* __restrict in, int32_t const* at,
                                         float8 (&out)[kPairInputs]) {
-    float8 r0, r1, r2, r3, r4, r5, r6, r7;
-    std::memcpy(&r0, in + at[0] * kPairInputs, sizeof r0);
-    std::memcpy(&r1, in + at[1] * kPairInputs, sizeof r1);
-    std::memcpy(&r2, in + at[2] * kPairInputs, sizeof r2);
-    std::memcpy(&r3, in + at[3] * kPairInputs, sizeof r3);
-    std::memcpy(&r4, in + at[4] * kPairInputs, sizeof r4);
-    std::memcpy(&r5, in + at[5] * kPairInputs, sizeof r5);
-    std::memcpy(&r6, in + at[6] * kPairInputs, sizeof r6);
-    std::memcpy(&r7, in + at[7] * kPairInputs, sizeof r7);
-#define FLUID_LOW(x, y) __builtin_shufflevector(x, y, 0, 8, 1, 9, 4, 12, 5, 13)
-#define FLUID_HIGH(x, y) __builtin_shufflevector(x, y, 2, 10, 3, 11, 6, 14, 7, 15)
-    float8 const t0 = FLUID_LOW(r0, r1), t1 = FLUID_HIGH(r0, r1), t2 = FLUID_LOW(r2, r3),
-                 t3 = FLUID_HIGH(r2, r3);
-    float8 const t4 = FLUID_LOW(r4, r5), t5 = FLUID_HIGH(r4, r5), t6 = FLUID_LOW(r6, r7),
-                 t7 = FLUID_HIGH(r6, r7);
-#undef FLUID_LOW
-#undef FLUID_HIGH
-#define FLUID_LOW(x, y) __builtin_shufflevector(x, y, 0, 1, 8, 9, 4, 5, 12, 13)
-#define FLUID_HIGH(x, y) __builtin_shufflevector(x, y, 2, 3, 10, 11, 6, 7, 14, 15)
-    float8 const u0 = FLUID_LOW(t0, t2), u1 = FLUID_HIGH(t0, t2), u2 = FLUID_LOW(t1, t3),
-                 u3 = FLUID_HIGH(t1, t3);
-    float8 const u4 = FLUID_LOW(t4, t6), u5 = FLUID_HIGH(t4, t6), u6 = FLUID_LOW(t5, t7),
-                 u7 = FLUID_HIGH(t5, t7);
-#undef FLUID_LOW
-#undef FLUID_HIGH
-#define FLUID_LOW(x, y) __builtin_shufflevector(x, y, 0, 1, 2, 3, 8, 9, 10, 11)
-#define FLUID_HIGH(x, y) __builtin_shufflevector(x, y, 4, 5, 6, 7, 12, 13, 14, 15)
-    out[0] = FLUID_LOW(u0, u4), out[1] = FLUID_LOW(u1, u5), out[2] = FLUID_LOW(u2, u6),
-    out[3] = FLUID_LOW(u3, u7);
-    out[4] = FLUID_HIGH(u0, u4), out[5] = FLUID_HIGH(u1, u5), out[6] = FLUID_HIGH(u2, u6);
-    out[7] = FLUID_HIGH(u3, u7);
-#undef FLUID_LOW
-#undef FLUID_HIGH
+    float8 r[8], t[8], u[8];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+        std::memcpy(&r[j], in + at[j] * kPairInputs, sizeof r[j]);
+    }
+#pragma GCC unroll 4
+    for (int j = 0; j < 8; j += 2) {
+        interleave8(0, r[j], r[j + 1], t[j], t[j + 1]);
+    }
+#pragma GCC unroll 2
+    for (int j = 0; j < 8; j += 4) {
+        interleave8(1, t[j], t[j + 2], u[j], u[j + 1]);
+        interleave8(1, t[j + 1], t[j + 3], u[j + 2], u[j + 3]);
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        interleave8(2, u[k], u[k + 4], out[k], out[k + 4]);
+    }
 }
 
 FLUID_SEARCH_STEP void loadPairSides(float const* __restrict in, int32_t const* a, int32_t const* b,
