@@ -1555,6 +1555,12 @@ struct FluidSimulation::PairGroup {
     int4 paired;
 };
 
+// Four lanes at a time in the AVX2 form too. The geometry of eight candidates at once (one
+// 256-bit division each, the same bits) was measured 1 to 4 % slower over a one-thread step:
+// an eight-lane division costs no more than a four-lane one here, but reading eight
+// candidates' values lane by lane, splitting the lanes into two groups and the second group's
+// branches cost more than the halved divisions save (so did taking four lanes where four or
+// fewer were left, and storing two plain groups' pairs eight lanes wide).
 FLUID_SEARCH_STEP void FluidSimulation::_groupGeometry(SearchArrays const& s, PairGroup& g, int const* n, int lanes,
                                                        float px, float py, float radiusI, int32_t pkey) {
     g.n = n;
