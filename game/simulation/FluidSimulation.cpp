@@ -372,7 +372,7 @@ inline int markTooClose(Vector2 const* __restrict at, int32_t const* __restrict 
 
 // Adds the two floats at add to the two at to, as one pair of lanes (a particle's force,
 // or its density and near density).
-FLUID_SEARCH_STEP void addTwo(float* __restrict to, float const* __restrict add) {
+inline void addTwo(float* __restrict to, float const* __restrict add) {
 #if defined(__SSE2__)
     __m128d const sum =
         _mm_castps_pd(_mm_add_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(to))),
@@ -385,7 +385,7 @@ FLUID_SEARCH_STEP void addTwo(float* __restrict to, float const* __restrict add)
 }
 
 // addTwo from lanes [2 * half, 2 * half + 2) of v.
-FLUID_SEARCH_STEP void addTwoLanes(float* __restrict to, float4 v, int half) {
+inline void addTwoLanes(float* __restrict to, float4 v, int half) {
 #if defined(__SSE2__)
     __m128 const lanes = reinterpret_cast<__m128>(v);
     __m128 const two = half == 0 ? lanes : _mm_movehl_ps(lanes, lanes);
@@ -400,8 +400,8 @@ FLUID_SEARCH_STEP void addTwoLanes(float* __restrict to, float4 v, int half) {
 // The forces of the first lanes of a group of pairs (a[j], b[j]) added to their particles'
 // forces (x and y side by side), in pair order, a before b: a particle's force is one
 // load, add and store.
-FLUID_SEARCH_STEP void addPairForces(float* __restrict forces, int32_t const* a, int32_t const* b, int lanes,
-                                     float4 ax, float4 ay, float4 bx, float4 by) {
+inline void addPairForces(float* __restrict forces, int32_t const* a, int32_t const* b, int lanes, float4 ax,
+                          float4 ay, float4 bx, float4 by) {
     float4 const aLow = __builtin_shufflevector(ax, ay, 0, 4, 1, 5);
     float4 const aHigh = __builtin_shufflevector(ax, ay, 2, 6, 3, 7);
     float4 const bLow = __builtin_shufflevector(bx, by, 0, 4, 1, 5);
@@ -481,7 +481,7 @@ struct KeepWriter {
     float4 shareAll = splat(0.0f);
 
     // Pairs [i, i + 4); lanes past the last pair repeat it, so a whole group is compared.
-    FLUID_SEARCH_STEP void add(int i, float4 r, float4 w) {
+    void add(int i, float4 r, float4 w) {
         if (i == 0) {
             keepAll = splat(r[0]);
             shareAll = splat(w[0]);
@@ -2031,123 +2031,7 @@ bool FluidSimulation::_calculate_pair_forces(float dt) {
     return integrate;
 }
 
-namespace {
-
-// A group of pairs' particles, one lane a pair: what the pair forces read of a and of b.
-template <int W> struct PairSides {
-    typedef typename TestLanes<W>::F F;
-    typedef typename TestLanes<W>::I I;
-    F vax, vay, da, nda, ma, ra, vbx, vby, db, ndb, mb, rb;
-    I ka, kb;
-};
-
-// Each particle's inputs loaded whole (kPairInputs floats) and turned into lanes.
-FLUID_SEARCH_STEP void loadPairSides(float const* __restrict in, int32_t const* a, int32_t const* b,
-                                     PairSides<4>& p) {
-    float4 kaBits, unusedA, kbBits, unusedB;
-    p.vax = load4(in + a[0] * kPairInputs), p.vay = load4(in + a[1] * kPairInputs);
-    p.da = load4(in + a[2] * kPairInputs), p.nda = load4(in + a[3] * kPairInputs);
-    p.ma = load4(in + a[0] * kPairInputs + 4), p.ra = load4(in + a[1] * kPairInputs + 4);
-    kaBits = load4(in + a[2] * kPairInputs + 4), unusedA = load4(in + a[3] * kPairInputs + 4);
-    p.vbx = load4(in + b[0] * kPairInputs), p.vby = load4(in + b[1] * kPairInputs);
-    p.db = load4(in + b[2] * kPairInputs), p.ndb = load4(in + b[3] * kPairInputs);
-    p.mb = load4(in + b[0] * kPairInputs + 4), p.rb = load4(in + b[1] * kPairInputs + 4);
-    kbBits = load4(in + b[2] * kPairInputs + 4), unusedB = load4(in + b[3] * kPairInputs + 4);
-    transpose4(p.vax, p.vay, p.da, p.nda);
-    transpose4(p.ma, p.ra, kaBits, unusedA);
-    transpose4(p.vbx, p.vby, p.db, p.ndb);
-    transpose4(p.mb, p.rb, kbBits, unusedB);
-    p.ka = bitsOf(kaBits);
-    p.kb = bitsOf(kbBits);
-}
-
-// Eight particles' inputs (a row each) to eight lanes of each input.
-typedef TestLanes<8>::F float8;
-// One stage of an eight-by-eight transpose: lanes of x and y interleaved one by one
-// (stage 0), two by two (1), or four by four (2), within each half but the last.
-FLUID_SEARCH_STEP void interleave8(int stage, float8 const& x, float8 const& y, float8& low, float8& high) {
-    if (stage == 0) {
-        low = __builtin_shufflevector(x, y, 0, 8, 1, 9, 4, 12, 5, 13);
-        high = __builtin_shufflevector(x, y, 2, 10, 3, 11, 6, 14, 7, 15);
-    } else if (stage == 1) {
-        low = __builtin_shufflevector(x, y, 0, 1, 8, 9, 4, 5, 12, 13);
-        high = __builtin_shufflevector(x, y, 2, 3, 10, 11, 6, 7, 14, 15);
-    } else {
-        low = __builtin_shufflevector(x, y, 0, 1, 2, 3, 8, 9, 10, 11);
-        high = __builtin_shufflevector(x, y, 4, 5, 6, 7, 12, 13, 14, 15);
-    }
-}
-
-// The loops are unrolled whole, so the arrays stay in registers.
-FLUID_SEARCH_STEP void transposeInputs8(float const* __restrict in, int32_t const* at,
-                                        float8 (&out)[kPairInputs]) {
-    float8 r[8], t[8], u[8];
-#pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j) {
-        std::memcpy(&r[j], in + at[j] * kPairInputs, sizeof r[j]);
-    }
-#pragma GCC unroll 4
-    for (int j = 0; j < 8; j += 2) {
-        interleave8(0, r[j], r[j + 1], t[j], t[j + 1]);
-    }
-#pragma GCC unroll 2
-    for (int j = 0; j < 8; j += 4) {
-        interleave8(1, t[j], t[j + 2], u[j], u[j + 1]);
-        interleave8(1, t[j + 1], t[j + 3], u[j + 2], u[j + 3]);
-    }
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-        interleave8(2, u[k], u[k + 4], out[k], out[k + 4]);
-    }
-}
-
-FLUID_SEARCH_STEP void loadPairSides(float const* __restrict in, int32_t const* a, int32_t const* b,
-                                     PairSides<8>& p) {
-    float8 va[kPairInputs], vb[kPairInputs];
-    transposeInputs8(in, a, va);
-    transposeInputs8(in, b, vb);
-    p.vax = va[0], p.vay = va[1], p.da = va[2], p.nda = va[3], p.ma = va[4], p.ra = va[5];
-    p.vbx = vb[0], p.vby = vb[1], p.db = vb[2], p.ndb = vb[3], p.mb = vb[4], p.rb = vb[5];
-    std::memcpy(&p.ka, &va[6], sizeof p.ka);
-    std::memcpy(&p.kb, &vb[6], sizeof p.kb);
-}
-
-// Lane j of out: v[k[j]].
-template <class F, class I> FLUID_SEARCH_STEP void perKindLanes(float const* v, I const& k, F& out) {
-    for (int j = 0; j < static_cast<int>(sizeof(F) / sizeof(float)); ++j) {
-        out[j] = v[k[j]];
-    }
-}
-
-// v with the lanes not set in mask at 0.
-template <class F, class I> FLUID_SEARCH_STEP void maskLanes(F& v, I const& mask) {
-    I bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    bits &= mask;
-    std::memcpy(&v, &bits, sizeof v);
-}
-
-// Whether every lane of the mask is set.
-template <int W> FLUID_SEARCH_STEP bool allLanes(typename TestLanes<W>::I const& mask) {
-    unsigned bits = 0;
-    for (int half = 0; half < W / 4; ++half) {
-        bits |= halfBits<W>(mask, half) << (4 * half);
-    }
-    return bits == (1u << W) - 1u;
-}
-
-// Lanes [4 * half, 4 * half + 4) of v.
-template <class V> FLUID_SEARCH_STEP float4 fourOf(V const& v, int half) {
-    float4 r;
-    std::memcpy(&r, reinterpret_cast<char const*>(&v) + half * sizeof r, sizeof r);
-    return r;
-}
-
-} // namespace
-
-template <int W> FLUID_SEARCH_STEP void FluidSimulation::_pairForcesRowIn(SearchRow& row, float perStep) {
-    typedef typename TestLanes<W>::F F;
-    typedef typename TestLanes<W>::I I;
+void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
     float const* __restrict in = mPairInputs.data();
     float* __restrict forces = &mPackForce.data()->x;
     // The kinds' constants where the compiler can keep them while the forces are stored.
@@ -2160,9 +2044,8 @@ template <int W> FLUID_SEARCH_STEP void FluidSimulation::_pairForcesRowIn(Search
         // Clouds keep no distance: their pairs keep 0, and never act.
         keeps[k] = k == TumbelConstants::FLUID_CLOUD ? 0.0f : 1.0f;
     }
-    I const viscous = I{} + (perStep > 0.0f ? -1 : 0);
-    F const perStepV = F{} + perStep;
-    F const half = F{} + 0.5f;
+    int4 const viscous = splat(perStep > 0.0f ? -1 : 0);
+    float4 const perStepV = splat(perStep);
     int32_t const* __restrict pa = row.a.data();
     int32_t const* __restrict pb = row.b.data();
     float const* __restrict pq = row.q.data();
@@ -2170,116 +2053,87 @@ template <int W> FLUID_SEARCH_STEP void FluidSimulation::_pairForcesRowIn(Search
     float const* __restrict pny = row.ny.data();
     KeepWriter written{row.keep.data(), row.share.data()};
     int const count = row.count;
-    // W pairs at a time: each particle's inputs loaded whole and turned into lanes,
+    // Four pairs at a time: each particle's inputs loaded whole and turned into lanes,
     // computed together, and the forces added lane by lane in pair order (pairs of one
-    // group often share a particle); each lane's arithmetic is the same whatever W is.
-    for (int i = 0; i < count; i += W) {
-        int const lanes = std::min(W, count - i);
+    // group often share a particle).
+    for (int i = 0; i < count; i += kLanes) {
+        int const lanes = std::min(kLanes, count - i);
         // The indices as plain integers (they address the loads and stores only).
-        int32_t a[W], b[W];
-        if (lanes == W) {
+        int32_t a[kLanes], b[kLanes];
+        if (lanes == kLanes) {
             std::memcpy(a, pa + i, sizeof a);
             std::memcpy(b, pb + i, sizeof b);
         } else {
             // Lanes past the last pair repeat it; their results are not stored.
-            for (int j = 0; j < W; ++j) {
+            for (int j = 0; j < kLanes; ++j) {
                 int const at = i + std::min(j, lanes - 1);
                 a[j] = pa[at];
                 b[j] = pb[at];
             }
         }
-        PairSides<W> p;
-        loadPairSides(in, a, b, p);
-        // The kinds' constants in lanes: one splat when the particles are of one kind.
-        F kStiffness, kTwoRest, kNearStiffness, kViscosityA, kViscosityB, kKeep;
-        if (allLanes<W>((p.ka == (I{} + p.ka[0])) & (p.kb == (I{} + p.ka[0])))) {
-            int const k = p.ka[0];
-            kStiffness = F{} + stiffness[k];
-            kTwoRest = F{} + twoRest[k];
-            kNearStiffness = F{} + nearStiffness[k];
-            kViscosityA = F{} + viscosity[k];
+        float4 vax = load4(in + a[0] * kPairInputs), vay = load4(in + a[1] * kPairInputs);
+        float4 da = load4(in + a[2] * kPairInputs), nda = load4(in + a[3] * kPairInputs);
+        float4 ma = load4(in + a[0] * kPairInputs + 4), ra = load4(in + a[1] * kPairInputs + 4);
+        float4 kaBits = load4(in + a[2] * kPairInputs + 4), unusedA = load4(in + a[3] * kPairInputs + 4);
+        float4 vbx = load4(in + b[0] * kPairInputs), vby = load4(in + b[1] * kPairInputs);
+        float4 db = load4(in + b[2] * kPairInputs), ndb = load4(in + b[3] * kPairInputs);
+        float4 mb = load4(in + b[0] * kPairInputs + 4), rb = load4(in + b[1] * kPairInputs + 4);
+        float4 kbBits = load4(in + b[2] * kPairInputs + 4), unusedB = load4(in + b[3] * kPairInputs + 4);
+        transpose4(vax, vay, da, nda);
+        transpose4(ma, ra, kaBits, unusedA);
+        transpose4(vbx, vby, db, ndb);
+        transpose4(mb, rb, kbBits, unusedB);
+        int4 const ka = bitsOf(kaBits);
+        int4 const kb = bitsOf(kbBits);
+        // The kinds' constants in lanes: one splat when the eight particles are of one kind.
+        float4 kStiffness, kTwoRest, kNearStiffness, kViscosityA, kViscosityB, kKeep;
+        if (laneBits((ka == splat(ka[0])) & (kb == splat(ka[0]))) == 0xFu) {
+            int const k = ka[0];
+            kStiffness = splat(stiffness[k]);
+            kTwoRest = splat(twoRest[k]);
+            kNearStiffness = splat(nearStiffness[k]);
+            kViscosityA = splat(viscosity[k]);
             kViscosityB = kViscosityA;
-            kKeep = F{} + keeps[k] * keeps[k];
+            kKeep = splat(keeps[k] * keeps[k]);
         } else {
-            F keepA, keepB;
-            perKindLanes(stiffness, p.ka, kStiffness);
-            perKindLanes(twoRest, p.ka, kTwoRest);
-            perKindLanes(nearStiffness, p.ka, kNearStiffness);
-            perKindLanes(viscosity, p.ka, kViscosityA);
-            perKindLanes(viscosity, p.kb, kViscosityB);
-            perKindLanes(keeps, p.ka, keepA);
-            perKindLanes(keeps, p.kb, keepB);
-            kKeep = keepA * keepB;
+            auto perKind = [](float const* v, int4 k) { return float4{v[k[0]], v[k[1]], v[k[2]], v[k[3]]}; };
+            kStiffness = perKind(stiffness, ka);
+            kTwoRest = perKind(twoRest, ka);
+            kNearStiffness = perKind(nearStiffness, ka);
+            kViscosityA = perKind(viscosity, ka);
+            kViscosityB = perKind(viscosity, kb);
+            kKeep = perKind(keeps, ka) * perKind(keeps, kb);
         }
-        F q, nx, ny;
-        std::memcpy(&q, pq + i, sizeof q);
-        std::memcpy(&nx, pnx + i, sizeof nx);
-        std::memcpy(&ny, pny + i, sizeof ny);
-        F const pressure = kStiffness * (p.da + p.db - kTwoRest);
-        F const nearPressure = kNearStiffness * (p.nda + p.ndb);
-        F const displacement = nearPressure * q * q + pressure * q;
-        F const pushX = nx * displacement * half;
-        F const pushY = ny * displacement * half;
+        float4 const q = load4(pq + i);
+        float4 const nx = load4(pnx + i);
+        float4 const ny = load4(pny + i);
+        float4 const pressure = kStiffness * (da + db - kTwoRest);
+        float4 const nearPressure = kNearStiffness * (nda + ndb);
+        float4 const displacement = nearPressure * q * q + pressure * q;
+        float4 const pushX = nx * displacement * splat(0.5f);
+        float4 const pushY = ny * displacement * splat(0.5f);
         // Viscosity evens out only pairs moving the same way (the mean is the same value
         // as / 2, without a division).
-        I const same = viscous & (p.vax * p.vbx + p.vay * p.vby > F{});
-        F const meanX = (p.vax + p.vbx) * half;
-        F const meanY = (p.vay + p.vby) * half;
-        F fax = (meanX - p.vax) * q * kViscosityA * p.ma * perStepV;
-        F fay = (meanY - p.vay) * q * kViscosityA * p.ma * perStepV;
-        F fbx = (meanX - p.vbx) * q * kViscosityB * p.mb * perStepV;
-        F fby = (meanY - p.vby) * q * kViscosityB * p.mb * perStepV;
-        maskLanes(fax, same);
-        maskLanes(fay, same);
-        maskLanes(fbx, same);
-        maskLanes(fby, same);
-        fax -= pushX;
-        fay -= pushY;
-        fbx += pushX;
-        fby += pushY;
+        int4 const same = viscous & (vax * vbx + vay * vby > splat(0.0f));
+        float4 const meanX = (vax + vbx) * splat(0.5f);
+        float4 const meanY = (vay + vby) * splat(0.5f);
+        float4 const fax = floatsOf(bitsOf((meanX - vax) * q * kViscosityA * ma * perStepV) & same) - pushX;
+        float4 const fay = floatsOf(bitsOf((meanY - vay) * q * kViscosityA * ma * perStepV) & same) - pushY;
+        float4 const fbx = floatsOf(bitsOf((meanX - vbx) * q * kViscosityB * mb * perStepV) & same) + pushX;
+        float4 const fby = floatsOf(bitsOf((meanY - vby) * q * kViscosityB * mb * perStepV) & same) + pushY;
         // The constraint: half the mean radius, b's share of the mass (equal masses,
         // the usual case, and massless ones share evenly; b / (a + b) is exactly 0.5
-        // for equal masses, so the division is left out when every lane has them).
-        F const r = (p.ra + p.rb) * half * (F{} + TumbelConstants::CONSTRAINT_DISTANCE_FACTOR) * kKeep;
-        I const equal = p.ma == p.mb;
-        F w = half;
-        if (!allLanes<W>(equal)) {
-            F const share = p.mb / (p.ma + p.mb);
-            I wBits, halfAsBits, shareBits;
-            std::memcpy(&halfAsBits, &half, sizeof halfAsBits);
-            std::memcpy(&shareBits, &share, sizeof shareBits);
-            wBits = (halfAsBits & equal) | (shareBits & ~equal);
-            std::memcpy(&w, &wBits, sizeof w);
-        }
-        // In fours, in pair order: the same writes as four lanes at a time.
-        for (int h = 0; h < W / kLanes && h * kLanes < lanes; ++h) {
-            written.add(i + h * kLanes, fourOf(r, h), fourOf(w, h));
-            addPairForces(forces, a + h * kLanes, b + h * kLanes, std::min(kLanes, lanes - h * kLanes),
-                          fourOf(fax, h), fourOf(fay, h), fourOf(fbx, h), fourOf(fby, h));
-        }
+        // for equal masses).
+        float4 const r = (ra + rb) * splat(0.5f) * splat(TumbelConstants::CONSTRAINT_DISTANCE_FACTOR) * kKeep;
+        int4 const equal = ma == mb;
+        float4 const w = floatsOf((bitsOf(splat(0.5f)) & equal) | (bitsOf(mb / (ma + mb)) & ~equal));
+        written.add(i, r, w);
+        addPairForces(forces, a, b, lanes, fax, fay, fbx, fby);
     }
     row.uniformKeep = written.uniform;
     row.keepAll = written.keepAll[0];
     row.shareAll = written.shareAll[0];
 }
-
-void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (wideLanes()) {
-        _pairForcesRowWide(row, perStep);
-        return;
-    }
-#endif
-    _pairForcesRowIn<4>(row, perStep);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same pass eight pairs at a time, compiled for AVX2 (no fused multiply-add: each
-// lane's sums and products are rounded as in the four-lane form).
-__attribute__((target("avx2"))) void FluidSimulation::_pairForcesRowWide(SearchRow& row, float perStep) {
-    _pairForcesRowIn<8>(row, perStep);
-}
-#endif
 
 FluidSimulation::FluidPair FluidSimulation::getPair(int i) const {
     if (i < 0 || i >= mPairCount) {

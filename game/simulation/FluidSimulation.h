@@ -519,9 +519,6 @@ private:
     void _orderNotes(std::vector<PairNote> const& notes);
     bool _calculate_pair_forces(float dt);
     void _pairForcesRow(SearchRow& row, float perStep);
-    // _pairForcesRow with W pairs a group; the wide form is built for AVX2.
-    template <int W> void _pairForcesRowIn(SearchRow& row, float perStep);
-    void _pairForcesRowWide(SearchRow& row, float perStep);
     void _storePackedResults();
     void _reloadPackedInputs();
     void _update_orphans(float dt);
