@@ -202,10 +202,10 @@ public:
     // the count.
     void setThreadCount(int threads, int minParticlesPerThread = DEFAULT_PARTICLES_PER_THREAD);
     int getThreadCount() const { return mThreadSetting; }
-    // From 2000 particles (a full level, 5 kinds x 400) the workers save about a sixth of
-    // the step and 2000 water about a quarter; below, their hand-overs cost about what
-    // they save, and more on a busy machine.
-    static constexpr int DEFAULT_PARTICLES_PER_THREAD = 1000;
+    // From 1000 particles the workers save a fifth to a third of the step (1000 water,
+    // every core); at 500 their hand-overs cost more than they save (a sixth more), and at
+    // 700 they save under a tenth.
+    static constexpr int DEFAULT_PARTICLES_PER_THREAD = 500;
 
     // Whether the neighbour search tests its candidates eight at a time and the rebucket
     // reads its records eight at a time (on by default where the machine has AVX2, x86-64
