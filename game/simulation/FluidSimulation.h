@@ -202,7 +202,7 @@ public:
     // the count.
     void setThreadCount(int threads, int minParticlesPerThread = DEFAULT_PARTICLES_PER_THREAD);
     int getThreadCount() const { return mThreadSetting; }
-    // From 1000 particles the workers save a fifth to a third of the step (1000 water,
+    // From 1000 particles the workers save an eighth to a third of the step (1000 water,
     // every core); at 500 their hand-overs cost more than they save (a sixth more), and at
     // 700 they save under a tenth.
     static constexpr int DEFAULT_PARTICLES_PER_THREAD = 500;
