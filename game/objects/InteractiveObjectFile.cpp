@@ -231,9 +231,14 @@ xmlDocPtr InteractiveObject::writeDescription(Vostrel::PropertyList const& prope
         return nullptr;
     }
     xmlNodePtr shapes = xmlNewChild(root, nullptr, BAD_CAST "Shapes", nullptr);
-    for (Polygon const& polygon : mLocalShapes) {
+    for (size_t s = 0; s < mLocalShapes.size(); ++s) {
+        // The vacuum shape is built from the vacuum properties when loading ends: written
+        // as a stored shape it would come back beside a newly built one, one more per save.
+        if (mVacuumShapeIndex != kVacuumPending && static_cast<int>(s) == mVacuumShapeIndex) {
+            continue;
+        }
         xmlNodePtr shape = xmlNewChild(shapes, nullptr, BAD_CAST "Shape", nullptr);
-        for (Vector2 const& v : polygon) {
+        for (Vector2 const& v : mLocalShapes[s]) {
             xmlNodePtr point = xmlNewChild(shape, nullptr, BAD_CAST "Point", nullptr);
             Vostrel::XML::newVector2(point, "pos", v);
         }

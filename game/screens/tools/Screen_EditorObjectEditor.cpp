@@ -308,6 +308,12 @@ void Screen_EditorObjectEditor::_deleteShape() {
         return;
     }
     mObject->mLocalShapes.erase(mObject->mLocalShapes.begin() + mCurrentShape);
+    // Saving leaves out the shape at the vacuum index (loading builds it again from the
+    // properties): the index follows the shapes before it, or a drawn shape would be left out.
+    int& vacuum = mObject->mVacuumShapeIndex;
+    if (vacuum >= 0 && vacuum != InteractiveObject::kVacuumPending) {
+        vacuum = vacuum == mCurrentShape ? -1 : (vacuum > mCurrentShape ? vacuum - 1 : vacuum);
+    }
     mCurrentShape = mObject->mLocalShapes.empty() ? -1 : 0;
     mSelectedPoints.clear();
     _selectionUpdated();

@@ -195,6 +195,38 @@ TEST_F(ObjectDescriptionTest, WrittenDescriptionReadsBackTheSame) {
     EXPECT_EQ(copy->mProperties["GearIndex"].asString(), "1");
 }
 
+// The vacuum shape is built from the properties on every load; a save that stored it as
+// well gave one more cone per save and load.
+TEST_F(ObjectDescriptionTest, WritingLeavesOutTheBuiltVacuumShape) {
+    auto writeText = [](InteractiveObject const& object) {
+        xmlDocPtr doc = object.writeDescription(object.mProperties);
+        xmlChar* text = nullptr;
+        int size = 0;
+        xmlDocDumpMemory(doc, &text, &size);
+        std::string const written(reinterpret_cast<char*>(text), static_cast<size_t>(size));
+        xmlFree(text);
+        Vostrel::XML::cleanupDoc(doc);
+        return written;
+    };
+    Completions done;
+    auto object = load(document("<Shapes>" + shape(square()) + "</Shapes>" +
+                                properties({{"VacuumOn", "1"}, {"VacuumMaxD", "4"}})),
+                       done);
+    ASSERT_EQ(done.results, std::vector<int>{1});
+    ASSERT_EQ(object->mLocalShapes.size(), 2u);
+    ASSERT_EQ(object->mVacuumShapeIndex, 1);
+    std::string const first = writeText(*object);
+
+    Completions again;
+    auto copy = load(first, again);
+    ASSERT_EQ(again.results, std::vector<int>{1});
+    ASSERT_EQ(copy->mLocalShapes.size(), 2u) << "the stored square and one vacuum shape";
+    EXPECT_EQ(copy->mVacuumShapeIndex, 1);
+    EXPECT_EQ(copy->mLocalShapes[0], object->mLocalShapes[0]);
+    EXPECT_EQ(copy->mLocalShapes[1], object->mLocalShapes[1]);
+    EXPECT_EQ(writeText(*copy), first);
+}
+
 struct Defaults {
     std::vector<InteractiveObject::GotPropertyListCallbackParameters> got;
     void onGot(void* data) {
