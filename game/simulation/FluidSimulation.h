@@ -765,8 +765,10 @@ private:
     }
     // The search cells a task of the search order's sort takes.
     static constexpr int kSortCells = 128;
-    // The slots a rebucket task (a stretch of one kind's pool) takes.
-    static constexpr int kStretch = 512;
+    // The slots a rebucket task (a stretch of one kind's pool) takes. Short enough that a
+    // level's pools (400 a kind) or a thousand water give every worker a stretch: with 512,
+    // four stretches held eight threads' first stage up (a twentieth of a 1000-particle step).
+    static constexpr int kStretch = 128;
     // f(row) for every search row in pass order: even rows, then odd rows.
     template <class F> void _forEachRow(F f) {
         for (int parity = 0; parity < 2; ++parity) {
