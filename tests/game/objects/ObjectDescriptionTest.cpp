@@ -22,6 +22,21 @@ protected:
         object->init("/Tumbel/Objects/t.hs", level, done.callback());
         return object;
     }
+
+    // What the writer gives for the object and properties, as text.
+    static std::string written(InteractiveObject const& object, Vostrel::PropertyList const& properties) {
+        xmlDocPtr doc = object.writeDescription(properties);
+        if (!doc) {
+            return std::string();
+        }
+        xmlChar* text = nullptr;
+        int size = 0;
+        xmlDocDumpMemory(doc, &text, &size);
+        std::string const result(reinterpret_cast<char*>(text), static_cast<size_t>(size));
+        xmlFree(text);
+        Vostrel::XML::cleanupDoc(doc);
+        return result;
+    }
 };
 
 TEST_F(ObjectDescriptionTest, OneSpritesElementOfThreeCompletesOnceAfterInitFinished) {
@@ -168,17 +183,11 @@ TEST_F(ObjectDescriptionTest, WrittenDescriptionReadsBackTheSame) {
     Vostrel::PropertyList props;
     props.setValueForKey("GearIndex", Vostrel::Property("1"));
     props.setValueForKey("PathPos0", Vostrel::Property(Vector2(1.0f, 2.0f)));
-    xmlDocPtr doc = object->writeDescription(props);
-    ASSERT_NE(doc, nullptr);
-    xmlChar* text = nullptr;
-    int size = 0;
-    xmlDocDumpMemory(doc, &text, &size);
-    std::string const written(reinterpret_cast<char*>(text), static_cast<size_t>(size));
-    xmlFree(text);
-    Vostrel::XML::cleanupDoc(doc);
+    std::string const text = written(*object, props);
+    ASSERT_FALSE(text.empty());
 
     Completions again;
-    auto copy = load(written, again);
+    auto copy = load(text, again);
     ASSERT_EQ(again.results, std::vector<int>{1});
     ASSERT_EQ(copy->mLocalShapes.size(), object->mLocalShapes.size());
     for (size_t i = 0; i < copy->mLocalShapes.size(); ++i) {
@@ -198,16 +207,7 @@ TEST_F(ObjectDescriptionTest, WrittenDescriptionReadsBackTheSame) {
 // The vacuum shape is built from the properties on every load; a save that stored it as
 // well gave one more cone per save and load.
 TEST_F(ObjectDescriptionTest, WritingLeavesOutTheBuiltVacuumShape) {
-    auto writeText = [](InteractiveObject const& object) {
-        xmlDocPtr doc = object.writeDescription(object.mProperties);
-        xmlChar* text = nullptr;
-        int size = 0;
-        xmlDocDumpMemory(doc, &text, &size);
-        std::string const written(reinterpret_cast<char*>(text), static_cast<size_t>(size));
-        xmlFree(text);
-        Vostrel::XML::cleanupDoc(doc);
-        return written;
-    };
+    auto writeText = [](InteractiveObject const& object) { return written(object, object.mProperties); };
     Completions done;
     auto object = load(document("<Shapes>" + shape(square()) + "</Shapes>" +
                                 properties({{"VacuumOn", "1"}, {"VacuumMaxD", "4"}})),
