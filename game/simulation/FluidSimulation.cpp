@@ -1439,11 +1439,12 @@ void FluidSimulation::_calculate_densities() {
     auto pack = [&](int begin, int end) { _packRange(begin, end); };
     auto search = [&](SearchRow& row) { _searchRow(row, kNoCap); };
     auto inputs = [&](int begin, int end) { _takePairInputs(begin, end); };
+    // The lists go to whichever thread is first done with its own rows.
     auto lists = [&] {
         _editCellLists();
         _mapSlots();
     };
-    _rowPasses(pack, search, inputs, lists);
+    _rowPasses(pack, search, inputs, lists, true);
     if (_finishSearch()) {
         _takePairInputs(0, mPackedCount);
     }

@@ -565,13 +565,15 @@ private:
     // does its share's even rows, then its odd rows, then takes rows still untaken from
     // the others' shares (from their ends), so a late or busy thread holds nobody up.
     // side() is done by the calling thread alongside (first, with no workers): it must
-    // touch nothing the passes do.
+    // touch nothing the passes do. sideAnywhere: by the first thread done with its own
+    // share instead, so the calling thread starts its rows at once (with eight threads one
+    // of them idles at a share's end anyway; the side must then not need the calling thread).
     template <class Before, class Pairs, class After> void _rowPasses(Before& before, Pairs& pairs, After& after) {
         auto nothing = [] {};
         _rowPasses(before, pairs, after, nothing);
     }
     template <class Before, class Pairs, class After, class Side>
-    void _rowPasses(Before& before, Pairs& pairs, After& after, Side& side) {
+    void _rowPasses(Before& before, Pairs& pairs, After& after, Side& side, bool sideAnywhere = false) {
         int const rows = mSearchRows;
         SearchRow* data = mSearchRowData.data();
         auto last = [&](int r) { return data[r + 1 < rows ? r + 1 : r].last; };
@@ -640,12 +642,16 @@ private:
             }
             odd(data[r]);
         };
+        std::atomic<bool> sideTaken{false};
         auto task = [&](int) {
             int const me = FluidWorkers::threadIndex() % threads;
             for (int parity = 0; parity < 2; ++parity) {
                 for (int r = shares[me] + parity; r < shares[me + 1]; r += 2) {
                     row(r);
                 }
+            }
+            if (sideAnywhere && !sideTaken.exchange(true, std::memory_order_acq_rel)) {
+                side();
             }
             for (int other = 1; other < threads; ++other) {
                 int const s = (me + other) % threads;
@@ -657,7 +663,11 @@ private:
                 }
             }
         };
-        mStepWorkers->run(threads, task, side);
+        if (sideAnywhere) {
+            mStepWorkers->run(threads, task);
+        } else {
+            mStepWorkers->run(threads, task, side);
+        }
     }
     // The threads' shares of the search rows: thread t has rows [shares[t], shares[t + 1]),
     // each share starting at an even row and holding about as much work (pairs and
