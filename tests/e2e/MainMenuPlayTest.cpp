@@ -41,6 +41,11 @@ std::string today(char const* format) {
     return text;
 }
 
+// The daily visit's day as the game writes it, today.
+std::string visitDay() {
+    return today("%D") + ":" + today("%j");
+}
+
 } // namespace
 
 TEST(MainMenuPlayE2E, ANewPlayerOpensTheMenuPlaysIntoTheTutorialAndQuitsWithTheExitKey) {
@@ -52,6 +57,8 @@ TEST(MainMenuPlayE2E, ANewPlayerOpensTheMenuPlaysIntoTheTutorialAndQuitsWithTheE
     // menu within about 80 frames; it is saved at frame 120, its play button at (910, 470)
     // clicked at 130, and the tutorial, after a fade of about a second, saved at 280.
     content.write("play.txt", "f130 click 910 470\nf290 key Escape\n");
+    // The game records its visit on the day it starts; a run across midnight ends a day later.
+    std::string const dayAtStart = visitDay();
     E2E::GameProcess game(E2E::gameBinary(),
                           {"--tvkit-input-script", "play.txt", "--tvkit-screenshot-frame", "120:menu.png",
                            "--tvkit-screenshot-frame", "280:tutorial.png", "--tvkit-exit-after", "60"},
@@ -115,7 +122,9 @@ TEST(MainMenuPlayE2E, ANewPlayerOpensTheMenuPlaysIntoTheTutorialAndQuitsWithTheE
         day = it.getStringAtIndex(0);
     }
     Vostrel::DatabaseManager::closeDatabase();
-    EXPECT_EQ(day, today("%D") + ":" + today("%j"));
+    std::string const dayAtEnd = visitDay();
+    EXPECT_TRUE(day == dayAtStart || day == dayAtEnd)
+        << day << " is neither " << dayAtStart << " nor " << dayAtEnd;
 
     // Nothing severe and no content missing along the way.
     std::istringstream err(result.err);
