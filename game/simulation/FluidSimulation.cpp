@@ -435,7 +435,10 @@ inline void addPairForces(float* __restrict forces, int32_t const* a, int32_t co
 // whose particles the row has moved yet (stamps not stamp) is as close as it was then, so
 // only the others are measured again in order. (A pair's verdict is then known long before
 // its positions would be, so few pairs wait on the pair before them.) moved marks the
-// particles moved.
+// particles moved. Most pairs are measured again: most particles move in their row. A
+// bound on how far each has moved (skipping a pair still far enough apart) leaves a fifth
+// of them to measure, yet the pass took 1.1-1.3 times as long: that test waits on the
+// moves' results where the stamps do not.
 template <class Keeps>
 inline void constrainRow(Vector2* __restrict at, uint8_t* __restrict moved, uint32_t* __restrict stamps,
                          uint32_t stamp, int32_t const* __restrict first, int32_t const* __restrict second,
