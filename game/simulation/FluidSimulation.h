@@ -197,14 +197,16 @@ public:
     FluidSimulation& operator=(FluidSimulation const&) = delete;
 
     // The threads the step's passes may use: 1 for none (the default), 0 for every core.
-    // A step uses at most one thread per minParticlesPerThread packed particles, so a
-    // small level stays on the calling thread; the results are the same bits whatever
-    // the count.
+    // A step of fewer than twice minParticlesPerThread live particles stays on the
+    // calling thread, so a small level does; a larger one uses every thread of the
+    // setting (a step of 1000 or 2000 water held to one thread per 500 particles took a
+    // fifth longer than on all eight). The results are the same bits whatever the count.
     void setThreadCount(int threads, int minParticlesPerThread = DEFAULT_PARTICLES_PER_THREAD);
     int getThreadCount() const { return mThreadSetting; }
-    // From 1000 particles the workers save an eighth to a third of the step (1000 water,
-    // every core); at 500 their hand-overs cost more than they save (a sixth more), and at
-    // 700 they save under a tenth.
+    // From 1000 particles the workers have saved up to a third of the step (1000 water,
+    // every core) on a quiet machine, and cost a tenth more on a busy one; at 500 their
+    // hand-overs cost more than they save (a sixth more), and at 700 they save under a
+    // tenth.
     static constexpr int DEFAULT_PARTICLES_PER_THREAD = 500;
 
     // Whether the neighbour search tests its candidates eight at a time and the rebucket
