@@ -14,15 +14,20 @@
 //   ../shared/anchors/fluid in the team's notes): N water particles spaced 1.25 in rows
 //   from (1, 1), floor(sqrt(0.75 N)) to a row (fewer when the block would come nearer
 //   than 4 units to the far wall), in a box of 64 s x 96 s with s = max(1, sqrt(N / 2000)),
-//   gravity -10, 1/60 s steps, 60 steps before timing; one iteration is a whole step as
-//   the world runs it (update, then twice the constraints and a clamp into the box), in
-//   wall-clock time; K is the simulation's thread count. Counter "checksum": the
-//   particles' position bits after the 60 steps (the same for every K); "close
-//   pairs/particle": the pairs closer than the spacing then.
+//   gravity -10, 1/60 s steps, 60 steps before timing, then the 600 timed steps the
+//   reference program times (the water is still falling and spreading then, so its pairs
+//   and cost change from step to step: a count set by run time, half a second, timed
+//   about steps 60-200 at 16000 and 60-4000 at 1000, not the reference program's). One
+//   iteration is a whole step as the world runs it (update, then twice the constraints
+//   and a clamp into the box), in wall-clock time; K is the simulation's thread count.
+//   Counters "checksum" and "end checksum": the particles' position bits after the 60
+//   steps and after the timed ones (the same for every K); "close pairs/particle": the
+//   pairs closer than the spacing after the 60 steps.
 //
 // Each iteration is one step; the reported time is the time per step, and the counter
 // "ns/particle-step" divides it by the live particles. Run with
-// --benchmark_repetitions=5 --benchmark_report_aggregates_only=true for medians.
+// --benchmark_repetitions=5 --benchmark_report_aggregates_only=true for medians (or,
+// on a shared machine, alternate runs of two builds and compare them run by run).
 #include <benchmark/benchmark.h>
 
 #include "game/simulation/FluidSimulation.h"
@@ -272,6 +277,9 @@ private:
     FluidSimulation mSim;
 };
 
+// The steps the reference program times after its warm-up.
+constexpr int kAnchorTimedSteps = 600;
+
 void AnchorScene(benchmark::State& state) {
     int const n = static_cast<int>(state.range(0));
     AnchorBox box(n);
@@ -299,6 +307,7 @@ void AnchorScene(benchmark::State& state) {
     reportPerParticle(state, seconds, steps * n);
     state.counters["pairs/particle"] = steps > 0.0 ? pairs / steps / n : 0.0;
     state.counters["ns/pair"] = pairs > 0.0 ? seconds * 1e9 / pairs : 0.0;
+    state.counters["end checksum"] = positionChecksum(box.sim());
 }
 
 } // namespace
@@ -306,6 +315,7 @@ void AnchorScene(benchmark::State& state) {
 BENCHMARK(AnchorScene)
     ->ArgNames({"", "threads"})
     ->ArgsProduct({{1000, 2000, 4000, 16000}, {1, 0}})
+    ->Iterations(kAnchorTimedSteps)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(WaterBox)->Arg(1000)->Arg(4000)->Arg(16000)->UseManualTime()->Unit(benchmark::kMicrosecond);
