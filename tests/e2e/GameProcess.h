@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -350,13 +351,69 @@ public:
         }
         closeFd(mOut);
         closeFd(mErr);
+        if (!mResult.exited || mResult.status != 0) {
+            // Said at once, ahead of the test's own messages (which quote the whole log): a
+            // run that went wrong once in CI is read from the head of its output.
+            std::fprintf(stderr, "%s", ending().c_str());
+        }
         return mResult;
     }
 
+    // How an ended run ended: its status or signal, the crash handler's backtrace (the
+    // working folder's "logFile.txt") and the last lines of its standard error.
+    std::string ending() const {
+        std::string text = "[e2e] " + mBinary + (mResult.timedOut ? " was killed at its deadline" : "") +
+                           (mResult.exited ? " exited with status " : " ended by signal ") +
+                           std::to_string(mResult.status) + " after " + std::to_string(mResult.seconds) +
+                           " s\n";
+        std::ifstream crash(mFolder + "/logFile.txt");
+        std::string const backtrace((std::istreambuf_iterator<char>(crash)),
+                                    std::istreambuf_iterator<char>());
+        if (!backtrace.empty()) {
+            text += "[e2e] its crash log:\n" + backtrace + functionsOf(backtrace);
+        }
+        size_t const tail = 30;
+        size_t const from = mResult.errLines.size() > tail ? mResult.errLines.size() - tail : 0;
+        text += "[e2e] the last lines of its standard error:\n";
+        for (size_t i = from; i < mResult.errLines.size(); ++i) {
+            text += "  " + mResult.errLines[i].text + "\n";
+        }
+        return text;
+    }
+
 private:
-    bool waitFor(std::vector<OutputLine> const& lines, std::string const& text, double seconds, size_t count = 1) {
-        Clock::time_point const until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                           std::chrono::duration<double>(seconds * timeFactor()));
+    // The functions and lines of the program's own frames in a backtrace ("binary(+0x1f00)"),
+    // as addr2line names them (nothing without it).
+    std::string functionsOf(std::string const& backtrace) const {
+        std::string const mark = mBinary + "(+0x";
+        std::string offsets;
+        for (size_t at = backtrace.find(mark); at != std::string::npos; at = backtrace.find(mark, at + 1)) {
+            size_t const from = at + mark.size() - 2;
+            size_t const to = backtrace.find(')', from);
+            if (to != std::string::npos) {
+                offsets += " " + backtrace.substr(from, to - from);
+            }
+        }
+        if (offsets.empty() || std::system("command -v addr2line >/dev/null 2>&1") != 0) {
+            return std::string();
+        }
+        std::string text = "[e2e] its own frames:\n";
+        if (FILE* pipe = popen(("addr2line -Cfip -e " + mBinary + offsets).c_str(), "r")) {
+            char buffer[4096];
+            size_t n = 0;
+            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+                text.append(buffer, n);
+            }
+            pclose(pipe);
+        }
+        return text;
+    }
+
+    bool waitFor(std::vector<OutputLine> const& lines, std::string const& text, double seconds,
+                 size_t count = 1) {
+        Clock::time_point const until =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(seconds * timeFactor()));
         for (;;) {
             size_t found = 0;
             for (OutputLine const& line : lines) {
