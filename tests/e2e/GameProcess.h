@@ -200,13 +200,11 @@ struct RunResult {
 };
 
 // The game (or any program) as a child process.
-// Where a stalled program stands, so a stall seen once in CI can still be traced.
-inline std::string threadStacks(pid_t pid) {
-    if (std::system("command -v gdb >/dev/null 2>&1") != 0) {
+// What a command of a tool prints, empty when the tool is not installed.
+inline std::string toolOutput(char const* tool, std::string const& command) {
+    if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0) {
         return std::string();
     }
-    std::string const command =
-        "timeout 60 gdb -p " + std::to_string(pid) + " -batch -nx -ex 'thread apply all bt 30' 2>/dev/null";
     std::string text;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -217,6 +215,12 @@ inline std::string threadStacks(pid_t pid) {
         pclose(pipe);
     }
     return text;
+}
+
+// Where a stalled program stands, so a stall seen once in CI can still be traced.
+inline std::string threadStacks(pid_t pid) {
+    return toolOutput("gdb", "timeout 60 gdb -p " + std::to_string(pid) +
+                                 " -batch -nx -ex 'thread apply all bt 30' 2>/dev/null");
 }
 
 class GameProcess {
@@ -394,19 +398,9 @@ private:
                 offsets += " " + backtrace.substr(from, to - from);
             }
         }
-        if (offsets.empty() || std::system("command -v addr2line >/dev/null 2>&1") != 0) {
-            return std::string();
-        }
-        std::string text = "[e2e] its own frames:\n";
-        if (FILE* pipe = popen(("addr2line -Cfip -e " + mBinary + offsets).c_str(), "r")) {
-            char buffer[4096];
-            size_t n = 0;
-            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-                text.append(buffer, n);
-            }
-            pclose(pipe);
-        }
-        return text;
+        std::string const named =
+            offsets.empty() ? std::string() : toolOutput("addr2line", "addr2line -Cfip -e " + mBinary + offsets);
+        return named.empty() ? named : "[e2e] its own frames:\n" + named;
     }
 
     bool waitFor(std::vector<OutputLine> const& lines, std::string const& text, double seconds,
