@@ -392,10 +392,11 @@ private:
         std::string const mark = mBinary + "(+0x";
         std::string offsets;
         for (size_t at = backtrace.find(mark); at != std::string::npos; at = backtrace.find(mark, at + 1)) {
-            size_t const from = at + mark.size() - 2;
-            size_t const to = backtrace.find(')', from);
-            if (to != std::string::npos) {
-                offsets += " " + backtrace.substr(from, to - from);
+            // Only hexadecimal offsets go on the command line.
+            size_t const from = at + mark.size();
+            size_t const to = backtrace.find_first_not_of("0123456789abcdef", from);
+            if (to != std::string::npos && to > from && backtrace[to] == ')') {
+                offsets += " 0x" + backtrace.substr(from, to - from);
             }
         }
         std::string const named =
