@@ -199,7 +199,6 @@ struct RunResult {
     std::vector<OutputLine> errLines; // standard error: the engine's log with VOSTREL_LOG=1
 };
 
-// The game (or any program) as a child process.
 // What a command of a tool prints, empty when the tool is not installed.
 inline std::string toolOutput(char const* tool, std::string const& command) {
     if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0) {
@@ -223,6 +222,7 @@ inline std::string threadStacks(pid_t pid) {
                                  " -batch -nx -ex 'thread apply all bt 30' 2>/dev/null");
 }
 
+// The game (or any program) as a child process.
 class GameProcess {
 public:
     GameProcess(std::string binary, std::vector<std::string> arguments, std::string workingFolder,
@@ -404,11 +404,9 @@ private:
         return named.empty() ? named : "[e2e] its own frames:\n" + named;
     }
 
-    bool waitFor(std::vector<OutputLine> const& lines, std::string const& text, double seconds,
-                 size_t count = 1) {
-        Clock::time_point const until =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                               std::chrono::duration<double>(seconds * timeFactor()));
+    bool waitFor(std::vector<OutputLine> const& lines, std::string const& text, double seconds, size_t count = 1) {
+        Clock::time_point const until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                           std::chrono::duration<double>(seconds * timeFactor()));
         for (;;) {
             size_t found = 0;
             for (OutputLine const& line : lines) {
