@@ -920,6 +920,11 @@ __attribute__((target("avx2"))) int stretchWide(StretchWork& w, int n) {
     __m256 largest = zero;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
+        // Most records were last written by other cores (the row passes write them in
+        // search order): their lines are asked for two groups ahead.
+        for (int j = i + 16; j < std::min(n, i + 24); ++j) {
+            prefetchRecord<0>(w.records + j);
+        }
         FluidParticle const& p = w.records[i];
         __m256 const x = _mm256_i32gather_ps(&p.mPosition.x, lanes, 1);
         __m256 const y = _mm256_i32gather_ps(&p.mPosition.y, lanes, 1);
