@@ -594,9 +594,11 @@ void FluidSimulation::_makeStepArrays() {
     mStretchMoves.assign(stretches, 0);
     mStretchChangedIds.assign(slots, 0);
     mStretchMoverIds.assign(slots, 0);
-    mSlotNewSearchCell.assign(slots, 0);
+    mStretchMoverOld.assign(slots, -1);
+    mStretchMoverNew.assign(slots, 0);
     mMovers.assign(slots, 0);
     mMoverOldCell.assign(slots, -1);
+    mMoverNewCell.assign(slots, 0);
     mChunkMovers.assign(slots, 0);
     mSlotNewCell.assign(slots, 0);
     mStretchLargest.assign(stretches, 0.0f);
@@ -795,12 +797,15 @@ void FluidSimulation::_listMovers() {
         int const begin = (stretch % perKind) * kStretch;
         size_t const base = static_cast<size_t>(k * mParticlesPerFluid + begin);
         if (!remade) {
-            for (int j = 0; j < mStretchMoves[static_cast<size_t>(stretch)]; ++j) {
-                int const id = mStretchMoverIds[base + static_cast<size_t>(j)];
-                mMoverOldCell[static_cast<size_t>(movers)] = mSlotSearchCell[static_cast<size_t>(id)];
-                mSlotSearchCell[static_cast<size_t>(id)] = mSlotNewSearchCell[static_cast<size_t>(id)];
-                mMovers[static_cast<size_t>(movers++)] = id;
-            }
+            // The stretch noted its movers' ids and cells side by side, in slot order.
+            int const n = mStretchMoves[static_cast<size_t>(stretch)];
+            std::copy_n(mStretchMoverIds.begin() + static_cast<std::ptrdiff_t>(base), n,
+                        mMovers.begin() + movers);
+            std::copy_n(mStretchMoverOld.begin() + static_cast<std::ptrdiff_t>(base), n,
+                        mMoverOldCell.begin() + movers);
+            std::copy_n(mStretchMoverNew.begin() + static_cast<std::ptrdiff_t>(base), n,
+                        mMoverNewCell.begin() + movers);
+            movers += n;
             continue;
         }
         FluidParticleSet const& set = mFluids[static_cast<size_t>(k)].mParticleSet;
@@ -811,9 +816,11 @@ void FluidSimulation::_listMovers() {
                 continue;
             }
             int const id = static_cast<int>(base) + i - begin;
-            mSlotSearchCell[static_cast<size_t>(id)] =
+            int const cell =
                 searchCell(p.mPosition.y, mSearchOrigin.y, mSearchInvCell, mSearchRows) * mSearchColumns +
                 searchCell(p.mPosition.x, mSearchOrigin.x, mSearchInvCell, mSearchColumns);
+            mSlotSearchCell[static_cast<size_t>(id)] = cell;
+            mMoverNewCell[static_cast<size_t>(movers)] = cell;
             mMovers[static_cast<size_t>(movers++)] = id;
         }
     }
@@ -828,11 +835,13 @@ namespace {
 struct StretchWork {
     FluidParticle const* __restrict records;
     int const* __restrict oldCell;
-    int const* __restrict oldSearch;
+    int* __restrict search; // the search cells: the old ones, made new
     int* __restrict newCell;
-    int* __restrict newSearch;
+    uint8_t* __restrict moved;
     int* __restrict changed;
     int* __restrict movers;
+    int* __restrict moverOld;
+    int* __restrict moverNew;
     int base; // the slot id of records[0]
     Grid grid;
     float lastColumn;
@@ -849,6 +858,7 @@ struct StretchWork {
     void one(int i) {
         FluidParticle const& p = records[i];
         if (!p.mAlive) {
+            moved[i] = 0;
             return;
         }
         float const x = p.mPosition.x;
@@ -861,11 +871,15 @@ struct StretchWork {
         if (cell != oldCell[i]) {
             changed[changes++] = base + i;
         }
-        int const search = searchCell(y, searchY, searchInv, searchRows) * searchColumns +
-                           searchCell(x, searchX, searchInv, searchColumns);
-        newSearch[i] = search;
-        if (search != oldSearch[i]) {
-            movers[moves++] = base + i;
+        int const found = searchCell(y, searchY, searchInv, searchRows) * searchColumns +
+                          searchCell(x, searchX, searchInv, searchColumns);
+        int const old = search[i];
+        moved[i] = found != old;
+        if (found != old) {
+            movers[moves] = base + i;
+            moverOld[moves] = old;
+            moverNew[moves++] = found;
+            search[i] = found;
         }
         largest = std::max(largest, p.mInteractionRadiusSq);
     }
@@ -942,13 +956,27 @@ __attribute__((target("avx2"))) int stretchWide(StretchWork& w, int n) {
                                searchColumns),
             searchLanes(x, searchX, searchInv, lastSearchColumn, lastSearchColumnI));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(w.newCell + i), cell);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w.newSearch + i), found);
         __m256i const sameCell =
             _mm256_cmpeq_epi32(cell, _mm256_loadu_si256(reinterpret_cast<__m256i const*>(w.oldCell + i)));
-        __m256i const sameSearch =
-            _mm256_cmpeq_epi32(found, _mm256_loadu_si256(reinterpret_cast<__m256i const*>(w.oldSearch + i)));
         w.changes += noteLanes(sameCell, dead, w.base + i, w.changed + w.changes);
-        w.moves += noteLanes(sameSearch, dead, w.base + i, w.movers + w.moves);
+        // The search cells: a dead slot's stays as it is.
+        __m256i const old = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(w.search + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w.search + i), _mm256_blendv_epi8(found, old, dead));
+        unsigned const moves = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(
+                                   _mm256_or_si256(_mm256_cmpeq_epi32(found, old), dead)))) ^ 0xFFu;
+        std::memcpy(w.moved + i, &kLaneBytes.bytes[moves & 0xFu], 4);
+        std::memcpy(w.moved + i + 4, &kLaneBytes.bytes[moves >> 4], 4);
+        if (moves != 0) {
+            int olds[8], founds[8];
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(olds), old);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(founds), found);
+            for (unsigned bits = moves; bits != 0; bits &= bits - 1) {
+                int const lane = __builtin_ctz(bits);
+                w.movers[w.moves] = w.base + i + lane;
+                w.moverOld[w.moves] = olds[lane];
+                w.moverNew[w.moves++] = founds[lane];
+            }
+        }
         largest = _mm256_max_ps(_mm256_andnot_ps(_mm256_castsi256_ps(dead), radiusSq), largest);
     }
     float lanesLargest[8];
@@ -972,9 +1000,11 @@ void FluidSimulation::_rebucketStretch(int stretch) {
                   mSlotCell.data() + base,
                   mSlotSearchCell.data() + base,
                   mSlotNewCell.data() + base,
-                  mSlotNewSearchCell.data() + base,
+                  mSlotMoved.data() + base,
                   mStretchChangedIds.data() + base,
                   mStretchMoverIds.data() + base,
+                  mStretchMoverOld.data() + base,
+                  mStretchMoverNew.data() + base,
                   base,
                   mFluidGrid,
                   static_cast<float>(mFluidGrid.columns - 1),
@@ -1172,18 +1202,15 @@ int FluidSimulation::_sortMovers() {
     }
     std::fill(mChunkMoverStart.begin(), mChunkMoverStart.end(), 0);
     for (int m = 0; m < mMoverCount; ++m) {
-        int const id = mMovers[static_cast<size_t>(m)];
-        mSlotMoved[static_cast<size_t>(id)] = 1;
-        ++mChunkMoverStart[static_cast<size_t>(mSlotSearchCell[static_cast<size_t>(id)] / kSortCells) + 1];
+        ++mChunkMoverStart[static_cast<size_t>(mMoverNewCell[static_cast<size_t>(m)] / kSortCells) + 1];
     }
     for (int ch = 0; ch < chunks; ++ch) {
         mChunkMoverStart[static_cast<size_t>(ch) + 1] += mChunkMoverStart[static_cast<size_t>(ch)];
     }
     std::copy(mChunkMoverStart.begin(), mChunkMoverStart.end(), mChunkFirst.begin());
     for (int m = 0; m < mMoverCount; ++m) {
-        int const id = mMovers[static_cast<size_t>(m)];
-        int const ch = mSlotSearchCell[static_cast<size_t>(id)] / kSortCells;
-        mChunkMovers[static_cast<size_t>(mChunkFirst[static_cast<size_t>(ch)]++)] = id;
+        int const ch = mMoverNewCell[static_cast<size_t>(m)] / kSortCells;
+        mChunkMovers[static_cast<size_t>(mChunkFirst[static_cast<size_t>(ch)]++)] = mMovers[static_cast<size_t>(m)];
     }
     mSortOnePass = !mOrderStale && gOneStageSort.load(std::memory_order_relaxed);
     if (mSortOnePass) {
@@ -1325,9 +1352,6 @@ void FluidSimulation::_sortChunk(int ch) {
 void FluidSimulation::_sortFinish() {
     mSearchCellNext[static_cast<size_t>(mSearchColumns * mSearchRows)] =
         static_cast<int>(mSearchScratch.size());
-    for (int m = 0; m < mMoverCount; ++m) {
-        mSlotMoved[static_cast<size_t>(mMovers[static_cast<size_t>(m)])] = 0;
-    }
     mSearchOrder.swap(mSearchScratch);
     mSearchCellStart.swap(mSearchCellNext);
     mOrderStale = false;

@@ -902,22 +902,27 @@ private:
     std::vector<int> mPackedStamp;
     int mStepStamp;
     // The particles whose search cell changed (or that are new) in this step, in kind and
-    // slot order.
+    // slot order, and their new search cells; per slot id whether it is one of them (the
+    // rebucket's stretches write it for every slot they look at).
     std::vector<int> mMovers;
+    std::vector<int> mMoverNewCell;
     std::vector<uint8_t> mSlotMoved;
     int mMoverCount;
-    // The rebucket's scratch: per slot id the new fluid-grid and search cells; per stretch
-    // of a kind's slots (mStretchesPerKind a kind) the largest squared radius, the count
-    // of particles that changed fluid-grid cell and of those that changed search cell,
-    // their ids at the stretch's place in the id arrays; the stretches of this step.
+    // The rebucket's scratch: per slot id the new fluid-grid cell; per stretch of a kind's
+    // slots (mStretchesPerKind a kind) the largest squared radius, the count of particles
+    // that changed fluid-grid cell and of those that changed search cell, their ids (and
+    // the movers' old and new search cells) at the stretch's place in the id arrays; the
+    // stretches of this step. The stretches make the search cells new themselves: the
+    // walk that lists the movers then reads their lists only, not their slots.
     std::vector<int> mSlotNewCell;
-    std::vector<int> mSlotNewSearchCell;
     int mStretchesPerKind = 0;
     std::vector<float> mStretchLargest;
     std::vector<int> mStretchChanges;
     std::vector<int> mStretchMoves;
     std::vector<int> mStretchChangedIds;
     std::vector<int> mStretchMoverIds;
+    std::vector<int> mStretchMoverOld;
+    std::vector<int> mStretchMoverNew;
     std::vector<int> mRebucketTasks;
     int mRebucketTaskCount = 0;
     bool mOrderStale;
