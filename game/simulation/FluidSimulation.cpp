@@ -439,6 +439,15 @@ inline void addPairForces(float* __restrict forces, int32_t const* a, int32_t co
 // bound on how far each has moved (skipping a pair still far enough apart) leaves a fifth
 // of them to measure, yet the pass took 1.1-1.3 times as long: that test waits on the
 // moves' results where the stamps do not.
+// The pairs that act are nearly all those too close (or within a few hundredths of their
+// distance) as the row begins, yet sweeping only those and then checking the rest did not
+// pay either: the exact check is a second sweep through the positions in pair order (a
+// chain of its own, costing about what it saved), and a bound from how far each particle
+// went sends a fifth of the rows back to this sweep. Taking those pairs in order of
+// dependence (pairs sharing no particle side by side) made their sweep a fifth faster, less
+// than finding that order cost. Holding the last pair's two positions in registers, so that
+// a pair sharing a particle with it need not wait for its store, took 1.4 times as long:
+// which of the two it shares (if any) cannot be predicted.
 template <class Keeps>
 inline void constrainRow(Vector2* __restrict at, uint8_t* __restrict moved, uint32_t* __restrict stamps,
                          uint32_t stamp, int32_t const* __restrict first, int32_t const* __restrict second,
@@ -1311,7 +1320,9 @@ void FluidSimulation::_sortFill(int ch) {
 void FluidSimulation::_sortChunk(int ch) {
     // _sortCounts and _sortFill at once, where the chunk's place is known: a cell no
     // particle left keeps its old part of the order whole (only a cell some left is looked
-    // at particle by particle); its newcomers follow.
+    // at particle by particle); its newcomers follow. (Copying whole runs of cells none
+    // left or entered at once measured no faster: the time goes to fetching the old order
+    // and the start tables, which the step's other passes have pushed out of the cache.)
     SortChunkView const v = _sortChunkView(ch);
     int* arrivals = mCellNewCount.data();
     int* leavers = mCellLeavers.data();
