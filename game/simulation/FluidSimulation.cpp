@@ -1864,7 +1864,9 @@ bool FluidSimulation::_searchRow(SearchRow& row, int budget) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same search, compiled for AVX2 (no fused multiply-add: every sum and product is
-// rounded as in the four-lane form, so the pairs and densities keep their bits).
+// rounded as in the four-lane form, so the pairs and densities keep their bits). Compiled
+// for AVX-512 too (which brings fused multiply-add along: only with contraction off do the
+// bits stay) it took 2-4 % longer on one thread.
 __attribute__((target("avx2"))) bool FluidSimulation::_searchRowWide(SearchRow& row, int budget) {
     return _searchRowIn<8>(row, budget);
 }
@@ -2099,7 +2101,9 @@ void FluidSimulation::_pairForcesRow(SearchRow& row, float perStep) {
     int const count = row.count;
     // Four pairs at a time: each particle's inputs loaded whole and turned into lanes,
     // computed together, and the forces added lane by lane in pair order (pairs of one
-    // group often share a particle).
+    // group often share a particle). The additions to the shared particle wait for one
+    // another, yet writing each pair's forces aside and adding them in a short second loop
+    // saved nothing: the groups' other work already hides that wait.
     for (int i = 0; i < count; i += kLanes) {
         int const lanes = std::min(kLanes, count - i);
         // The indices as plain integers (they address the loads and stores only).
