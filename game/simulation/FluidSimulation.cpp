@@ -438,7 +438,9 @@ inline void addPairForces(float* __restrict forces, int32_t const* a, int32_t co
 // particles moved. Most pairs are measured again: most particles move in their row. A
 // bound on how far each has moved (skipping a pair still far enough apart) leaves a fifth
 // of them to measure, yet the pass took 1.1-1.3 times as long: that test waits on the
-// moves' results where the stamps do not.
+// moves' results where the stamps do not. (Measuring every pair again, without the stamps,
+// took 1.03-1.14 times as long; measuring the pairs too close at the start and the others
+// at two branches of their own, each nearly always going one way, changed nothing.)
 // The pairs that act are nearly all those too close (or within a few hundredths of their
 // distance) as the row begins, yet sweeping only those and then checking the rest did not
 // pay either: the exact check is a second sweep through the positions in pair order (a
@@ -2060,7 +2062,9 @@ bool FluidSimulation::_calculate_pair_forces(float dt) {
     auto splashes = [&] { _handleSplashNotes(); };
     if (integrate) {
         // Each row's particles are stepped and written to their records by the thread
-        // that has the row (the one that reads them again in the constraint passes).
+        // that has the row (the one that reads them again in the constraint passes). (On
+        // one thread, stepping them afterwards in slot order, the records front to back,
+        // took 1-3 % longer.)
         std::atomic<bool> changed{false};
         auto stretch = [&](int begin, int end) {
             _integratePacked(begin, end, dt);
