@@ -572,8 +572,8 @@ private:
     // of them idles at a share's end anyway; the side must then not need the calling thread).
     // On eight threads the threads wait on one another for about half their time, yet
     // letting them wait less did not pay: the passes are bound by what the cores share. (A
-    // row's packing, done twice in a row, took as long the second time while the other
-    // threads ran their rows, and under a third of that when the packings took turns.) So
+    // row's packing, done twice in a row, took four fifths as long the second time while the
+    // other threads ran their rows, and under a third of that when the packings took turns.) So
     // searching an odd row as soon as the even rows beside it had packed, and adding its
     // densities once they were done (the same bits), took 3-4 % longer; weighting the even
     // rows' shares by their packing, and grouping before() as after() is grouped (an odd
