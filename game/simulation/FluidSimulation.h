@@ -579,7 +579,11 @@ private:
     // rows' shares by their packing, and grouping before() as after() is grouped (an odd
     // row with the even row after it, so that one thread reads and writes a particle's
     // record in every pass), took up to 7 % longer; stealing every even row before any odd
-    // row changed nothing.
+    // row changed nothing. Running the search and the pair forces as one hand-over (a row's
+    // forces as soon as the rows around it were searched, the same bits), though a thread
+    // idles a sixth to a third of the search's time at its end, was no faster either: paired
+    // medians 1.00-1.05 at 1000-16000 water (at 4000 one sitting gave 0.91, the next 1.01),
+    // whether a thread took its own rows' forces before the others' searches or after.
     template <class Before, class Pairs, class After> void _rowPasses(Before& before, Pairs& pairs, After& after) {
         auto nothing = [] {};
         _rowPasses(before, pairs, after, nothing);
