@@ -584,6 +584,9 @@ private:
     // idles a sixth to a third of the search's time at its end, was no faster either: paired
     // medians 1.00-1.05 at 1000-16000 water (at 4000 one sitting gave 0.91, the next 1.01),
     // whether a thread took its own rows' forces before the others' searches or after.
+    // Nor was leaving a kilobyte of empty packed places between two threads' shares (so no
+    // thread writes the arrays within reach of another's prefetches; every bit the same):
+    // paired medians 0.99-1.03 at 1000-16000 water, though a row's packing took a fifth less.
     template <class Before, class Pairs, class After> void _rowPasses(Before& before, Pairs& pairs, After& after) {
         auto nothing = [] {};
         _rowPasses(before, pairs, after, nothing);
