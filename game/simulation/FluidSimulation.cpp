@@ -449,7 +449,12 @@ inline void addPairForces(float* __restrict forces, int32_t const* a, int32_t co
 // dependence (pairs sharing no particle side by side) made their sweep a fifth faster, less
 // than finding that order cost. Holding the last pair's two positions in registers, so that
 // a pair sharing a particle with it need not wait for its store, took 1.4 times as long:
-// which of the two it shares (if any) cannot be predicted.
+// which of the two it shares (if any) cannot be predicted. Nor did doing every pair without
+// a branch (a pair not too close writing its positions back unchanged: the same bits) pay:
+// 1.07-1.10 times as long at 1000-16000 water. Of the pairs a row looks at, four in five to
+// nine in ten are measured again and a sixth to a quarter act; the branches let the pairs
+// that do not act run ahead of the moves, where without them every pair waits for the
+// stores of the pair before.
 template <class Keeps>
 inline void constrainRow(Vector2* __restrict at, uint8_t* __restrict moved, uint32_t* __restrict stamps,
                          uint32_t stamp, int32_t const* __restrict first, int32_t const* __restrict second,
