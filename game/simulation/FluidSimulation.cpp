@@ -1611,7 +1611,10 @@ struct FluidSimulation::PairGroup {
 // an eight-lane division costs no more than a four-lane one here, but reading eight
 // candidates' values lane by lane, splitting the lanes into two groups and the second group's
 // branches cost more than the halved divisions save (so did taking four lanes where four or
-// fewer were left, and storing two plain groups' pairs eight lanes wide).
+// fewer were left, and storing two plain groups' pairs eight lanes wide). Nor did reading
+// the candidates from a copy of x, y, radius and key side by side, written as the particles
+// are packed (four loads and a transpose instead of sixteen loads): 0.99 to 1.03 times as
+// long, so the reads are not what the geometry waits on.
 FLUID_SEARCH_STEP void FluidSimulation::_groupGeometry(SearchArrays const& s, PairGroup& g, int const* n, int lanes,
                                                        float px, float py, float radiusI, int32_t pkey) {
     g.n = n;
