@@ -1616,7 +1616,9 @@ struct FluidSimulation::PairGroup {
 // are packed (four loads and a transpose instead of sixteen loads): 0.99 to 1.03 times as
 // long, so the reads are not what the geometry waits on. Nor did finding the candidates of a
 // whole cell's particles first and then taking all their groups in one loop (no loop ending
-// a particle, the same bits): 1.02 to 1.04 times as long.
+// a particle, the same bits): 1.02 to 1.04 times as long. The divisions are not it either:
+// a reciprocal estimate and one refinement in their place (other bits, so only a measure)
+// made the step 2 to 3 % shorter.
 FLUID_SEARCH_STEP void FluidSimulation::_groupGeometry(SearchArrays const& s, PairGroup& g, int const* n, int lanes,
                                                        float px, float py, float radiusI, int32_t pkey) {
     g.n = n;
