@@ -1880,7 +1880,10 @@ bool FluidSimulation::_searchRow(SearchRow& row, int budget) {
 // The same search, compiled for AVX2 (no fused multiply-add: every sum and product is
 // rounded as in the four-lane form, so the pairs and densities keep their bits). Compiled
 // for AVX-512 too (which brings fused multiply-add along: only with contraction off do the
-// bits stay) it took 2-4 % longer on one thread.
+// bits stay) it took 2-4 % longer on one thread. Nor does the rest of the step want a second
+// build: the whole step compiled for AVX2 (contraction off, the same bits) took 0.97-0.98
+// times as long on one thread, for the host's full instruction set 0.99-1.00, the gain
+// spread evenly over the passes.
 __attribute__((target("avx2"))) bool FluidSimulation::_searchRowWide(SearchRow& row, int budget) {
     return _searchRowIn<8>(row, budget);
 }
