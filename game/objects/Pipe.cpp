@@ -100,15 +100,23 @@ std::vector<std::string> split(std::string const& text, char separator) {
     }
 }
 
+// Numbers past this are no level's: a path point or width out there only overflows the
+// outline's sums into infinities (and NaN normals), so it counts as no number.
+constexpr float kMaxMagnitude = 1.0e6f;
+
+bool usable(float v) {
+    return std::isfinite(v) && std::fabs(v) <= kMaxMagnitude;
+}
+
 bool readFloat(char const* text, char** end, float& out) {
     out = std::strtof(text, end);
-    return *end != text && std::isfinite(out);
+    return *end != text && usable(out);
 }
 
 bool finiteFloat(PropertyList const& list, char const* key, float& out) {
     float const v = list[key].asFloat();
-    if (!std::isfinite(v)) {
-        Logger::printf(kTag, 3, "Pipe: \"%s\" is not a number; ignored\n", key);
+    if (!usable(v)) {
+        Logger::printf(kTag, 3, "Pipe: \"%s\" is not a number within a level's range; ignored\n", key);
         return false;
     }
     out = v;
@@ -193,7 +201,7 @@ void Pipe::setProperties(PropertyList const& properties) {
     }
 }
 
-// "x y, x y, ...": pieces that are not two numbers are skipped.
+// "x y, x y, ...": pieces that are not two numbers (within a level's range) are skipped.
 void Pipe::_readPathPoints(std::string const& text) {
     Path points;
     int skipped = 0;

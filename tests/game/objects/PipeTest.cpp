@@ -185,9 +185,24 @@ TEST_F(PipeTest, PathReadingKeepsItsBoundsAndDropsZeroLengthPieces) {
     }
     EXPECT_EQ(Pipe::kMaxPathPoints, pipe(props({{"PathPoints", pointsText(many)}}))->getPath().size());
 
+    // A number that is finite but past any level (it overflowed the outline into infinities
+    // and NaN normals) counts as no number: the point is skipped, the width ignored.
+    auto far = pipe(props({{"PipeWidth", std::string("3e38")},
+                           {"PathPoints", std::string("0 0, 0 3.3e38, 1 0, 1 4, -2 1, 6 1")}}));
+    EXPECT_EQ((Pipe::Path{{0, 0}, {1, 0}, {1, 4}, {-2, 1}, {6, 1}}), far->getPath());
+    EXPECT_FLOAT_EQ(pipe(props({}))->mPipeWidth, far->mPipeWidth);
+    for (auto const& shape : far->mWorldShapes) {
+        for (Vector2 const& v : shape) {
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+        }
+    }
+    Vector2 closest, normal;
+    far->getClosestPoint(Vector2(0.5f, 0.1f), closest, normal);
+    EXPECT_FALSE(std::isnan(normal.x) || std::isnan(normal.y));
+
     EXPECT_EQ(2, pipe(props({{"Smooth_SegmentsPerCurve", 1}}))->mSegmentsPerCurve);
     EXPECT_EQ(64, pipe(props({{"Smooth_SegmentsPerCurve", 1000}}))->mSegmentsPerCurve);
-    EXPECT_GE(log.lines.size(), 4u); // each bound was logged
+    EXPECT_GE(log.lines.size(), 6u); // each bound was logged
     // A smooth path keeps a control point on its anchor; only a curve that is one point goes.
     auto smooth = pipe(props({{"PipeType", std::string("Smooth")},
                               {"PathPoints", std::string("0 0, 0 0, 4 0, 4 0, 4 0, 4 0, 4 0, 8 0, 8 0, 9 0")}}));
