@@ -36,15 +36,12 @@ int intOf(PropertyList const& list, std::string const& key) {
     return list[key].asInt();
 }
 
-// Numbers from content are kept finite and within a range no level needs, so that no
-// later sum or product of them turns into an infinity or a NaN.
-constexpr float kMaxMagnitude = 1.0e6f;
-
+// A number from content as one no later sum turns into an infinity (see kMaxMagnitude).
 float finite(float v) {
     if (!std::isfinite(v)) {
         return 0.0f;
     }
-    return std::max(-kMaxMagnitude, std::min(v, kMaxMagnitude));
+    return std::max(-InteractiveObject::kMaxMagnitude, std::min(v, InteractiveObject::kMaxMagnitude));
 }
 
 float floatOf(PropertyList const& list, std::string const& key) {

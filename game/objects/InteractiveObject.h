@@ -25,6 +25,7 @@
 
 #include <libxml/tree.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -118,6 +119,11 @@ public:
     static constexpr int kMaxShapes = 256;
     static constexpr int kMaxShapePoints = 4096;
     static constexpr int kMaxSprites = 256;
+    // Numbers from content are kept finite and within a range no level needs, so that no
+    // later sum or product of them (an outline's, a transform's) turns into an infinity or
+    // a NaN.
+    static constexpr float kMaxMagnitude = 1.0e6f;
+    static bool usableNumber(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxMagnitude; }
     // The vacuum shape index while the vacuum waits to be built.
     static constexpr int kVacuumPending = 999;
 

@@ -27,7 +27,7 @@ bool isElement(xmlNodePtr node, char const* name) {
            std::strcmp(reinterpret_cast<char const*>(node->name), name) == 0;
 }
 
-// Two finite numbers separated by white space.
+// Two usable numbers (finite, within a level's range) separated by white space.
 bool parsePair(std::string const& text, Vector2& out) {
     char const* start = text.c_str();
     char* end = nullptr;
@@ -37,7 +37,7 @@ bool parsePair(std::string const& text, Vector2& out) {
     }
     char const* second = end;
     float const y = std::strtof(second, &end);
-    if (end == second || !std::isfinite(x) || !std::isfinite(y)) {
+    if (end == second || !InteractiveObject::usableNumber(x) || !InteractiveObject::usableNumber(y)) {
         return false;
     }
     out = Vector2(x, y);

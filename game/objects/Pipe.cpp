@@ -100,22 +100,16 @@ std::vector<std::string> split(std::string const& text, char separator) {
     }
 }
 
-// Numbers past this are no level's: a path point or width out there only overflows the
-// outline's sums into infinities (and NaN normals), so it counts as no number.
-constexpr float kMaxMagnitude = 1.0e6f;
-
-bool usable(float v) {
-    return std::isfinite(v) && std::fabs(v) <= kMaxMagnitude;
-}
-
+// A path point or width past a level's range only overflows the outline's sums into
+// infinities (and NaN normals), so it counts as no number.
 bool readFloat(char const* text, char** end, float& out) {
     out = std::strtof(text, end);
-    return *end != text && usable(out);
+    return *end != text && InteractiveObject::usableNumber(out);
 }
 
 bool finiteFloat(PropertyList const& list, char const* key, float& out) {
     float const v = list[key].asFloat();
-    if (!usable(v)) {
+    if (!InteractiveObject::usableNumber(v)) {
         Logger::printf(kTag, 3, "Pipe: \"%s\" is not a number within a level's range; ignored\n", key);
         return false;
     }

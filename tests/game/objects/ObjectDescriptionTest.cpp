@@ -132,7 +132,8 @@ TEST_F(ObjectDescriptionTest, DefaultPropertiesApplyInDocumentOrderThenTheLevels
 TEST_F(ObjectDescriptionTest, BadPointsAreDroppedAndShortShapesKeepTheirIndex) {
     Completions done;
     std::string const body = "<Shapes><Shape><Point pos=\"0 0\"/><Point pos=\"nan 1\"/><Point pos=\"1\"/>"
-                             "<Point/><Point pos=\"1 0\"/><Point pos=\"inf 0\"/><Point pos=\"1 1\"/></Shape>"
+                             "<Point/><Point pos=\"1 0\"/><Point pos=\"inf 0\"/><Point pos=\"-3e38 0\"/>"
+                             "<Point pos=\"0 2e6\"/><Point pos=\"1 1\"/></Shape>"
                              "<Shape><Point pos=\"0 0\"/><Point pos=\"1 1\"/></Shape></Shapes>" +
                              sprites({}) + "<Shapes>" + shape(square()) + "</Shapes>";
     auto object = load(document(body), done);
