@@ -36,7 +36,8 @@ int intOf(PropertyList const& list, std::string const& key) {
     return list[key].asInt();
 }
 
-// A number from content as one no later sum turns into an infinity (see kMaxMagnitude).
+// A number from content made usable: one that is not finite is 0, one past the range is
+// clamped to it (see kMaxMagnitude).
 float finite(float v) {
     if (!std::isfinite(v)) {
         return 0.0f;

@@ -100,8 +100,8 @@ std::vector<std::string> split(std::string const& text, char separator) {
     }
 }
 
-// A path point or width past a level's range only overflows the outline's sums into
-// infinities (and NaN normals), so it counts as no number.
+// A number past a level's range (a path point's, the width) only overflows the outline's
+// sums into infinities and NaN normals, so it counts as no number.
 bool readFloat(char const* text, char** end, float& out) {
     out = std::strtof(text, end);
     return *end != text && InteractiveObject::usableNumber(out);
