@@ -583,7 +583,10 @@ private:
     // forces as soon as the rows around it were searched, the same bits), though a thread
     // idles a sixth to a third of the search's time at its end, was no faster either: paired
     // medians 1.00-1.05 at 1000-16000 water (at 4000 one sitting gave 0.91, the next 1.01),
-    // whether a thread took its own rows' forces before the others' searches or after.
+    // whether a thread took its own rows' forces before the others' searches or after. On
+    // one thread, a row's forces as soon as the rows around it were searched (its pairs
+    // still in the cache; the same bits, the cap kept by doing the forces again when it
+    // cuts) took as long as the two sweeps, at 2000 and at 16000 water alike.
     // Nor was leaving a kilobyte of empty packed places between two threads' shares (so no
     // thread writes the arrays within reach of another's prefetches; every bit the same):
     // paired medians 0.99-1.03 at 1000-16000 water, though a row's packing took a fifth less.
