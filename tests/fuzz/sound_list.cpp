@@ -9,7 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 using Vostrel::SoundManager;
 
@@ -17,7 +20,20 @@ namespace {
 tvkit::testing::FakePlatform* gFake = nullptr;
 }
 
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // The corpus folders and inputs named on the command line are read after this returns,
+    // from the scratch folder: relative ones are made absolute while the start folder is known.
+    std::string const start = std::filesystem::current_path().string();
+    // Kept for the run (argv points into it); reserved so that no string moves.
+    static std::vector<std::string> absolute;
+    absolute.reserve(static_cast<size_t>(*argc));
+    for (int i = 1; i < *argc; ++i) {
+        char const* arg = (*argv)[i];
+        if (arg[0] != '-' && arg[0] != '/') {
+            absolute.push_back(start + "/" + arg);
+            (*argv)[i] = &absolute.back()[0];
+        }
+    }
     char pattern[] = "/tmp/fuzz_sound_list_XXXXXX";
     if (char* dir = mkdtemp(pattern)) {
         if (chdir(dir) != 0) {
