@@ -1720,6 +1720,9 @@ FLUID_SEARCH_STEP void FluidSimulation::_storePlainGroup(SearchRow& row, SearchA
             row.splashes.push_back(PairNote{ia[j], ib[j], 0});
         }
     }
+    // A group of fewer lanes adds lane by lane. Adding its missing lanes as zeros to i instead
+    // (the lanes past the last candidate are i itself; the same bits), with no branch on the
+    // lanes, took 0.98-1.00 times as long on one thread and 1.01-1.08 times on every core.
     float4 const low = __builtin_shufflevector(g.q2, g.q3, 0, 4, 1, 5);
     float4 const high = __builtin_shufflevector(g.q2, g.q3, 2, 6, 3, 7);
     if (g.lanes == kLanes) {
