@@ -124,15 +124,15 @@ std::vector<MaterialType> Terrain::_clearMaterialInCapsule(IndexGrid<MaterialInf
                    mWorld.mDigSound->getState() == Vostrel::SoundEffectInstance::ES_Playing) {
             mWorld.mDigSound->pause();
         }
-        Vostrel::AABB box;
-        box.expandToInclude(mGrid->getCellPos(low));
-        box.expandToInclude(mGrid->getCellPos(high));
-        for (size_t i = 0; i < mWorld.mObjects.size(); ++i) {
-            InteractiveObject* object = mWorld.mObjects[i];
-            if (object->mType == IO_TYPE_COLLECTIBLE && object->mAABB.isValid() &&
-                object->mAABB.intersects(box)) {
-                mWorld._collectibleIsRevealedCheck(object);
-            }
+    }
+    // Also the quiet cuts objects make as a level loads: an item they lay bare must show it.
+    Vostrel::AABB box;
+    box.expandToInclude(mGrid->getCellPos(low));
+    box.expandToInclude(mGrid->getCellPos(high));
+    for (size_t i = 0; i < mWorld.mObjects.size(); ++i) {
+        InteractiveObject* object = mWorld.mObjects[i];
+        if (object->mType == IO_TYPE_COLLECTIBLE && object->mAABB.isValid() && object->mAABB.intersects(box)) {
+            mWorld._collectibleIsRevealedCheck(object);
         }
     }
     return dug;

@@ -204,6 +204,25 @@ TEST_F(CollectibleTest, TheWorldRevealsItByTheEmptyCellsUnderItsShape) {
     EXPECT_EQ(Collectible::ES_EXPOSED, tiny->getExposed());
 }
 
+// Every dig looks again at the items it may have laid bare, also the quiet cuts objects make
+// as a level loads (no dust, no sound).
+TEST_F(CollectibleTest, EveryDigOverItRevealsIt) {
+    for (bool effects : {true, false}) {
+        Tumbel::World world(1.0f, 10);
+        world._createGrids(10, 10);
+        for (int i = 0; i < world.mMaterialGrid->count; ++i) {
+            world.mMaterialGrid->cells[i].material = static_cast<uint8_t>(TC::MATERIAL_DIRT);
+        }
+        Vector2 const at = world.mGrid->getCellPos(Tumbel::GridCell(4, 4)) + world.mGrid->halfCellSize;
+        Collectible* item = make(at).release();
+        item->updateShapes();
+        world.mObjects.push_back(item); // the world deletes it
+        world._clearMaterialInCapsule(world.mMaterialGrid, at, at, 3.0f * world.mGrid->absCellSize.x,
+                                      {TC::MATERIAL_DIRT}, false, effects);
+        EXPECT_EQ(Collectible::ES_EXPOSED, item->getExposed()) << "effects " << effects;
+    }
+}
+
 TEST_F(CollectibleTest, TheWorldNamesTheFirstCollectibleId) {
     Tumbel::World world(1.0f, 10);
     EXPECT_EQ("", world.getCollectibleID());
