@@ -181,7 +181,9 @@ void StarSeed::particleHasCollidedWithOuterRadius(FluidSimulation&, FluidParticl
 }
 
 void StarSeed::_updateSponge() {
-    if (!mSponge || !(mStateTimer > _absorbPeriod())) {
+    // A star that has ended (full or dead) keeps what it soaked: digesting it would report
+    // again, restart the fade and could turn a killed star into a filled one.
+    if (!mSponge || mSeedState != SEED_IDLE || !(mStateTimer > _absorbPeriod())) {
         return;
     }
     if (mSpongeClean) {

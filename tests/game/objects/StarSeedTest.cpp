@@ -388,4 +388,37 @@ TEST_F(StarSeedTest, ASpongeSoaksWithinThePeriodAndDigestsOneDropAtATime) {
     EXPECT_EQ(failures, 1);
 }
 
+// A sponge that still holds drops when it ends (killed, or filled by drops that touched it
+// directly) digests none of them: one outcome, then the fade and the removal.
+TEST_F(StarSeedTest, ASpongeThatHasEndedDigestsNoMore) {
+    struct Case {
+        char const* name;
+        int lastDrop;
+        int successes, failures;
+    };
+    for (Case const c : {Case{"killed", TC::FLUID_ACIDWATER, 0, 1}, Case{"filled", TC::FLUID_WATER, 1, 0}}) {
+        make({{"IsSponge", "1"}, {"NumParticlesToHatch", "3"}});
+        successes = failures = 0;
+        bool remove = false;
+        for (int i = 0; i < 2; ++i) {
+            star->particleHasCollided(*add(TC::FLUID_WATER), remove); // buffered within the period
+        }
+        ASSERT_EQ(star->mSpongeBuffer, 2) << c.name;
+        int const direct = c.lastDrop == TC::FLUID_WATER ? 3 : 1;
+        for (int i = 0; i < direct; ++i) {
+            star->mStateTimer = 0.2f; // the collision pass runs before the update that would digest
+            star->particleHasCollided(*add(i + 1 == direct ? c.lastDrop : TC::FLUID_WATER), remove);
+        }
+        ASSERT_EQ(star->mSeedState, c.successes ? StarSeed::SEED_FULL : StarSeed::SEED_DEAD) << c.name;
+        size_t const reported = reports.size();
+        for (int i = 0; i < 60 && !star->mDead; ++i) {
+            star->update(1.0f / 60.0f);
+        }
+        EXPECT_EQ(reports.size(), reported) << c.name << ": nothing more to report";
+        EXPECT_EQ(successes, c.successes) << c.name;
+        EXPECT_EQ(failures, c.failures) << c.name;
+        EXPECT_TRUE(star->mDead) << c.name << ": removed after its fade";
+    }
+}
+
 } // namespace
