@@ -78,10 +78,10 @@ Screen_Game::Screen_Game()
       mLongTitle(false), mCollectibleAnimTime(0.0f), mJiggleCurveLoaded(false), mHandCycleTime(0.0f),
       mHandFadeInTime(0.0f), mHandWidget(nullptr), mHandExtraWidget(nullptr), mBonusOverlayAlpha(1.0f),
       mCountdownAlpha(1.0f), mBonusTutorialSkipped(false), mBonusTimerRunning(false), mLevelEnded(false),
-      mFocusLocked(false), mGameCamera(nullptr), mCameraController(nullptr), mHomeCameraPos(0.0f, 0.0f),
-      mHomeCameraSize(64.0f, 96.0f), mCameraTopMargin(0.0f), mCameraSlider(nullptr),
-      mCameraSliderShown(false), mReloadTransition(nullptr), mReloadPending(false), mResultsDelay(0.0f),
-      mTitleCompanionWidget(W_TITLE_COMPANION), mLevelReady(true), mIsDrawPause(false),
+      mWinRecorded(false), mFocusLocked(false), mGameCamera(nullptr), mCameraController(nullptr),
+      mHomeCameraPos(0.0f, 0.0f), mHomeCameraSize(64.0f, 96.0f), mCameraTopMargin(0.0f),
+      mCameraSlider(nullptr), mCameraSliderShown(false), mReloadTransition(nullptr), mReloadPending(false),
+      mResultsDelay(0.0f), mTitleCompanionWidget(W_TITLE_COMPANION), mLevelReady(true), mIsDrawPause(false),
       mPerformanceTest(false), mIsSandbox(false), mInputEnabled(false), mHandLoops(0),
       mChallengeSlideProgress(0.0f), mCheckWinLose(true), mHasResultsPortal(true), mPlayTimeRecorded(0) {
     // Textures loaded from now on are not kept in video memory.

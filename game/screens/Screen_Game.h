@@ -264,6 +264,8 @@ public:
     Vostrel::Camera* getGameCamera() const { return mGameCamera; }
     float getLevelTime() const { return mLevelTime; }
     bool isLevelEnded() const { return mLevelEnded; }
+    // Whether the last win's results are written (they wait for the portal's snapshot).
+    bool winRecorded() const { return mWinRecorded; }
     void setLevelEnded(bool ended) { mLevelEnded = ended; }
     bool isSandbox() const { return mIsSandbox; }
 
@@ -358,6 +360,7 @@ protected:
     bool mBonusTutorialSkipped;
     bool mBonusTimerRunning;
     bool mLevelEnded;
+    bool mWinRecorded;
     bool mFocusLocked;
     Vostrel::Camera* mGameCamera;
     Vostrel::CameraController* mCameraController;

@@ -172,6 +172,7 @@ std::string Screen_Game::_levelCompleteTileText(std::string const& levelName, in
 
 void Screen_Game::_gameWon() {
     mLevelEnded = true;
+    mWinRecorded = false;
     Vostrel::Logger::printf(kTag, Vostrel::Logger::kInfoSeverity, "Screen_Game - level [%s] won with %d stars\n",
                             mLevelPath.c_str(), mStars);
     if (GameSettings::currentLevelIsBonus) {
@@ -265,6 +266,7 @@ void Screen_Game::_updateTransition(float dt) {
 }
 
 void Screen_Game::updateLevelResultsScreen() {
+    mWinRecorded = true;
     ++mTimesCompleted;
     float const levelTime = mLevelTime;
     {

@@ -300,6 +300,11 @@ void Screen_ResultsPortal::backKeyPressed() {
         if (over && !won) {
             return;
         }
+        if (won && !game->winRecorded()) {
+            // The results are written at the portal's snapshot, a few seconds after the
+            // win; leaving before it would lose the win and keep the next level closed.
+            return;
+        }
     }
     if (GameSettings::currentLevelIsSecret) {
         _homePressed();

@@ -20,6 +20,7 @@
 #include "Vostrel/widgets/Widget_ScrollableGroup.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/ScreenTypes.h"
+#include "game/screens/Screen_ResultsPortal.h"
 #include "game/screens/SideCurtains.h"
 #include "game/screens/menus/ButtonJiggle.h"
 #include "game/settings/GameDatabase.h"
@@ -425,6 +426,10 @@ void Screen_Collection::backKeyPressed() {
     Vostrel::GameScreen* below = Vostrel::ScreenManager::getScreenAt(count - 2);
     if (below && below->getName() == SCREEN_RESULTS_PORTAL) {
         below->pause(false);
+        // The results page stopped its own updates (and so its buttons) when it opened us.
+        if (auto* results = dynamic_cast<Screen_ResultsPortal*>(below)) {
+            results->setActive(true);
+        }
         if (auto* character = dynamic_cast<Vostrel::Widget_Animation*>(
                 static_cast<TQScreen*>(below)->getWidgetManager()->getWidget(1006))) {
             character->getActor().resumeSounds();

@@ -408,6 +408,25 @@ TEST_F(ResultsPageTest, LeavingButtonsGoWhereTheyLeadTheCollectionToo) {
     EXPECT_EQ(stackNames().back(), unsigned(Tumbel::SCREEN_COLLECTION));
 }
 
+// The page stops its updates while the collection covers it; the collection's back hands
+// them (and with them the page's buttons) back.
+TEST_F(ResultsPageTest, BackFromTheCollectionGivesThePageItsButtonsAgain) {
+    Vostrel::ScreenManager::pushScreen(Tumbel::SCREEN_RESULTS_PORTAL);
+    Vostrel::ScreenManager::commitScreenChanges();
+    flush();
+    auto* results = dynamic_cast<Screen_ResultsPortal*>(Vostrel::ScreenManager::peekTop());
+    ASSERT_TRUE(results);
+    Vostrel::Widget::WidgetActionRet record;
+    results->handleEvent(202, record, nullptr);
+    flush();
+    ASSERT_EQ(stackNames(), (std::vector<unsigned int>{Tumbel::SCREEN_RESULTS_PORTAL, Tumbel::SCREEN_COLLECTION}));
+    EXPECT_FALSE(results->isActive());
+    Vostrel::ScreenManager::peekTop()->backKeyPressed();
+    flush();
+    ASSERT_EQ(Vostrel::ScreenManager::peekTop(), results);
+    EXPECT_TRUE(results->isActive());
+}
+
 TEST_F(ResultsPageTest, TheSkipAreaCompletesOnlyAStoryPageOnItsOwnEvent) {
     struct Case {
         bool bonusPage;
@@ -550,6 +569,14 @@ TEST_F(ResultsPageTest, TheBackKeyPlaysOnWhilePlayingAndLeavesFromAWonOrBonusPag
     ASSERT_TRUE(screen);
     playPointer(solution("lemons_01"), 90.0f, [&] { return game->isLevelEnded(); });
     frames(2);
+    // Until the portal's snapshot writes the results the key waits; then it leaves.
+    screen->backKeyPressed();
+    flush();
+    EXPECT_EQ(stackNames().back(), unsigned(Tumbel::SCREEN_RESULTS_PORTAL));
+    for (int i = 0; i < 60 * 10 && levelInt("lemons_01", "TimesFinished") == 0; ++i) {
+        frames(1);
+    }
+    EXPECT_EQ(levelInt("lemons_01", "TimesFinished"), 1);
     screen->backKeyPressed();
     flush();
     EXPECT_EQ(stackNames().back(), Tumbel::ScreenSettings::levelSelectScreen());
