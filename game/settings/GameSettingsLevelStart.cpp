@@ -128,6 +128,12 @@ void GameSettings::goPlayLevel(std::string const& fileName, bool force, int chal
                                       currentLevelIsBonus, currentLevelIsSecret, unlocked);
     currentStoryline = storyline;
     currentLevelChallengeID = challengeID;
+    // Only the challenge list starts a challenge, with its id: any other start is the level
+    // itself, whatever was played last (a challenge left by its home or back key would
+    // otherwise keep a story level's win from being recorded).
+    if (challengeID < 0) {
+        currentLevelIsChallenge = false;
+    }
     if (currentLevelIsSecret) {
         unlocked = true;
         currentLevelPackIndex = -1;

@@ -195,6 +195,31 @@ TEST_F(NavigationTest, LockedSecretForcedAndUnknownLevels) {
     EXPECT_EQ(mRecorder.made.size(), before);
 }
 
+// A challenge's flag lives only as long as the challenge: the next start of a level (from a
+// level select, say, after the challenge was left by its home key) is that level itself.
+TEST_F(NavigationTest, OnlyAStartWithAChallengeIdPlaysTheChallenge) {
+    struct Case {
+        char const* level;
+        int challenge;
+        bool isChallenge;
+        char const* requirements;
+    };
+    for (Case const c : {Case{"two_2", 7, true, "Time=20"}, Case{"two_2", -1, false, ""},
+                         Case{"two_3", -1, false, ""}}) {
+        GameSettings::currentLevelIsChallenge = true; // as the challenge list sets it, or left over
+        GameSettings::goPlayLevel(c.level, true, c.challenge, false);
+        flush();
+        EXPECT_EQ(GameSettings::currentLevelIsChallenge, c.isChallenge) << c.level << " " << c.challenge;
+        ASSERT_EQ(names(), std::vector<unsigned int>{Tumbel::SCREEN_GAME});
+        PropertyList& properties = top()->properties;
+        EXPECT_EQ(properties.keyExists("LevelRequirements") ? properties["LevelRequirements"].asString()
+                                                            : std::string(),
+                  c.requirements)
+            << c.level << " " << c.challenge;
+    }
+    GameSettings::currentLevelIsChallenge = false;
+}
+
 TEST_F(NavigationTest, ALiveGameplayScreenIsReplacedByExactlyOneNewOne) {
     stack({Tumbel::SCREEN_GAME, Tumbel::SCREEN_MENU_OVERLAY});
     size_t made = mRecorder.made.size();
