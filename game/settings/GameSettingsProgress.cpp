@@ -19,6 +19,12 @@ namespace {
 
 char const* const kTag = "KPTumbel";
 
+// The database layer answers -1 for a count or sum it could not run; a menu shows no
+// stars rather than "-1/-3" then.
+int countOrNone(int answer) {
+    return std::max(0, answer);
+}
+
 // Packs that star totals leave out: 9999 always, 13 on the device class of this
 // platform.
 const int kPackExcludedFromTotals = 9999;
@@ -118,13 +124,14 @@ std::vector<PackRow> levelPacksOfCurrentStoryline() {
 // ---- Star counts ---------------------------------------------------------------------
 
 int GameSettings::getStarCountForChapter(std::string const& packName) {
-    return DatabaseManager::sumColAsInt(
-        li(LI_Stars), kLevelInfo, allEq({li(LI_PackName), li(LI_IgnoreInStarCount)}), SqlValues{packName, 0});
+    return countOrNone(DatabaseManager::sumColAsInt(li(LI_Stars), kLevelInfo,
+                                                    allEq({li(LI_PackName), li(LI_IgnoreInStarCount)}),
+                                                    SqlValues{packName, 0}));
 }
 
 int GameSettings::getLevelCountForChapter(std::string const& packName) {
-    return DatabaseManager::numResults(
-        li(LI_ID), kLevelInfo, allEq({li(LI_PackName), li(LI_IgnoreInStarCount)}), SqlValues{packName, 0});
+    return countOrNone(DatabaseManager::numResults(
+        li(LI_ID), kLevelInfo, allEq({li(LI_PackName), li(LI_IgnoreInStarCount)}), SqlValues{packName, 0}));
 }
 
 int GameSettings::getTotalStarCountForChapter(std::string const& packName) {
@@ -134,13 +141,13 @@ int GameSettings::getTotalStarCountForChapter(std::string const& packName) {
 int GameSettings::getStarCount(TumbelConstants::StorylineType storyline) {
     SqlValues values;
     std::string condition = countedLevelsOfStoryline(storyline, false, values);
-    return DatabaseManager::sumColAsInt(li(LI_Stars), kLevelInfo, condition, values);
+    return countOrNone(DatabaseManager::sumColAsInt(li(LI_Stars), kLevelInfo, condition, values));
 }
 
 int GameSettings::getTotalLevelCount(TumbelConstants::StorylineType storyline, bool includeNegativeIds) {
     SqlValues values;
     std::string condition = countedLevelsOfStoryline(storyline, includeNegativeIds, values);
-    return DatabaseManager::numResults(li(LI_ID), kLevelInfo, condition, values);
+    return countOrNone(DatabaseManager::numResults(li(LI_ID), kLevelInfo, condition, values));
 }
 
 int GameSettings::getTotalStarCount(TumbelConstants::StorylineType storyline) {
@@ -148,14 +155,14 @@ int GameSettings::getTotalStarCount(TumbelConstants::StorylineType storyline) {
 }
 
 int GameSettings::getBonusLevelStarCount() {
-    return DatabaseManager::sumColAsInt(li(LI_Stars), kLevelInfo,
-                                        allEq({li(LI_IgnoreInStarCount), li(LI_PackName)}),
-                                        SqlValues{0, kBonusPack});
+    return countOrNone(DatabaseManager::sumColAsInt(li(LI_Stars), kLevelInfo,
+                                                    allEq({li(LI_IgnoreInStarCount), li(LI_PackName)}),
+                                                    SqlValues{0, kBonusPack}));
 }
 
 int GameSettings::getTotalBonusLevelCount() {
-    return DatabaseManager::numResults(
-        li(LI_ID), kLevelInfo, allEq({li(LI_IgnoreInStarCount), li(LI_PackName)}), SqlValues{0, kBonusPack});
+    return countOrNone(DatabaseManager::numResults(
+        li(LI_ID), kLevelInfo, allEq({li(LI_IgnoreInStarCount), li(LI_PackName)}), SqlValues{0, kBonusPack}));
 }
 
 // ---- The level after the current one -------------------------------------------------

@@ -171,6 +171,16 @@ TEST_F(ProgressionTest, FailedUpdatesAreReportedAsFailures) {
     EXPECT_EQ(row, -1);
 }
 
+TEST_F(ProgressionTest, ADatabaseThatCannotAnswerCountsNoStars) {
+    exec("DROP TABLE LevelInfo");
+    EXPECT_EQ(GameSettings::getStarCountForChapter("LP_LEMONS"), 0);
+    EXPECT_EQ(GameSettings::getTotalStarCountForChapter("LP_LEMONS"), 0);
+    EXPECT_EQ(GameSettings::getStarCount(TumbelConstants::STORYLINE_TUMBEL), 0);
+    EXPECT_EQ(GameSettings::getTotalStarCount(TumbelConstants::STORYLINE_TUMBEL), 0);
+    EXPECT_EQ(GameSettings::getBonusLevelStarCount(), 0);
+    EXPECT_EQ(GameSettings::getTotalBonusLevelCount(), 0);
+}
+
 TEST_F(ProgressionTest, LevelPacksUnlockByStars) {
     // 11 stars: LP_O'HARA needs 4 and LP_GARDEN 11.
     playing("LP_LEMONS", 0, 0);
