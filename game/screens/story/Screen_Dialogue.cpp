@@ -431,6 +431,11 @@ void Screen_Dialogue::handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet
                                   Vostrel::Widget* widget) {
     (void)record;
     (void)widget;
+    if (mClosing) {
+        // The first answer stands: a press while the panel leaves (the buttons are still
+        // under the finger for a moment) would replace it, a "no" turning into a "yes".
+        return;
+    }
     switch (widgetId) {
     case kFirstButton:
         _startClosing(Vostrel::MID_DialogueAccepted);
@@ -464,7 +469,7 @@ void Screen_Dialogue::handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet
 }
 
 void Screen_Dialogue::backKeyPressed() {
-    if (mLeaving) {
+    if (mLeaving || mClosing) {
         return;
     }
     mLeaving = true;

@@ -312,6 +312,41 @@ TEST_F(DialogueTest, TheBackKeyAnswersOnceByTypeAndTypesFourAndFiveKeepIt) {
     }
 }
 
+TEST_F(DialogueTest, TheFirstAnswerHoldsWhileTheDialogueCloses) {
+    struct Row {
+        char const* first;
+        char const* second;
+        int message;
+    };
+    Row const rows[] = {{"back", "yes", MID_DialogueDeclined},
+                        {"yes", "back", MID_DialogueAccepted},
+                        {"no", "yes", MID_DialogueDeclined}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(std::string(row.first) + " then " + row.second);
+        TestSupport::MessageCounter messages;
+        Screen_Dialogue* d = ask(typed(2));
+        ASSERT_NE(d, nullptr);
+        frames(kAnimationFrames);
+        Vector2 const yes = widget(d, 300)->getLocalPosition2D();
+        Vector2 const no = widget(d, 310)->getLocalPosition2D();
+        auto act = [&](std::string const& what) {
+            if (what == "back") {
+                ScreenManager::backButtonOnRemotePressed();
+            } else {
+                press(what == "yes" ? yes : no);
+            }
+        };
+        act(row.first);
+        frames(2); // the buttons have hardly moved yet
+        ASSERT_TRUE(d->isClosing());
+        act(row.second);
+        frames(3 * kAnimationFrames);
+        EXPECT_FALSE(dialogueUp());
+        EXPECT_EQ(answers(messages), 1);
+        EXPECT_EQ(messages.seen[row.message], 1);
+    }
+}
+
 TEST_F(DialogueTest, APressWhileOpeningClosesFromTheFullyOpenPose) {
     TestSupport::MessageCounter messages;
     Screen_Dialogue* d = ask(typed(2));
