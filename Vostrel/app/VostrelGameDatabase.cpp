@@ -58,7 +58,13 @@ bool VostrelGame::openUserDatabase() {
 
 bool VostrelGame::replaceDatabaseFile(std::string const& bundle, std::string const& user) {
     DatabaseManager::closeDatabase();
-    return _replaceUserDatabase(bundle, user);
+    bool const replaced = _replaceUserDatabase(bundle, user);
+    if (replaced) {
+        // Writes kept for a retry were meant for the file just replaced (a progress reset
+        // would otherwise bring back the progress it wiped); a file that stays keeps them.
+        DatabaseManager::dropPendingWrites();
+    }
+    return replaced;
 }
 
 void VostrelGame::resetUserDatabase(int databaseKey) {

@@ -161,6 +161,25 @@ TEST_F(VostrelGameDatabaseTest, ResetNeverLeavesThePlayerWithoutADatabase) {
     EXPECT_EQ(DatabaseManager::numResults("*", "Progress", ""), 0);
 }
 
+TEST_F(VostrelGameDatabaseTest, AReplacedFileTakesNoWriteKeptForTheOldOne) {
+    ASSERT_TRUE(DatabaseManager::openDatabase(kUser));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(kUser.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(DatabaseManager::updateEntry("Progress", "Stars = ?", "Level = ?", SqlValues{1, "cave"}));
+    ASSERT_EQ(DatabaseManager::pendingWriteCount(), 1u); // kept for the next write
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    // As the progress reset does it: the template over the player's file, the same path again.
+    DbTest::makeDatabase(kBundle, "INSERT INTO Progress VALUES ('cave', 0);");
+    ASSERT_TRUE(VostrelGame::replaceDatabaseFile(kBundle, kUser));
+    ASSERT_TRUE(DatabaseManager::openDatabase(kUser));
+    EXPECT_EQ(DatabaseManager::pendingWriteCount(), 0u);
+    EXPECT_TRUE(DatabaseManager::updateEntry("Settings", "Value = ?", "Name = ?", SqlValues{5, "DatabaseVersion"}));
+    EXPECT_EQ(DbTest::readInt(kUser, "SELECT Stars FROM Progress WHERE Level = 'cave'"), 0);
+}
+
 TEST_F(VostrelGameDatabaseTest, UnreadableVersionsNeverCostProgress) {
     UpgradeGame game;
     // The version row is gone but the database is sound: it is kept as it is.
