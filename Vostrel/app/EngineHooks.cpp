@@ -29,6 +29,14 @@ void connectEngineHooks() {
             SoundManager::getInstancePtr()->refreshStreamedTrack(path, group);
         }
     };
+    // Installed content replaces files on disk: the textures and atlases it names are read
+    // again, so no stale copy stays in GL.
+    ZipUtilities::mRefreshHooks.reloadTextureFromDisk = [](std::string const& path) {
+        TextureManager::getManager()->reloadTextureFromDisk(path, SharedPtr<Callback>());
+    };
+    ZipUtilities::mRefreshHooks.reloadTextureAtlas = [](std::string const& path) {
+        TextureManager::getManager()->reloadTextureAtlas(path, SharedPtr<Callback>());
+    };
 }
 
 } // namespace Vostrel

@@ -1,5 +1,6 @@
 #include "Vostrel/graphics/TextureManager.h"
 #include "Vostrel/app/EngineHooks.h"
+#include "Vostrel/app/ZipUtilities.h"
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
 #include "Vostrel/graphics/RenderTexture2D.h"
 #include "Vostrel/graphics/Subtexture.h"
@@ -351,6 +352,12 @@ TEST_F(TextureManagerTest, MemoryWarningsDropUnheldTexturesUnlessKeptInMemory) {
     EXPECT_FALSE(manager->isCached("/Tumbel/Textures/keep.png"));
     EXPECT_TRUE(manager->isCached("/Tumbel/Textures/held.png"));
     EXPECT_EQ(manager->getMemory(), held->getMemoryInBytes());
+
+    // So does the content installer's texture refresh: the named file is read again.
+    ASSERT_TRUE(ZipUtilities::mRefreshHooks.reloadTextureFromDisk);
+    ASSERT_TRUE(ZipUtilities::mRefreshHooks.reloadTextureAtlas);
+    ZipUtilities::mRefreshHooks.reloadTextureFromDisk("/Tumbel/Textures/drop.png");
+    EXPECT_TRUE(manager->isCached("/Tumbel/Textures/drop.png"));
 }
 
 TEST_F(TextureManagerTest, RestoresEveryTextureAfterALostContext) {
