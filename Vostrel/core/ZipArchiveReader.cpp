@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <unistd.h>
 
@@ -16,6 +17,11 @@ namespace Vostrel {
 ZipArchiveReader::ZipArchiveReader(std::string const& path) {
     std::memset(&mCurrentFileInfo, 0, sizeof(mCurrentFileInfo));
     mArchive = unzOpen64(path.c_str());
+    std::error_code ignored;
+    mArchiveSize = std::filesystem::file_size(path, ignored);
+    if (ignored) {
+        mArchiveSize = 0;
+    }
     if (!mArchive) {
         Logger::printf("Vostrel", Logger::Severity(2), "ZipArchiveReader: could not open '%s'\n",
                        path.c_str());
@@ -86,6 +92,15 @@ bool ZipArchiveReader::openFile(std::string const& name) {
     }
     _closeCurrent();
     std::memset(&mCurrentFileInfo, 0, sizeof(mCurrentFileInfo));
+    if (!_sizesPlausible(it->second.mFileInfo)) {
+        // Its reader would first make room for the size it claims (gigabytes, from a few
+        // bytes of damage), only to find the data short.
+        Logger::printf("Vostrel", Logger::Severity(2),
+                       "openFile(%s) ERROR! Entry claims %llu bytes from %llu stored: damaged\n", name.c_str(),
+                       static_cast<unsigned long long>(it->second.mFileInfo.uncompressed_size),
+                       static_cast<unsigned long long>(it->second.mFileInfo.compressed_size));
+        return false;
+    }
     if (vUnzLocateFileImmediate(mArchive, it->second) != UNZ_OK) {
         Logger::printf("Vostrel", Logger::Severity(2), "openFile(%s) ERROR! Entry could not be located\n",
                        name.c_str());
@@ -99,6 +114,22 @@ bool ZipArchiveReader::openFile(std::string const& name) {
     mCurrentOpen = true;
     mCurrentFileInfo = it->second.mFileInfo;
     return true;
+}
+
+bool ZipArchiveReader::_sizesPlausible(unz_file_info64 const& info) const {
+    // The data lies inside the archive; stored data is no larger than what is stored, and
+    // deflate makes at most about 1032 bytes of one.
+    if (mArchiveSize > 0 && info.compressed_size > mArchiveSize) {
+        return false;
+    }
+    switch (info.compression_method) {
+    case 0:
+        return info.uncompressed_size <= info.compressed_size;
+    case Z_DEFLATED:
+        return info.uncompressed_size / 1032 <= info.compressed_size;
+    default:
+        return true;
+    }
 }
 
 unsigned int ZipArchiveReader::getCurrentFileSize() const {

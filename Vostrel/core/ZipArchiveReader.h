@@ -2,6 +2,7 @@
 
 #include <minizip/unzip.h>
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,6 +48,8 @@ private:
     ZipArchiveReader& operator=(ZipArchiveReader const&) = delete;
     void _scan();
     void _closeCurrent();
+    // Whether the sizes an entry claims can be those of its data (the method's bounds).
+    bool _sizesPlausible(unz_file_info64 const& info) const;
 
     unzFile mArchive = nullptr;
     std::unordered_map<std::string, FileLocation> mEntries;
@@ -54,6 +57,7 @@ private:
     unz_file_info64 mCurrentFileInfo;
     bool mCurrentOpen = false;
     bool mDirectoryDamaged = false;
+    uint64_t mArchiveSize = 0; // 0 when unknown
 };
 
 } // namespace Vostrel

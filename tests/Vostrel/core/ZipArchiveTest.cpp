@@ -69,6 +69,35 @@ TEST_F(ZipArchiveTest, ListsSortedNamesAndReadsEntriesByExactName) {
     EXPECT_FALSE(reader.openFile("missing"));
 }
 
+// An entry whose directory record claims more than its data can hold (two gigabytes from a
+// few bytes) is damaged: it is never opened, so nothing makes room for it.
+TEST_F(ZipArchiveTest, AnEntryClaimingMoreThanItsDataCanHoldIsDamaged) {
+    std::string bytes;
+    {
+        std::ifstream in(mPath, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Both records of "b.png" (the local one and the directory's) say so.
+    struct Record {
+        char const* signature;
+        size_t name, size;
+    };
+    for (Record const r : {Record{"PK\x03\x04", 30, 22}, Record{"PK\x01\x02", 46, 24}}) {
+        size_t at = bytes.find(r.signature);
+        while (at != std::string::npos && bytes.compare(at + r.name, 5, "b.png") != 0) {
+            at = bytes.find(r.signature, at + 4);
+        }
+        ASSERT_NE(at, std::string::npos) << r.signature;
+        bytes.replace(at + r.size, 4, std::string("\xF0\xFF\xFF\x7F", 4));
+    }
+    std::ofstream(mPath, std::ios::binary | std::ios::trunc) << bytes;
+
+    ZipArchiveReader reader(mPath);
+    ASSERT_TRUE(reader.isOpen());
+    EXPECT_FALSE(reader.openFile("b.png"));
+    EXPECT_EQ(readEntry(reader, "a.png"), std::string(5000, 'a'));
+}
+
 TEST_F(ZipArchiveTest, ExtractWritesTheEntryOrNothing) {
     ZipArchiveReader reader(mPath);
     EXPECT_TRUE(reader.extractFile("b.png", mDir + "/out.png"));
