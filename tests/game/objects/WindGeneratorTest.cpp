@@ -315,6 +315,13 @@ TEST_F(WindGeneratorTest, UnusableSettingsAreBoundedAndLogged) {
     size_t const most = size_t(diagonal / WindGenerator::PROBE_SPEED * 30.0f / 15.0f) + 2;
     EXPECT_LE(vacuum->getVacuumPath(vacuum->mVacuumPathIndex).size(), most);
     EXPECT_EQ(1u, mLog.size());
+
+    // A speed whose rate would overflow is refused (its update would never end).
+    mLog.clear();
+    WindGenerator* fast = make(at(20, 15), 0.0f, fanProps(1.0e38f));
+    EXPECT_FLOAT_EQ(6.0f, fast->mEmissionRate); // the default rate
+    EXPECT_EQ(1u, mLog.size());
+    fast->update(kStep);
 }
 
 // Cloud touching a vacuum is swallowed into the world's delete list and gone after the
