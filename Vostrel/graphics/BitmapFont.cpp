@@ -321,10 +321,6 @@ void BitmapFont::_addPageTexture(SharedPtr<Texture> const& texture) {
     }
 }
 
-void BitmapFont::_markFailed() {
-    mLoaded = false;
-}
-
 std::string BitmapFont::getTextureFilename(int index) const {
     if (index < 0 || size_t(index) >= mPageFileNames.size()) {
         return std::string();

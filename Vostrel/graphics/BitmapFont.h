@@ -143,8 +143,6 @@ public:
     unsigned getPageTextureName(int page) const;
     // Called by the font manager for each page, in file order.
     void _addPageTexture(SharedPtr<Texture> const& texture);
-    // Called by the font manager when a page could not be loaded: the font draws nothing.
-    void _markFailed();
 
     // True the first time it is asked: drawing code logs an unusable font once.
     bool _firstUnusableReport() {

@@ -69,12 +69,15 @@ void FontManager::_fontLoaded(void* data) {
     SharedPtr<Callback> pageCallback = CreateMemberCallbackPtr(*this, &FontManager::_pageLoaded);
     for (size_t i = 0; i < font->getNumTextureFilenames(); ++i) {
         std::string file = font->getTextureFilename(int(i));
+        // A page that cannot be used draws as the error texture: the font's other pages
+        // (and its measuring) still serve, and the broken glyphs show where they are.
         if (!isConfinedName(file)) {
             Logger::printf(kTag, 4,
-                           "FontManager: font '%s' names the page '%s' outside its folder; not loaded\n",
+                           "FontManager: font '%s' names the page '%s' outside its folder; not loaded, its "
+                           "glyphs show the error texture\n",
                            font->getName().c_str(), file.c_str());
-            font->_markFailed();
-            return;
+            font->_addPageTexture(TextureManager::getManager()->getErrorTexture());
+            continue;
         }
         mPageResult = TextureLoadedCallbackParameters::kLoaded;
         SharedPtr<Texture> page = TextureManager::getManager()->getTexture(
@@ -83,10 +86,11 @@ void FontManager::_fontLoaded(void* data) {
         if (!page || mPageResult != TextureLoadedCallbackParameters::kLoaded ||
             page->getFileName() == Texture2D::ERROR_TEXTURE_FILE_NAME || !page->hasGLTexture()) {
             Logger::printf(kTag, 4,
-                           "FontManager: font '%s': page '%s' could not be loaded; the font is not used\n",
+                           "FontManager: font '%s': page '%s' could not be loaded; its glyphs show the error "
+                           "texture\n",
                            font->getName().c_str(), file.c_str());
-            font->_markFailed();
-            return;
+            font->_addPageTexture(TextureManager::getManager()->getErrorTexture());
+            continue;
         }
         font->_addPageTexture(page);
     }

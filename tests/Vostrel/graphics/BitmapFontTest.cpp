@@ -8,6 +8,7 @@
 #include "Vostrel/graphics/ProgrammaticTexture2D.h"
 #include "Vostrel/graphics/SpriteBatch.h"
 #include "Vostrel/graphics/Texture.h"
+#include "Vostrel/graphics/TextureManager.h"
 #include "tests/Vostrel/graphics/Screen2DTest.h"
 #include "tests/Vostrel/graphics/TestFont.h"
 #include "tests/support/AllocationCounter.h"
@@ -235,11 +236,16 @@ TEST_F(BitmapFontLoading, BrokenFontFilesAnswerAsFailedLoads) {
         direct.load(c.file, CreateCallbackPtr(&BitmapFontLoading::onLoaded));
         EXPECT_EQ(sResult, c.result);
 
-        // Through the manager the font stays registered but cannot draw.
+        // Through the manager the font stays registered: a broken file cannot draw, a font
+        // whose page cannot be used draws that page as the error texture.
         FontManager::getInstancePtr()->addFont("outlined", c.file);
         BitmapFont* font = FontManager::getInstancePtr()->getFont("outlined");
         ASSERT_NE(font, nullptr);
-        EXPECT_FALSE(font->isLoaded());
+        EXPECT_EQ(font->isLoaded(), c.result == 1);
+        if (c.result == 1) {
+            ASSERT_EQ(font->getNumPages(), 1u);
+            EXPECT_EQ(font->getPageTexture(0), TextureManager::getManager()->getErrorTexture());
+        }
     }
 }
 
