@@ -263,6 +263,7 @@ void Screen_Game::_updateTransition(float dt) {
         ScreenSettings::goLevelResults(properties);
     }
     _updateDatabase(true);
+    mWinRecorded = true;
 }
 
 void Screen_Game::updateLevelResultsScreen() {
