@@ -68,14 +68,15 @@ void WindGenerator::setProperties(PropertyList const& properties) {
         mIsVacuum = Vostrel::StringHelper::toLower(properties["WindGeneratorType"].asString()) == "vacuum";
     }
     if (properties.keyExists("WindSpeed")) {
-        float const speed = properties["WindSpeed"].asFloat();
-        if (std::isfinite(speed) && !InteractiveObject::usableNumber(speed)) {
+        float speed = mWindSpeed;
+        readFloat(properties, "WindSpeed", speed);
+        if (InteractiveObject::usableNumber(speed)) {
+            mWindSpeed = speed;
+        } else {
             // Its rate would overflow, and a fan emitting at an endless rate never ends
             // its update.
             Vostrel::Logger::printf(kTag, 3, "WindGenerator - \"WindSpeed\" %g is past any usable speed; kept\n",
                                     static_cast<double>(speed));
-        } else {
-            readFloat(properties, "WindSpeed", mWindSpeed);
         }
         if (mWindSpeed > 0.0f) {
             mEmissionRate = mWindSpeed * 30.0f;
