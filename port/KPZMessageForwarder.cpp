@@ -41,6 +41,15 @@ void notifyMovieStopped() {
     broadcast(Vostrel::MID_NotifyMovieStopped);
 }
 
+// A start that was refused or failed, answered with the next frame's platform events: the
+// movie screen asks for its movie before its wait has begun, so an answer given inside the
+// request would be missed and the screen would wait for ever.
+bool gMovieRefused = false;
+
+void refuseMovie() {
+    gMovieRefused = true;
+}
+
 void sendVersion() {
     Vostrel::PropertyList properties;
     properties.setValueForKey("version", Vostrel::Property(Port::versionText()));
@@ -53,12 +62,12 @@ void playMovie(Vostrel::PropertyList const& properties) {
         std::fflush(stdout);
         return;
     }
-    // A refused or failed video still ends with the stop notification, so that the movie
-    // screen moves on.
+    // A refused or failed video still ends with the stop notification (on the next frame),
+    // so that the movie screen moves on.
     std::string const url = properties["MovieURL"].asString();
     if (!Port::isAllowedMovieURL(url)) {
         Port::diagnostic("movie url \"%s\" refused: not a video of %s", url.c_str(), Port::kMovieFolder);
-        notifyMovieStopped();
+        refuseMovie();
         return;
     }
     Vostrel::SoundManager* sound = Vostrel::SoundManager::getInstancePtr();
@@ -69,7 +78,7 @@ void playMovie(Vostrel::PropertyList const& properties) {
     char folder[PATH_MAX];
     if (!getcwd(folder, sizeof folder)) {
         Port::diagnostic("the working folder cannot be read; the movie is not played");
-        notifyMovieStopped();
+        refuseMovie();
         return;
     }
     std::string const path = std::string(folder) + url;
@@ -82,7 +91,7 @@ void playMovie(Vostrel::PropertyList const& properties) {
     int const result = TVKIT_MEDIA_PlayFile(TVKIT_CHANNEL_MUSIC, path.c_str(), TVKIT_MEDIA_FLAG_VIDEO);
     if (result != 0) {
         Vostrel::Logger::printf("KPZ", 5, "video file failed to play with result : %d", result);
-        notifyMovieStopped();
+        refuseMovie();
         return;
     }
     bVideoStatus = true;
@@ -112,6 +121,13 @@ void resetProgress() {
 } // namespace
 
 KPZMessageForwarder::KPZMessageForwarder() : MessageReceiver(kAllCategories) {}
+
+void Port::answerRefusedMovie() {
+    if (gMovieRefused) {
+        gMovieRefused = false;
+        notifyMovieStopped();
+    }
+}
 
 void Port::installMessageForwarder() {
     if (!_messageForwarder) {

@@ -26,12 +26,17 @@ extern KPZMessageForwarder* _messageForwarder;
 namespace Port {
 // Creates _messageForwarder unless it exists (start-up, and tests that run without it).
 void installMessageForwarder();
+// Answers a movie start refused or failed since the last call with MID_NotifyMovieStopped
+// (drainPlatformEvents calls it each frame).
+void answerRefusedMovie();
 } // namespace Port
 
 // True consumes the message:
 //   MID_RequestVersion      answers MID_NotifyVersion with "version" (not consumed)
 //   MID_ReloadLocalization  reloads both text tables for the current language
-//   MID_PlayMovie           plays the "MovieURL" video on channel 0 (not consumed)
+//   MID_PlayMovie           plays the "MovieURL" video on channel 0 (not consumed); a start
+//                           refused or failed is answered with MID_NotifyMovieStopped on the
+//                           next frame
 //   MID_StopMovie           stops the video and answers MID_NotifyMovieStopped
 //   MID_ResetProgress       replaces the user database by the template's copy
 //   MID_CopyFile            copies an edited level file into the user folder's content

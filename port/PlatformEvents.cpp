@@ -1,6 +1,7 @@
 #include "port/PlatformEvents.h"
 
 #include "Vostrel/sound/MediaChannelTable.h"
+#include "port/KPZMessageForwarder.h"
 #include "port/MediaEvents.h"
 #include "port/PortMain.h"
 #include "port/RemoteInput.h"
@@ -137,6 +138,7 @@ void drainPlatformEvents() {
             break;
         }
     }
+    answerRefusedMovie();
 }
 
 void connectPlatformEvents() {

@@ -11,6 +11,7 @@
 #include "Vostrel/sound/MediaChannelTable.h"
 #include "Vostrel/sound/SoundManager.h"
 #include "Vostrel/sound/SoundResource.h"
+#include "game/objects/Action_WaitForMovieToComplete.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/s3eDevice.h"
 #include "platform/tvkit/TvkitTesting.h"
@@ -167,6 +168,10 @@ TEST_F(PortMessagesTest, AMovieIsAContentFileOfTheMovieFolderAndEveryRefusalIsAn
         platform.clearCalls();
         EXPECT_FALSE(send(Vostrel::MID_PlayMovie, c.request)) << c.what;
         EXPECT_EQ(count("TVKIT_MEDIA_PlayFile"), 0) << c.what;
+        // Answered with the next frame's events, once.
+        EXPECT_EQ(catcher.count(Vostrel::MID_NotifyMovieStopped), 0) << c.what;
+        Port::drainPlatformEvents();
+        Port::drainPlatformEvents();
         EXPECT_EQ(catcher.count(Vostrel::MID_NotifyMovieStopped), c.notified) << c.what;
         EXPECT_FALSE(isVideoPlaying()) << c.what;
     }
@@ -175,6 +180,7 @@ TEST_F(PortMessagesTest, AMovieIsAContentFileOfTheMovieFolderAndEveryRefusalIsAn
     catcher.messages.clear();
     platform.setResult("TVKIT_MEDIA_PlayFile", -1, 1);
     send(Vostrel::MID_PlayMovie, movie("/Tumbel/Movies/intro.mp4"));
+    Port::drainPlatformEvents();
     EXPECT_EQ(catcher.count(Vostrel::MID_NotifyMovieStopped), 1);
     EXPECT_FALSE(isVideoPlaying());
 
@@ -196,6 +202,24 @@ TEST_F(PortMessagesTest, AMovieIsAContentFileOfTheMovieFolderAndEveryRefusalIsAn
     EXPECT_EQ(platform.callLog(), std::vector<std::string>{"TVKIT_MEDIA_Stop(0)"});
     EXPECT_EQ(catcher.count(Vostrel::MID_NotifyMovieStopped), 1);
     EXPECT_FALSE(isVideoPlaying());
+}
+
+TEST_F(PortMessagesTest, ARefusedMovieEndsTheWaitQueuedAfterTheRequest) {
+    // As the movie screen does: the request first, then the wait, which begins with the
+    // next frame's step. A refused start and one the platform fails both end it.
+    TestSupport::writeFile("Tumbel/Movies/intro.mp4", "not really a video");
+    for (bool platformFails : {false, true}) {
+        SCOPED_TRACE(platformFails);
+        if (platformFails) {
+            platform.setResult("TVKIT_MEDIA_PlayFile", -1, 1);
+        }
+        send(Vostrel::MID_PlayMovie, movie(platformFails ? "/Tumbel/Movies/intro.mp4" : "/etc/passwd"));
+        Tumbel::Action_WaitForMovieToComplete wait;
+        EXPECT_FALSE(wait.execute(1.0f / 60.0f));
+        Port::drainPlatformEvents();
+        EXPECT_TRUE(wait.execute(1.0f / 60.0f));
+        EXPECT_FALSE(isVideoPlaying());
+    }
 }
 
 TEST_F(PortMessagesTest, WhileAVideoPlaysOnlyChannelZerosEndEndsItAndEffectsStillFreeTheirChannels) {
