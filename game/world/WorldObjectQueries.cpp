@@ -117,8 +117,14 @@ void World::installObjectGameStateHooks() {
 void World::_deleteObjects() {
     std::vector<InteractiveObject*> objects;
     objects.swap(mObjects);
+    // Each one leaves the object tree as it goes: a child listed before its parent would
+    // otherwise stay in the parent's child list, which the parent's own teardown walks.
     for (InteractiveObject* object : objects) {
-        delete object;
+        if (levelObjectOps().destroy) {
+            levelObjectOps().destroy(object);
+        } else {
+            delete object;
+        }
     }
     mSpouts.clear();
     mSwitches.clear();

@@ -5,6 +5,7 @@
 
 #include "Vostrel/core/FileManager.h"
 #include "Vostrel/core/ScreenCoord.h"
+#include "Vostrel/graphics/PCSNode.h"
 #include "Vostrel/graphics/TextureManager.h"
 #include "game/objects/Door.h"
 #include "game/objects/Generator.h"
@@ -641,6 +642,31 @@ TEST_F(LevelLoadingTest, ParentsKeepTheirChildrenWhereTheyWereAndConvertersLink)
 
     EXPECT_EQ(parent, child->mConverter);
     EXPECT_EQ(1u, parent->mConverterUsers.count(child));
+}
+
+TEST_F(LevelLoadingTest, AChildListedBeforeItsParentLeavesTheTreeWhenTheLevelGoes) {
+    // The parent has sprites of its own, which its teardown takes out of its child list:
+    // a child deleted before it must not be in that list any more.
+    copyObjectDescriptions();
+    writeBlockDescription("block.hs", 1.0f, false);
+    std::string const arm = objectXml("arm", "thing", "/Tumbel/Objects/block.hs", "9,6",
+                                      R"(<Property name="Parent" value="base"/>)");
+    std::string const base = objectXml("base", "thing", "/Tumbel/Objects/generator.hs", "4,4");
+    writeLevel("child_first", blankRows(12, 12), "<Objects>\n" + arm + base + "</Objects>");
+    Vostrel::PCSNode probe;
+    {
+        World world(0.8f, 80);
+        DoneCounter done;
+        world.loadLevel("/Tumbel/Levels/child_first.png", done.callback());
+        ASSERT_EQ(1, done.calls);
+        InteractiveObject* parent = world.mLoading.mObjectsByName["base"];
+        InteractiveObject* child = world.mLoading.mObjectsByName["arm"];
+        ASSERT_TRUE(parent && child);
+        ASSERT_EQ(parent, child->getParent());
+        parent->addChild(&probe);
+    }
+    // The parent left the tree too, letting go of what else hung from it.
+    EXPECT_EQ(nullptr, probe.getParent());
 }
 
 TEST_F(LevelLoadingTest, PortalPositionAndRadiusComeFromTheFirstPortal) {
