@@ -301,14 +301,14 @@ public:
     void _applyEnvironmentType(std::string const& environment);
     void _addRegion(LevelFile::RegionElement const& region);
     void _createLevelObject(LevelFile::ObjectElement const& element, LevelConnections& connections,
-                            int& createdCount, int objectLimit);
+                            int& createdCount);
     void _wireLevelObjects(LevelConnections const& connections);
     void _failLevelLoad(std::string const& reason);
     void _answerLevelLoaded();
     // The 80 effect textures in index order, then the two coal sparks and the coal glow.
     static std::vector<std::string> effectTextureNames(bool sludgeSpray);
     static void _gatherConnections(LevelFile::ObjectElement const& element, std::string const& name,
-                                   int objectLimit, LevelConnections& connections);
+                                   LevelConnections& connections);
     void _applyRegions();
     // Takes a failed or unwanted object out of every list, the name table and the goal lists.
     void _forgetObject(InteractiveObject* object);

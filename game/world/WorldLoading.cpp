@@ -361,7 +361,6 @@ void World::loadLevelMetaFileCallback(void* parameters) {
     mPortals.clear();
     LevelConnections connections;
     int created = 0;
-    int const objectLimit = static_cast<int>(contents.objects.size());
     for (LevelFile::Element const& element : contents.order) {
         switch (element.kind) {
         case LevelFile::Element::PROPERTIES:
@@ -371,7 +370,7 @@ void World::loadLevelMetaFileCallback(void* parameters) {
             _addRegion(contents.regions[element.index]);
             break;
         case LevelFile::Element::OBJECT:
-            _createLevelObject(contents.objects[element.index], connections, created, objectLimit);
+            _createLevelObject(contents.objects[element.index], connections, created);
             break;
         }
     }
@@ -489,32 +488,35 @@ void World::_addRegion(LevelFile::RegionElement const& element) {
     mRegions.push_back(region);
 }
 
-void World::_gatherConnections(LevelFile::ObjectElement const& element, std::string const& name, int objectLimit,
+void World::_gatherConnections(LevelFile::ObjectElement const& element, std::string const& name,
                                LevelConnections& connections) {
     PropertyList const& p = element.properties;
-    std::vector<std::string> const spouts = LevelFile::numberedValues(p, "ConnectedSpout", objectLimit);
+    // Numbered keys run to the first missing number; the portal's doors are not objects of
+    // the file, so the file's object count is no bound for them.
+    int const keys = static_cast<int>(p.size());
+    std::vector<std::string> const spouts = LevelFile::numberedValues(p, "ConnectedSpout", keys);
     for (size_t i = 0; i < spouts.size(); ++i) {
         float probability = 1.0f;
         LevelFile::propertyFloat(p, "ConnectedSpoutProbability" + std::to_string(i), probability);
         connections.spouts.push_back({name, spouts[i], probability});
     }
-    for (std::string const& target : LevelFile::numberedValues(p, "ConnectedObject", objectLimit)) {
+    for (std::string const& target : LevelFile::numberedValues(p, "ConnectedObject", keys)) {
         connections.objects.push_back({name, target, 1.0f});
     }
     if (Vostrel::Property const* converter = p.getValueForKey("ConnectedConverter")) {
         connections.converters.push_back({name, converter->asString(), 1.0f});
     }
-    for (std::string const& target : LevelFile::numberedValues(p, "ConnectedGenerator", objectLimit)) {
+    for (std::string const& target : LevelFile::numberedValues(p, "ConnectedGenerator", keys)) {
         connections.generators.push_back({name, target, 1.0f});
     }
     // A generator names its doors; the link is kept from the door's side.
-    for (std::string const& door : LevelFile::numberedValues(p, "ConnectedDoor", objectLimit)) {
+    for (std::string const& door : LevelFile::numberedValues(p, "ConnectedDoor", keys)) {
         connections.doors.push_back({door, name, 1.0f});
     }
 }
 
-void World::_createLevelObject(LevelFile::ObjectElement const& element, LevelConnections& connections, int& created,
-                               int objectLimit) {
+void World::_createLevelObject(LevelFile::ObjectElement const& element, LevelConnections& connections,
+                               int& created) {
     int const kind = element.kind;
     if (kind == LevelFile::KIND_COLLECTIBLE && mGoal.mNoCollectibles) {
         return;
@@ -566,7 +568,7 @@ void World::_createLevelObject(LevelFile::ObjectElement const& element, LevelCon
     if (!object) {
         return;
     }
-    _gatherConnections(element, name, objectLimit, connections);
+    _gatherConnections(element, name, connections);
     ++created;
     mPendingLoads += 1;
     mObjects.push_back(object);

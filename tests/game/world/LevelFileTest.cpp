@@ -131,7 +131,7 @@ TEST(LevelFile, NumberedKeysStopAtTheFirstGapAndTheLimit) {
     generator.properties.setValueForKey("ConnectedDoor0", Vostrel::Property("door"));
     generator.properties.setValueForKey("ConnectedSpout0", Vostrel::Property("s"));
     generator.properties.setValueForKey("ConnectedSpoutProbability0", Vostrel::Property("0.25"));
-    World::_gatherConnections(generator, "gen", 10, connections);
+    World::_gatherConnections(generator, "gen", connections);
     ASSERT_EQ(1u, connections.doors.size());
     EXPECT_EQ("door", connections.doors[0].from);
     EXPECT_EQ("gen", connections.doors[0].to);

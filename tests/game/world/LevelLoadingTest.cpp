@@ -644,6 +644,32 @@ TEST_F(LevelLoadingTest, ParentsKeepTheirChildrenWhereTheyWereAndConvertersLink)
     EXPECT_EQ(1u, parent->mConverterUsers.count(child));
 }
 
+TEST_F(LevelLoadingTest, AGeneratorReachesMoreDoorsThanTheFileHasObjects) {
+    // Two objects in the file, three portal doors: every numbered connection is kept.
+    copyObjectDescriptions();
+    std::string doors;
+    for (int i = 0; i < 3; ++i) {
+        doors += "<Property name=\"ConnectedDoor" + std::to_string(i) + "\" value=\"PORTAL_DOOR_" +
+                 std::to_string(i) + "\"/>";
+    }
+    writeLevel("three_doors", blankRows(16, 16),
+               "<Objects>\n" + objectXml("gen", "generator", "/Tumbel/Objects/generator.hs", "3,3", doors) +
+                   objectXml("portal", "portal", "/Tumbel/Objects/portal.hs", "8,8",
+                             R"(<Property name="NumberDoors" value="3"/>)") +
+                   "</Objects>");
+    World world(0.8f, 80);
+    DoneCounter done;
+    world.loadLevel("/Tumbel/Levels/three_doors.png", done.callback());
+    ASSERT_EQ(1, done.calls);
+    auto* generator = dynamic_cast<Generator*>(world.mLoading.mObjectsByName["gen"]);
+    ASSERT_TRUE(generator);
+    for (char const* name : {"PORTAL_DOOR_0", "PORTAL_DOOR_1", "PORTAL_DOOR_2"}) {
+        auto* door = dynamic_cast<Door*>(world.mLoading.mObjectsByName[name]);
+        ASSERT_TRUE(door) << name;
+        EXPECT_TRUE(door->hasGenerator(generator)) << name;
+    }
+}
+
 TEST_F(LevelLoadingTest, AChildListedBeforeItsParentLeavesTheTreeWhenTheLevelGoes) {
     // The parent has sprites of its own, which its teardown takes out of its child list:
     // a child deleted before it must not be in that list any more.
