@@ -203,11 +203,11 @@ bool cutAboveSwitch(World& world, InteractiveObject* object) {
     if (loaded->getSwitchType() != Switch::SWITCH_FLIP || !world.mMaterialGrid) {
         return true;
     }
-    float const cell = world.mGrid ? std::abs(world.mGrid->absCellSize.x) : world.mCellSize;
+    // The radius is in world units, as the drain's hole is (only a star's cut counts cells).
     float const s = object->getWorldScale2D().length();
     float const direction = object->getWorldAngleZ() + 1.5707963f;
     Vector2 const at = object->getWorldPosition2D() + Vector2(std::cos(direction), std::sin(direction)) * (5.0f * s);
-    world._clearMaterialInCapsule(world.mMaterialGrid, at, at, static_cast<float>(TumbelConstants::SWITCH_CUT_RADIUS) * cell,
+    world._clearMaterialInCapsule(world.mMaterialGrid, at, at, static_cast<float>(TumbelConstants::SWITCH_CUT_RADIUS),
                                   {TumbelConstants::MATERIAL_DIRT}, false, false);
     return true;
 }

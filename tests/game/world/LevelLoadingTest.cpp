@@ -532,6 +532,44 @@ TEST_F(LevelLoadingTest, StarsJoinTheStarListReportToTheGoalStateAndClearTheDirt
     EXPECT_EQ(1, world.mGameState->getNumSecondaryGoalFailures(-1));
 }
 // ---- end of star seeds ----
+
+TEST_F(LevelLoadingTest, AFlipSwitchSitsInAPocketOfThreeUnitsRadius) {
+    copyObjectDescriptions();
+    fs::copy_file(fs::path(std::getenv("TUMBEL_SOURCE_DIR")) / "content" / "Tumbel" / "Objects" / "switch_flip.hs",
+                  "Tumbel/Objects/switch_flip.hs", fs::copy_options::overwrite_existing);
+    std::vector<std::string> rows(40, "R" + std::string(38, '#') + "R");
+    rows.front() = rows.back() = std::string(40, 'R');
+    writeLevel("switch_in_dirt", rows,
+               "<Objects>\n" + objectXml("flip", "switch", "/Tumbel/Objects/switch_flip.hs", "20,20") +
+                   "</Objects>");
+    World world(0.8f, 80);
+    DoneCounter done;
+    world.loadLevel("/Tumbel/Levels/switch_in_dirt.png", done.callback());
+    ASSERT_EQ(1, done.calls);
+    InteractiveObject* flip = world.mLoading.mObjectsByName["flip"];
+    ASSERT_NE(nullptr, dynamic_cast<Switch*>(flip));
+    // The pocket's centre: five scale lengths out from the switch, square to its angle.
+    float const direction = flip->getWorldAngleZ() + 1.5707963f;
+    Vector2 const centre = flip->getWorldPosition2D() + Vector2(std::cos(direction), std::sin(direction)) *
+                                                            (5.0f * flip->getWorldScale2D().length());
+    int inside = 0, outside = 0;
+    for (int x = 1; x < 39; ++x) {
+        for (int y = 1; y < 39; ++y) {
+            Vector2 const at = world.mGrid->getCellPos(GridCell(x, y));
+            float const d = (at - centre).length();
+            int const material = world.getMaterialForPosition(world.mMaterialGrid, at);
+            if (d >= 2.5f && d < 2.95f) {
+                EXPECT_EQ(TC::MATERIAL_EMPTY, material) << x << "," << y << " at " << d;
+                ++inside;
+            } else if (d > 3.05f && d < 3.6f) {
+                EXPECT_EQ(TC::MATERIAL_DIRT, material) << x << "," << y << " at " << d;
+                ++outside;
+            }
+        }
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_GT(outside, 0);
+}
 namespace {
 
 // A description of a plain object: a square of half-size `half` (in cells), interactive or not.
