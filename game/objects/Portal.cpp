@@ -1,5 +1,6 @@
 #include "game/objects/Portal.h"
 
+#include "Vostrel/core/Logger.h"
 #include "Vostrel/graphics/Sprite.h"
 #include "game/objects/Door.h"
 #include "game/settings/GameSettings.h"
@@ -21,7 +22,11 @@ void Portal::setProperties(Vostrel::PropertyList const& properties) {
     InteractiveObject::setProperties(properties);
     if (properties.keyExists("NumberDoors")) {
         int const doors = properties["NumberDoors"].asInt();
-        if (doors > 0) {
+        if (doors > MAX_DOORS) {
+            Vostrel::Logger::printf("KPY", 4, "Portal - NumberDoors %d is more than %d; %d made\n", doors, MAX_DOORS,
+                                    MAX_DOORS);
+            mNumberDoors = MAX_DOORS;
+        } else if (doors > 0) {
             mNumberDoors = doors;
         }
     }

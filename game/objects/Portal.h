@@ -16,6 +16,9 @@ class Door;
 class Portal : public InteractiveObject {
 public:
     static constexpr float DOOR_FADE_DELAY = 1.0f;
+    // The most doors a portal makes: each is a level object loaded from its own file, so a
+    // broken count would have a level load for ever.
+    static constexpr int MAX_DOORS = 64;
 
     Portal(Vostrel::Vector2 const& position, float angle, Vostrel::Vector2 const& scale);
     ~Portal() override;

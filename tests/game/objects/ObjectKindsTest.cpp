@@ -231,7 +231,7 @@ TEST_F(KindsTest, PortalMakesItsDoorsAndIsDoneWhenAllAreDone) {
     struct Case {
         int asked;
         size_t made;
-    } const cases[] = {{0, 1}, {-3, 1}, {3, 3}};
+    } const cases[] = {{0, 1}, {-3, 1}, {3, 3}, {2147483647, size_t(Portal::MAX_DOORS)}};
     for (Case const& c : cases) {
         Portal portal(Vector2(5, 5), 0.0f, Vector2(1, 1));
         portal.setProperties(props({{"NumberDoors", c.asked}}));
