@@ -19,6 +19,7 @@
 #include "game/screens/ScreenLoader.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/settings/GameSettings.h"
+#include "game/settings/TumbelGame.h"
 #include "port/EditorFiles.h"
 #include "port/FrameLoop.h"
 #include "port/KPZMessageForwarder.h"
@@ -90,6 +91,11 @@ void initLocalization() {
 }
 
 namespace {
+
+// The template a damaged player database of another version was rebuilt beside (in its
+// own layout) by updateDatabaseAt, for upgradeUserDatabase to fill what it lacks; empty
+// otherwise.
+std::string gRebuiltFromTemplate;
 
 using Vostrel::DatabaseFileCheck;
 using Vostrel::DatabaseRecovery;
@@ -181,7 +187,15 @@ void updateDatabaseAt(std::string userDatabase, std::string templateDatabase) {
     if (!folder.empty()) {
         s3eFileMakeDirectory(folder.c_str());
     }
-    if (!Vostrel::DatabaseManager::installDatabaseCopy(source, userDatabase)) {
+    // A file of an earlier version holds other rows under the same row ids (levels were
+    // added and moved between versions): its rows go into a database of its own layout,
+    // which the version steps then bring forward, never into the template's rows.
+    int const oldVersion = aside.empty() || check.state == Vostrel::DFS_NotADatabase
+                               ? -1
+                               : Tumbel::TumbelGame::databaseVersionAt(aside);
+    bool const ownLayout = oldVersion >= 0 && oldVersion != Tumbel::TumbelGame::databaseVersionAt(source) &&
+                           DatabaseRecovery::createLike(aside, userDatabase);
+    if (!ownLayout && !Vostrel::DatabaseManager::installDatabaseCopy(source, userDatabase)) {
         Logger::printf(kDatabaseTag, 5, "The template database %s could not be copied to %s\n", source.c_str(),
                        userDatabase.c_str());
         if (!aside.empty()) {
@@ -197,13 +211,19 @@ void updateDatabaseAt(std::string userDatabase, std::string templateDatabase) {
                        userDatabase.c_str());
         return;
     }
+    if (ownLayout) {
+        gRebuiltFromTemplate = source;
+    }
     std::string kept = "none";
     if (check.state != Vostrel::DFS_NotADatabase && Vostrel::DatabaseManager::openDatabase(userDatabase)) {
-        kept = DatabaseRecovery::salvageRows(aside).describe();
+        kept = DatabaseRecovery::salvageRows(aside, ownLayout ? DatabaseRecovery::SM_UpdateAndAdd
+                                                               : DatabaseRecovery::SM_Update)
+                   .describe();
         Vostrel::DatabaseManager::closeDatabase();
     }
-    Logger::printf(kDatabaseTag, 4, "User database %s was %s (%s): kept as %s and made again from the template; rows kept: %s\n",
-                   userDatabase.c_str(), state, check.detail.c_str(), aside.c_str(), kept.c_str());
+    Logger::printf(kDatabaseTag, 4, "User database %s was %s (%s): kept as %s and made again %s; rows kept: %s\n",
+                   userDatabase.c_str(), state, check.detail.c_str(), aside.c_str(),
+                   ownLayout ? "in its own layout" : "from the template", kept.c_str());
 }
 
 void upgradeUserDatabase(Tumbel::TumbelGame& game) {
@@ -213,6 +233,22 @@ void upgradeUserDatabase(Tumbel::TumbelGame& game) {
     int const steps = game.getNumberOfDatabaseUpdateSteps(key);
     for (int i = 0; i < steps; ++i) {
         game.updateDatabase(key);
+    }
+    // A damaged file rebuilt in its own layout lacks the rows its damaged pages held: once
+    // it has the template's version, they come back as the template has them.
+    std::string const rebuiltFrom = gRebuiltFromTemplate;
+    gRebuiltFromTemplate.clear();
+    std::string const user = game.getUserDatabasePath();
+    if (rebuiltFrom.empty() || Tumbel::TumbelGame::databaseVersionAt(user) !=
+                                   Tumbel::TumbelGame::databaseVersionAt(rebuiltFrom)) {
+        return;
+    }
+    if (Vostrel::DatabaseManager::openDatabase(user)) {
+        std::string const added =
+            DatabaseRecovery::salvageRows(rebuiltFrom, DatabaseRecovery::SM_AddMissing).describe();
+        Vostrel::DatabaseManager::closeDatabase();
+        Logger::printf(kDatabaseTag, 4, "User database %s: rows it lacked taken from the template: %s\n",
+                       user.c_str(), added.c_str());
     }
 }
 

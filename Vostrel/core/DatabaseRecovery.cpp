@@ -22,6 +22,9 @@ double DatabaseRecovery::mBusyRetrySeconds = 3.0;
 namespace {
 
 char const* const kTag = "Database";
+// The most row ids a salvage that adds rows asks for one by one in a table it could not
+// read whole (the game's tables hold a few hundred rows).
+int64_t const kMostRowsLookedFor = 100000;
 // Files that belong to a database while a write is unfinished.
 char const* const kSidecars[] = {"-journal", "-wal", "-shm"};
 
@@ -426,7 +429,9 @@ std::string DatabaseSalvage::describe() const {
     return text;
 }
 
-DatabaseSalvage DatabaseRecovery::salvageRows(std::string const& oldPath) {
+DatabaseSalvage DatabaseRecovery::salvageRows(std::string const& oldPath, SalvageMode mode) {
+    bool const addRows = mode != SM_Update;
+    bool const updateRows = mode != SM_AddMissing;
     DatabaseSalvage salvage;
     if (!DatabaseManager::isOpen()) {
         return salvage;
@@ -472,24 +477,39 @@ DatabaseSalvage DatabaseRecovery::salvageRows(std::string const& oldPath) {
             continue;
         }
         std::string assignments;
+        std::string columns = rowid;
+        std::string marks = "?";
         for (std::string const& name : names) {
             assignments += (assignments.empty() ? "" : ", ") + _quoted(name) + " = ?";
+            columns += ", " + _quoted(name);
+            marks += ", ?";
         }
         std::set<int64_t> const known(rowids.begin(), rowids.end());
         std::set<int64_t> done;
         auto keep = [&](sqlite3_stmt* row) {
             int64_t const id = sqlite3_column_int64(row, 0);
-            // Only rows the receiving table has: the game adds no rows of its own, and a
-            // damaged page can make up row ids.
-            if (!known.count(id) || done.count(id)) {
+            bool const has = known.count(id) > 0;
+            // Only rows the receiving table has, unless rows are added: the game adds no
+            // rows of its own, and a damaged page can make up row ids.
+            if ((has ? !updateRows : !addRows) || done.count(id)) {
                 return;
             }
             SqlValues values;
+            if (!has) {
+                values.push_back(SqlValue(id));
+            }
             for (size_t i = 0; i < names.size(); ++i) {
                 values.push_back(_value(row, static_cast<int>(i) + 1));
             }
-            values.push_back(SqlValue(id));
-            if (DatabaseManager::updateEntry(table, assignments, rowid + " = ?", values)) {
+            bool stored = false;
+            if (has) {
+                values.push_back(SqlValue(id));
+                stored = DatabaseManager::updateEntry(table, assignments, rowid + " = ?", values);
+            } else {
+                stored = DatabaseManager::queryDatabase(
+                    "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")", values);
+            }
+            if (stored) {
                 done.insert(id);
             }
         };
@@ -497,7 +517,16 @@ DatabaseSalvage DatabaseRecovery::salvageRows(std::string const& oldPath) {
         rc = _eachRow(old, select + " ORDER BY " + oldRowid, {}, keep);
         if (rc != SQLITE_DONE) {
             // A page of the table cannot be read: every row still missing is asked for
-            // on its own, so that one bad page costs only its own rows.
+            // on its own, so that one bad page costs only its own rows. Rows being added
+            // are looked for up to the old table's largest row id.
+            if (addRows) {
+                int64_t largest = 0;
+                _eachRow(old, "SELECT max(" + oldRowid + ") FROM " + table, {},
+                         [&](sqlite3_stmt* row) { largest = sqlite3_column_int64(row, 0); });
+                for (int64_t id = 1; id <= std::min<int64_t>(largest, kMostRowsLookedFor); ++id) {
+                    rowids.push_back(id);
+                }
+            }
             sqlite3_stmt* one = nullptr;
             if (sqlite3_prepare_v2(old, (select + " WHERE " + oldRowid + " = ?").c_str(), -1, &one, nullptr) ==
                 SQLITE_OK) {
@@ -515,6 +544,9 @@ DatabaseSalvage DatabaseRecovery::salvageRows(std::string const& oldPath) {
             sqlite3_finalize(one);
         }
         result.kept = static_cast<int>(done.size());
+        for (int64_t id : done) {
+            result.rows += known.count(id) ? 0 : 1; // the rows added
+        }
         salvage.tables.push_back(result);
     }
     sqlite3_close(old);
@@ -525,6 +557,58 @@ DatabaseSalvage DatabaseRecovery::salvageRows(std::string const& oldPath) {
         }
     }
     return salvage;
+}
+
+bool DatabaseRecovery::createLike(std::string const& oldPath, std::string const& path) {
+    if (FileHelper::fileExists(path)) {
+        return false;
+    }
+    sqlite3* old = _connect(oldPath, SQLITE_OPEN_READWRITE);
+    if (!old) {
+        return false;
+    }
+    sqlite3_exec(old, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    // Tables first, then their indexes; only what the game's layout is made of (no
+    // triggers or views: none of the game's files has any).
+    std::vector<std::string> statements;
+    int const rc = _eachRow(old,
+                            "SELECT sql FROM sqlite_master WHERE type IN ('table', 'index') AND sql IS NOT NULL "
+                            "AND name NOT LIKE 'sqlite%' ORDER BY type = 'index', rowid",
+                            {}, [&](sqlite3_stmt* row) { statements.push_back(_text(row, 0)); });
+    sqlite3_close(old);
+    if (rc != SQLITE_DONE || statements.empty()) {
+        Logger::printf(kTag, 5, "The layout of %s cannot be read\n", oldPath.c_str());
+        return false;
+    }
+    sqlite3* made = _connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    bool ok = made && sqlite3_exec(made, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (std::string const& sql : statements) {
+        if (!ok) {
+            break;
+        }
+        // One statement each, and only a CREATE of a table or an index.
+        sqlite3_stmt* statement = nullptr;
+        char const* tail = nullptr;
+        ok = sqlite3_prepare_v2(made, sql.c_str(), -1, &statement, &tail) == SQLITE_OK && statement &&
+             (!tail || *tail == '\0');
+        std::string const head = StringHelper::toLower(sql.substr(0, 20));
+        ok = ok && (head.rfind("create table", 0) == 0 || head.rfind("create index", 0) == 0 ||
+                    head.rfind("create unique index", 0) == 0);
+        ok = ok && sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_finalize(statement);
+        if (!ok) {
+            Logger::printf(kTag, 5, "The layout of %s cannot be made again: %s\n", oldPath.c_str(), sql.c_str());
+        }
+    }
+    ok = ok && sqlite3_exec(made, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(made);
+    if (!ok) {
+        std::remove(path.c_str());
+        for (char const* sidecar : kSidecars) {
+            std::remove((path + sidecar).c_str());
+        }
+    }
+    return ok;
 }
 
 std::string DatabaseRecovery::keepAside(std::string const& path) {

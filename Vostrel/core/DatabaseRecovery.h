@@ -70,11 +70,24 @@ public:
     // changed, when any step fails.
     static bool repairSchema(std::string const& templatePath, DatabaseFileCheck const& check);
 
+    // Which rows of the open database a salvage writes.
+    enum SalvageMode {
+        SM_Update,       // the rows it has
+        SM_UpdateAndAdd, // those, and the rows it lacks (into a database made by createLike)
+        SM_AddMissing,   // only the rows it lacks (what a damaged page took, from the template)
+    };
+
     // Copies every row that can still be read from the file at oldPath into the rows of
     // the same tables and row ids in the open database (DatabaseManager), column by
     // column where both have the column, through the layer's bound statements. Table by
     // table, row by row: what cannot be read is skipped. One transaction.
-    static DatabaseSalvage salvageRows(std::string const& oldPath);
+    static DatabaseSalvage salvageRows(std::string const& oldPath, SalvageMode mode = SM_Update);
+
+    // Makes a new, empty database at path with the tables and indexes the file at oldPath
+    // declares (a damaged file of an earlier version is rebuilt in its own layout, so that
+    // its rows keep their meaning and the version steps bring them forward). False, and
+    // no file left at path, when that layout cannot be read or made.
+    static bool createLike(std::string const& oldPath, std::string const& path);
 
     // Moves a file aside under a new name beside it ("<path>.unreadable", then
     // "<path>.unreadable.2", ...) together with the journal of an unfinished write; the

@@ -74,6 +74,10 @@ void TumbelGame::draw() {
 }
 
 int TumbelGame::getDatabaseVersion(int /*databaseKey*/, std::string const& path) const {
+    return databaseVersionAt(path);
+}
+
+int TumbelGame::databaseVersionAt(std::string const& path) {
     using namespace GameDatabase;
     std::string const column = st(ST_Value);
     std::string const condition = eq(st(ST_Name));

@@ -33,6 +33,8 @@ public:
     // The "DatabaseVersion" row of the database file at the path, read on a connection of
     // its own (the program's database stays open); -1 when it cannot be read.
     int getDatabaseVersion(int databaseKey, std::string const& path) const override;
+    // The same for any game database file, with no game needed (start-up, before it exists).
+    static int databaseVersionAt(std::string const& path);
     void onDatabaseUpdatingComplete() override;
     // Writes the version back as the stored database version of the open database.
     void revertDatabaseVersion(int databaseKey, int version) override;

@@ -12,6 +12,9 @@
 #include "Vostrel/core/DatabaseManager.h"
 #include "Vostrel/core/DatabaseRecovery.h"
 #include "Vostrel/core/Logger.h"
+#include "port/FrameLoop.h"
+#include "port/TumbelGame_OSKA.h"
+#include "game/settings/TumbelGame.h"
 #include "tests/port/ChildProcess.h"
 #include "tests/port/PortTestSupport.h"
 #include "tests/support/DatabaseDamage.h"
@@ -282,6 +285,67 @@ TEST_F(DatabaseStartupTest, NoKindOfDamageCostsProgressSQLiteCanStillRead) {
             EXPECT_EQ(after.count("stars 399") + after.count("stars 1"), 2u);
         }
     }
+}
+
+// One value of a query on the file at path, as text ("" when there is none).
+std::string valueOf(std::string const& path, std::string const& sql) {
+    std::string value;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+            sqlite3_column_text(st, 0)) {
+            value = reinterpret_cast<char const*>(sqlite3_column_text(st, 0));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+TEST_F(DatabaseStartupTest, ADamagedFileOfAnEarlierVersionKeepsItsProgressAndGainsTheTemplatesContent) {
+    // A version 2 player, with progress, whose voice lines' page is damaged. Version 2
+    // kept other levels under the row ids the template uses now.
+    char const* fixtures = std::getenv("TUMBEL_FIXTURES");
+    ASSERT_NE(nullptr, fixtures);
+    std::string const version2 = TestSupport::readBytes(std::string(fixtures) + "/db/tobbs_v2.sql");
+    ASSERT_FALSE(version2.empty());
+    std::filesystem::create_directories(".oskaapp_user_data");
+    sqlite3* made = nullptr;
+    ASSERT_EQ(sqlite3_open(kUser, &made), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(made, version2.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(made);
+    ASSERT_EQ(exec(kUser, "UPDATE LevelInfo SET Stars = 1, TimesFinished = 1 WHERE Name = 'LEVEL_GARDEN_03';"
+                          "UPDATE LevelPackInfo SET Unlocked = 1 WHERE PackName = 'LP_GARDEN';"
+                          "UPDATE VoiceInfo SET Animation = 'DAMAGED_PAGE_MARKER' WHERE ID = "
+                          "(SELECT min(ID) FROM VoiceInfo);"),
+              SQLITE_OK);
+    ASSERT_NE(TestSupport::corruptPageHolding(kUser, "DAMAGED_PAGE_MARKER"), 0u);
+    std::filesystem::create_directories("Tumbel/Data/UpdateScripts");
+    std::filesystem::copy(PortTest::builtContentDir() + "/Tumbel/Data/UpdateScripts", "Tumbel/Data/UpdateScripts",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+
+    PortTest::ChildResult const child = PortTest::runInChild([](std::string&) {
+        Tumbel::TumbelGame_OSKA::installAsGameClass();
+        tumbel = Tumbel::TumbelGame::getInstance();
+        tumbel->setDatabasePaths("/", ".", "/Tumbel/Data/", ".");
+        updateDatabaseAt(kUser, Port::kTemplateDatabase);
+        upgradeUserDatabase(*tumbel);
+    });
+    ASSERT_TRUE(child.exited && child.status == 0) << "child status " << child.status;
+
+    std::string const versionRow = "SELECT Value FROM Settings WHERE Name = 'DatabaseVersion'";
+    EXPECT_EQ(valueOf(kUser, versionRow), valueOf(kTemplate, versionRow));
+    // The content is the template's, in its row ids, once each ...
+    for (char const* sql : {"SELECT group_concat(ID || Name, ',') FROM (SELECT * FROM LevelInfo WHERE ID < 100 ORDER BY ID)",
+                            "SELECT count(*) FROM LevelInfo",
+                            "SELECT group_concat(ID || PackName, ',') FROM (SELECT * FROM LevelPackInfo ORDER BY ID)",
+                            "SELECT count(*) FROM VoiceInfo"}) {
+        EXPECT_EQ(valueOf(kUser, sql), valueOf(kTemplate, sql)) << sql;
+    }
+    // ... and the progress is the player's.
+    EXPECT_EQ(valueOf(kUser, "SELECT Stars FROM LevelInfo WHERE Name = 'LEVEL_GARDEN_03'"), "1");
+    EXPECT_EQ(valueOf(kUser, "SELECT Unlocked FROM LevelPackInfo WHERE PackName = 'LP_GARDEN'"), "1");
 }
 
 } // namespace
