@@ -1,5 +1,6 @@
 #include "port/PortMain.h"
 
+#include "Vostrel/core/DatabaseManager.h"
 #include "Vostrel/graphics/GLExtensions.h"
 #include "Vostrel/sound/SoundManager.h"
 #include "game/settings/GameSettings.h"
@@ -74,6 +75,12 @@ void installCursor() {
 }
 
 void shutDown(Port::StackLimit& stack) {
+    // Progress writes kept for a retry (a lock held elsewhere, a full disk) have their last
+    // chance now: once the process ends nothing would try them again.
+    if (Vostrel::DatabaseManager::pendingWriteCount() > 0 && !Vostrel::DatabaseManager::flushPendingWrites()) {
+        Port::diagnostic("%zu progress write(s) could not be saved before the end and are lost",
+                         Vostrel::DatabaseManager::pendingWriteCount());
+    }
     Port::PortClock& clock = Port::PortClock::current();
     OpenGLES_Finalize();
     TVKIT_SYSTEM_SetCursorShape(TVKIT_CURSOR_SHAPE_DEFAULT, 0, 0);

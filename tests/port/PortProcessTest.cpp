@@ -1,6 +1,7 @@
 // The process of the TV port on the fake platform: the start-up and shut-down order, the
 // failures that end it early, the platform's system messages, the stack limit, the crash
 // handler and the system shim.
+#include "Vostrel/core/DatabaseManager.h"
 #include "Vostrel/core/Message.h"
 #include "Vostrel/core/MessageReceiver.h"
 #include "game/settings/GameSettings.h"
@@ -16,6 +17,8 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +85,32 @@ TEST_F(PortProcessTest, DisplayFailureInstallsTheCursorAndRunsTheWholeShutDown) 
     EXPECT_EQ(platform.callLog(), expected);
     // The two half-second pauses of the shut-down, on the port's clock.
     EXPECT_EQ(clock.sleeps, (std::vector<int64_t>{500000, 500000}));
+}
+
+TEST_F(PortProcessTest, AProgressWriteKeptForARetryIsSavedAtTheShutDown) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open("progress.db", &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE LevelInfo (ID INTEGER PRIMARY KEY, Stars INTEGER);"
+                                  "INSERT INTO LevelInfo VALUES (1, 0);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(Vostrel::DatabaseManager::openDatabase("progress.db"));
+    // Another program holds the file while the win is written: the write is kept.
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    Vostrel::DatabaseManager::queryDatabase("UPDATE LevelInfo SET Stars = 3 WHERE ID = 1");
+    ASSERT_EQ(Vostrel::DatabaseManager::pendingWriteCount(), 1u);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    platform.setResult("TVKIT_SYSTEM_GetDisplayId", -1);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(Vostrel::DatabaseManager::pendingWriteCount(), 0u);
+    Vostrel::DatabaseManager::closeDatabase();
+    sqlite3_stmt* stars = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT Stars FROM LevelInfo WHERE ID = 1", -1, &stars, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stars), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stars, 0), 3);
+    sqlite3_finalize(stars);
+    sqlite3_close(other);
 }
 
 TEST_F(PortProcessTest, ACursorPathTooLongForThePlatformLeavesItsOwnCursor) {
