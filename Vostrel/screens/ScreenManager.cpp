@@ -13,6 +13,7 @@ namespace Vostrel {
 std::vector<GameScreen*> ScreenManager::mScreenStack;
 std::vector<ScreenOperationDetails> ScreenManager::mPrepList;
 ScreenChangeMethod ScreenManager::mFlushMethod = 0;
+bool ScreenManager::mAwaitingCover = false;
 std::multimap<unsigned int, SharedPtr<Callback>> ScreenManager::mLoaderFunctions;
 std::vector<Transition*> ScreenManager::mTransitions;
 unsigned int ScreenManager::mCurrentTransitionPhase = Transition::Phase_None;
@@ -157,6 +158,7 @@ void ScreenManager::commitScreenChanges(std::vector<unsigned int> const& transit
         Logger::printf("Vostrel", 4,
                        "ScreenManager::commitScreenChanges - no transition made; the queue waits\n");
     }
+    mAwaitingCover = mAwaitingCover || made;
     mCurrentTransitionPhase = Transition::Phase_Started;
     _notifyTransitionPhase(Transition::Phase_Started);
 }
@@ -174,6 +176,7 @@ void ScreenManager::commitScreenChanges(std::vector<unsigned int> const& transit
         Logger::printf("Vostrel", 4,
                        "ScreenManager::commitScreenChanges - no transition made; the queue waits\n");
     }
+    mAwaitingCover = mAwaitingCover || made;
     mCurrentTransitionPhase = Transition::Phase_Started;
     _notifyTransitionPhase(Transition::Phase_Started);
 }
@@ -414,6 +417,7 @@ void ScreenManager::_updateTransitions(float dt) {
     }
     if (phase == Transition::Phase_Covered) {
         mFlushMethod = 0;
+        mAwaitingCover = false;
     } else if (phase == Transition::Phase_Finished) {
         std::vector<Transition*> finished(mTransitions.begin(),
                                           mTransitions.begin() + static_cast<long>(running));
@@ -421,6 +425,7 @@ void ScreenManager::_updateTransitions(float dt) {
         for (size_t i = finished.size(); i > 0; --i) {
             delete finished[i - 1];
         }
+        _releaseUncovered();
     }
 }
 
@@ -588,6 +593,17 @@ void ScreenManager::discardTransitions() {
         delete running[i - 1];
     }
     mCurrentTransitionPhase = Transition::Phase_Finished;
+    _releaseUncovered();
+}
+
+void ScreenManager::_releaseUncovered() {
+    // Changes committed with a transition that went before covering the screen (one
+    // committed while another uncovered ends with it) are applied at the next update
+    // rather than never.
+    if (mAwaitingCover && mTransitions.empty()) {
+        mAwaitingCover = false;
+        mFlushMethod = 0;
+    }
 }
 
 // ---------------------------------------------------------------------------------------

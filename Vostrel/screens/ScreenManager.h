@@ -193,6 +193,8 @@ private:
     static bool _firstResponderConsumes(int event, Vector2 const& position, Vector2 const& previousPosition,
                                         int finger);
     static Vector2 _toPixels(Vector2 const& fraction);
+    // Lets waiting changes through once no transition is left to cover them.
+    static void _releaseUncovered();
     // Offers an input event to the first responder, then to the stack from the top down.
     template <typename Deliver>
     static void _deliverTopDown(int event, Vector2 const& position, Vector2 const& previousPosition, int finger,
@@ -201,6 +203,8 @@ private:
     static std::vector<GameScreen*> mScreenStack;
     static std::vector<ScreenOperationDetails> mPrepList;
     static ScreenChangeMethod mFlushMethod;
+    // Changes committed with a transition wait for a covered phase that has not come yet.
+    static bool mAwaitingCover;
     static std::multimap<unsigned int, SharedPtr<Callback>> mLoaderFunctions;
     static std::vector<Transition*> mTransitions;
     static unsigned int mCurrentTransitionPhase;

@@ -206,6 +206,29 @@ TEST_F(ScreenManagerTest, TransitionHoldsTheQueueUntilItCoversTheScreen) {
     EXPECT_EQ(4u, ScreenManager::getCurrentTransitionPhase());
 }
 
+TEST_F(ScreenManagerTest, ChangesCommittedWhileATransitionUncoversAreStillMade) {
+    stack({SCREEN_A});
+    ScriptedTransition::script() = {1, 2, 3, 3, 4};
+    ScreenManager::pushScreen(SCREEN_B);
+    ScreenManager::commitScreenChanges(kScriptedTransitionId, 1.0f);
+    for (int i = 0; i < 3; ++i) {
+        ScreenManager::update(0.1f);
+    }
+    ASSERT_EQ(SCREEN_B, ScreenManager::peekTop()->getName());
+    ASSERT_EQ(3u, ScreenManager::getCurrentTransitionPhase());
+
+    // B moves on while the first transition uncovers; that one ends first and takes the
+    // second with it, before the second has covered anything.
+    ScriptedTransition::script() = {1, 1, 1, 1, 2, 3, 4};
+    ScreenManager::pushScreen(SCREEN_C);
+    ScreenManager::commitScreenChanges(kScriptedTransitionId, 1.0f);
+    for (int i = 0; i < 10; ++i) {
+        ScreenManager::update(0.1f);
+    }
+    EXPECT_FALSE(ScreenManager::isTransitioning());
+    EXPECT_EQ(SCREEN_C, ScreenManager::peekTop()->getName());
+}
+
 TEST_F(ScreenManagerTest, TransitionsStillRunningAtTheEndAreDiscarded) {
     stack({SCREEN_A});
     ScriptedTransition::script() = {1, 1, 1};
