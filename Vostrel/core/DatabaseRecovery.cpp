@@ -275,6 +275,27 @@ std::string _selectList(std::string const& rowid, std::vector<std::string> const
     return list;
 }
 
+// Runs the one-row select (its row id bound) for each id not yet done, handing each row
+// found to the visitor.
+template <class Visit>
+void _eachRowById(sqlite3* handle, std::string const& sql, std::vector<int64_t> const& ids,
+                  std::set<int64_t> const& done, Visit visit) {
+    sqlite3_stmt* one = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &one, nullptr) == SQLITE_OK) {
+        for (int64_t id : ids) {
+            if (done.count(id)) {
+                continue;
+            }
+            sqlite3_reset(one);
+            sqlite3_bind_int64(one, 1, static_cast<sqlite3_int64>(id));
+            if (sqlite3_step(one) == SQLITE_ROW) {
+                visit(one);
+            }
+        }
+    }
+    sqlite3_finalize(one);
+}
+
 } // namespace
 
 char const* DatabaseRecovery::stateName(DatabaseFileState state) {
@@ -527,21 +548,7 @@ DatabaseSalvage DatabaseRecovery::salvageRows(std::string const& oldPath, Salvag
                     rowids.push_back(id);
                 }
             }
-            sqlite3_stmt* one = nullptr;
-            if (sqlite3_prepare_v2(old, (select + " WHERE " + oldRowid + " = ?").c_str(), -1, &one, nullptr) ==
-                SQLITE_OK) {
-                for (int64_t id : rowids) {
-                    if (done.count(id)) {
-                        continue;
-                    }
-                    sqlite3_reset(one);
-                    sqlite3_bind_int64(one, 1, static_cast<sqlite3_int64>(id));
-                    if (sqlite3_step(one) == SQLITE_ROW) {
-                        keep(one);
-                    }
-                }
-            }
-            sqlite3_finalize(one);
+            _eachRowById(old, select + " WHERE " + oldRowid + " = ?", rowids, done, keep);
         }
         result.kept = static_cast<int>(done.size());
         for (int64_t id : done) {
