@@ -226,10 +226,11 @@ void Screen_Game::_gameLost() {
                 GameSettings::shouldShowBrampHint = true;
                 results->gameEnded(2);
                 break;
-            case GameState::REASON_NO_FLUID:
-                results->gameEnded(1);
-                break;
             default:
+                // No fluid left, and any other loss (a challenge's requirements failed):
+                // the failure payoff, which replays the level. Untold, the portal would
+                // wait for ever with pause and restart disabled.
+                results->gameEnded(1);
                 break;
             }
         }
@@ -333,6 +334,14 @@ void Screen_Game::updateLevelResultsScreen() {
 }
 
 void Screen_Game::_updateDatabase(bool finished) {
+    bool const attemptOver = !finished;
+    // A bonus win whose results had still to open when its attempt was left (the back key,
+    // the pause menu's ways out) is written as the win it was.
+    if (!finished && mResultsDelay > 0.0f) {
+        mResultsDelay = 0.0f;
+        mWinRecorded = true;
+        finished = true;
+    }
     mNewBestScore = false;
     if (mLevelPath.empty()) {
         return;
@@ -379,7 +388,7 @@ void Screen_Game::_updateDatabase(bool finished) {
     mTimesPlayed = 0;
     mTimesCompleted = 0;
     mTimesRetried = 0;
-    if (!finished) {
+    if (attemptOver) {
         mLevelTime = 0.0f;
         mPlayTimeRecorded = 0;
     }

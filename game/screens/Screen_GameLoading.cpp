@@ -539,6 +539,16 @@ void Screen_Game::nextLevel(bool, bool) {
         GameSettings::getChallengeAvailability(-1, file);
         _setUpChallengeButton();
     }
+    // What this attempt still has to write goes to its own level's row, before the next
+    // level takes the path; the next level starts with an empty meter and none of a
+    // challenge's requirements.
+    if (!GameSettings::currentLevelIsChallenge) {
+        _updateDatabase(false);
+    }
+    if (ResultsScreen* results = _resultsScreen()) {
+        results->resetWaterMeter();
+    }
+    mLevelRequirements.clear();
     mLevelPath = path;
     mCameraSliderShown = false;
     reloadLevel(true);

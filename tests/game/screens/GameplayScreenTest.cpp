@@ -430,6 +430,65 @@ TEST_F(GameplayScreenTest, ALossInTheFrameOfAWinLosesAndReplaysAtOnce) {
                                                         Tumbel::SCREEN_MENU_OVERLAY}));
 }
 
+TEST_F(GameplayScreenTest, ABonusWinLeftBeforeItsResultsOpenIsStillWritten) {
+    // The bonus level's results open 3 s after its win; the player leaves or replays first.
+    for (bool leave : {true, false}) {
+        SCOPED_TRACE(leave ? "left" : "replayed");
+        sql("UPDATE LevelInfo SET BestScore = 0 WHERE Filename = 'lemons_hidden';");
+        OpenGame* game = play("lemons_hidden");
+        ASSERT_TRUE(game);
+        ASSERT_TRUE(Tumbel::GameSettings::currentLevelIsBonus);
+        frames(2);
+        game->handleEvent(Screen_Game::W_INSTANT_WIN, Widget::WidgetActionRet(), nullptr);
+        frames(30);
+        ASSERT_EQ(levelInt("BestScore", "lemons_hidden"), 0) << "not written before the results";
+        if (leave) {
+            // The back key pauses; the pause menu's ways out leave the level.
+            game->backKeyPressed();
+            flush();
+            ScreenManager::popAllScreens();
+            ScreenManager::commitScreenChanges();
+            flush();
+        } else {
+            game->replayLevel(true);
+            frames(60);
+            EXPECT_FALSE(game->isLevelEnded());
+        }
+        EXPECT_GT(levelInt("BestScore", "lemons_hidden"), 0);
+        if (!leave) {
+            ScreenManager::popAllScreens();
+            flush();
+        }
+    }
+}
+
+TEST_F(GameplayScreenTest, ALevelLostForItsRequirementsIsReplayedLikeAnyOtherLoss) {
+    Vostrel::PropertyList properties;
+    properties["LevelRequirements"] = "touches:0";
+    OpenGame* game = play("lemons_01", properties);
+    ASSERT_TRUE(game);
+    frames(2);
+    TestSupport::LogCapture log;
+    ScreenManager::touchDown(0, Vector2(0.5f, 0.5f));
+    frames(1);
+    ScreenManager::touchUp(0, Vector2(0.5f, 0.5f));
+    for (int i = 0; i < 120 && game->losses == 0; ++i) {
+        frames(1);
+    }
+    ASSERT_EQ(game->losses, 1);
+    EXPECT_TRUE(logged(log, "lost (reason 7)"));
+    // The failure payoff replays the level, which can be played again.
+    Widget* pause = game->mWidgetManager->getWidget(Screen_Game::W_PAUSE);
+    for (int i = 0; i < 600 && (levelInt("TimesRetried", "lemons_01") == 0 || game->mReloadTransition ||
+                                game->isLevelEnded() || !pause->isEnabled());
+         ++i) {
+        frames(1);
+    }
+    EXPECT_EQ(levelInt("TimesRetried", "lemons_01"), 1);
+    EXPECT_FALSE(game->isLevelEnded());
+    EXPECT_TRUE(pause->isEnabled());
+}
+
 TEST_F(GameplayScreenTest, AQuoteInALevelNameWritesItsRowAndAMissingLevelNeitherWinsNorLoses) {
     sql("UPDATE LevelInfo SET Filename = 'it''s_01' WHERE Filename = 'lemons_01';");
     TestSupport::LogCapture log;

@@ -294,7 +294,9 @@ TEST_F(PauseMenuTest, SkipGoesToTheCalendarThePacksEndOrTheNextLevelOnce) {
         popAll();
         sql(way == Locked ? "UPDATE LevelInfo SET Type = 2, Unlocked = 0 WHERE Filename = 'lemons_02';"
                           : "UPDATE LevelInfo SET Type = 0 WHERE Filename = 'lemons_02';");
-        OpenGame* game = play("lemons_01");
+        Vostrel::PropertyList challenge;
+        challenge["LevelRequirements"] = "touches:5";
+        OpenGame* game = play("lemons_01", challenge);
         ASSERT_TRUE(game);
         auto* results = dynamic_cast<Tumbel::Screen_ResultsPortal*>(
             ScreenManager::getScreenWithName(Tumbel::SCREEN_RESULTS_PORTAL));
@@ -306,6 +308,10 @@ TEST_F(PauseMenuTest, SkipGoesToTheCalendarThePacksEndOrTheNextLevelOnce) {
         }
         GameSettings::currentLevelIsChallenge = true;
         GameSettings::currentLevelChallengeID = 3;
+        for (int drop = 0; drop < 10; ++drop) {
+            results->addFluidToMeter(true);
+        }
+        ASSERT_GT(results->getPortal()->getWaterMeter().getTargetLevel(), 0.0f);
         Screen_MenuOverlay* menu = pause(game);
         ASSERT_TRUE(menu);
         press(menu, Screen_MenuOverlay::W_SKIP);
@@ -332,6 +338,13 @@ TEST_F(PauseMenuTest, SkipGoesToTheCalendarThePacksEndOrTheNextLevelOnce) {
             EXPECT_EQ(GameSettings::currentLevelIndex, 1);
             EXPECT_EQ(GameSettings::currentLevelName, readText("SELECT Name FROM LevelInfo WHERE Filename = 'lemons_02'"));
             EXPECT_FALSE(game->isPaused());
+            // The next level starts with an empty meter and none of the challenge's requirements.
+            EXPECT_EQ(results->getPortal()->getWaterMeter().getTargetLevel(), 0.0f);
+            for (int i = 0; i < 300 && game->mReloadTransition; ++i) {
+                frames(1);
+            }
+            ASSERT_TRUE(game->getWorld());
+            EXPECT_EQ(game->getWorld()->mLevelRequirements, "");
         }
     }
 }
