@@ -70,7 +70,7 @@ Screen_ResultsPortal::Screen_ResultsPortal()
       mIsBonus(false), mTimeRequirementIcon(nullptr), mTimeRequirementLabel(nullptr), mNotificationIndex(0),
       mNotificationTimer(0.0f), mNotificationColor(0, 0, 0, 255), mKeepLastNotification(false),
       mFacebookLoggedOut(true), mFacebookActionIndex(0), mFacebookLoginRequested(false), mShowPortalContent(false),
-      mPayoffState(-1), mPayoffFresh(false), mStars(0.0f), mStarObjects{nullptr, nullptr, nullptr},
+      mPayoffState(-1), mStars(0.0f), mStarObjects{nullptr, nullptr, nullptr},
       mPortalAnimation(nullptr), mResultsMusicArmed(false), mScoreUIShown(false), mBobPhase(0.0f),
       mBurstTime(0.0f) {
     mPortal = Vostrel::SharedPtr<FloatingPortal>(new FloatingPortal(this));
@@ -240,7 +240,6 @@ void Screen_ResultsPortal::update(float dt, bool) {
     if (!mIsActive || Vostrel::VostrelGame::mLoadingThreadIsRunning.load()) {
         return;
     }
-    mPayoffFresh = false;
     mTimeline.execute(dt);
     // A level that finished loading before this screen was pushed could not place the
     // portal: it is asked for its positions now.
@@ -597,9 +596,11 @@ void Screen_ResultsPortal::gameEnded(int endState) {
         return;
     }
     if (mPayoffState >= 0) {
-        // The door's win reported earlier in this very step gives way to the loss.
-        bool const lossOverWin = mPayoffFresh && mPayoffState == FloatingPortal::GES_SUCCESS &&
-                                 endState != FloatingPortal::GES_SUCCESS;
+        // The door's win gives way to the gameplay screen's loss (the only sender of one),
+        // which comes a frame after the step that filled the door and broke the goal. The
+        // screen decides one end per level, so a loss never follows a win it recorded.
+        bool const lossOverWin = mPayoffState == FloatingPortal::GES_SUCCESS &&
+                                 endState != FloatingPortal::GES_SUCCESS && !(game && game->winRecorded());
         if (!lossOverWin) {
             return;
         }
@@ -607,7 +608,6 @@ void Screen_ResultsPortal::gameEnded(int endState) {
         mTimeline.clearTrack(TRACK_PORTAL_ANIMATION);
     }
     mPayoffState = endState;
-    mPayoffFresh = true;
     mPortal->gameEnded(endState);
 }
 

@@ -271,9 +271,8 @@ protected:
     bool mFacebookLoginRequested;
     bool mShowPortalContent;
     // The end state whose payoff runs for this level (-1: none; the next level in play
-    // clears it) and whether it began since this screen's last update.
+    // clears it).
     int mPayoffState;
-    bool mPayoffFresh;
     Vostrel::SharedPtr<Vostrel::RenderTexture2D> mRenderTexture;
     Vostrel::SharedPtr<FloatingPortal> mPortal;
     float mStars;

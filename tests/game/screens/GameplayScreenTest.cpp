@@ -387,9 +387,15 @@ TEST_F(GameplayScreenTest, ALossInTheFrameOfAWinLosesAndReplaysAtOnce) {
     ASSERT_TRUE(game);
     frames(2);
     TestSupport::LogCapture log;
-    // One physics step finds every portal full and the generator broken.
+    // One physics step finds every portal full and the generator broken; the goal door
+    // reported its win in that step, before the goal state.
     Tumbel::GameStateHooks const saved = Tumbel::GameState::hooks();
-    Tumbel::GameState::hooks().portalFull = [](Tumbel::Portal*) { return true; };
+    Tumbel::GameState::hooks().portalFull = [](Tumbel::Portal*) {
+        if (Tumbel::InteractiveObject::screenHooks().gameEnded) {
+            Tumbel::InteractiveObject::screenHooks().gameEnded(0);
+        }
+        return true;
+    };
     Tumbel::GameState::hooks().generatorKilled = [](Tumbel::World*) { return true; };
     frames(1);
     Tumbel::GameState::hooks() = saved;
