@@ -315,11 +315,15 @@ void Screen_Game::update(float dt, bool) {
     GameSettings::didExplode = false;
     mStarseedDead = false;
     _slideChallengeButton(dt);
-    if (mCheckWinLose) {
-        _checkWinLoseCondition();
+    // The attempt a restart leaves stands still under the fade: what it would still decide
+    // (a win, a loss, drops for the meter) does not belong to the next attempt.
+    if (!mLeavingAttempt) {
+        if (mCheckWinLose) {
+            _checkWinLoseCondition();
+        }
+        _advanceLevelClock(dt);
+        updateWorld(dt);
     }
-    _advanceLevelClock(dt);
-    updateWorld(dt);
     if (mWorld && mWorld->mStarseedDeadSeen) {
         mWorld->mStarseedDeadSeen = false;
         mStarseedDead = true;
@@ -366,6 +370,7 @@ bool Screen_Game::_stepReloadTransition(float dt) {
     }
     if (mReloadPending) {
         mReloadPending = false;
+        mLeavingAttempt = false;
         unloadLevel();
         loadLevel(mLevelPath, std::string());
         // Play goes on in the new load: a bonus level restarts at once, and without a
@@ -386,6 +391,7 @@ bool Screen_Game::_stepReloadTransition(float dt) {
     if (phase == 4) {
         delete mReloadTransition;
         mReloadTransition = nullptr;
+        mLeavingAttempt = false;
     }
     return false;
 }

@@ -373,6 +373,8 @@ protected:
     Vostrel::Vector2 mCameraSliderHome;
     Vostrel::Transition* mReloadTransition;
     bool mReloadPending;
+    // The restart's fade covers an attempt being left: it stands still until the reload.
+    bool mLeavingAttempt = false;
     float mResultsDelay;
     int mTitleCompanionWidget;
     bool mLevelReady;

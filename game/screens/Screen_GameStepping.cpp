@@ -44,6 +44,7 @@ void Screen_Game::reloadLevel(bool showCaption) {
     if (!mReloadTransition) {
         return;
     }
+    mLeavingAttempt = true;
     Vostrel::PropertyList parameters;
     if (showCaption) {
         ScreenSettings::_setDefaultTransitionProperties(parameters, true);

@@ -261,6 +261,28 @@ TEST_F(GameplayScreenTest, RestartTwiceRunsOneCaptionedFadeAndCountsOneRetry) {
     EXPECT_EQ(levelInt("TimesPlayed", "lemons_01"), 2);
 }
 
+TEST_F(GameplayScreenTest, AnAttemptLeftByARestartDecidesNothingUnderTheFade) {
+    OpenGame* game = play("lemons_01");
+    ASSERT_TRUE(game);
+    frames(2);
+    Widget::WidgetActionRet pressed;
+    pressed.valInt1 = 1;
+    game->handleEvent(Screen_Game::W_RESTART, pressed, nullptr);
+    ASSERT_TRUE(game->mReloadTransition);
+    // The goal fills while the fade covers the old attempt.
+    Tumbel::GameStateHooks const saved = Tumbel::GameState::hooks();
+    Tumbel::GameState::hooks().portalFull = [](Tumbel::Portal*) { return true; };
+    frames(2);
+    Tumbel::GameState::hooks() = saved;
+    for (int i = 0; i < 120 && game->mReloadTransition; ++i) {
+        frames(1);
+    }
+    frames(5);
+    EXPECT_EQ(game->wins, 0);
+    EXPECT_FALSE(game->isLevelEnded());
+    EXPECT_TRUE(game->mWidgetManager->getWidget(Screen_Game::W_RESTART)->isEnabled());
+}
+
 TEST_F(GameplayScreenTest, PauseStopsTheMusicOnlyWhilePlayingAndResumeNeedsMusicOn) {
     SoundManager::teardown();
     SoundManager* sound = SoundManager::getInstancePtr();
