@@ -339,6 +339,11 @@ void Screen_Challenges::_buildScrolledContent() {
 // ---- actions ------------------------------------------------------------------------------
 
 void Screen_Challenges::handleEvent(int widgetId, Widget::WidgetActionRet const&, Widget* widget) {
+    // Once closing, the list pops itself: a level started now would be popped with it,
+    // leaving no screen at all.
+    if (mClosing) {
+        return;
+    }
     if (widgetId == W_BACK) {
         backKeyPressed();
         return;

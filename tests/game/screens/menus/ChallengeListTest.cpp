@@ -187,10 +187,12 @@ TEST_F(ChallengeListTest, BackClosesTheListAfterAnEighthAndTheFrameAfterHalfASec
     EXPECT_TRUE(frame->isClosing());
     float const both = frame->getTransitionTime();
     EXPECT_EQ(both, open->getTransitionTime());
-    // A second back changes nothing.
+    // A second back changes nothing, nor does a challenge tapped while the list closes.
     open->backKeyPressed();
     frame->backKeyPressed();
     EXPECT_EQ(both, frame->getTransitionTime());
+    open->handleEvent(8600, Widget::WidgetActionRet(), widget(open, 8600));
+    EXPECT_FALSE(GameSettings::currentLevelIsChallenge);
     int frames = 0;
     while (list() && frames < 60) {
         EXPECT_EQ(open->getTransitionTime(), frame->getTransitionTime()) << frames;
