@@ -27,6 +27,18 @@ namespace {
 
 class GameplayScreenTest : public GameplayTest::GameplayGLTest {
 protected:
+    // A level played for two frames, then its restart button pressed.
+    OpenGame* playThenRestart(std::string const& level) {
+        OpenGame* game = play(level);
+        if (!game) {
+            return nullptr;
+        }
+        frames(2);
+        Widget::WidgetActionRet pressed;
+        pressed.valInt1 = 1;
+        game->handleEvent(Screen_Game::W_RESTART, pressed, nullptr);
+        return game;
+    }
     static int levelInt(std::string const& column, std::string const& file) {
         Vostrel::DatabaseIterator it("SELECT " + column + " FROM LevelInfo WHERE Filename = ?",
                                      SqlValues{file});
@@ -240,12 +252,10 @@ TEST_F(GameplayScreenTest, AHeldFingerIsOneTouchDownThenAMoveEveryFrame) {
 }
 
 TEST_F(GameplayScreenTest, RestartTwiceRunsOneCaptionedFadeAndCountsOneRetry) {
-    OpenGame* game = play("lemons_01");
+    OpenGame* game = playThenRestart("lemons_01");
     ASSERT_TRUE(game);
-    frames(2);
     Widget::WidgetActionRet pressed;
     pressed.valInt1 = 1;
-    game->handleEvent(Screen_Game::W_RESTART, pressed, nullptr);
     Transition* fade = game->mReloadTransition;
     ASSERT_TRUE(fade);
     EXPECT_EQ(fade->getCaptionText(), TextManager::getString("LOADING"));
@@ -262,12 +272,8 @@ TEST_F(GameplayScreenTest, RestartTwiceRunsOneCaptionedFadeAndCountsOneRetry) {
 }
 
 TEST_F(GameplayScreenTest, AnAttemptLeftByARestartDecidesNothingUnderTheFade) {
-    OpenGame* game = play("lemons_01");
+    OpenGame* game = playThenRestart("lemons_01");
     ASSERT_TRUE(game);
-    frames(2);
-    Widget::WidgetActionRet pressed;
-    pressed.valInt1 = 1;
-    game->handleEvent(Screen_Game::W_RESTART, pressed, nullptr);
     ASSERT_TRUE(game->mReloadTransition);
     // The goal fills while the fade covers the old attempt.
     Tumbel::GameStateHooks const saved = Tumbel::GameState::hooks();

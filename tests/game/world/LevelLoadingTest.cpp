@@ -502,13 +502,24 @@ TEST_F(LevelLoadingTest, SandboxLevelsLoadWithASpoutAndNothingToWin) {
     delete archive;
 }
 
+// The built kinds' descriptions and one more shipped one, beside the written levels.
+void copyObjectDescriptionsAnd(char const* file) {
+    copyObjectDescriptions();
+    fs::copy_file(fs::path(std::getenv("TUMBEL_SOURCE_DIR")) / "content" / "Tumbel" / "Objects" / file,
+                  fs::path("Tumbel/Objects") / file, fs::copy_options::overwrite_existing);
+}
+
+// A square of dirt, size cells on a side, inside a rock border.
+std::vector<std::string> dirtField(int size) {
+    std::vector<std::string> rows(size_t(size), "R" + std::string(size_t(size - 2), '#') + "R");
+    rows.front() = rows.back() = std::string(size_t(size), 'R');
+    return rows;
+}
+
 // ---- star seeds ----
 TEST_F(LevelLoadingTest, StarsJoinTheStarListReportToTheGoalStateAndClearTheDirtAroundThem) {
-    copyObjectDescriptions();
-    fs::copy_file(fs::path(std::getenv("TUMBEL_SOURCE_DIR")) / "content" / "Tumbel" / "Objects" / "star.hs",
-                  "Tumbel/Objects/star.hs", fs::copy_options::overwrite_existing);
-    std::vector<std::string> rows(24, "R" + std::string(22, '#') + "R");
-    rows.front() = rows.back() = std::string(24, 'R');
+    copyObjectDescriptionsAnd("star.hs");
+    std::vector<std::string> const rows = dirtField(24);
     writeLevel("star_in_dirt", rows,
                "<Objects>\n" + objectXml("star", "star", "/Tumbel/Objects/star.hs", "12,12") + "</Objects>");
     World world(0.8f, 80);
@@ -534,12 +545,8 @@ TEST_F(LevelLoadingTest, StarsJoinTheStarListReportToTheGoalStateAndClearTheDirt
 // ---- end of star seeds ----
 
 TEST_F(LevelLoadingTest, AFlipSwitchSitsInAPocketOfThreeUnitsRadius) {
-    copyObjectDescriptions();
-    fs::copy_file(fs::path(std::getenv("TUMBEL_SOURCE_DIR")) / "content" / "Tumbel" / "Objects" / "switch_flip.hs",
-                  "Tumbel/Objects/switch_flip.hs", fs::copy_options::overwrite_existing);
-    std::vector<std::string> rows(40, "R" + std::string(38, '#') + "R");
-    rows.front() = rows.back() = std::string(40, 'R');
-    writeLevel("switch_in_dirt", rows,
+    copyObjectDescriptionsAnd("switch_flip.hs");
+    writeLevel("switch_in_dirt", dirtField(40),
                "<Objects>\n" + objectXml("flip", "switch", "/Tumbel/Objects/switch_flip.hs", "20,20") +
                    "</Objects>");
     World world(0.8f, 80);
