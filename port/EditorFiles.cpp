@@ -240,12 +240,27 @@ void installEditorStart(EditorStart const& start) {
             Tumbel::ScreenSettings::goEditorLevelSelect(list);
             return true;
         }
-        if (!Tumbel::Screen_Editor::isPlainLevelPath(level)) {
-            diagnostic("--editor: \"%s\" is no level image of the content folder; the main menu opens", level.c_str());
+        // The editor saves into the folders it is given, as the level browser gives them:
+        // they are the ones between the levels folder and the file.
+        std::string const root = "/Tumbel/Levels/";
+        std::vector<std::string> folders;
+        bool plain = Tumbel::Screen_Editor::isPlainLevelPath(level) && level.compare(0, root.size(), root) == 0;
+        for (size_t at = root.size(), slash; plain && (slash = level.find('/', at)) != std::string::npos;
+             at = slash + 1) {
+            folders.push_back(level.substr(at, slash - at));
+            plain = Tumbel::Screen_Editor::isPlainFolderName(folders.back());
+        }
+        if (!plain) {
+            diagnostic("--editor: \"%s\" is no level image of the content folder (%s...); the main menu opens",
+                       level.c_str(), root.c_str());
             return false;
         }
         Vostrel::PropertyList list;
         list.setValueForKey("Level", Vostrel::Property(level));
+        list.setValueForKey("FolderSize", Vostrel::Property(static_cast<int>(folders.size())));
+        for (size_t i = 0; i < folders.size(); ++i) {
+            list.setValueForKey("Folder" + std::to_string(i), Vostrel::Property(folders[i]));
+        }
         Vostrel::ScreenManager::popAllScreens();
         Vostrel::ScreenManager::pushScreen(Tumbel::SCREEN_EDITOR, list);
         Vostrel::ScreenManager::commitScreenChanges();

@@ -4,7 +4,9 @@
 #include "Vostrel/core/XML.h"
 #include "game/objects/Pipe.h"
 #include "game/objects/Spout.h"
+#include "game/screens/ScreenSettings.h"
 #include "game/screens/tools/EditorGroupFile.h"
+#include "port/EditorFiles.h"
 #include "tests/game/screens/tools/EditorTestSupport.h"
 #include "tests/support/FailingWrites.h"
 #include "tests/support/LogCapture.h"
@@ -168,6 +170,31 @@ TEST_F(EditorSavingTest, SaveWritesTheGroupFileAndAsksForTwoCopiesIntoTheFolderC
     ASSERT_NE(nullptr, refused);
     EXPECT_TRUE(refused->mFolders.empty());
     EXPECT_TRUE(log.has("no plain folder name"));
+}
+
+TEST_F(EditorSavingTest, TheEditorOptionOpensALevelOfASubfolderAndSavesItThere) {
+    std::filesystem::create_directories("Tumbel/Levels/pack");
+    for (char const* file : {"editor_links.png", "editor_links.xml"}) {
+        std::filesystem::copy_file(std::string("Tumbel/Levels/") + file, std::string("Tumbel/Levels/pack/") + file);
+    }
+    auto& open = Tumbel::ScreenSettings::hooks().openEditorAtStart;
+    // Only level images below the levels folder, by their content path.
+    for (char const* refused : {"Tumbel/Levels/editor_links.png", "/Tumbel/Objects/editor_links.png",
+                                "/Tumbel/Levels//editor_links.png"}) {
+        Port::installEditorStart({true, refused});
+        ASSERT_TRUE(open);
+        EXPECT_FALSE(open()) << refused;
+    }
+    Port::installEditorStart({true, "/Tumbel/Levels/pack/editor_links.png"});
+    ASSERT_TRUE(open && open());
+    open = nullptr;
+    TestScreens::flushScreenChanges();
+    auto* editor = dynamic_cast<OpenEditor*>(Vostrel::ScreenManager::peekTop());
+    ASSERT_TRUE(editor && editor->mLevelLoaded);
+    CopyRequests copies;
+    editor->press(Screen_Editor::kSaveButton);
+    ASSERT_EQ(1u, copies.sent.size());
+    EXPECT_EQ("Content/Tumbel/Levels/pack/editor_links.xml", copies.sent[0].second);
 }
 
 TEST_F(EditorSavingTest, AFailedWriteKeepsTheOldFileAndSendsNoCopyAndStartsNoPlayTest) {
