@@ -144,6 +144,10 @@ void Animation::play() {
 }
 
 void Animation::play(AnimationPlaybackMode mode, float startTime, int loops, AnimationBlendMode blend) {
+    if (!std::isfinite(startTime)) {
+        // A start offset from a file that is no time: from the beginning.
+        startTime = 0.0f;
+    }
     mRealTime = startTime;
     mPlaying = true;
     mPlaybackMode = mode;

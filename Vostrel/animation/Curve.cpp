@@ -143,6 +143,11 @@ void Curve::_updateRange() {
 }
 
 bool Curve::addCurveKey(const CurveKey& key) {
+    if (!std::isfinite(key.position)) {
+        // A curve of no finite length would keep what plays it running for ever.
+        Logger::printf(kTag, 4, "ERROR!  key position [%f] is no finite time; key dropped\n", key.position);
+        return false;
+    }
     if (!mKeys.empty() && !(key.position > mKeys.back().position)) {
         Logger::printf(kTag, 4, "ERROR!  keys must be added in order! last is [%f] and new is [%f]\n",
                        mKeys.back().position, key.position);

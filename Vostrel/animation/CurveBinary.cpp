@@ -369,6 +369,17 @@ bool Curve::_loadRawRecord(BasicBinaryReader& in) {
     mPostLoop = static_cast<CurveLoopType>(static_cast<int32_t>(post));
     in.read(mTimeRange);
     in.read(mInvTimeRange);
+    // Keys as a file stores them: a curve whose times are not finite and increasing is
+    // dropped whole (it would never end, or be looked up out of order).
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!std::isfinite(mKeys[i].position) || (i > 0 && !(mKeys[i].position > mKeys[i - 1].position))) {
+            Logger::printf(kTag, 4, "ERROR!  curve record key %u at [%f] is out of order or not finite; curve dropped\n",
+                           i, mKeys[i].position);
+            mKeys.clear();
+            _updateRange();
+            break;
+        }
+    }
     return !in.hasError();
 }
 

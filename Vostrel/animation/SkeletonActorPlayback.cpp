@@ -9,6 +9,8 @@
 #include "Vostrel/sound/SoundManager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace Vostrel {
 
@@ -21,6 +23,20 @@ const int kMaxGroupDraws = 11;
 // A draw in [0, n) from the actor's random source.
 int drawBelow(int n) {
     return static_cast<int>(static_cast<unsigned>(SkeletonActor::_random()) % static_cast<unsigned>(n));
+}
+
+// Whether a prop's sprite animation, just started, will report its end: one without
+// frames, of no finite length, started at or past its end or on a hidden prop (hidden
+// props are not stepped) never does.
+bool spriteWillEnd(Sprite const& sprite, SpriteAnimation const& animation) {
+    float const length = animation.mDuration;
+    return sprite.isVisible() && !animation.mFrames.empty() && std::isfinite(length) && length > 0.0f &&
+           (animation.mPlaybackMode != APM_ONCE || animation.mCurrentTime < length);
+}
+
+// The same for a prop skeleton's animation.
+bool skeletonWillEnd(Skeleton const& skeleton, Animation const* animation) {
+    return skeleton.isVisible() && animation && animation->isPlaying() && std::isfinite(animation->getLength());
 }
 
 void removeWaiting(std::vector<void*>& waiting, void* animation) {
@@ -113,7 +129,14 @@ void SkeletonActor::_playAnimation(int index, AnimationSoundState soundState, fl
     mPlaybackMode = mode;
     mCurrentFinished = false;
     mSoundState = soundState;
-    if (!_haveSkeleton("play")) {
+    if (!_haveSkeleton("play") || !mSkeleton->getAnimationManager().getAnimations().count(mArmatureNames[index])) {
+        if (mSkeleton) {
+            Logger::printf(kTag, 4, "Skeleton has no animation [%s]; its play ends at once\n",
+                           mArmatureNames[index].c_str());
+        }
+        // Nothing would report the end of this play: it is reported with the next update,
+        // so that no one waits for it for ever.
+        mEventQueue.push_back(CallbackAnimationEvent{AET_FINISHED, -1});
         return;
     }
     // Looping plays are repeated by the actor itself, one fresh play per pass.
@@ -267,8 +290,10 @@ void SkeletonActor::_doEventAction(SharedPtr<EventActionData> const& action) {
         if (!(propAction->mFlags & PropActionData::PAF_ANIMATION)) {
             return;
         }
-        // Only an animation that started is waited for: a name the prop lacks would keep
-        // the actor waiting for ever.
+        // Only an animation that started and will end is waited for: a name the prop
+        // lacks, or one that never reports its end (broken content), would keep the actor
+        // waiting for ever.
+        bool ends = false;
         if (prop->mType == PT_SPRITE) {
             Sprite* sprite = static_cast<Sprite*>(prop->mNode);
             if (SharedPtr<SpriteAnimation> current = sprite->getCurrentAnimation()) {
@@ -276,17 +301,26 @@ void SkeletonActor::_doEventAction(SharedPtr<EventActionData> const& action) {
             }
             SharedPtr<SpriteAnimation> started = sprite->playAnimation(
                 propAction->mAnimation, propAction->mStartOffset, propAction->mPlaybackMode, propAction->mLoops);
-            if (started) {
+            ends = started && spriteWillEnd(*sprite, *started);
+            if (ends) {
                 mWaitingPropAnimations.push_back(started.get());
             }
         } else {
-            SkeletonAnimationManager& manager = static_cast<Skeleton*>(prop->mNode)->getAnimationManager();
+            Skeleton* skeleton = static_cast<Skeleton*>(prop->mNode);
+            SkeletonAnimationManager& manager = skeleton->getAnimationManager();
             manager.stopCurrentAnimation();
             if (manager.getAnimations().count(propAction->mAnimation)) {
                 manager.playAnimation(propAction->mAnimation, propAction->mStartOffset, propAction->mPlaybackMode,
                                       propAction->mLoops);
-                mWaitingPropAnimations.push_back(manager.getCurrentAnimation());
+                ends = skeletonWillEnd(*skeleton, manager.getCurrentAnimation());
+                if (ends) {
+                    mWaitingPropAnimations.push_back(manager.getCurrentAnimation());
+                }
             }
+        }
+        if (!ends) {
+            Logger::printf(kTag, 3, "Prop [%s] animation [%s] will not report an end; not waited for\n",
+                           propAction->mPropName.c_str(), propAction->mAnimation.c_str());
         }
         return;
     }
@@ -358,14 +392,16 @@ void SkeletonActor::_aggregateEvent(AnimationEventType type, int value) {
     } else if (mCurrentGroup != -1 && mCurrentGroup != 0) {
         std::map<int, std::vector<AnimationGroupData>>::const_iterator next = mNextGroups.find(mCurrentGroup);
         if (next != mNextGroups.end() && !next->second.empty()) {
-            // Negative weights count 0; with no weight at all nothing follows.
-            int total = 0;
+            // Negative weights count 0; with no weight at all nothing follows. Summed wide:
+            // a file's weights may each be as large as an int.
+            int64_t total = 0;
             for (AnimationGroupData const& entry : next->second) {
                 total += std::max(entry.mProbability, 0);
             }
             if (total > 0) {
-                const int r = drawBelow(total);
-                int sum = 0;
+                const int64_t r = static_cast<int64_t>(static_cast<uint64_t>(static_cast<unsigned>(_random())) %
+                                                       static_cast<uint64_t>(total));
+                int64_t sum = 0;
                 for (AnimationGroupData const& entry : next->second) {
                     sum += std::max(entry.mProbability, 0);
                     if (sum > r) {

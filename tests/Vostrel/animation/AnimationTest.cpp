@@ -72,6 +72,12 @@ TEST(AnimationTest, TheEndIsStrictlyPastTheLengthAndALongStepWrapsOneLength) {
     EXPECT_FALSE(once.animation.isPlaying());
     EXPECT_EQ(1.5f, once.animation.getRealTime());
     EXPECT_EQ(1.0f, once.value); // the curve holds its last value
+
+    // A start offset that is no time (from a broken file) starts at the beginning.
+    TimedAnimation broken;
+    broken.animation.play(APM_ONCE, NAN, 0, ABM_SET);
+    EXPECT_EQ(0.0f, broken.animation.getRealTime());
+    EXPECT_EQ(unsigned(AET_FINISHED), broken.animation.update(1.5f, 1.0f, false));
 }
 
 TEST(AnimationTest, MarkersFireOnceInTimeOrderAndFromTheStartTime) {

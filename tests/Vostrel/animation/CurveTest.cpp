@@ -79,11 +79,14 @@ TEST(CurveTest, KeysMustIncreaseAndAStoredEmptyArrayStillGrows) {
     EXPECT_TRUE(c.addCurveKey(CurveKey(3.0f, 10.0f)));
     EXPECT_FALSE(c.addCurveKey(CurveKey(3.0f, 99.0f)));
     EXPECT_FALSE(c.addCurveKey(CurveKey(2.0f, 99.0f)));
+    // A time that is no finite number (a curve that would never end) is dropped too.
     EXPECT_FALSE(c.addCurveKey(CurveKey(NAN, 99.0f)));
+    EXPECT_FALSE(c.addCurveKey(CurveKey(INFINITY, 99.0f)));
     EXPECT_EQ(2u, c.getKeyCount());
     EXPECT_EQ(2.0f, c.getTimeRange());
     EXPECT_EQ(0.5f, c.getInvTimeRange());
-    EXPECT_EQ(3, log.count("keys must be added in order"));
+    EXPECT_EQ(2, log.count("keys must be added in order"));
+    EXPECT_EQ(2, log.count("no finite time"));
 
     DynamicArray<CurveKey> stored;
     stored.assign(nullptr, 0);

@@ -258,6 +258,18 @@ TEST_F(SkeletonActorTest, AFixedSeedRunOfManyEndsGivesItsExactCounts) {
     EXPECT_GT(b, 100);
 }
 
+TEST_F(SkeletonActorTest, WeightsAsLargeAsAnIntStillDrawAFollowUp) {
+    std::string description = kFollowUps;
+    for (char const* weight : {R"(probability="1")", R"(probability="3")"}) {
+        description.replace(description.find(weight), std::string(weight).size(), R"(probability="2000000000")");
+    }
+    load(description);
+    script({0, 2100000000});
+    actor.playAnimationFromGroup("G", APM_ONCE, -1, false);
+    runUntil(1);
+    EXPECT_EQ("jump", armature());
+}
+
 TEST_F(SkeletonActorTest, WeightsBelowZeroCountZeroAndNoWeightGivesNoFollowUp) {
     load(R"(<AnimationList aniFiles="/Tumbel/Animations/rig.ani"><Groups>
         <Group name="G"><NextAnimationGroup name="A" probability="-5"/><NextAnimationGroup name="B" probability="0"/></Group>
@@ -409,6 +421,69 @@ TEST_F(SkeletonActorTest, EmitterActionsSwitchTheirEmitterAndIgnoreBadIndices) {
     EXPECT_TRUE(actor.getEmitters()[0]->mActive);
     EXPECT_EQ(4, actor.getEmitters()[0]->mSpawnEventsLeft);
     EXPECT_EQ(-1, actor.getEmitters()[1]->mSpawnEventsLeft);
+}
+
+TEST_F(SkeletonActorTest, APropAnimationThatCannotEndIsNotWaitedFor) {
+    // The pop has no frames (its picture failed to load); the spin starts past its end or
+    // on a hidden prop.
+    struct Case {
+        char const* action;
+        char const* prop;
+    } const cases[] = {
+        {R"(<PropAction propName="popper" animationName="pop" playbackMode="once"/>)", ""},
+        {R"(<PropAction propName="spinner" animationName="spin" playOffset="50"/>)", ""},
+        {R"(<PropAction propName="spinner" animationName="spin"/>)", R"( visible="0")"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.action);
+        SkeletonActor fresh;
+        actor.unregisterEventCallback(&recorder);
+        recorder.events.clear();
+        std::string const description =
+            std::string(R"(<AnimationList aniFiles="/Tumbel/Animations/rig.ani"><Animations>
+            <Animation name="Start" armatureName="walk"><Events><Event type="began">)") +
+            c.action + R"(</Event></Events></Animation></Animations><Props>
+            <Prop skeleton="/Tumbel/Skeletons/prop.skeleton" name="spinner")" + c.prop + R"(/>
+            <Prop sprite="/Tumbel/Sprites/dot.xml" name="popper"/></Props></AnimationList>)";
+        writeFile("Tumbel/Animations/actor.xml", description);
+        fresh.loadSkeleton("rig", "/Tumbel/Skeletons/rig.skeleton");
+        fresh.loadAnimationDescription("/Tumbel/Animations/actor.xml", "", "", SharedPtr<Callback>());
+        fresh.init(Vector2(0, 0), 0xFFFFFFFFu, Vector2(1, 1), false);
+        fresh.registerEventCallback(&recorder, recorder.callback());
+        fresh.playAnimation("Start", 0.0f, APM_ONCE, 0, false);
+        EXPECT_EQ(0u, fresh.getWaitingPropAnimationCount());
+        for (int i = 0; i < 40 && recorder.events.empty(); ++i) {
+            fresh.update(0.125f);
+        }
+        ASSERT_EQ(1u, recorder.events.size());
+        EXPECT_EQ((ActorEvent{"Start", AET_FINISHED}), recorder.events[0]);
+    }
+}
+
+TEST_F(SkeletonActorTest, APlayTheSkeletonCannotStartEndsAtOnce) {
+    // An armature name the skeleton lacks, and an actor whose skeleton did not load.
+    load(R"(<AnimationList aniFiles="/Tumbel/Animations/rig.ani"><Animations>
+        <Animation name="Typo" armatureName="wavee"/></Animations></AnimationList>)");
+    LogCatcher log;
+    actor.playAnimation("Typo", 0.0f, APM_ONCE, 0, false);
+    runUntil(1);
+    actor.update(0.1f);
+    ASSERT_EQ(1u, recorder.events.size());
+    EXPECT_EQ(AET_FINISHED, recorder.events[0].type);
+    EXPECT_EQ(1, log.count("[wavee]"));
+
+    SkeletonActor lonely;
+    ActorRecorder heard;
+    writeFile("Tumbel/Animations/actor.xml", kFollowUps);
+    lonely.loadSkeleton("rig", "/Tumbel/Skeletons/none.skeleton");
+    lonely.loadAnimationDescription("/Tumbel/Animations/actor.xml", SharedPtr<Callback>());
+    lonely.init(Vector2(0, 0), 0xFFFFFFFFu, Vector2(1, 1), false);
+    lonely.registerEventCallback(&heard, heard.callback());
+    lonely.playAnimation("Start", 0.0f, APM_ONCE, 0, false);
+    lonely.update(0.1f);
+    lonely.update(0.1f);
+    ASSERT_EQ(1u, heard.events.size());
+    EXPECT_EQ(AET_FINISHED, heard.events[0].type);
 }
 
 TEST_F(SkeletonActorTest, WithoutASkeletonTheActorSkipsWhatNeedsOneLoggingOnce) {
