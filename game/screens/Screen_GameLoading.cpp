@@ -102,6 +102,9 @@ void Screen_Game::loadLevel(std::string const& levelPath, std::string const& lev
 
     mLevelPath = levelPath;
     mStars = 0;
+    // A new attempt has no win written yet (the results page lets its loss replace the
+    // goal door's win until one is).
+    mWinRecorded = false;
     mFailuresShown = 0;
     mTitleTime = 0.0f;
     mFocusLocked = false;

@@ -410,13 +410,11 @@ TEST_F(GameplayScreenTest, TheTwentiethDistinctLevelWithinTheHourIsASpeedRun) {
     }
 }
 
-TEST_F(GameplayScreenTest, ALossInTheFrameOfAWinLosesAndReplaysAtOnce) {
-    OpenGame* game = play("lemons_01");
-    ASSERT_TRUE(game);
-    frames(2);
-    TestSupport::LogCapture log;
-    // One physics step finds every portal full and the generator broken; the goal door
-    // reported its win in that step, before the goal state.
+namespace {
+
+// One physics step finds every portal full and the generator broken; the goal door
+// reports its win in that step, before the goal state.
+void fillTheGoalAndBreakItInOneStep() {
     Tumbel::GameStateHooks const saved = Tumbel::GameState::hooks();
     Tumbel::GameState::hooks().portalFull = [](Tumbel::Portal*) {
         if (Tumbel::InteractiveObject::screenHooks().gameEnded) {
@@ -425,8 +423,18 @@ TEST_F(GameplayScreenTest, ALossInTheFrameOfAWinLosesAndReplaysAtOnce) {
         return true;
     };
     Tumbel::GameState::hooks().generatorKilled = [](Tumbel::World*) { return true; };
-    frames(1);
+    Vostrel::ScreenManager::update(GameplayTest::kFrame);
     Tumbel::GameState::hooks() = saved;
+}
+
+} // namespace
+
+TEST_F(GameplayScreenTest, ALossInTheFrameOfAWinLosesAndReplaysAtOnce) {
+    OpenGame* game = play("lemons_01");
+    ASSERT_TRUE(game);
+    frames(2);
+    TestSupport::LogCapture log;
+    fillTheGoalAndBreakItInOneStep();
     Tumbel::GameState* state = game->getWorld()->mGameState;
     ASSERT_TRUE(state->isGameWon());
     ASSERT_TRUE(state->isGameOver());
@@ -462,6 +470,27 @@ TEST_F(GameplayScreenTest, ALossInTheFrameOfAWinLosesAndReplaysAtOnce) {
     flush();
     EXPECT_EQ(stackNames(), (std::vector<unsigned int>{Tumbel::SCREEN_GAME, Tumbel::SCREEN_RESULTS_PORTAL,
                                                         Tumbel::SCREEN_MENU_OVERLAY}));
+}
+
+TEST_F(GameplayScreenTest, AWinWrittenInAnEarlierAttemptLetsNoLaterLossThrough) {
+    OpenGame* game = play("lemons_01");
+    ASSERT_TRUE(game);
+    frames(2);
+    // An attempt won and written, then the level played again in the same screen.
+    game->updateLevelResultsScreen();
+    ASSERT_TRUE(game->winRecorded());
+    int const finished = levelInt("TimesFinished", "lemons_01");
+    game->replayLevel(false);
+    for (int i = 0; i < 300 && game->mReloadTransition; ++i) {
+        frames(1);
+    }
+    frames(2);
+    fillTheGoalAndBreakItInOneStep();
+    frames(1);
+    EXPECT_EQ(game->losses, 1);
+    frames(300);
+    EXPECT_EQ(levelInt("TimesFinished", "lemons_01"), finished);
+    EXPECT_FALSE(game->winRecorded());
 }
 
 TEST_F(GameplayScreenTest, ABonusWinLeftBeforeItsResultsOpenIsStillWritten) {
