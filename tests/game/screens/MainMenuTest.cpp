@@ -327,10 +327,20 @@ TEST_F(MainMenuTest, LogoScaleAndTiltFollowTheScrollDistance) {
                        {"ja", "/Tumbel/Textures/KPZ_Logo_en.webp"},
                        {"pt", "/Tumbel/Textures/KPZ_Logo_en.webp"},
                        {"ru", "/Tumbel/Textures/KPZ_Logo_ru.webp"},
+                       {"fr", "/Tumbel/Textures/KPZ_Logo_fr.webp"},
+                       {"it", "/Tumbel/Textures/KPZ_Logo_it.webp"},
+                       {"de", "/Tumbel/Textures/KPZ_Logo_de.webp"},
+                       {"ko", "/Tumbel/Textures/KPZ_Logo_ko.webp"},
                        {"zh-Hans", "/Tumbel/Textures/KPZ_Logo_zh-Hans.png"},
                        {"zh-Hant", "/Tumbel/Textures/KPZ_Logo_zh-Hant.png"}};
+    // Every language's logo is in the content: a missing one draws as the error texture.
+    Vostrel::TextureManager* textures = Vostrel::TextureManager::getManager();
     for (Code const& c : codes) {
         EXPECT_EQ(Tumbel::Screen_MainMenu_v2::_logoPathForLanguage(c.code), c.path);
+        Vostrel::SharedPtr<Vostrel::Texture> logoTexture = textures->getTexture(c.path);
+        EXPECT_TRUE(logoTexture && logoTexture->hasGLTexture() &&
+                    logoTexture->getTextureName() != textures->getErrorTexture()->getTextureName())
+            << c.code;
     }
 }
 
