@@ -49,7 +49,9 @@ float Widget_Slider::getValue() const {
         return mMinValue;
     }
     float const v = mMinValue + (mMaxValue - mMinValue) * mValue;
-    return float(int(v / mStep)) * mStep;
+    // Whole steps, truncated toward zero in float: a layout's range over its step may pass
+    // what an int holds.
+    return std::trunc(v / mStep) * mStep;
 }
 
 void Widget_Slider::setValue(float value) {
@@ -57,7 +59,7 @@ void Widget_Slider::setValue(float value) {
         mValue = 0.0f;
         return;
     }
-    mValue = (float(int(value / mStep)) * mStep - mMinValue) / (mMaxValue - mMinValue);
+    mValue = (std::trunc(value / mStep) * mStep - mMinValue) / (mMaxValue - mMinValue);
 }
 
 float Widget_Slider::_handleFraction() const {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -442,6 +443,16 @@ TEST(Slider, ValueSnapsToSteps) {
     flat.mMaxValue = 6.0f;
     flat.mStep = 0.0f;
     EXPECT_EQ(flat.getValue(), 3.0f);
+    // Ranges of more steps than an int counts still read whole steps within the range.
+    struct Case {
+        float min, max, step, set, expected;
+    } const cases[] = {{0.0f, 1e6f, 1e-4f, 750000.0f, 750000.0f}, {-3e6f, 0.0f, 1e-3f, -1e6f, -1e6f}};
+    for (Case const& c : cases) {
+        Widget_Slider wide(3, Vector2(0, 0), Vector2(200, 20), SharedPtr<Texture>(), SharedPtr<Texture>(),
+                           Vector2(0, 0), c.min, c.max, c.step);
+        wide.setValue(c.set);
+        EXPECT_NEAR(wide.getValue(), c.expected, std::fabs(c.expected) * 1e-6f + c.step) << c.set;
+    }
 }
 
 TEST(Slider, APressBesideTheHandleJumpsItAndADragKeepsItsGrab) {
