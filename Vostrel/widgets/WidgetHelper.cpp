@@ -577,6 +577,10 @@ Widget* WidgetHelper::_createBaseWidget(xmlNodePtr element, WidgetType type, Wid
     int id = -1;
     if (!_readInt(element, "id", id))
         id = -1;
+    if (id > kMaxLayoutWidgetId) {
+        logBad(element, "id", "is above the largest widget id, the widget has none", std::to_string(id));
+        id = -1;
+    }
     Widget* existing = id >= 0 ? manager->getWidget(id) : nullptr;
     Vector2 size;
     Vector2 position;

@@ -32,6 +32,9 @@ public:
     // Limits on what one load accepts.
     static constexpr unsigned int kMaxFileBytes = 1024u * 1024u;
     static constexpr int kMaxElementsPerLoad = 4096;
+    // The largest widget id a layout may give (the shipped ones stay below 100000): screens
+    // walk every id up to the highest, so a huge one would stall them.
+    static constexpr int kMaxLayoutWidgetId = 1000000;
     static constexpr int kMaxBaseDepth = 16;
     static constexpr int kMaxLayer = 9999;
     static constexpr int kMaxColorPickerCount = 256;

@@ -391,6 +391,15 @@ TEST_F(LayoutTest, Bounds) {
     EXPECT_NE(nullptr, manager.getWidget(WidgetHelper::kMaxElementsPerLoad - 1));
     EXPECT_EQ(nullptr, manager.getWidget(WidgetHelper::kMaxElementsPerLoad));
     EXPECT_EQ(1, log.count("the rest skipped"));
+
+    // An id past the largest a layout may give: the widget is built without it, and the
+    // highest id (which screens walk up to) stays that of the others.
+    manager.clearAndDestroyAllWidgets();
+    put("SN_HugeId.xml", "<Widget type=\"WT_LABEL\" id=\"7\"/><Widget type=\"WT_LABEL\" id=\"2147483647\"/>");
+    load("/Tumbel/Data/SN_HugeId.xml");
+    EXPECT_NE(nullptr, manager.getWidget(7));
+    EXPECT_LE(manager.getHighestWidgetId(), WidgetHelper::kMaxLayoutWidgetId);
+    EXPECT_EQ(1, log.count("above the largest widget id"));
 }
 
 TEST_F(LayoutTest, SliderIconListSlideWheelAndMovingTextBox) {
