@@ -461,7 +461,7 @@ TEST_F(SkeletonActorTest, APropAnimationThatCannotEndIsNotWaitedFor) {
 }
 
 TEST_F(SkeletonActorTest, APlayTheSkeletonCannotStartEndsAtOnce) {
-    // An armature name the skeleton lacks, and an actor whose skeleton did not load.
+    // An armature name the skeleton lacks.
     load(R"(<AnimationList aniFiles="/Tumbel/Animations/rig.ani"><Animations>
         <Animation name="Typo" armatureName="wavee"/></Animations></AnimationList>)");
     LogCatcher log;
@@ -471,19 +471,6 @@ TEST_F(SkeletonActorTest, APlayTheSkeletonCannotStartEndsAtOnce) {
     ASSERT_EQ(1u, recorder.events.size());
     EXPECT_EQ(AET_FINISHED, recorder.events[0].type);
     EXPECT_EQ(1, log.count("[wavee]"));
-
-    SkeletonActor lonely;
-    ActorRecorder heard;
-    writeFile("Tumbel/Animations/actor.xml", kFollowUps);
-    lonely.loadSkeleton("rig", "/Tumbel/Skeletons/none.skeleton");
-    lonely.loadAnimationDescription("/Tumbel/Animations/actor.xml", SharedPtr<Callback>());
-    lonely.init(Vector2(0, 0), 0xFFFFFFFFu, Vector2(1, 1), false);
-    lonely.registerEventCallback(&heard, heard.callback());
-    lonely.playAnimation("Start", 0.0f, APM_ONCE, 0, false);
-    lonely.update(0.1f);
-    lonely.update(0.1f);
-    ASSERT_EQ(1u, heard.events.size());
-    EXPECT_EQ(AET_FINISHED, heard.events[0].type);
 }
 
 TEST_F(SkeletonActorTest, WithoutASkeletonTheActorSkipsWhatNeedsOneLoggingOnce) {
@@ -494,10 +481,16 @@ TEST_F(SkeletonActorTest, WithoutASkeletonTheActorSkipsWhatNeedsOneLoggingOnce) 
     lonely.loadAnimationDescription("/Tumbel/Animations/actor.xml", SharedPtr<Callback>());
     lonely.init(Vector2(1, 2), 0xFFFFFFFFu, Vector2(1, 1), true);
     EXPECT_TRUE(lonely.isLoaded());
+    ActorRecorder heard;
+    lonely.registerEventCallback(&heard, heard.callback());
     lonely.playAnimation("Start", 0.0f, APM_ONCE, 0, false);
     lonely.playAnimationFromGroup("G", APM_ONCE, 0, false);
     lonely.setColor(Color::Red);
     lonely.update(0.1f);
+    // Each play it could not start is reported as over, so nothing waits for it.
+    ASSERT_EQ(2u, heard.events.size());
+    EXPECT_EQ(AET_FINISHED, heard.events[0].type);
+    EXPECT_EQ(AET_FINISHED, heard.events[1].type);
     lonely.draw(nullptr, 13);
     EXPECT_EQ(1, log.count("has no skeleton"));
 }
