@@ -15,6 +15,11 @@
 #define STBI_NO_HDR
 #define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS 16384
+// The decoder's state starts zeroed: a damaged file that leaves a part of it unset then
+// decodes to nonsense pixels instead of reading through leftover memory.
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
+#define STBI_FREE(pointer) std::free(pointer)
 #define STB_IMAGE_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -59,7 +64,8 @@ char const* pngChunkProblem(unsigned char const* data, unsigned length) {
 
 // Why a JPEG's Huffman tables cannot be decoded, or null. The decoder takes a table's
 // code counts as they stand and writes one entry per code into tables of 256: a table
-// that claims more codes would be written past its end. Other formats pass.
+// that claims more codes would be written past its end. And it decodes a scan with any
+// table it names, also one the file never defined. Other formats pass.
 char const* jpegTableProblem(unsigned char const* data, unsigned length) {
     // The start marker, after any number of fill bytes (0xff) as the decoder allows.
     size_t at = 1;
@@ -68,6 +74,8 @@ char const* jpegTableProblem(unsigned char const* data, unsigned length) {
     if (length < 4 || data[0] != 0xff || at >= length || data[at] != 0xd8)
         return nullptr;
     ++at;
+    // The Huffman tables defined so far: class (DC 0, AC 1) by id.
+    bool defined[2][4] = {};
     while (at + 4 <= length) {
         if (data[at] != 0xff) {
             // Entropy-coded data of a scan: on to the next marker (0xff 0x00 is a data byte,
@@ -84,16 +92,34 @@ char const* jpegTableProblem(unsigned char const* data, unsigned length) {
         if (marker == 0xd9)
             return nullptr;
         size_t const segment = size_t(data[at + 2]) << 8 | data[at + 3];
+        auto byte = [&](size_t i) { return i < length ? data[i] : 0; };
+        if (marker == 0xda) {
+            // A scan: the DC table of each component when it codes DC values first (start
+            // of spectral selection 0, no successive approximation), its AC table when it
+            // codes AC values (end of selection past 0); each must have been defined.
+            size_t const components = byte(at + 4);
+            size_t const selection = at + 5 + 2 * components;
+            bool const dc = byte(selection) == 0 && (byte(selection + 2) >> 4) == 0;
+            bool const ac = byte(selection + 1) > 0;
+            for (size_t i = 0; i < components; ++i) {
+                unsigned const tables = byte(at + 6 + 2 * i);
+                if ((dc && (tables >> 4) < 4 && !defined[0][tables >> 4]) ||
+                    (ac && (tables & 15) < 4 && !defined[1][tables & 15]))
+                    return "a scan uses a Huffman table the file never defines";
+            }
+        }
         if (marker != 0xc4) {
             at += 2 + segment;
             continue;
         }
         // The tables as the decoder reads them: one after the other while the segment's
         // length lasts (reading on past it), bytes past the end of the data read as 0.
-        auto byte = [&](size_t i) { return i < length ? data[i] : 0; };
         long left = long(segment) - 2;
         at += 4;
         while (left > 0 && at < length) {
+            unsigned const kind = byte(at);
+            if ((kind >> 4) < 2 && (kind & 15) < 4)
+                defined[kind >> 4][kind & 15] = true;
             size_t codes = 0;
             for (size_t i = 1; i <= 16; ++i)
                 codes += byte(at + i);

@@ -219,6 +219,32 @@ TEST_F(TextureTest, ImagePartsTheDecoderWouldMishandleAreRefusedBeforeDecoding) 
         EXPECT_FALSE(pixels);
         EXPECT_EQ(reason, tooMany) << cut;
     }
+
+    // An 8 x 8 baseline image of one component whose scan names DC table 3, which no
+    // table segment defines (the decoder would read its table from leftover memory).
+    std::vector<uint8_t> scan = {0xff, 0xd8, 0xff, 0xdb, 0x00, 0x43, 0x00};
+    scan.insert(scan.end(), 64, uint8_t(1));
+    scan.insert(scan.end(), {0xff, 0xc0, 0x00, 0x0b, 0x08, 0x00, 0x08, 0x00, 0x08, 0x01, 0x01, 0x11, 0x00});
+    // DC table 0: the usual one of 12 codes.
+    scan.insert(scan.end(), {0xff, 0xc4, 0x00, 0x1f, 0x00, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0});
+    for (uint8_t value = 0; value < 12; ++value) {
+        scan.push_back(value);
+    }
+    scan.insert(scan.end(), {0xff, 0xc4, 0x00, 0x14, 0x10, 0x01});
+    scan.insert(scan.end(), 15, uint8_t(0));
+    scan.push_back(0x00); // AC table 0: one code, the end of the block
+    scan.insert(scan.end(), {0xff, 0xda, 0x00, 0x08, 0x01, 0x01, 0x30, 0x00, 0x3f, 0x00});
+    scan.insert(scan.end(), {0x00, 0x00, 0x00, 0x00, 0xff, 0xd9});
+    std::string const undefined = "a scan uses a Huffman table the file never defines";
+    pixels = ImageDecoders::decodeImage(scan.data(), unsigned(scan.size()), width, height, reason);
+    EXPECT_FALSE(pixels);
+    EXPECT_EQ(reason, undefined);
+    // Naming DC table 0, which it defines, the scan passes the check.
+    scan[scan.size() - 10] = 0x00;
+    reason.clear();
+    pixels = ImageDecoders::decodeImage(scan.data(), unsigned(scan.size()), width, height, reason);
+    EXPECT_NE(reason, undefined);
+    ImageDecoders::freeImage(pixels);
 }
 
 TEST_F(TextureTest, MissingFileRetriesTheHighDefinitionNameOnceThenShowsTheErrorTexture) {
