@@ -238,6 +238,11 @@ void Screen_DebugMenu::draw(int layer) {
 }
 
 void Screen_DebugMenu::handleEvent(int widgetId, Vostrel::Widget::WidgetActionRet const&, Vostrel::Widget*) {
+    // Once the menu is leaving, its own pop is queued at the end of the slide-out: a rebuild of
+    // the stack now would have that pop take the rebuilt top screen with it.
+    if (mClosing) {
+        return;
+    }
     switch (widgetId) {
     case kApplyButton:
         _apply();

@@ -241,6 +241,25 @@ TEST_F(DebugMenuTest, ABackDuringTheSlideInLeavesOnceThePanelRests) {
     EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_SETTINGS});
 }
 
+TEST_F(DebugMenuTest, ApplyAndLanguageAreIgnoredOnceTheMenuLeaves) {
+    for (int button : {Screen_DebugMenu::kApplyButton, Screen_DebugMenu::kLanguageButton}) {
+        SCOPED_TRACE(button);
+        Screen_DebugMenu* menu = open(false);
+        ASSERT_NE(menu, nullptr);
+        Language const language = TextManager::mCurrentLanguage;
+        menu->backKeyPressed();
+        frames(2);
+        press(menu, button);
+        frames(20);
+        flush();
+        EXPECT_EQ(TextManager::mCurrentLanguage, language);
+        EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_SETTINGS});
+        ScreenManager::popAllScreens();
+        ScreenManager::commitScreenChanges();
+        ScreenManager::update(0.0f);
+    }
+}
+
 TEST_F(DebugMenuTest, TheBuildInformationShowsTheDatabaseVersion) {
     sql("UPDATE Settings SET Value = 2 WHERE Name = 'DatabaseVersion';");
     MenuTest::SentMessages sent;
