@@ -88,7 +88,8 @@ TEST_F(SoundList, RegistersEveryGroupWithFilesThatDecode) {
     }
     // The level world's groups; the ones it holds and pauses loop.
     const std::set<unsigned> worldLoops = {1, 52, 71, 110, 113, 121, 122, 605};
-    for (unsigned id : {0u, 10u, 11u, 12u, 13u, 14u, 15u, 50u, 80u, 81u, 82u, 83u, 84u, 102u, 604u, 606u, 607u}) {
+    for (unsigned id : {0u, 10u, 11u, 12u, 13u, 14u, 15u, 50u, 80u, 81u, 82u, 83u, 84u, 90u, 91u, 100u, 101u, 102u,
+                        112u, 120u, 123u, 350u, 604u, 606u, 607u}) {
         expected.insert(id);
     }
     expected.insert(worldLoops.begin(), worldLoops.end());
