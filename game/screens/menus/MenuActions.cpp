@@ -5,6 +5,7 @@
 #include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/graphics/Camera.h"
 #include "Vostrel/screens/ScreenManager.h"
+#include "Vostrel/screens/Transition.h"
 #include "game/screens/ScreenTypes.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/TumbelConstants.h"
@@ -37,7 +38,7 @@ void MenuActions::openAnimationTest(bool popAll) {
     }
     Vostrel::ScreenManager::pushScreen(SCREEN_ANIMATION_TEST, properties);
     Vostrel::PropertyList transition;
-    transition["tk_pauseLength"] = TumbelConstants::DEFAULT_TRANSITION_FADE_PAUSE_LENGTH;
+    transition[Vostrel::Transition::tk_pauseLength] = TumbelConstants::DEFAULT_TRANSITION_FADE_PAUSE_LENGTH;
     Vostrel::ScreenManager::commitScreenChanges(1u, TumbelConstants::DEFAULT_TRANSITION_FADE_LENGTH, transition);
 }
 

@@ -218,6 +218,14 @@ TEST_F(FirstMainMenuTest, AMenuWithoutPropertiesStandsAtOnceAndAsksOnce) {
     // The hidden viewer button replaces the whole stack by the viewer.
     mRecorder.recorded.insert(Tumbel::SCREEN_ANIMATION_TEST);
     press(menu, 220);
+    // Through a fade that holds the covered screen for its pause.
+    float fadeTime = 0.0f;
+    for (int i = 0; i < 200 && ScreenManager::isTransitioning(); ++i) {
+        ScreenManager::update(0.01f);
+        fadeTime += 0.01f;
+    }
+    EXPECT_GT(fadeTime, TumbelConstants::DEFAULT_TRANSITION_FADE_LENGTH +
+                            TumbelConstants::DEFAULT_TRANSITION_FADE_PAUSE_LENGTH - 0.03f);
     flush();
     EXPECT_EQ(stackNames(), std::vector<unsigned int>{Tumbel::SCREEN_ANIMATION_TEST});
     EXPECT_EQ(recordedTop()->properties["CameraSize"].asVector2().x, 64.0f);
