@@ -263,6 +263,9 @@ void Screen_Game::_updateTransition(float dt) {
         properties["TimeRequired"] = mWorld ? mWorld->getBonusTriStarTimeReq() : 0;
         ScreenSettings::goLevelResults(properties);
     }
+    // A bonus win never reaches updateLevelResultsScreen, which counts the others: counted here,
+    // or the level would never read as finished (the challenge list marks its buttons by it).
+    ++mTimesCompleted;
     _updateDatabase(true);
     mWinRecorded = true;
 }
@@ -341,6 +344,7 @@ void Screen_Game::_updateDatabase(bool finished) {
         mResultsDelay = 0.0f;
         mWinRecorded = true;
         finished = true;
+        ++mTimesCompleted;
     }
     mNewBestScore = false;
     if (mLevelPath.empty()) {

@@ -493,11 +493,13 @@ TEST_F(GameplayScreenTest, AWinWrittenInAnEarlierAttemptLetsNoLaterLossThrough) 
     EXPECT_FALSE(game->winRecorded());
 }
 
-TEST_F(GameplayScreenTest, ABonusWinLeftBeforeItsResultsOpenIsStillWritten) {
-    // The bonus level's results open 3 s after its win; the player leaves or replays first.
-    for (bool leave : {true, false}) {
-        SCOPED_TRACE(leave ? "left" : "replayed");
+TEST_F(GameplayScreenTest, ABonusWinIsWrittenAsAFinishWhetherItsResultsOpenOrItIsLeftFirst) {
+    // The bonus level's results open 3 s after its win; the player waits, leaves or replays first.
+    for (char const* way : {"waited", "left", "replayed"}) {
+        SCOPED_TRACE(way);
+        std::string const how = way;
         sql("UPDATE LevelInfo SET BestScore = 0 WHERE Filename = 'lemons_hidden';");
+        int const finishes = levelInt("TimesFinished", "lemons_hidden");
         OpenGame* game = play("lemons_hidden");
         ASSERT_TRUE(game);
         ASSERT_TRUE(Tumbel::GameSettings::currentLevelIsBonus);
@@ -505,7 +507,9 @@ TEST_F(GameplayScreenTest, ABonusWinLeftBeforeItsResultsOpenIsStillWritten) {
         game->handleEvent(Screen_Game::W_INSTANT_WIN, Widget::WidgetActionRet(), nullptr);
         frames(30);
         ASSERT_EQ(levelInt("BestScore", "lemons_hidden"), 0) << "not written before the results";
-        if (leave) {
+        if (how == "waited") {
+            frames(200);
+        } else if (how == "left") {
             // The back key pauses; the pause menu's ways out leave the level.
             game->backKeyPressed();
             flush();
@@ -518,7 +522,9 @@ TEST_F(GameplayScreenTest, ABonusWinLeftBeforeItsResultsOpenIsStillWritten) {
             EXPECT_FALSE(game->isLevelEnded());
         }
         EXPECT_GT(levelInt("BestScore", "lemons_hidden"), 0);
-        if (!leave) {
+        // Counted as finished once (the challenge list marks a bonus level finished by it).
+        EXPECT_EQ(levelInt("TimesFinished", "lemons_hidden"), finishes + 1);
+        if (how != "left") {
             ScreenManager::popAllScreens();
             flush();
         }
