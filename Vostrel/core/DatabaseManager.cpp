@@ -10,7 +10,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -735,11 +738,12 @@ int DatabaseManager::numResults(std::string const& columns, std::string const& t
 
 int DatabaseManager::sumColAsInt(std::string const& sql, SqlValues const& values) {
     DatabaseIterator it(sql, values);
-    int sum = 0;
+    // Summed wide and held to the int range: a hand-edited file's huge values must not overflow.
+    int64_t sum = 0;
     while (it.next()) {
         sum += it.getIntAtIndex(0);
     }
-    return it.failed() ? -1 : sum;
+    return it.failed() ? -1 : int(std::clamp<int64_t>(sum, INT_MIN, INT_MAX));
 }
 
 int DatabaseManager::sumColAsInt(std::string const& columns, std::string const& table,

@@ -27,6 +27,7 @@
 #include "game/world/World.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 namespace Tumbel {
@@ -463,7 +464,7 @@ void Screen_Game::_checkProgressAchievements() {
     std::string const& pack = GameSettings::currentLevelPackName;
     int rows = 0;
     int finished = 0;
-    int stars = 0;
+    int64_t stars = 0; // wide: a hand-edited row's huge value must not overflow the sum
     DatabaseIterator it(kKey, columns({li(LI_TimesFinished), li(LI_Stars)}), kLevelInfo, eq(li(LI_PackName)),
                         SqlValues{pack});
     while (it.next()) {
@@ -474,7 +475,7 @@ void Screen_Game::_checkProgressAchievements() {
     if (finished == rows) {
         report("ACH_" + pack, true);
     }
-    if (stars >= 3 * rows) {
+    if (stars >= 3 * int64_t(rows)) {
         report("ACH_TRISTAR_" + pack, true);
     }
 }

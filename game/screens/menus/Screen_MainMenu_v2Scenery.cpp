@@ -27,6 +27,7 @@
 #include "game/settings/GameDatabase.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace Tumbel {
@@ -176,14 +177,14 @@ void Screen_MainMenu_v2::_checkLevelPackProps() {
         }
     }
     for (std::string const& pack : packs) {
-        int stars = 0;
+        int64_t stars = 0; // wide: a hand-edited row's huge value must not overflow the sum
         int rows = 0;
         DatabaseIterator it(kKey, li(LI_Stars), kLevelInfo, eq(li(LI_PackName)), SqlValues{pack});
         while (it.next()) {
             stars += it.getIntAtIndex(0);
             ++rows;
         }
-        if (stars < 3 * rows) {
+        if (stars < 3 * int64_t(rows)) {
             continue;
         }
         int const prop = pack == "LP_LEMONS" ? 4401 : pack == "LP_GROWING" ? 4405 : 0;

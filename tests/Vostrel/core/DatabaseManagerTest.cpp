@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 
 using namespace Vostrel;
@@ -207,6 +208,9 @@ TEST_F(DatabaseManagerTest, ReadModifyWriteOperations) {
 
     EXPECT_EQ(DatabaseManager::numResults("*", "Levels", "id = ?", SqlValues{99}), 0);
     EXPECT_EQ(DatabaseManager::sumColAsInt("SELECT Stars FROM Levels WHERE id > ?", SqlValues{1}), 4);
+    // Sums past the int range (a hand-edited file) are held at its ends.
+    EXPECT_EQ(DatabaseManager::sumColAsInt("SELECT 2147483647 UNION ALL SELECT 2147483647"), INT_MAX);
+    EXPECT_EQ(DatabaseManager::sumColAsInt("SELECT -2147483648 UNION ALL SELECT -5"), INT_MIN);
     EXPECT_FLOAT_EQ(DatabaseManager::sumColAsFloat("Stars", "Levels"), 8.0f);
     EXPECT_TRUE(DatabaseManager::clearTable("Levels"));
     EXPECT_EQ(DatabaseManager::numResults("*", "Levels", ""), 0);
