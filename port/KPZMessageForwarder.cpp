@@ -110,12 +110,12 @@ void stopMovie() {
     notifyMovieStopped();
 }
 
-void resetProgress() {
+bool resetProgress() {
     if (!tumbel) {
         Port::diagnostic("progress reset asked for before the game exists; nothing done");
-        return;
+        return false;
     }
-    resetDatabaseAt(tumbel->getUserDatabasePath(), Port::kTemplateDatabase);
+    return resetDatabaseAt(tumbel->getUserDatabasePath(), Port::kTemplateDatabase);
 }
 
 } // namespace
@@ -154,8 +154,7 @@ bool messageRx_game(Vostrel::Message const& message) {
         stopMovie();
         return true;
     case Vostrel::MID_ResetProgress:
-        resetProgress();
-        return true;
+        return resetProgress();
     case Vostrel::MID_CopyFile:
         Port::answerCopyFile(message.mProperties);
         return true;
@@ -167,15 +166,18 @@ bool messageRx_game(Vostrel::Message const& message) {
     }
 }
 
-void resetDatabaseAt(std::string userDatabase, std::string templateDatabase) {
+bool resetDatabaseAt(std::string userDatabase, std::string templateDatabase) {
     std::string const source = Port::contentFile(templateDatabase);
-    if (!Vostrel::VostrelGame::replaceDatabaseFile(source, userDatabase)) {
+    bool const replaced = Vostrel::VostrelGame::replaceDatabaseFile(source, userDatabase);
+    if (!replaced) {
         Port::diagnostic("progress reset: %s could not replace %s; the old database is kept", source.c_str(),
                          userDatabase.c_str());
     }
     if (!Vostrel::DatabaseManager::openDatabase(userDatabase)) {
         Port::diagnostic("progress reset: %s cannot be opened", userDatabase.c_str());
+        return false;
     }
+    return replaced;
 }
 
 namespace Port {

@@ -38,7 +38,8 @@ void answerRefusedMovie();
 //                           refused or failed is answered with MID_NotifyMovieStopped on the
 //                           next frame
 //   MID_StopMovie           stops the video and answers MID_NotifyMovieStopped
-//   MID_ResetProgress       replaces the user database by the template's copy
+//   MID_ResetProgress       replaces the user database by the template's copy; consumed only
+//                           when it was replaced (the progress page tells a failure so)
 //   MID_CopyFile            copies an edited level file into the user folder's content
 //                           overlay (port/EditorFiles.h)
 //   MID_RequestDirectoryListing  answers a content folder's listing (port/EditorFiles.h)
@@ -46,8 +47,8 @@ bool messageRx_game(Vostrel::Message const& message);
 
 // Replaces the user database by a copy of the template (a content path) and opens it. The
 // old file is only ever replaced by a verified copy: when none can be made it is opened
-// again, so the game is never left without its database.
-void resetDatabaseAt(std::string userDatabase, std::string templateDatabase);
+// again, so the game is never left without its database. True when the copy replaced it.
+bool resetDatabaseAt(std::string userDatabase, std::string templateDatabase);
 
 namespace Port {
 

@@ -363,7 +363,7 @@ TEST_F(ProgressResetTest, TheTemplatesCopyReplacesTheDatabaseWhichStaysOpen) {
 
 TEST_F(ProgressResetTest, WithoutATemplateTheOldDatabaseStaysOpenWithItsProgress) {
     std::filesystem::rename("Tumbel/Data/tobbs.db", "Tumbel/Data/tobbs.db.away");
-    EXPECT_TRUE(send(Vostrel::MID_ResetProgress));
+    EXPECT_FALSE(send(Vostrel::MID_ResetProgress)) << "not consumed: the page tells the player";
     EXPECT_TRUE(DatabaseManager::isOpen());
     EXPECT_EQ(markers(), 1);
 }

@@ -290,9 +290,15 @@ void Screen_SettingsReset::_startFarewell() {
 
 void Screen_SettingsReset::_resetGame(void* data) {
     (void)data;
-    // The port replaces the player database inside this call.
+    // The port replaces the player database inside this call, and takes the message only
+    // when it did: otherwise the old progress is all still there, and the player is told so
+    // rather than shown a reset that did not happen.
     Vostrel::Message const reset(Vostrel::MC_Game, Vostrel::MID_ResetProgress);
-    Vostrel::BroadcastManager::getInstancePtr()->messageTx(reset);
+    if (!Vostrel::BroadcastManager::getInstancePtr()->messageTx(reset)) {
+        Vostrel::Logger::printf("KPTumbel", 4, "Screen_SettingsReset - the reset failed; the progress is kept\n");
+        _openDialogue(0, "RESET", "RESET_FAILED", kNoticeId);
+        return;
+    }
     if (Vostrel::AchievementManager* achievements = Vostrel::AchievementManager::getInstancePtr()) {
         achievements->resetAchievementProgress();
     }

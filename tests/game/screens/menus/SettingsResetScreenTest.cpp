@@ -7,6 +7,7 @@
 #include "Vostrel/core/MessageIds.h"
 #include "Vostrel/core/MessageReceiver.h"
 #include "Vostrel/sound/SoundManager.h"
+#include "Vostrel/widgets/Widget_Label.h"
 #include "game/objects/StarSeed.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/menus/Action_ScaleInteractiveObject.h"
@@ -44,12 +45,17 @@ public:
             return false;
         }
         ++resets;
+        if (fails) {
+            // As the port when no copy could be made: the old file stays, the message is not taken.
+            return false;
+        }
         DatabaseManager::closeDatabase();
         std::filesystem::copy_file(mTemplate, mDatabase, std::filesystem::copy_options::overwrite_existing);
         EXPECT_TRUE(DatabaseManager::openDatabase(mDatabase));
         return true;
     }
     int resets = 0;
+    bool fails = false;
 
 private:
     std::string mDatabase;
@@ -282,6 +288,35 @@ TEST_F(SettingsResetTest, AcceptingPlaysTheFarewellResetsAndReturnsToTheSettings
     EXPECT_EQ(stackNames(),
               (std::vector<unsigned int>{Tumbel::SCREEN_SETTINGS_BACKGROUND, Tumbel::SCREEN_SETTINGS}));
     TextManager::mCurrentLanguage = ENGLISH_NTSC;
+}
+
+TEST_F(SettingsResetTest, AResetThePortCouldNotMakeKeepsEverythingAndSaysSo) {
+    seedProgress();
+    int const stars = starsInLevels();
+    TemplateSwap swap(mFolder.path() + "/game.db", MenuTest::builtContent() + "/Tumbel/Data/tobbs.db");
+    swap.fails = true;
+    Screen_SettingsReset* page = open();
+    ASSERT_NE(page, nullptr);
+    for (int i : {2, 3, 1, 3}) {
+        tap(page, i);
+    }
+    ScreenManager::update(0.0f);
+    answer(300);
+    frames(60);
+    ASSERT_EQ(swap.resets, 1);
+    // Nothing of the old progress is taken: levels, achievements, cloud sync.
+    EXPECT_EQ(starsInLevels(), stars);
+    EXPECT_EQ(readInt("SELECT Value FROM Settings WHERE Name = 'CloudSync'"), 1);
+    EXPECT_EQ(readInt("SELECT COUNT(*) FROM Achievements WHERE ID = 'ACH_DAILY_DOSE' AND PercentComplete = 100"),
+              1);
+    // The notice says the reset failed.
+    ScreenManager::update(0.0f);
+    Screen_Dialogue* notice = dialogue();
+    ASSERT_NE(notice, nullptr);
+    auto* body = dynamic_cast<Widget_Label*>(notice->getWidgetManager()->getWidget(110));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->getText(), TextManager::getString("RESET_FAILED"));
+    EXPECT_NE(body->getText(), TextManager::getString("GAME_IS_RESET"));
 }
 
 TEST_F(SettingsResetTest, ThreeDecorativeStarsSitOnTheirButtonsAtThePagesScale) {
