@@ -8,6 +8,7 @@
 #include "Vostrel/core/ScreenCoord.h"
 #include "Vostrel/graphics/GraphicsGL.h"
 #include "Vostrel/screens/ScreenManager.h"
+#include "Vostrel/screens/Transition.h"
 #include "Vostrel/sound/SoundManager.h"
 #include "Vostrel/widgets/WidgetHelper.h"
 #include "Vostrel/widgets/Widget_Group.h"
@@ -21,6 +22,7 @@
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/tools/Screen_Editor.h"
 #include "game/settings/GameSettings.h"
+#include "game/settings/TumbelConstants.h"
 
 #include <GLES/gl.h>
 
@@ -328,7 +330,11 @@ void Screen_EditorLevelSelect::_openChosenLevel() {
     bool const play = _playToggleOn();
     Vostrel::ScreenManager::popAllScreens();
     Vostrel::ScreenManager::pushScreen(play ? SCREEN_GAME : SCREEN_EDITOR, list);
-    ScreenSettings::_irisCommitScreen();
+    // An iris with a short covered pause and no loading caption.
+    Vostrel::PropertyList transition;
+    transition[Vostrel::Transition::tk_pauseLength] = TumbelConstants::DEFAULT_TRANSITION_FADE_PAUSE_LENGTH;
+    transition[Vostrel::Transition::tk_irisTextureName] = "/Tumbel/Textures/ui_iris.webp";
+    Vostrel::ScreenManager::commitScreenChanges(4u, TumbelConstants::DEFAULT_TRANSITION_FADE_LENGTH, transition);
 }
 
 void Screen_EditorLevelSelect::backKeyPressed() {

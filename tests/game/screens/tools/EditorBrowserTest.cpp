@@ -166,6 +166,14 @@ TEST_F(EditorBrowserTest, ALevelOpensInTheEditorOrWithThePlayToggleInTheGame) {
         EXPECT_EQ(Vostrel::Color(243, 219, 173, 255), chosen->mNormalTint);
         press(browser, 401);
         frame();
+        // An iris that holds the covered screen for its pause.
+        float irisTime = 0.0f;
+        for (int i = 0; i < 200 && Vostrel::ScreenManager::isTransitioning(); ++i) {
+            Vostrel::ScreenManager::update(0.01f);
+            irisTime += 0.01f;
+        }
+        EXPECT_GT(irisTime, TumbelConstants::DEFAULT_TRANSITION_FADE_LENGTH +
+                                TumbelConstants::DEFAULT_TRANSITION_FADE_PAUSE_LENGTH - 0.03f);
         TestScreens::flushScreenChanges();
         ASSERT_EQ(std::vector<unsigned int>{c.opened}, stackNames());
         ASSERT_NE(nullptr, recordedTop());
