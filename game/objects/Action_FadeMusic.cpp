@@ -1,6 +1,7 @@
 #include "game/objects/Action_FadeMusic.h"
 
 #include "Vostrel/sound/SoundManager.h"
+#include "game/settings/GameSettings.h"
 
 #include <utility>
 
@@ -13,6 +14,14 @@ Action_FadeMusic::Action_FadeMusic(float endVolume, float duration, bool pauseAt
       mElapsed(0.0f), mPauseAtEnd(pauseAtEnd ? 1.0f : 0.0f) {}
 
 bool Action_FadeMusic::execute(float dt) {
+    SoundManager* manager = SoundManager::getInstancePtr();
+    // Music the player switched off while the fade ran stays silent: the fade ends where it is.
+    if (!GameSettings::musicOn) {
+        if (mPauseAtEnd != 0.0f) {
+            manager->pauseMusic();
+        }
+        return true;
+    }
     mElapsed += dt;
     // A duration of 0 or less ends the fade at the first step instead of dividing by it.
     float t = mDuration > 0.0f ? mElapsed / mDuration : 1.0f;
@@ -21,7 +30,6 @@ bool Action_FadeMusic::execute(float dt) {
     } else if (t >= 1.0f) {
         t = 1.0f;
     }
-    SoundManager* manager = SoundManager::getInstancePtr();
     manager->setMusicVolume(mStartVolume + (mEndVolume - mStartVolume) * t);
     if (t != 1.0f) {
         return false;

@@ -1,6 +1,7 @@
 // The game's timeline actions: fades through the sound manager over the platform's fake,
 // the movie and world-load waits, sprite and widget animation waits, and the sprite moves.
 #include "game/objects/Action_FadeMusic.h"
+#include "game/settings/GameSettings.h"
 #include "game/objects/Action_FadeSoundEffect.h"
 #include "game/objects/Action_PlayAnimationOnWidget.h"
 #include "game/objects/Action_PlayAnimationOnWidgetAndWaitForCompletion.h"
@@ -101,6 +102,19 @@ TEST_F(FadeTest, MusicFadeStartsFromTheVolumeAtConstruction) {
     Action_FadeMusic instant(0.3f, 0.0f, false);
     EXPECT_TRUE(instant.performExecute(0.0f));
     EXPECT_FLOAT_EQ(0.3f, sm()->getMusicVolume());
+}
+
+TEST_F(FadeTest, MusicSwitchedOffDuringAFadeStaysSilent) {
+    sm()->setMusicVolume(0.0f);
+    Action_FadeMusic fade(1.0f, 1.0f, false);
+    EXPECT_FALSE(fade.performExecute(0.25f));
+    EXPECT_FLOAT_EQ(0.25f, sm()->getMusicVolume());
+    // The player's music switch, as the settings and the pause menu work it.
+    Tumbel::GameSettings::musicOn = false;
+    sm()->setMusicVolume(0.0f);
+    EXPECT_TRUE(fade.performExecute(0.25f));
+    EXPECT_FLOAT_EQ(0.0f, sm()->getMusicVolume());
+    Tumbel::GameSettings::musicOn = true;
 }
 
 TEST_F(FadeTest, SoundEffectFadeEasesItsOwnVolumeAndPausesTheSoundAtTheEnd) {
