@@ -124,6 +124,7 @@ TEST_F(ResultsPageTest, ABonusPageJudgesItsStarsFromTheTimesAndShowsTheNextStars
         EXPECT_EQ(screen->getStars(), c.stars) << c.used;
         EXPECT_EQ(label(*screen, 1001)->getText(), Screen_ResultsPortal::_getTime(c.used));
         step(*screen, 1.0f);
+        EXPECT_TRUE(visible(*screen, 1001)) << c.used;
         EXPECT_EQ(visible(*screen, 1005), *c.needed != 0) << c.used;
         if (*c.needed) {
             EXPECT_EQ(label(*screen, 1005)->getText(), c.needed);
