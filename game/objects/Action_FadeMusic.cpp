@@ -15,8 +15,9 @@ Action_FadeMusic::Action_FadeMusic(float endVolume, float duration, bool pauseAt
 
 bool Action_FadeMusic::execute(float dt) {
     SoundManager* manager = SoundManager::getInstancePtr();
-    // Music the player switched off while the fade ran stays silent: the fade ends where it is.
-    if (!GameSettings::musicOn) {
+    // Music the player switched off while the fade ran stays silent: a fade that would raise
+    // it ends where it is (fades down run as ever).
+    if (!GameSettings::musicOn && mEndVolume > 0.0f) {
         if (mPauseAtEnd != 0.0f) {
             manager->pauseMusic();
         }
