@@ -138,6 +138,37 @@ TEST_F(ResultsPageTest, ABonusPageJudgesItsStarsFromTheTimesAndShowsTheNextStars
     }
 }
 
+TEST_F(ResultsPageTest, TheNotificationLineIsClearOfEveryButtonOnEveryKindOfPage) {
+    struct Case {
+        char const* kind;
+        bool bonus, secret, levelOfTheWeek;
+    };
+    Case const cases[] = {{"level", false, false, false},
+                          {"bonus", true, false, false},
+                          {"hidden level", false, true, false},
+                          {"level of the week", false, false, true}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.kind);
+        GameSettings::currentLevelIsSecret = c.secret;
+        GameSettings::currentLevelIsLOTW = c.levelOfTheWeek;
+        auto screen = page(c.bonus ? bonus(45, 30) : PropertyList());
+        GameSettings::currentLevelIsSecret = false;
+        GameSettings::currentLevelIsLOTW = false;
+        Vostrel::Widget* line = screen->getWidgetManager()->getWidget(170);
+        ASSERT_NE(line, nullptr);
+        for (int id : {200, 201, 202, 203, 204, 206, 1500}) {
+            Vostrel::Widget* button = screen->getWidgetManager()->getWidget(id);
+            if (!button) {
+                continue;
+            }
+            // Centred boxes: apart when the centres are at least half the sizes apart on an axis.
+            Vector2 const gap = line->getLocalPosition2D() - button->getLocalPosition2D();
+            Vector2 const reach = (line->getSize() + button->getSize()) * 0.5f;
+            EXPECT_TRUE(std::fabs(gap.x) >= reach.x || std::fabs(gap.y) >= reach.y) << "button " << id;
+        }
+    }
+}
+
 TEST_F(ResultsPageTest, TimesReadAsMinutesAndSecondsWithTheFrenchSeparator) {
     struct Case {
         int seconds;
