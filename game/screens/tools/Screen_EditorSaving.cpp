@@ -18,6 +18,7 @@
 #include "game/objects/Door.h"
 #include "game/objects/Generator.h"
 #include "game/objects/InteractiveObject.h"
+#include "game/objects/Portal.h"
 #include "game/objects/Spout.h"
 #include "game/objects/WindGenerator.h"
 #include "game/screens/ScreenLoader.h"
@@ -27,6 +28,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 namespace Tumbel {
 
@@ -89,6 +91,18 @@ bool Screen_Editor::saveLevel(std::string const& path, bool& groupFileWritten) {
     if (!root) {
         return false;
     }
+    // Portal doors take their names from the world as the level loads, numbered across the
+    // portals in file order: a link is written under the name its door will have then, so
+    // moving or deleting a portal keeps each generator on the door it feeds.
+    std::map<Door const*, std::string> portalDoorNames;
+    int doorNumber = 0;
+    for (ObjectData const& record : mObjectData) {
+        if (isWrittenObject(record) && record.object->mType == IO_TYPE_PORTAL) {
+            for (Door const* door : static_cast<Portal*>(record.object)->mDoors) {
+                portalDoorNames[door] = "PORTAL_DOOR_" + std::to_string(doorNumber++);
+            }
+        }
+    }
     for (ObjectData& record : mObjectData) {
         if (!isWrittenObject(record)) {
             continue;
@@ -124,10 +138,19 @@ bool Screen_Editor::saveLevel(std::string const& path, bool& groupFileWritten) {
             }
         }
         if (object->mType == IO_TYPE_GENERATOR) {
-            std::vector<Door*> const& doors = static_cast<Generator*>(object)->mDoors;
-            for (size_t d = 0; d < doors.size(); ++d) {
-                out.setValueForKey("ConnectedDoor" + std::to_string(d),
-                                   Property(std::string(doors[d]->getName())));
+            int written = 0;
+            for (Door const* door : static_cast<Generator*>(object)->mDoors) {
+                std::string name = door->getName();
+                if (name.rfind("PORTAL_DOOR_", 0) == 0) {
+                    auto const renamed = portalDoorNames.find(door);
+                    if (renamed == portalDoorNames.end()) {
+                        Logger::printf(kTag, 3, "%s: its link to %s, a door of a deleted portal, is not saved\n",
+                                       object->getName(), name.c_str());
+                        continue;
+                    }
+                    name = renamed->second;
+                }
+                out.setValueForKey("ConnectedDoor" + std::to_string(written++), Property(name));
             }
         }
         if (object->mType == IO_TYPE_WINDGENERATOR) {

@@ -2,7 +2,9 @@
 // creation (palette picks, paste, tracks, paths), on the real screen stack with the built
 // content; and the group file's reader and writer alone.
 #include "Vostrel/core/XML.h"
+#include "game/objects/Generator.h"
 #include "game/objects/Pipe.h"
+#include "game/objects/Portal.h"
 #include "game/objects/Spout.h"
 #include "game/screens/ScreenSettings.h"
 #include "game/screens/tools/EditorGroupFile.h"
@@ -11,6 +13,7 @@
 #include "tests/support/FailingWrites.h"
 #include "tests/support/LogCapture.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace EditorTest;
@@ -195,6 +198,50 @@ TEST_F(EditorSavingTest, TheEditorOptionOpensALevelOfASubfolderAndSavesItThere) 
     editor->press(Screen_Editor::kSaveButton);
     ASSERT_EQ(1u, copies.sent.size());
     EXPECT_EQ("Content/Tumbel/Levels/pack/editor_links.xml", copies.sent[0].second);
+}
+
+TEST_F(EditorSavingTest, GeneratorsKeepTheirPortalsDoorsWhenPortalsMoveOrGo) {
+    // The portal whose door a generator feeds, by name; "" for none.
+    auto fedPortal = [](OpenEditor* editor, char const* generator) -> std::string {
+        auto* feeding = dynamic_cast<Tumbel::Generator*>(editor->named(generator));
+        if (!feeding || feeding->mDoors.empty()) {
+            return "";
+        }
+        for (Screen_Editor::ObjectData const& record : editor->mObjectData) {
+            auto* portal = dynamic_cast<Tumbel::Portal*>(record.object);
+            if (portal && std::count(portal->mDoors.begin(), portal->mDoors.end(), feeding->mDoors[0])) {
+                return portal->getName();
+            }
+        }
+        return "?";
+    };
+    struct Case {
+        char const* portal;
+        int button;
+        char const* g1; // the portal g1 feeds after the save and a reload
+        char const* g2;
+    };
+    Case const cases[] = {{"p2", Screen_Editor::kToBackButton, "p1", "p2"},
+                          {"p1", Screen_Editor::kToFrontButton, "p1", "p2"},
+                          {"p1", Screen_Editor::kDeleteButton, "", "p2"}};
+    PropertyList properties;
+    properties.setValueForKey("Level", Vostrel::Property("/Tumbel/Levels/two_portals.png"));
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.portal) + " " + std::to_string(c.button));
+        makeLevel(fixture("levels/editor_two_portals.level"), "two_portals");
+        OpenEditor* editor = openEditor(properties);
+        ASSERT_NE(nullptr, editor);
+        ASSERT_EQ("p1", fedPortal(editor, "g1"));
+        ASSERT_EQ("p2", fedPortal(editor, "g2"));
+        editor->selectObject(editor->named(c.portal), true);
+        editor->press(c.button);
+        bool groups = false;
+        ASSERT_TRUE(editor->saveLevel("Tumbel/Levels/two_portals.xml", groups));
+        OpenEditor* reopened = openEditor(properties);
+        ASSERT_NE(nullptr, reopened);
+        EXPECT_EQ(c.g1, fedPortal(reopened, "g1"));
+        EXPECT_EQ(c.g2, fedPortal(reopened, "g2"));
+    }
 }
 
 TEST_F(EditorSavingTest, AFailedWriteKeepsTheOldFileAndSendsNoCopyAndStartsNoPlayTest) {
