@@ -95,6 +95,12 @@ TEST_F(EpisodeSelectTest, OnePageAPackInTableOrderWithItsCardBarCounterAndPlayBu
     screen = open();
     ASSERT_TRUE(screen);
     EXPECT_TRUE(widget(screen, 10 + 942)->isVisible());
+    // White letters in their black outline, on the dark bar and on the sky.
+    for (int id : {10 + 942, 10 + 592}) {
+        auto* label = dynamic_cast<Vostrel::Widget_Label*>(widget(screen, id));
+        ASSERT_TRUE(label) << id;
+        EXPECT_EQ(label->mTextColor, Vostrel::Color(255, 255, 255, 255)) << id;
+    }
 }
 
 TEST_F(EpisodeSelectTest, TheFirstPageIsChosenByStorylineByEpisodeOrByTheStoredIndexWithinThePages) {
