@@ -93,7 +93,9 @@ NextLevel findNextLevel() {
         }
         ++count;
     }
-    next.exists = GameSettings::currentLevelIndex < count;
+    // A level outside every pack (a hidden level the table does not list: index -1, no rows)
+    // has no next level; without this its "next" was an empty level that could not end.
+    next.exists = count > 0 && GameSettings::currentLevelIndex < count;
     return next;
 }
 

@@ -120,6 +120,13 @@ TEST_F(ProgressionTest, LastLevelOfAPack) {
     playing("", 0, 0);
     EXPECT_FALSE(GameSettings::onLastLevelInPack());
     EXPECT_FALSE(GameSettings::nextLevelUnlockable());
+    // A level the table does not list (a hidden level) stands at index -1 of no pack.
+    playing("", 0, -1);
+    EXPECT_FALSE(GameSettings::nextLevelUnlockable());
+    EXPECT_FALSE(GameSettings::unlockNextLevel());
+    path = "unchanged";
+    GameSettings::getNextLevelPath(path);
+    EXPECT_EQ(path, "unchanged");
 }
 
 TEST_F(ProgressionTest, BonusAndChallengeLevelsUnlockNothing) {
