@@ -54,16 +54,20 @@ void report(std::string const& id, bool resultsStyle) {
     Vostrel::AchievementManager::getInstancePtr()->reportAchievement(id, 100.0f, true, resultsStyle);
 }
 
-// Every collectible of the group's row is unlocked (a row without collectibles counts too).
+// Every collectible of the group's row is unlocked. A row without collectibles is no
+// completed row: a group with one row only would otherwise count as complete at the first
+// treasure found anywhere.
 bool rowUnlocked(std::string const& group, int row) {
     DatabaseIterator it(kKey, ci(CI_Unlocked), kCollectibleInfo, allEq({ci(CI_GroupTitle), ci(CI_RowID)}),
                         SqlValues{group, row});
+    bool any = false;
     while (it.next()) {
         if (it.getIntAtIndex(0) != 1) {
             return false;
         }
+        any = true;
     }
-    return true;
+    return any;
 }
 
 } // namespace

@@ -493,6 +493,37 @@ TEST_F(GameplayScreenTest, AWinWrittenInAnEarlierAttemptLetsNoLaterLossThrough) 
     EXPECT_FALSE(game->winRecorded());
 }
 
+TEST_F(GameplayScreenTest, OnlyACompletedRowOfTreasuresEarnsBonusTime) {
+    struct Case {
+        char const* name;
+        char const* alreadyFound; // SQL list of other items found before
+        bool earned;
+    };
+    // lemons_01 holds col_lemon; the first row of its group is the lemon, the coconut and the shell.
+    Case const cases[] = {{"first treasure", "''", false}, {"the row's last", "'col_coconut', 'col_shell'", true}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vostrel::AchievementManager::getInstancePtr()->resetAchievementProgress();
+        sql("UPDATE CollectibleInfo SET Unlocked = 0;");
+        sql(std::string("UPDATE CollectibleInfo SET Unlocked = 1 WHERE BaseName IN (") + c.alreadyFound + ");");
+        ScreenManager::popAllScreens();
+        flush();
+        OpenGame* game = play("lemons_01");
+        ASSERT_TRUE(game);
+        Tumbel::GameSettings::currentStoryline = TumbelConstants::STORYLINE_TUMBEL;
+        Tumbel::World::CollectibleReport found;
+        found.id = "col_lemon";
+        game->_collectibleCallback(&found);
+        game->handleEvent(Screen_Game::W_INSTANT_WIN, Widget::WidgetActionRet(), nullptr);
+        // The win is written when the page asks for its results, after the payoff.
+        for (int i = 0; i < 900 && achievementPercent("ACH_HOWD_THAT_GET_THERE") != 100.0f; ++i) {
+            frames(1);
+        }
+        EXPECT_EQ(achievementPercent("ACH_HOWD_THAT_GET_THERE"), 100.0f);
+        EXPECT_EQ(achievementPercent("ACH_BONUS_TIME") == 100.0f, c.earned);
+    }
+}
+
 TEST_F(GameplayScreenTest, ABonusWinIsWrittenAsAFinishWhetherItsResultsOpenOrItIsLeftFirst) {
     // The bonus level's results open 3 s after its win; the player waits, leaves or replays first.
     for (char const* way : {"waited", "left", "replayed"}) {

@@ -28,6 +28,7 @@ namespace GameplayTest {
 class OpenGame : public Tumbel::Screen_Game_TumbelStory {
 public:
     using Screen_Game::_canOpen;
+    using Screen_Game::_collectibleCallback;
     using Screen_Game::_setEmptyHeads;
     using Screen_Game::mCameraController;
     using Screen_Game::mCameraSlider;
