@@ -2,7 +2,10 @@
 
 #include "Vostrel/core/DatabaseManager.h"
 #include "Vostrel/graphics/GLExtensions.h"
+#include "Vostrel/screens/ScreenManager.h"
 #include "Vostrel/sound/SoundManager.h"
+#include "game/screens/ScreenTypes.h"
+#include "game/screens/Screen_Game.h"
 #include "game/settings/GameSettings.h"
 #include "game/settings/s3eDevice.h"
 #include "port/CrashHandler.h"
@@ -75,6 +78,12 @@ void installCursor() {
 }
 
 void shutDown(Port::StackLimit& stack) {
+    // The screens still stand: a level being played writes what its attempt holds, as leaving
+    // it would (the exit key ends the program without leaving any screen).
+    Vostrel::GameScreen* const level = Vostrel::ScreenManager::getScreenWithName(Tumbel::SCREEN_GAME);
+    if (auto* game = dynamic_cast<Tumbel::Screen_Game*>(level)) {
+        game->writeBeforeQuit();
+    }
     // Progress writes kept for a retry (a lock held elsewhere, a full disk) have their last
     // chance now: once the process ends nothing would try them again.
     if (Vostrel::DatabaseManager::pendingWriteCount() > 0 && !Vostrel::DatabaseManager::flushPendingWrites()) {

@@ -500,11 +500,26 @@ void Screen_Game::exit() {
     if (GameSettings::musicOn) {
         Vostrel::SoundManager::getInstancePtr()->setMusicVolume(TumbelConstants::MUSIC_VOL);
     }
+    _writeLeftAttempt();
+}
+
+void Screen_Game::_writeLeftAttempt() {
     if (GameSettings::currentLevelIsChallenge) {
         _updateDatabaseChallengeInfo();
     } else {
         _updateDatabase(false);
     }
+}
+
+void Screen_Game::writeBeforeQuit() {
+    // A level's win is written when its results come in front, a few seconds after the goal
+    // fills; a program ending in between must not lose it.
+    if (mWinPending && !mWinRecorded && !GameSettings::currentLevelIsBonus) {
+        updateLevelResultsScreen();
+        return;
+    }
+    // A timed bonus level's pending win is written as a win by the leaving write.
+    _writeLeftAttempt();
 }
 
 void Screen_Game::_setWidgetVisible(int id, bool visible) {

@@ -252,6 +252,8 @@ public:
     void _checkCollectibleReceived();
     void _collectibleCallback(void* report);
     void _checkProgressAchievements();
+    // What leaving the level writes: the attempt's counts (a challenge's to its own table).
+    void _writeLeftAttempt();
     void _checkOneTimeAchievements(float levelTime);
     // The tile text of a won level: TILE_LEVEL_COMPLETE(_S) (the singular for one star) with
     // the level name (%N), the stars earned (%S), the storyline's stars with them (%C) and
@@ -267,6 +269,10 @@ public:
     // Whether the last win's results are written (they wait for the portal's snapshot).
     bool winRecorded() const { return mWinRecorded; }
     void setLevelEnded(bool ended) { mLevelEnded = ended; }
+    // The program is ending (the exit key, the platform's end): what the attempt holds is
+    // written now, as leaving the level writes it, and a win whose results had still to come
+    // in front is written as the win it is.
+    void writeBeforeQuit();
     bool isSandbox() const { return mIsSandbox; }
 
 protected:
@@ -361,6 +367,8 @@ protected:
     bool mBonusTimerRunning;
     bool mLevelEnded;
     bool mWinRecorded;
+    // This attempt was won and no loss replaced the win (written or not).
+    bool mWinPending = false;
     bool mFocusLocked;
     Vostrel::Camera* mGameCamera;
     Vostrel::CameraController* mCameraController;

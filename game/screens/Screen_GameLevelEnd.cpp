@@ -178,6 +178,7 @@ std::string Screen_Game::_levelCompleteTileText(std::string const& levelName, in
 void Screen_Game::_gameWon() {
     mLevelEnded = true;
     mWinRecorded = false;
+    mWinPending = true;
     Vostrel::Logger::printf(kTag, Vostrel::Logger::kInfoSeverity, "Screen_Game - level [%s] won with %d stars\n",
                             mLevelPath.c_str(), mStars);
     if (GameSettings::currentLevelIsBonus) {
@@ -214,6 +215,7 @@ void Screen_Game::_gameWon() {
 
 void Screen_Game::_gameLost() {
     mLevelEnded = true;
+    mWinPending = false;
     setEnabledPauseAndReset(false);
     int const reason = mWorld && mWorld->mGameState ? mWorld->mGameState->getGameOverReason() : 0;
     Vostrel::Logger::printf(kTag, Vostrel::Logger::kInfoSeverity, "Screen_Game - level [%s] lost (reason %d)\n",

@@ -105,6 +105,7 @@ void Screen_Game::loadLevel(std::string const& levelPath, std::string const& lev
     // A new attempt has no win written yet (the results page lets its loss replace the
     // goal door's win until one is).
     mWinRecorded = false;
+    mWinPending = false;
     mFailuresShown = 0;
     mTitleTime = 0.0f;
     mFocusLocked = false;

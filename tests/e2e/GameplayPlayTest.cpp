@@ -75,7 +75,7 @@ struct WinRun {
 using Road = std::function<E2E::Image(E2E::ScreenPlayer&, E2E::GameProcess&)>;
 
 WinRun playToWin(E2E::XServer const& server, E2E::ContentCopy const& content, LevelMake::LevelSource const& level,
-                 std::string const& artefactPrefix, Road road = Road()) {
+                 std::string const& artefactPrefix, Road road = Road(), bool quitAtTheWin = false) {
     WinRun run;
     std::vector<TestSupport::PointerEvent> const dig = TestSupport::SolutionPointer::events(level);
     EXPECT_FALSE(dig.empty());
@@ -94,7 +94,7 @@ WinRun playToWin(E2E::XServer const& server, E2E::ContentCopy const& content, Le
     if (!run.won) {
         player.shot("not-won.png"); // for the artefacts
     }
-    if (run.won) {
+    if (run.won && !quitAtTheWin) {
         run.after = player.shot("won.png");
         run.pageInFront = game.waitForLogLine("the results page is in front", kStageSeconds);
         if (run.pageInFront) {
@@ -185,6 +185,27 @@ TEST(GameplayPlayE2E, ANewPlayerDigsTheFirstLevelsSolutionWinsItAndTheResultIsSt
     EXPECT_EQ(E2E::levelInt(database, "TimesRetried", "lemons_01"), 0);
     EXPECT_GT(E2E::levelInt(database, "BestScore", "lemons_01"), 3000);
     EXPECT_GT(E2E::levelInt(database, "PlayTime", "lemons_01"), 0);
+    EXPECT_EQ(E2E::levelInt(database, "Unlocked", "lemons_02"), 1);
+}
+
+TEST(GameplayPlayE2E, TheExitKeyRightAfterTheWinStillStoresIt) {
+    // The win is written when the results page comes in front, seconds after the goal fills;
+    // the exit key in between ends the program, which writes it on the way out.
+    E2E::XServer server;
+    ASSERT_TRUE(server.start()) << server.error();
+    E2E::ContentCopy content;
+    ASSERT_TRUE(content.ok()) << content.error();
+    LevelMake::LevelSource const level = readLevel(sourceDir() + "/content/levels/lemons_01.level");
+    WinRun const run = playToWin(server, content, level, "quit-at-win-", Road(), true);
+    E2E::RunResult const& result = run.result;
+    ASSERT_TRUE(run.won) << result.err;
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(countLines(result, "the results page is in front"), 0) << "left before the page";
+    std::string const database = content.file(".oskaapp_user_data/tobbs.db");
+    EXPECT_EQ(E2E::levelInt(database, "Stars", "lemons_01"), 3);
+    EXPECT_EQ(E2E::levelInt(database, "TimesFinished", "lemons_01"), 1);
+    EXPECT_EQ(E2E::levelInt(database, "TimesPlayed", "lemons_01"), 1);
     EXPECT_EQ(E2E::levelInt(database, "Unlocked", "lemons_02"), 1);
 }
 

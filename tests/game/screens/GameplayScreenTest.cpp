@@ -493,6 +493,37 @@ TEST_F(GameplayScreenTest, AWinWrittenInAnEarlierAttemptLetsNoLaterLossThrough) 
     EXPECT_FALSE(game->winRecorded());
 }
 
+TEST_F(GameplayScreenTest, TheProgramEndingWritesTheAttemptAndAWinWhoseResultsHadStillToCome) {
+    for (bool won : {true, false}) {
+        SCOPED_TRACE(won ? "won" : "playing");
+        sql("UPDATE LevelInfo SET Stars = 0, TimesFinished = 0, TimesPlayed = 0, BestScore = 0 "
+            "WHERE Filename = 'lemons_01';"
+            "UPDATE LevelInfo SET Unlocked = 0 WHERE Filename = 'lemons_02';");
+        ScreenManager::popAllScreens();
+        flush();
+        OpenGame* game = play("lemons_01");
+        ASSERT_TRUE(game);
+        frames(2);
+        if (won) {
+            game->handleEvent(Screen_Game::W_INSTANT_WIN, Widget::WidgetActionRet(), nullptr);
+            frames(2);
+            ASSERT_FALSE(game->winRecorded()) << "the results come later";
+        }
+        // As the port's shut-down does, with the screens still standing.
+        game->writeBeforeQuit();
+        EXPECT_EQ(levelInt("TimesPlayed", "lemons_01"), 1);
+        EXPECT_EQ(levelInt("TimesFinished", "lemons_01"), won ? 1 : 0);
+        EXPECT_EQ(levelInt("Stars", "lemons_01"), won ? game->mStars : 0);
+        EXPECT_EQ(levelInt("BestScore", "lemons_01") > 0, won);
+        EXPECT_EQ(levelInt("Unlocked", "lemons_02"), won ? 1 : 0);
+        // Written once: the screen leaving afterwards adds nothing.
+        ScreenManager::popAllScreens();
+        flush();
+        EXPECT_EQ(levelInt("TimesPlayed", "lemons_01"), 1);
+        EXPECT_EQ(levelInt("TimesFinished", "lemons_01"), won ? 1 : 0);
+    }
+}
+
 TEST_F(GameplayScreenTest, OnlyACompletedRowOfTreasuresEarnsBonusTime) {
     struct Case {
         char const* name;
