@@ -213,7 +213,11 @@ void GameState::setAdditionalRequirements(std::string const& requirements) {
         }
         // The world reads these.
         known = known || word == "steamgnomes" || word == "flippedgnomes" || word == "allowedFluids";
-        if (known || value.empty()) {
+        if (known) {
+            continue;
+        }
+        if (value.empty()) {
+            Logger::printf(kTag, 3, "GameState - requirement [%s] without a value ignored\n", word.c_str());
             continue;
         }
 

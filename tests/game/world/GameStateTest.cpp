@@ -307,6 +307,14 @@ TEST_F(GoalStateTest, RequirementTextTable) {
         EXPECT_EQ(state.isGameOver(), c.over);
         EXPECT_EQ(state.getGameOverReason(), c.over ? int(GameState::REASON_REQUIREMENTS_FAILED) : 0);
     }
+    // What is skipped says so: a word without its value (a space for the colon), a misspelt flag.
+    for (char const* text : {"touches 0", "nomakeicee", "touches:", "touches:many", "frobnicate:3"}) {
+        SCOPED_TRACE(text);
+        DbTest::LogCapture log;
+        GameState state = make();
+        state.setAdditionalRequirements(text);
+        EXPECT_TRUE(log.contains("GameState - ")) << "skipped without a word";
+    }
 }
 
 TEST_F(GoalStateTest, LoseFluidAndWaitForWinDecideTheWin) {
