@@ -422,10 +422,11 @@ void linkConverter(InteractiveObject* from, InteractiveObject* to) {
     to->mConverterUsers.insert(from);
 }
 
-// The last branch of the loaded step: any other interactive object is stamped into the
-// material grid as object solid, over whatever lies under its shape.
+// The last branch of the loaded step: any other interactive object, or one whose
+// "ClearMaterialGrid" is set, is stamped into the material grid as object solid, over
+// whatever lies under its shape.
 void stampInteractiveObject(World& world, InteractiveObject* object) {
-    if (!object->mInteractive) {
+    if (!object->mInteractive && !object->mClearMaterialGrid) {
         return;
     }
     world._fillMaterialGridUsingObjectShape(world.mMaterialGrid, object, TumbelConstants::MATERIAL_OBJECT_SOLID,

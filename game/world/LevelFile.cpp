@@ -259,8 +259,17 @@ bool parseFloat(std::string const& text, float& out) {
 }
 
 bool parseInt(std::string const& text, int& out) {
-    float v = 0.0f;
-    if (!parseFloat(text, v) || v < -2147483648.0f || v >= 2147483648.0f) {
+    // Read in double so that every int (a seed of ten digits) comes back exact; a fraction is cut.
+    char const* p = text.c_str();
+    while (isSpace(*p)) {
+        ++p;
+    }
+    char* end = nullptr;
+    double const v = std::strtod(p, &end);
+    if (end == p || !std::isfinite(v) || v < -2147483648.0 || v >= 2147483648.0) {
+        return false;
+    }
+    if (!atEnd(end)) {
         return false;
     }
     out = static_cast<int>(v);

@@ -21,7 +21,7 @@ constexpr int kMaxRows = 1024;                 // rows of a level image
 constexpr size_t kMaxFileBytes = size_t(1) << 20; // a level XML file
 constexpr int kMaxObjects = 1024;              // "Object" elements read from one file
 constexpr int kMaxRegions = 1024;              // "Region" elements read from one file
-constexpr int kMinRays = 1;                    // "NumOfRays": the breeze divides by it
+constexpr int kMinRays = 0;                    // "NumOfRays": 0 turns the finger breeze off
 constexpr int kMaxRays = 64;
 
 // The cells of a level image: the palette index (0..11) of each, row-major from the top.

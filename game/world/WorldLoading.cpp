@@ -427,6 +427,10 @@ void World::_applyLevelProperties(PropertyList const& properties) {
     }
     if (LevelFile::propertyInt(properties, "NumOfRays", number)) {
         mNumOfRays = std::min(std::max(number, LevelFile::kMinRays), LevelFile::kMaxRays);
+        if (mNumOfRays != number) {
+            Logger::printf("KPY", 4, "World - level file %s: \"NumOfRays\" %d held to %d\n",
+                           mLoading.mLevelFilePath.c_str(), number, mNumOfRays);
+        }
     }
     _applyWindLevelProperties();
     // Plants made after this element keep their own plant values.

@@ -580,14 +580,16 @@ TEST_F(LevelLoadingTest, AFlipSwitchSitsInAPocketOfThreeUnitsRadius) {
 namespace {
 
 // A description of a plain object: a square of half-size `half` (in cells), interactive or not.
-void writeBlockDescription(char const* file, float half, bool interactive) {
+void writeBlockDescription(char const* file, float half, bool interactive, bool clearMaterialGrid = false) {
     fs::create_directories("Tumbel/Objects");
     std::string const h = std::to_string(half);
     std::ofstream(std::string("Tumbel/Objects/") + file)
         << "<?xml version=\"1.0\"?><InteractiveObject><Shapes><Shape><Point pos=\"-" << h << " -" << h
         << "\"/><Point pos=\"" << h << " -" << h << "\"/><Point pos=\"" << h << " " << h << "\"/><Point pos=\"-"
         << h << " " << h << "\"/></Shape></Shapes><DefaultProperties><Property name=\"Interactive\" value=\""
-        << (interactive ? 1 : 0) << "\"/></DefaultProperties></InteractiveObject>";
+        << (interactive ? 1 : 0) << "\"/>"
+        << (clearMaterialGrid ? "<Property name=\"ClearMaterialGrid\" value=\"1\"/>" : "")
+        << "</DefaultProperties></InteractiveObject>";
 }
 
 } // namespace
@@ -595,20 +597,22 @@ void writeBlockDescription(char const* file, float half, bool interactive) {
 TEST_F(LevelLoadingTest, InteractiveObjectsStampObjectSolidUnderTheirShape) {
     writeBlockDescription("block.hs", 1.5f, true);
     writeBlockDescription("ghost.hs", 1.5f, false);
+    writeBlockDescription("clearer.hs", 1.5f, false, true);
     std::vector<std::string> rows = blankRows(20, 14);
     for (int y = 2; y <= 11; ++y) {
-        rows[size_t(y)] = "..##########........";
+        rows[size_t(y)] = "..##########....####";
     }
-    rows[5] = "..###AA#####..CC....";
-    rows[6] = "..###AA#####..CC....";
+    rows[5] = "..###AA#####..CC.###";
+    rows[6] = "..###AA#####..CC.###";
     writeLevel("stamp", rows,
                "<Objects>\n" + objectXml("block", "thing", "/Tumbel/Objects/block.hs", "6,6") +
-                   objectXml("ghost", "thing", "/Tumbel/Objects/ghost.hs", "15,6") + "</Objects>");
+                   objectXml("ghost", "thing", "/Tumbel/Objects/ghost.hs", "15,6") +
+                   objectXml("clearer", "thing", "/Tumbel/Objects/clearer.hs", "18,9") + "</Objects>");
     World world(0.8f, 80);
     DoneCounter done;
     world.loadLevel("/Tumbel/Levels/stamp.png", done.callback());
     ASSERT_EQ(1, done.calls);
-    ASSERT_EQ(2u, world.mObjects.size());
+    ASSERT_EQ(3u, world.mObjects.size());
     InteractiveObject* block = world.mLoading.mObjectsByName["block"];
     ASSERT_NE(nullptr, block);
     EXPECT_TRUE(block->mInteractive);
@@ -624,6 +628,14 @@ TEST_F(LevelLoadingTest, InteractiveObjectsStampObjectSolidUnderTheirShape) {
     EXPECT_EQ(0u, world.mAlgaeDots.count(GridCell(5, 5)));
     EXPECT_EQ(TC::MATERIAL_DIRT, material(9, 6));
     EXPECT_NE(TC::MATERIAL_OBJECT_SOLID, material(15, 6));
+    // Not interactive but asking for it with "ClearMaterialGrid": the dirt under it is cleared to
+    // object solid too.
+    for (int y = 8; y <= 10; ++y) {
+        for (int x = 17; x <= 19; ++x) {
+            EXPECT_EQ(TC::MATERIAL_OBJECT_SOLID, material(x, y)) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(TC::MATERIAL_DIRT, material(16, 9));
 
     // The step on its own, over the map as read: every cell whose centre the shape contains,
     // and only those; empty cells only unless it overwrites.
@@ -648,6 +660,34 @@ TEST_F(LevelLoadingTest, InteractiveObjectsStampObjectSolidUnderTheirShape) {
             }
         }
         EXPECT_EQ(overwrite ? 9 : 0, stamped);
+    }
+}
+
+// Whole numbers of the level's properties come back exact (a ten-digit seed the editor writes),
+// a fraction is cut, and "NumOfRays" 0 turns the finger breeze off; out of range is held, logged.
+TEST_F(LevelLoadingTest, WholeNumberPropertiesReadExactAndRaysMayBeNone) {
+    struct Case {
+        char const* rays;
+        char const* seed;
+        int wantRays;
+        int wantSeed;
+    };
+    for (Case const& c : {Case{"0", "123456789", 0, 123456789}, Case{"12.7", "1797000001", 12, 1797000001},
+                          Case{"-3", "2147483647", 0, 2147483647}, Case{"500", "7", 64, 7},
+                          Case{"many", "2147483648", 9, -1}}) {
+        SCOPED_TRACE(std::string(c.rays) + " / " + c.seed);
+        writeLevel("rays", blankRows(4, 4),
+                   std::string("<Objects><Properties><Property name=\"NumOfRays\" value=\"") + c.rays +
+                       "\"/><Property name=\"RandomSeed\" value=\"" + c.seed + "\"/></Properties></Objects>");
+        World world(0.8f, 80);
+        DoneCounter done;
+        world.loadLevel("/Tumbel/Levels/rays.png", done.callback());
+        ASSERT_EQ(1, done.calls);
+        EXPECT_EQ(c.wantRays, world.mNumOfRays);
+        EXPECT_EQ(c.wantSeed, world.mRandomSeed);
+        size_t const before = world.mObjects.size();
+        world._generateBreeze(Vostrel::Vector2(1.0f, 1.0f));
+        EXPECT_EQ(before + size_t(c.wantRays), world.mObjects.size());
     }
 }
 
