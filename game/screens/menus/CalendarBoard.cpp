@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace Tumbel {
 
@@ -62,6 +63,22 @@ std::string dateColumn(int field) {
 int const kStartDateField = 15;
 int const kEndDateField = 16;
 
+// A date the database read as seconds (column `converted`), or, when it could not: 0 for a day
+// without the date (NULL or empty text), else `unreadable`, with a log line naming the text.
+int64_t dateOrWhenUnreadable(Vostrel::DatabaseIterator& it, int converted, int raw, int64_t unreadable,
+                             std::string const& level, char const* what) {
+    if (!it.isNullAtIndex(converted)) {
+        return it.getLongAtIndex(converted);
+    }
+    std::string const text = it.isNullAtIndex(raw) ? std::string() : it.getStringAtIndex(raw);
+    if (text.empty()) {
+        return 0;
+    }
+    Logger::printf(kTag, 3, "CalendarBoard - level [%s] has an unreadable %s [%s]; %s\n", level.c_str(), what,
+                   text.c_str(), unreadable == 0 ? "it is taken as none" : "the day stays wrapped");
+    return unreadable;
+}
+
 } // namespace
 
 CalendarBoard::CalendarBoard(Vostrel::WidgetManager*& manager, int firstDayId)
@@ -79,9 +96,13 @@ std::vector<CalendarDays::Row> CalendarBoard::readDays(std::string const& pack) 
     if (pack.empty()) {
         return rows;
     }
-    std::string const columnText = columns({li(LI_Name), li(LI_Filename), li(LI_Stars), li(LI_Unlocked),
-                                            li(LI_CollectibleFound), li(LI_Type), dateColumn(kStartDateField),
-                                            dateColumn(kEndDateField)});
+    // The dates as written come last, to tell a day without a date from a date the database
+    // cannot read (which must not open the day early for good).
+    std::string const columnText =
+        columns({li(LI_Name), li(LI_Filename), li(LI_Stars), li(LI_Unlocked), li(LI_CollectibleFound), li(LI_Type),
+                 dateColumn(kStartDateField), dateColumn(kEndDateField),
+                 TumbelConstants::LevelInfoFieldNames[kStartDateField],
+                 TumbelConstants::LevelInfoFieldNames[kEndDateField]});
     Vostrel::DatabaseIterator it(kKey, columnText, kLevelInfo, eq(li(LI_PackName)),
                                  li(LI_ID) + " ASC, " + li(LI_IsBonus) + " ASC", SqlValues{pack});
     while (it.next()) {
@@ -92,8 +113,9 @@ std::vector<CalendarDays::Row> CalendarBoard::readDays(std::string const& pack) 
         row.unlocked = it.getBoolAtIndex(3);
         row.collectible = it.getStringAtIndex(4);
         row.type = it.getIntAtIndex(5);
-        row.startDate = it.isNullAtIndex(6) ? 0 : it.getLongAtIndex(6);
-        row.endDate = it.isNullAtIndex(7) ? 0 : it.getLongAtIndex(7);
+        row.startDate =
+            dateOrWhenUnreadable(it, 6, 8, std::numeric_limits<int64_t>::max(), row.name, "StartDate");
+        row.endDate = dateOrWhenUnreadable(it, 7, 9, 0, row.name, "EndDate");
         rows.push_back(row);
     }
     return rows;
@@ -412,8 +434,13 @@ bool CalendarBoard::alertOpeningDate(std::string const& levelName, std::string c
     if (!it.next() || it.getIntAtIndex(0) != CalendarDays::kTimedType) {
         return false;
     }
-    std::string const text = CalendarDays::openingDateText(Vostrel::TextManager::getString("DO_NOT_OPEN"),
-                                                           it.isNullAtIndex(1) ? 0 : it.getLongAtIndex(1));
+    if (it.isNullAtIndex(1)) {
+        // A closed timed day without a readable date (logged when the days were read): there is
+        // no date to tell.
+        return true;
+    }
+    std::string const text =
+        CalendarDays::openingDateText(Vostrel::TextManager::getString("DO_NOT_OPEN"), it.getLongAtIndex(1));
     if (text.empty()) {
         Logger::printf(kTag, 3, "CalendarBoard - the opening date of [%s] made no text\n", levelName.c_str());
         return true;

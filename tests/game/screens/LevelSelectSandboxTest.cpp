@@ -13,6 +13,7 @@
 #include "game/screens/Screen_Game_Sandbox.h"
 #include "game/screens/menus/Screen_LevelSelect_Sandbox.h"
 #include "tests/game/screens/GameplayTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <algorithm>
 
@@ -184,6 +185,32 @@ TEST_F(LevelSelectSandboxTest, InJapaneseTheDayNumbersStandHigher) {
     EXPECT_FLOAT_EQ(first->mTextHilightOffset.y, -0.11f * first->getBaseSize().y);
     // Closed days carry no number to move.
     EXPECT_FLOAT_EQ(day(calendar, 1)->mTextOffset.y, 0.0f);
+}
+
+// A date the database cannot read is bad content: the day does not open early for good and
+// tells no date; a day without a date opens, as one whose start has come.
+TEST_F(LevelSelectSandboxTest, AnUnreadableOpeningDateKeepsItsDayWrappedWithALogLine) {
+    sql("UPDATE LevelInfo SET Type = 2, StartDate = '24/12/2026' WHERE Filename = 'lemons_02';"
+        "UPDATE LevelInfo SET Type = 2, StartDate = NULL WHERE Filename = 'lemons_03';"
+        "UPDATE LevelInfo SET Type = 2, Unlocked = 1, EndDate = 'soon' WHERE Filename = 'lemons_04';");
+    TestSupport::LogCapture log;
+    Screen_LevelSelect_Sandbox* calendar = openCalendar();
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(readInt("SELECT Unlocked FROM LevelInfo WHERE Filename = 'lemons_02'"), 0);
+    EXPECT_EQ(readInt("SELECT Unlocked FROM LevelInfo WHERE Filename = 'lemons_03'"), 1);
+    EXPECT_TRUE(log.has("unreadable StartDate [24/12/2026]; the day stays wrapped"));
+    EXPECT_TRUE(log.has("unreadable EndDate [soon]; it is taken as none"));
+    auto const& info = calendar->getButtonInfo();
+    EXPECT_FALSE(info.at(1).unlocked);
+    EXPECT_TRUE(info.at(2).unlocked);
+    EXPECT_TRUE(info.at(3).unlocked); // no readable end: it does not expire
+    EXPECT_EQ(calendar->getIdleSprites().size(), 1u);
+    EXPECT_EQ(calendar->getUnlockSprites().size(), 1u);
+    // Tapping the wrapped day tells no 1970 date.
+    frames(int(5.0f / GameplayTest::kFrame));
+    tap(day(calendar, 1));
+    TestScreens::flushScreenChanges();
+    EXPECT_EQ(ScreenManager::peekTop(), calendar);
 }
 
 TEST_F(LevelSelectSandboxTest, GiftsIdleWithinTwoSecondsAndOpenOneAfterTheOther) {
