@@ -122,12 +122,6 @@ void _reportReadOnly(std::string const& userDatabase, DatabaseFileCheck const& c
     }
 }
 
-// Puts the file moved aside back where it was, when nothing could take its place.
-void _putBack(std::string const& aside, std::string const& userDatabase) {
-    std::rename(aside.c_str(), userDatabase.c_str());
-    std::rename((aside + "-journal").c_str(), (userDatabase + "-journal").c_str());
-}
-
 } // namespace
 
 void updateDatabaseAt(std::string userDatabase, std::string templateDatabase) {
@@ -174,11 +168,12 @@ void updateDatabaseAt(std::string userDatabase, std::string templateDatabase) {
     }
     std::string aside;
     if (check.state != Vostrel::DFS_Missing && check.state != Vostrel::DFS_Empty) {
-        // Whatever is in the way may still matter to the player: it is moved aside,
-        // never overwritten, and what can be read of it is carried over.
+        // Whatever is in the way may still matter to the player: a copy is kept aside, never
+        // overwritten, and what can be read of it is carried over. The file itself stays in
+        // place until its replacement is complete.
         aside = DatabaseRecovery::keepAside(userDatabase);
         if (aside.empty()) {
-            Logger::printf(kDatabaseTag, 5, "User database %s is %s (%s) and cannot be moved aside; left as it is\n",
+            Logger::printf(kDatabaseTag, 5, "User database %s is %s (%s) and cannot be kept aside; left as it is\n",
                            userDatabase.c_str(), state, check.detail.c_str());
             return;
         }
@@ -187,6 +182,12 @@ void updateDatabaseAt(std::string userDatabase, std::string templateDatabase) {
     if (!folder.empty()) {
         s3eFileMakeDirectory(folder.c_str());
     }
+    // The new file is made and filled beside the old one and takes its place in one rename,
+    // so a start cut short at any point leaves the player's file as it was.
+    std::string const made = aside.empty() ? userDatabase : userDatabase + ".rebuilding";
+    if (!aside.empty()) {
+        DatabaseRecovery::dropAside(made);
+    }
     // A file of an earlier version holds other rows under the same row ids (levels were
     // added and moved between versions): its rows go into a database of its own layout,
     // which the version steps then bring forward, never into the template's rows.
@@ -194,12 +195,12 @@ void updateDatabaseAt(std::string userDatabase, std::string templateDatabase) {
                                ? -1
                                : Tumbel::TumbelGame::databaseVersionAt(aside);
     bool const ownLayout = oldVersion >= 0 && oldVersion != Tumbel::TumbelGame::databaseVersionAt(source) &&
-                           DatabaseRecovery::createLike(aside, userDatabase);
-    if (!ownLayout && !Vostrel::DatabaseManager::installDatabaseCopy(source, userDatabase)) {
+                           DatabaseRecovery::createLike(aside, made);
+    if (!ownLayout && !Vostrel::DatabaseManager::installDatabaseCopy(source, made)) {
         Logger::printf(kDatabaseTag, 5, "The template database %s could not be copied to %s\n", source.c_str(),
-                       userDatabase.c_str());
+                       made.c_str());
         if (!aside.empty()) {
-            _putBack(aside, userDatabase);
+            DatabaseRecovery::dropAside(aside);
         }
         return;
     }
@@ -211,15 +212,23 @@ void updateDatabaseAt(std::string userDatabase, std::string templateDatabase) {
                        userDatabase.c_str());
         return;
     }
-    if (ownLayout) {
-        gRebuiltFromTemplate = source;
-    }
     std::string kept = "none";
-    if (check.state != Vostrel::DFS_NotADatabase && Vostrel::DatabaseManager::openDatabase(userDatabase)) {
+    if (check.state != Vostrel::DFS_NotADatabase && Vostrel::DatabaseManager::openDatabase(made)) {
         kept = DatabaseRecovery::salvageRows(aside, ownLayout ? DatabaseRecovery::SM_UpdateAndAdd
                                                                : DatabaseRecovery::SM_Update)
                    .describe();
         Vostrel::DatabaseManager::closeDatabase();
+    }
+    if (!DatabaseRecovery::replaceWith(made, userDatabase)) {
+        Logger::printf(kDatabaseTag, 5, "User database %s is %s (%s): its rebuilt file %s cannot take its place; "
+                                        "left as it is\n",
+                       userDatabase.c_str(), state, check.detail.c_str(), made.c_str());
+        DatabaseRecovery::dropAside(made);
+        DatabaseRecovery::dropAside(aside);
+        return;
+    }
+    if (ownLayout) {
+        gRebuiltFromTemplate = source;
     }
     Logger::printf(kDatabaseTag, 4, "User database %s was %s (%s): kept as %s and made again %s; rows kept: %s\n",
                    userDatabase.c_str(), state, check.detail.c_str(), aside.c_str(),

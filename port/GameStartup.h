@@ -32,8 +32,9 @@ void initLocalization();
 // read: on the first start its folder is made and the template copied; a sound one is left
 // alone; one held locked by another program makes the session read-only; tables or columns
 // it lacks are added from the template; an empty one is made again; a damaged one or one
-// that is no database is kept aside ("<path>.unreadable", ...), the template installed and
-// every row that can still be read carried over. Each of these is logged at error severity.
+// that is no database is copied aside ("<path>.unreadable", ...) and replaced, in one rename,
+// by the template with every row that can still be read carried over (a start cut short
+// before that rename leaves the file as it was). Each of these is logged at error severity.
 void updateDatabaseAt(std::string userDatabase, std::string templateDatabase);
 // Runs the template's update steps ("UpdateScripts/update_db_<v>_<v+1>.sql") on a user
 // database of an older version, one version at a time; a failing step keeps the last

@@ -623,15 +623,34 @@ std::string DatabaseRecovery::keepAside(std::string const& path) {
     for (int n = 2; FileHelper::fileExists(aside); ++n) {
         aside = path + ".unreadable." + std::to_string(n);
     }
-    if (std::rename(path.c_str(), aside.c_str()) != 0) {
+    // A copy, not a move: the file stays where it is until what replaces it is complete, so a
+    // start cut short (power lost, the program killed) finds it again and recovers it again.
+    if (!FileHelper::copyFile(path, aside)) {
+        std::remove(aside.c_str());
         return std::string();
     }
     for (char const* sidecar : kSidecars) {
         if (FileHelper::fileExists(path + sidecar)) {
-            std::rename((path + sidecar).c_str(), (aside + sidecar).c_str());
+            FileHelper::copyFile(path + sidecar, aside + sidecar);
         }
     }
     return aside;
+}
+
+void DatabaseRecovery::dropAside(std::string const& aside) {
+    std::remove(aside.c_str());
+    for (char const* sidecar : kSidecars) {
+        std::remove((aside + sidecar).c_str());
+    }
+}
+
+bool DatabaseRecovery::replaceWith(std::string const& made, std::string const& path) {
+    // The journal of the file being replaced would be played into the new one at its first
+    // open; the copy kept aside has it.
+    for (char const* sidecar : kSidecars) {
+        std::remove((path + sidecar).c_str());
+    }
+    return std::rename(made.c_str(), path.c_str()) == 0;
 }
 
 } // namespace Vostrel

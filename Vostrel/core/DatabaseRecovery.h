@@ -89,10 +89,15 @@ public:
     // no file left at path, when that layout cannot be read or made.
     static bool createLike(std::string const& oldPath, std::string const& path);
 
-    // Moves a file aside under a new name beside it ("<path>.unreadable", then
+    // Copies a file aside under a new name beside it ("<path>.unreadable", then
     // "<path>.unreadable.2", ...) together with the journal of an unfinished write; the
-    // new path, or "" when the file could not be moved.
+    // new path, or "" when the file could not be copied. The file itself stays.
     static std::string keepAside(std::string const& path);
+    // Removes a copy kept aside (and its journal) that is no longer needed.
+    static void dropAside(std::string const& aside);
+    // Puts the finished file `made` in the place of `path` in one rename, dropping the
+    // journal left beside `path`; false when it could not be moved.
+    static bool replaceWith(std::string const& made, std::string const& path);
 };
 
 } // namespace Vostrel

@@ -18,8 +18,10 @@
 #include "tests/port/ChildProcess.h"
 #include "tests/port/PortTestSupport.h"
 #include "tests/support/DatabaseDamage.h"
+#include "tests/support/KillingVfs.h"
 
 #include <sqlite3.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -283,6 +285,48 @@ TEST_F(DatabaseStartupTest, NoKindOfDamageCostsProgressSQLiteCanStillRead) {
         if (std::string(c.name) != "template and player file damaged") {
             EXPECT_TRUE(DatabaseManager::isReadableDatabase(kUser));
             EXPECT_EQ(after.count("stars 399") + after.count("stars 1"), 2u);
+        }
+    }
+}
+
+// The rebuild of a damaged file cut short (kill -9, a power cut) at any of its writes: the
+// next start finds the player's file where it was and recovers it again, with nothing lost
+// that SQLite could read.
+TEST_F(DatabaseStartupTest, ARebuildCutShortAnywhereLeavesThePlayersFileToRecoverAgain) {
+    using When = TestSupport::KillingVfs::When;
+    makePlayerDatabase();
+    ASSERT_GT(TestSupport::corruptPageHolding(kUser, "LEVEL_EXTRA_200"), 1u);
+    std::map<std::string, int> const before = readableProgress(kUser);
+    std::string const damaged = TestSupport::readBytes(kUser);
+    auto recoverInChild = [](long at, When when) {
+        return PortTest::runInChild([at, when](std::string& out) {
+            Vostrel::Logger::mMinimalSeverityToLog = 6;
+            TestSupport::KillingVfs::install(at, when);
+            updateDatabaseAt(kUser, Port::kTemplateDatabase);
+            out = std::to_string(TestSupport::KillingVfs::points());
+        });
+    };
+    PortTest::ChildResult const whole = recoverInChild(0, When::Before);
+    ASSERT_TRUE(whole.exited && whole.status == 0);
+    long const points = std::stol(whole.out);
+    ASSERT_GE(points, 6) << "the rebuild passes too few points";
+    for (long at = 1; at <= points; at += std::max(1L, points / 8)) {
+        for (When when : {When::Before, When::Torn}) {
+            SCOPED_TRACE("killed at point " + std::to_string(at) + (when == When::Torn ? " torn" : ""));
+            std::filesystem::remove_all(".oskaapp_user_data");
+            std::filesystem::create_directories(".oskaapp_user_data");
+            TestSupport::writeBytes(kUser, damaged);
+            EXPECT_EQ(recoverInChild(at, when).signal, SIGKILL);
+            PortTest::ChildResult const restart = recoverInChild(0, When::Before);
+            ASSERT_TRUE(restart.exited && restart.status == 0);
+            std::map<std::string, int> const after = readableProgress(kUser);
+            int lost = 0;
+            for (auto const& piece : before) {
+                auto found = after.find(piece.first);
+                lost += found == after.end() || found->second != piece.second;
+            }
+            EXPECT_EQ(lost, 0) << "of " << before.size() << " pieces of progress";
+            EXPECT_TRUE(DatabaseManager::isReadableDatabase(kUser));
         }
     }
 }
