@@ -65,6 +65,7 @@ std::string countedLevelsOfStoryline(int storyline, bool includeNegativeIds, Sql
 struct NextLevel {
     bool exists = false; // currentLevelIndex is below the pack's level count
     bool found = false;  // a row sits at position currentLevelIndex + 1
+    bool unread = false; // the pack's rows could not be read (the file held by another program)
     std::string name;
     std::string fileName;
     int type = 0;
@@ -96,7 +97,27 @@ NextLevel findNextLevel() {
     // A level outside every pack (a hidden level the table does not list: index -1, no rows)
     // has no next level; without this its "next" was an empty level that could not end.
     next.exists = count > 0 && GameSettings::currentLevelIndex < count;
+    next.unread = it.failed();
     return next;
+}
+
+// The next level's unlock written without reading the pack first: one statement that finds
+// the row by its place in the pack and keeps the rule of levels play never opens, so that,
+// when the file cannot be read just now, the write is kept and retried like any other.
+bool unlockNextLevelUnread() {
+    std::string const position = "(SELECT " + li(LI_ID) + " FROM " + kLevelInfo + " WHERE " + eq(li(LI_PackName)) +
+                                  " ORDER BY " + byId() + " LIMIT 1 OFFSET ?)";
+    std::string const condition = li(LI_ID) + " = " + position + " AND " + li(LI_Type) + " <> ? AND NOT (" +
+                                  li(LI_Type) + " = ? AND " + li(LI_Available) + " = 0)";
+    bool const written = DatabaseManager::updateEntry(
+        kLevelInfo, eq(li(LI_Unlocked)), condition,
+        SqlValues{1, GameSettings::currentLevelPackName, GameSettings::currentLevelIndex + 1,
+                  kTypeNeverUnlockedByPlay, kTypeUnlockedWhileAvailable});
+    Vostrel::Logger::printf(kTag, 4,
+                            "GameSettings::unlockNextLevel - the levels of pack [%s] could not be read; the next "
+                            "level is unlocked by its place in the pack\n",
+                            GameSettings::currentLevelPackName.c_str());
+    return written;
 }
 
 struct PackRow {
@@ -174,6 +195,9 @@ bool GameSettings::unlockNextLevel() {
         return false;
     }
     NextLevel next = findNextLevel();
+    if (next.unread && GameSettings::currentLevelIndex >= 0) {
+        return unlockNextLevelUnread();
+    }
     if (!next.exists || next.blocked()) {
         return false;
     }

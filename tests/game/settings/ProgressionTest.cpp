@@ -5,6 +5,8 @@
 
 #include "Vostrel/core/PlatformManager.h"
 
+#include <sqlite3.h>
+
 using Tumbel::GameSettings;
 using namespace SettingsTest;
 
@@ -99,6 +101,36 @@ TEST_F(ProgressionTest, NextLevelThatPlayMayNotUnlock) {
         EXPECT_EQ(path, c.type == 2 || (c.type == 1 && !c.available) ? "unchanged" : "lemons_4");
         EXPECT_EQ(GameSettings::unlockNextLevel(), c.unlocks);
         EXPECT_EQ(levelUnlocked("LEMONS_4"), c.unlocks || c.alreadyUnlocked);
+    }
+}
+
+// Another program holding the file when a level is won: the pack cannot be read, so the next
+// level's unlock is written by its place in the pack and kept until the file is free; the
+// rule of levels play never opens still holds.
+TEST_F(ProgressionTest, TheNextLevelsUnlockLandsOnceAnotherProgramLetsGoOfTheFile) {
+    struct Case {
+        int type;
+        int available;
+        int index;
+        char const* level;
+        bool unlocks;
+    };
+    for (Case const& c : {Case{0, 1, 2, "LEMONS_4", true}, Case{2, 1, 2, "LEMONS_4", false},
+                          Case{1, 0, 2, "LEMONS_4", false}, Case{0, 1, 4, "LEMONS_4", false}}) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " available " << c.available << " index " << c.index);
+        exec("UPDATE LevelInfo SET Unlocked = 0, Type = " + std::to_string(c.type) +
+             ", Available = " + std::to_string(c.available) + " WHERE Name = 'LEMONS_4'");
+        int const before = unlockedLevels();
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((mFolder.path() + "/game.db").c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        playing("LP_LEMONS", 0, c.index);
+        GameSettings::unlockNextLevel();
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_TRUE(Vostrel::DatabaseManager::flushPendingWrites());
+        EXPECT_EQ(levelUnlocked(c.level), c.unlocks);
+        EXPECT_EQ(unlockedLevels(), before + (c.unlocks ? 1 : 0));
     }
 }
 
