@@ -318,7 +318,16 @@ void initGame() {
     std::string const userDatabase = tumbel->getUserDatabasePath();
     updateDatabaseAt(userDatabase, Port::kTemplateDatabase);
     upgradeUserDatabase(*tumbel);
-    Vostrel::DatabaseManager::openDatabase(userDatabase);
+    if (!Vostrel::DatabaseManager::openDatabase(userDatabase)) {
+        // No player file could be made or opened (a folder that cannot be written, a file in
+        // its place): the game is still played, on the shipped file read-only, saving nothing.
+        std::string const shipped = Port::contentFile(Port::kTemplateDatabase);
+        Vostrel::DatabaseManager::setReadOnlySession(true);
+        bool const opened = Vostrel::DatabaseManager::openDatabase(shipped);
+        Logger::printf(kDatabaseTag, 5, "User database %s cannot be opened: %s\n", userDatabase.c_str(),
+                       opened ? "this session plays on the template read-only and saves no progress"
+                              : "nor can the template be; the game has no levels to offer");
+    }
 
     // Texture settings, the game's transition factory (after the engine's), tweakable
     // values and the screen stack's layers.

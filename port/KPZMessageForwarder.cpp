@@ -175,6 +175,10 @@ bool resetDatabaseAt(std::string userDatabase, std::string templateDatabase) {
     }
     if (!Vostrel::DatabaseManager::openDatabase(userDatabase)) {
         Port::diagnostic("progress reset: %s cannot be opened", userDatabase.c_str());
+        if (Vostrel::DatabaseManager::isReadOnlySession()) {
+            // A session without a player file plays on the shipped one: it goes on doing so.
+            Vostrel::DatabaseManager::openDatabase(source);
+        }
         return false;
     }
     return replaced;

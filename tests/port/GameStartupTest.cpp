@@ -61,6 +61,8 @@ protected:
     void TearDown() override {
         PortTest::clearScreens();
         DatabaseManager::closeDatabase();
+        DatabaseManager::dropPendingWrites();
+        DatabaseManager::setReadOnlySession(false);
     }
     PortTest::ScratchContent content;
     // Outlives the screens, which write into it until TearDown pops them.
@@ -101,6 +103,24 @@ TEST_F(GameStartupTest, StartUpEntersUpdatesAndDrawsTheLoadingScreenOnceAndMakes
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     EXPECT_EQ(readBytes(kUserDatabase), readBytes(kTemplate));
     EXPECT_TRUE(DatabaseManager::isOpen());
+}
+
+// Where no player file can be made (here a plain file stands where the user folder goes), the
+// game is still played, on the shipped file read-only: its menus find their rows.
+TEST_F(GameStartupTest, WithoutAPlayerFileTheGameReadsTheShippedOneAndSavesNothing) {
+    Vostrel::GLExtensions::fetchOESFunctions();
+    PortTest::OneScreenLoader loadingScreens(
+        kScreenLoading, [&]() { return new PortTest::StepRecordingScreen(kScreenLoading, log); });
+    std::ofstream(".oskaapp_user_data") << "not a folder";
+    std::string const shipped = readBytes(kTemplate);
+
+    initGame();
+
+    ASSERT_TRUE(DatabaseManager::isOpen());
+    EXPECT_TRUE(DatabaseManager::isReadOnlySession());
+    EXPECT_GT(DatabaseManager::numResults("ID", "HubInfo", ""), 0);
+    EXPECT_FALSE(DatabaseManager::updateEntry("LevelInfo", "Stars = ?", "ID = ?", Vostrel::SqlValues{3, 1}));
+    EXPECT_EQ(readBytes(kTemplate), shipped);
 }
 
 TEST_F(GameStartupTest, AUserDatabaseOfAnOlderVersionIsBroughtForwardBeforeItOpens) {

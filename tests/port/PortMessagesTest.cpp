@@ -15,6 +15,7 @@
 #include "game/settings/GameSettings.h"
 #include "game/settings/s3eDevice.h"
 #include "platform/tvkit/TvkitTesting.h"
+#include "port/ContentFiles.h"
 #include "port/FrameLoop.h"
 #include "port/GameStartup.h"
 #include "port/KPZMessageForwarder.h"
@@ -31,6 +32,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 using Vostrel::DatabaseManager;
@@ -345,6 +347,7 @@ protected:
     }
     void TearDown() override {
         DatabaseManager::closeDatabase();
+        DatabaseManager::setReadOnlySession(false);
         PortMessagesTest::TearDown();
     }
     static int markers() {
@@ -366,6 +369,19 @@ TEST_F(ProgressResetTest, WithoutATemplateTheOldDatabaseStaysOpenWithItsProgress
     EXPECT_FALSE(send(Vostrel::MID_ResetProgress)) << "not consumed: the page tells the player";
     EXPECT_TRUE(DatabaseManager::isOpen());
     EXPECT_EQ(markers(), 1);
+}
+
+// A session that plays on the shipped file (no player file could be made) keeps it open when
+// a reset cannot make one either.
+TEST_F(ProgressResetTest, ASessionWithoutAPlayerFileKeepsReadingTheShippedOne) {
+    DatabaseManager::closeDatabase();
+    std::filesystem::remove_all(".oskaapp_user_data");
+    std::ofstream(".oskaapp_user_data") << "not a folder";
+    DatabaseManager::setReadOnlySession(true);
+    ASSERT_TRUE(DatabaseManager::openDatabase(Port::contentFile(Port::kTemplateDatabase)));
+    EXPECT_FALSE(send(Vostrel::MID_ResetProgress));
+    EXPECT_TRUE(DatabaseManager::isOpen());
+    EXPECT_GT(DatabaseManager::numResults("ID", "HubInfo", ""), 0);
 }
 
 // ---- the real media layer -----------------------------------------------------------------
