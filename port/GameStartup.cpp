@@ -140,9 +140,16 @@ void updateDatabaseAt(std::string userDatabase, std::string templateDatabase) {
         // Held by another program (or not to be read just now): never taken for damage.
         // This session reads it and writes nothing over the other program's work.
         Logger::printf(kDatabaseTag, 4,
-                       "User database %s is busy (%s): this session uses it read-only and saves no progress\n",
+                       "User database %s is busy (%s): this session uses it read-only and keeps its progress "
+                       "until the file is free\n",
                        userDatabase.c_str(), check.detail.c_str());
         Vostrel::DatabaseManager::setReadOnlySession(true);
+        // Once the other program lets go, the kept progress is written, unless the file is
+        // of another version than this game's (its update steps wait for the next start).
+        Vostrel::DatabaseManager::setWritableAgainCheck([userDatabase, source] {
+            int const version = Tumbel::TumbelGame::databaseVersionAt(userDatabase);
+            return version >= 0 && version == Tumbel::TumbelGame::databaseVersionAt(source);
+        });
         return;
     default:
         break;

@@ -179,6 +179,7 @@ char const* const kWriteSavepoint = "vostrel_write";
 char const* const kRetrySavepoint = "vostrel_retry";
 
 bool sReadOnlySession = false;
+std::function<bool()> sWritableAgain;
 std::string sOpenPath;
 // Writes that failed in a way that may pass, oldest first; a group is one transaction.
 std::deque<WriteGroup> sPending;
@@ -401,11 +402,50 @@ bool DatabaseManager::isReadOnlySession() {
     return sReadOnlySession;
 }
 
+void DatabaseManager::setWritableAgainCheck(std::function<bool()> mayWrite) {
+    sWritableAgain = std::move(mayWrite);
+}
+
+namespace {
+
+// Ends a read-only session whose file can be written again: a write lock taken (and given
+// back at once) on a connection of its own proves the other program has let go.
+void _reopenForWritingWhenFree() {
+    if (!sReadOnlySession || !sWritableAgain || !DatabaseManager::Database || sOpenPath.empty()) {
+        return;
+    }
+    sqlite3* probe = nullptr;
+    bool unheld = sqlite3_open_v2(sOpenPath.c_str(), &probe, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                sqlite3_db_readonly(probe, "main") == 0 &&
+                sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (unheld) {
+        sqlite3_exec(probe, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(probe);
+    if (!unheld || !sWritableAgain()) {
+        return;
+    }
+    std::string const path = sOpenPath;
+    sReadOnlySession = false;
+    if (!DatabaseManager::openDatabase(path)) {
+        sReadOnlySession = true;
+        DatabaseManager::openDatabase(path);
+        return;
+    }
+    sWritableAgain = nullptr;
+    Logger::printf(kTag, 4, "Database %s can be written again: the kept progress is saved\n", path.c_str());
+}
+
+} // namespace
+
 size_t DatabaseManager::pendingWriteCount() {
     return sPendingStatements;
 }
 
 bool DatabaseManager::flushPendingWrites() {
+    if (!sPending.empty() && sGroup.depth == 0) {
+        _reopenForWritingWhenFree();
+    }
     while (!sPending.empty() && Database && sGroup.depth == 0) {
         bool passing = false;
         std::string message;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -105,6 +106,11 @@ public:
     // overwritten; writes fail visibly (logged, kept for a retry) for the session.
     static void setReadOnlySession(bool readOnly);
     static bool isReadOnlySession();
+    // While a read-only session has writes kept, each retry asks `mayWrite` (null: never)
+    // whether the file may be written once the other program lets go of it; yes, and a
+    // write lock taken on the file, ends the session's read-only state: the file is
+    // opened again for writing and the kept progress lands.
+    static void setWritableAgainCheck(std::function<bool()> mayWrite);
 
     // Writes that failed for a reason that may pass (a lock held elsewhere, a read-only
     // file or folder, a full disk, an I/O error) are logged at error severity and kept,

@@ -289,6 +289,51 @@ TEST_F(DatabaseStartupTest, NoKindOfDamageCostsProgressSQLiteCanStillRead) {
     }
 }
 
+// One value of a query on the file at path, as text ("" when there is none).
+std::string valueOf(std::string const& path, std::string const& sql) {
+    std::string value;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+            sqlite3_column_text(st, 0)) {
+            value = reinterpret_cast<char const*>(sqlite3_column_text(st, 0));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// A file another program held at start-up: the session reads it and keeps its writes; once
+// the other program lets go, the next write opens it for writing and the kept ones land.
+TEST_F(DatabaseStartupTest, ProgressKeptWhileAnotherProgramHeldTheFileLandsOnceItLetsGo) {
+    makePlayerDatabase();
+    PortTest::ChildResult const child = PortTest::runInChild([](std::string& out) {
+        Vostrel::Logger::mMinimalSeverityToLog = 6;
+        sqlite3* other = nullptr;
+        sqlite3_open(kUser, &other);
+        sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        Vostrel::DatabaseRecovery::mBusyRetrySeconds = 0.5;
+        updateDatabaseAt(kUser, Port::kTemplateDatabase);
+        DatabaseManager::openDatabase(kUser);
+        bool const whileHeld =
+            DatabaseManager::updateEntry("LevelInfo", "TimesPlayed = ?", "ID = ?", Vostrel::SqlValues{7, 2});
+        out += std::string(whileHeld ? "landed" : "kept") + " " + std::to_string(DatabaseManager::pendingWriteCount());
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        bool const after = DatabaseManager::updateEntry("LevelInfo", "TimesPlayed = ?", "ID = ?",
+                                                        Vostrel::SqlValues{9, 3});
+        out += std::string(after ? " landed " : " kept ") + std::to_string(DatabaseManager::pendingWriteCount()) +
+               (DatabaseManager::isReadOnlySession() ? " read-only" : " read-write");
+        DatabaseManager::closeDatabase();
+    });
+    ASSERT_TRUE(child.exited && child.status == 0);
+    EXPECT_EQ(child.out, "kept 1 landed 0 read-write");
+    EXPECT_EQ(valueOf(kUser, "SELECT TimesPlayed FROM LevelInfo WHERE ID = 2"), "7");
+    EXPECT_EQ(valueOf(kUser, "SELECT TimesPlayed FROM LevelInfo WHERE ID = 3"), "9");
+}
+
 // The rebuild of a damaged file cut short (kill -9, a power cut) at any of its writes: the
 // next start finds the player's file where it was and recovers it again, with nothing lost
 // that SQLite could read.
@@ -329,22 +374,6 @@ TEST_F(DatabaseStartupTest, ARebuildCutShortAnywhereLeavesThePlayersFileToRecove
             EXPECT_TRUE(DatabaseManager::isReadableDatabase(kUser));
         }
     }
-}
-
-// One value of a query on the file at path, as text ("" when there is none).
-std::string valueOf(std::string const& path, std::string const& sql) {
-    std::string value;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
-            sqlite3_column_text(st, 0)) {
-            value = reinterpret_cast<char const*>(sqlite3_column_text(st, 0));
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return value;
 }
 
 TEST_F(DatabaseStartupTest, ADamagedFileOfAnEarlierVersionKeepsItsProgressAndGainsTheTemplatesContent) {
