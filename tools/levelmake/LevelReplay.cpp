@@ -113,10 +113,16 @@ ReplayOutcome replayLevel(std::string const& name, std::vector<SolutionStep> con
         }
     };
     noteFluids(world, outcome.fluids);
+    if (options.eachFrame) {
+        options.eachFrame(world);
+    }
     while (world.mLevelClock < options.maxGameSeconds) {
         player.touchFrame(world, kReplayFrameTime);
         stepper.frame(kReplayFrameTime);
         noteFluids(world, outcome.fluids);
+        if (options.eachFrame) {
+            options.eachFrame(world);
+        }
         trace();
         if (options.stopAtEnd && (world.isGameWon() || world.isGameOver())) {
             break;

@@ -37,6 +37,8 @@ struct ReplayOptions {
     int fluidThreads = 0;
     // Called with the world once the play has stopped.
     std::function<void(Tumbel::World&)> atEnd;
+    // Called with the world once the level has loaded and again after every frame.
+    std::function<void(Tumbel::World&)> eachFrame;
     // Not empty: the level file read instead of the one beside the image (a level the
     // editor saved).
     std::string levelFile;
