@@ -7,6 +7,7 @@
 // TUMBEL_LEVEL_TRACE=<level> prints that level as text while its solution plays, every
 // TUMBEL_LEVEL_TRACE_SECONDS (default 5) of game time.
 #include "Vostrel/core/FileManager.h"
+#include "game/objects/InteractiveObject.h"
 #include "game/settings/TumbelConstants.h"
 #include "game/simulation/FluidParticleSet.h"
 #include "game/simulation/FluidSimulation.h"
@@ -18,6 +19,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -214,6 +217,130 @@ TEST_F(LevelWorlds, FluidStepGivesTheSameBitsOnOneAndFourThreads) {
         }
         EXPECT_GT(live, 100);
     }
+}
+
+// A gate as a level loads, with the cells straight under its bar: from the bar's lowest row
+// down to the foot of the deepest open run under any of its columns (the clean-up may open
+// a corner cell beside the shaft). A bar over solid ground has none.
+struct GateUnderWatch {
+    Tumbel::InteractiveObject* object = nullptr;
+    Vostrel::Vector2 start;
+    std::set<std::pair<int, int>> under; // (x, y)
+    bool moved = false;                  // for good, once it has left its start
+    std::string leak;                    // the first drop under the bar while it had not moved
+};
+
+std::vector<GateUnderWatch> gatesAtLoad(Tumbel::World& world) {
+    std::vector<GateUnderWatch> gates;
+    Tumbel::Grid const& grid = *world.mGrid;
+    int const w = world.mMaterialGrid->width;
+    int const h = world.mMaterialGrid->height;
+    auto open = [&](int x, int y) {
+        return world.mMaterialGrid->cells[y * w + x].material == TumbelConstants::MATERIAL_EMPTY;
+    };
+    for (Tumbel::InteractiveObject* object : world.mObjects) {
+        std::string const& file = object->getFilename();
+        if (file.size() < 8 || file.compare(file.size() - 8, 8, "/gate.hs") != 0) {
+            continue;
+        }
+        GateUnderWatch gate;
+        gate.object = object;
+        gate.start = object->getWorldPosition2D();
+        // The bar's ends and faces lie on cell centres: a hair of slack keeps those cells
+        // whichever way the floats round.
+        Vostrel::Vector2 const slack(0.01f, 0.01f);
+        Vostrel::AABB const bar(object->mAABB.mMin - slack, object->mAABB.mMax + slack);
+        std::set<int> columns;
+        int barFoot = -1;
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y) {
+                if (bar.contains(grid.getCellPos(Tumbel::GridCell(x, y)))) {
+                    columns.insert(x);
+                    barFoot = std::max(barFoot, y);
+                }
+            }
+        }
+        int foot = barFoot;
+        for (int x : columns) {
+            int y = barFoot + 1;
+            while (y < h && open(x, y)) {
+                foot = std::max(foot, y++);
+            }
+        }
+        for (int x : columns) {
+            for (int y = barFoot + 1; y <= foot; ++y) {
+                gate.under.insert({x, y});
+            }
+        }
+        gates.push_back(gate);
+    }
+    return gates;
+}
+
+// Notes a gate's first move, and the first drop under its bar while it has not moved.
+void watchGate(Tumbel::World& world, GateUnderWatch& gate) {
+    Vostrel::Vector2 const shift = gate.object->getWorldPosition2D() - gate.start;
+    gate.moved = gate.moved || std::abs(shift.x) + std::abs(shift.y) > 0.05f;
+    if (gate.moved || !gate.leak.empty()) {
+        return;
+    }
+    for (int kind = 0; kind < TumbelConstants::NUM_FLUID_TYPES; ++kind) {
+        Tumbel::FluidParticleSet* set = world.mFluidSim->getParticlesForFluid(kind);
+        for (int i = 0; set && i <= set->getHighestIndex(); ++i) {
+            Tumbel::FluidParticle const* p = set->getParticle(i);
+            Tumbel::GridCell const cell = world.mGrid->getCellForPos(p->mPosition);
+            if (p->mAlive && !p->mMarkedForDeletion && gate.under.count({cell.x, cell.y})) {
+                gate.leak = "a drop in cell " + std::to_string(cell.x) + "," + std::to_string(cell.y) + " at " +
+                            std::to_string(world.mLevelClock) + " s";
+                return;
+            }
+        }
+    }
+}
+
+// A gate that has not moved holds back the water above it: no drop gets under its bar, over
+// it, round its ends or through the terrain beside it, with no input, in the solution or in
+// the wrong play. The solution gets the water past each gate by opening it.
+TEST_F(LevelWorlds, NoWaterGetsUnderAGateThatHasNotMoved) {
+    int gateLevels = 0;
+    for (ShippedLevel const& shipped : shippedLevels()) {
+        LevelMake::LevelSource level;
+        if (!readSource(shipped.file, level) || level.xml.find("/Objects/gate.hs\"") == std::string::npos) {
+            continue;
+        }
+        ++gateLevels;
+        std::vector<LevelMake::SolutionStep> const none;
+        std::pair<char const*, std::vector<LevelMake::SolutionStep> const*> const plays[] = {
+            {"no input", &none}, {"solution", &level.solution}, {"wrong play", &level.wrongPlay}};
+        for (auto const& [name, steps] : plays) {
+            if (steps == &level.wrongPlay && steps->empty()) {
+                continue; // a level that cannot be lost
+            }
+            SCOPED_TRACE(shipped.file + ", " + name);
+            std::vector<GateUnderWatch> gates;
+            bool loaded = false;
+            LevelMake::ReplayOptions options;
+            options.maxGameSeconds = 60.0f;
+            options.eachFrame = [&](Tumbel::World& world) {
+                if (!loaded) {
+                    loaded = true;
+                    gates = gatesAtLoad(world);
+                }
+                for (GateUnderWatch& gate : gates) {
+                    watchGate(world, gate);
+                }
+            };
+            ASSERT_TRUE(LevelMake::replayLevel(shipped.file, *steps, options).loaded);
+            ASSERT_FALSE(gates.empty());
+            for (GateUnderWatch const& gate : gates) {
+                EXPECT_TRUE(gate.leak.empty()) << "water under a closed gate: " << gate.leak;
+                if (steps == &level.solution) {
+                    EXPECT_TRUE(gate.moved) << "the solution never opens a gate";
+                }
+            }
+        }
+    }
+    EXPECT_GE(gateLevels, 4);
 }
 
 // What the packs are made of, taken from the sources and from the levels as they load and play.
