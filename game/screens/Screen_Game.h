@@ -249,6 +249,8 @@ public:
     void _showChallengeDialog();
     void _updateDatabaseChallengeInfo();
     void _updateDatabase(bool finished);
+    // The level's par time from its row; whenUnread when the row cannot be read just now.
+    int _readParTime(int whenUnread) const;
     void _checkCollectibleReceived();
     void _collectibleCallback(void* report);
     void _checkProgressAchievements();

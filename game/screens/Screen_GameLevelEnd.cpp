@@ -84,6 +84,14 @@ std::string Screen_Game::_levelRowName() const {
     return Vostrel::StringHelper::removeExtension(mLevelPath);
 }
 
+int Screen_Game::_readParTime(int whenUnread) const {
+    DatabaseIterator it(kKey, li(LI_ParTime), kLevelInfo, eq(li(LI_Filename)), SqlValues{_levelRowName()});
+    if (it.next()) {
+        return it.getIntAtIndex(0);
+    }
+    return it.failed() ? whenUnread : 0;
+}
+
 void Screen_Game::_sendLevelAnalytics(char const* action, Vostrel::Property const& type) {
     PropertyList event;
     event["context"] = GameSettings::levelPackNameForAnalytics();
@@ -382,13 +390,7 @@ void Screen_Game::_updateDatabase(bool finished) {
 
     if (finished) {
         DatabaseManager::updateEntryWithLargestValue(kLevelInfo, li(LI_Stars), mStars, condition, row);
-        mParTime = 0;
-        {
-            DatabaseIterator it(kKey, li(LI_ParTime), kLevelInfo, condition, row);
-            if (it.next()) {
-                mParTime = it.getIntAtIndex(0);
-            }
-        }
+        mParTime = _readParTime(mParTime);
         int const overflow = mWorld && mWorld->mGameState ? mWorld->mGameState->getGoalOverflow() : 0;
         std::vector<int> const scores = GameSettings::calculateScores(seconds, mParTime, mStars, overflow);
         mNewBestScore = DatabaseManager::updateEntryWithLargestValue(kLevelInfo, li(LI_BestScore), scores[3],

@@ -101,6 +101,9 @@ void Screen_Game::loadLevel(std::string const& levelPath, std::string const& lev
     mReplaying = false;
 
     mLevelPath = levelPath;
+    // Read now as well as at the win: the win's best score needs it, and another program may
+    // hold the file by then.
+    mParTime = _readParTime(0);
     mStars = 0;
     // A new attempt has no win written yet (the results page lets its loss replace the
     // goal door's win until one is).

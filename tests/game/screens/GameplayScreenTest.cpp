@@ -14,6 +14,8 @@
 #include "tests/game/world/WorldFrameSupport.h"
 #include "tests/support/LogCapture.h"
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -522,6 +524,38 @@ TEST_F(GameplayScreenTest, TheProgramEndingWritesTheAttemptAndAWinWhoseResultsHa
         EXPECT_EQ(levelInt("TimesPlayed", "lemons_01"), 1);
         EXPECT_EQ(levelInt("TimesFinished", "lemons_01"), won ? 1 : 0);
     }
+}
+
+// A win written while another program holds the player file: nothing can be read or written
+// then, and once the file is free the kept writes give the same row as a win written at once
+// (its best score with the par time's bonus, the next level open).
+TEST_F(GameplayScreenTest, AWinWhileAnotherProgramHoldsTheFileLandsWholeOnceItLetsGo) {
+    sql("UPDATE LevelInfo SET Stars = 0, TimesFinished = 0, TimesPlayed = 0, BestScore = 0 "
+        "WHERE Filename = 'lemons_01';"
+        "UPDATE LevelInfo SET Unlocked = 0 WHERE Filename = 'lemons_02';");
+    OpenGame* game = play("lemons_01");
+    ASSERT_TRUE(game);
+    frames(2);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(sqlite3_db_filename(DatabaseManager::Database, "main"), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    game->handleEvent(Screen_Game::W_INSTANT_WIN, Widget::WidgetActionRet(), nullptr);
+    frames(2);
+    game->writeBeforeQuit();
+    int const seconds = int(game->getLevelTime());
+    int const overflow = game->getWorld()->mGameState->getGoalOverflow();
+    int const stars = game->mStars;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(levelInt("TimesFinished", "lemons_01"), 0) << "nothing could be written while held";
+    EXPECT_TRUE(DatabaseManager::flushPendingWrites());
+    EXPECT_EQ(levelInt("TimesFinished", "lemons_01"), 1);
+    EXPECT_EQ(levelInt("Stars", "lemons_01"), stars);
+    EXPECT_EQ(levelInt("BestScore", "lemons_01"),
+              GameSettings::calculateScores(seconds, levelInt("ParTime", "lemons_01"), stars, overflow)[3]);
+    EXPECT_EQ(levelInt("Unlocked", "lemons_02"), 1);
+    ScreenManager::popAllScreens();
+    flush();
 }
 
 TEST_F(GameplayScreenTest, OnlyACompletedRowOfTreasuresEarnsBonusTime) {
