@@ -146,7 +146,7 @@ void updateDatabaseAt(std::string userDatabase, std::string templateDatabase) {
         Vostrel::DatabaseManager::setReadOnlySession(true);
         // Once the other program lets go, the kept progress is written, unless the file is
         // of another version than this game's (its update steps wait for the next start).
-        Vostrel::DatabaseManager::setWritableAgainCheck([userDatabase, source] {
+        Vostrel::DatabaseManager::setWritableAgainCheck(userDatabase, [userDatabase, source] {
             int const version = Tumbel::TumbelGame::databaseVersionAt(userDatabase);
             return version >= 0 && version == Tumbel::TumbelGame::databaseVersionAt(source);
         });
@@ -330,6 +330,7 @@ void initGame() {
         // its place): the game is still played, on the shipped file read-only, saving nothing.
         std::string const shipped = Port::contentFile(Port::kTemplateDatabase);
         Vostrel::DatabaseManager::setReadOnlySession(true);
+        Vostrel::DatabaseManager::setWritableAgainCheck(std::string(), nullptr);
         bool const opened = Vostrel::DatabaseManager::openDatabase(shipped);
         Logger::printf(kDatabaseTag, 5, "User database %s cannot be opened: %s\n", userDatabase.c_str(),
                        opened ? "this session plays on the template read-only and saves no progress"

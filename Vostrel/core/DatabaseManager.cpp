@@ -180,6 +180,7 @@ char const* const kRetrySavepoint = "vostrel_retry";
 
 bool sReadOnlySession = false;
 std::function<bool()> sWritableAgain;
+std::string sWritableAgainPath; // absolute, as sOpenPath
 std::string sOpenPath;
 // Writes that failed in a way that may pass, oldest first; a group is one transaction.
 std::deque<WriteGroup> sPending;
@@ -402,7 +403,9 @@ bool DatabaseManager::isReadOnlySession() {
     return sReadOnlySession;
 }
 
-void DatabaseManager::setWritableAgainCheck(std::function<bool()> mayWrite) {
+void DatabaseManager::setWritableAgainCheck(std::string const& path, std::function<bool()> mayWrite) {
+    std::error_code ignored;
+    sWritableAgainPath = std::filesystem::absolute(path, ignored).lexically_normal().string();
     sWritableAgain = std::move(mayWrite);
 }
 
@@ -411,7 +414,8 @@ namespace {
 // Ends a read-only session whose file can be written again: a write lock taken (and given
 // back at once) on a connection of its own proves the other program has let go.
 void _reopenForWritingWhenFree() {
-    if (!sReadOnlySession || !sWritableAgain || !DatabaseManager::Database || sOpenPath.empty()) {
+    if (!sReadOnlySession || !sWritableAgain || !DatabaseManager::Database || sOpenPath.empty() ||
+        sOpenPath != sWritableAgainPath) {
         return;
     }
     sqlite3* probe = nullptr;

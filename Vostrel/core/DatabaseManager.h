@@ -106,11 +106,12 @@ public:
     // overwritten; writes fail visibly (logged, kept for a retry) for the session.
     static void setReadOnlySession(bool readOnly);
     static bool isReadOnlySession();
-    // While a read-only session has writes kept, each retry asks `mayWrite` (null: never)
-    // whether the file may be written once the other program lets go of it; yes, and a
-    // write lock taken on the file, ends the session's read-only state: the file is
-    // opened again for writing and the kept progress lands.
-    static void setWritableAgainCheck(std::function<bool()> mayWrite);
+    // While a read-only session on the file at `path` has writes kept, each retry asks
+    // `mayWrite` (null: never) whether that file may be written once the other program lets
+    // go of it; yes, and a write lock taken on it, ends the session's read-only state: the
+    // file is opened again for writing and the kept progress lands. Any other file open
+    // (the shipped one a session without a player file reads) is never opened for writing.
+    static void setWritableAgainCheck(std::string const& path, std::function<bool()> mayWrite);
 
     // Writes that failed for a reason that may pass (a lock held elsewhere, a read-only
     // file or folder, a full disk, an I/O error) are logged at error severity and kept,

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -622,6 +623,12 @@ std::string DatabaseRecovery::keepAside(std::string const& path) {
     std::string aside = path + ".unreadable";
     for (int n = 2; FileHelper::fileExists(aside); ++n) {
         aside = path + ".unreadable." + std::to_string(n);
+    }
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) {
+        // A folder (or anything else that is no file) holds no progress: it is moved out of
+        // the way.
+        return std::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
     }
     // A copy, not a move: the file stays where it is until what replaces it is complete, so a
     // start cut short (power lost, the program killed) finds it again and recovers it again.

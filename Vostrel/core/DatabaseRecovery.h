@@ -91,7 +91,8 @@ public:
 
     // Copies a file aside under a new name beside it ("<path>.unreadable", then
     // "<path>.unreadable.2", ...) together with the journal of an unfinished write; the
-    // new path, or "" when the file could not be copied. The file itself stays.
+    // new path, or "" when the file could not be copied. The file itself stays; a folder
+    // or anything else that is no file is moved there instead.
     static std::string keepAside(std::string const& path);
     // Removes a copy kept aside (and its journal) that is no longer needed.
     static void dropAside(std::string const& aside);

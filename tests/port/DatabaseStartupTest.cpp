@@ -12,6 +12,7 @@
 #include "Vostrel/core/DatabaseManager.h"
 #include "Vostrel/core/DatabaseRecovery.h"
 #include "Vostrel/core/Logger.h"
+#include "port/ContentFiles.h"
 #include "port/FrameLoop.h"
 #include "port/TumbelGame_OSKA.h"
 #include "game/settings/TumbelGame.h"
@@ -332,6 +333,38 @@ TEST_F(DatabaseStartupTest, ProgressKeptWhileAnotherProgramHeldTheFileLandsOnceI
     EXPECT_EQ(child.out, "kept 1 landed 0 read-write");
     EXPECT_EQ(valueOf(kUser, "SELECT TimesPlayed FROM LevelInfo WHERE ID = 2"), "7");
     EXPECT_EQ(valueOf(kUser, "SELECT TimesPlayed FROM LevelInfo WHERE ID = 3"), "9");
+}
+
+// A folder where the player file goes holds no progress: it is moved out of the way whole and
+// a player file made, which saves.
+TEST_F(DatabaseStartupTest, AFolderWhereThePlayerFileGoesIsMovedAsideAndAFileMade) {
+    std::filesystem::create_directories(std::string(kUser) + "/inside");
+    Outcome const outcome = startUp(false);
+    EXPECT_TRUE(outcome.logged("was not a database"));
+    EXPECT_TRUE(outcome.writeLanded);
+    EXPECT_FALSE(outcome.readOnlySession);
+    EXPECT_TRUE(std::filesystem::is_directory(std::string(kUser) + ".unreadable/inside"));
+    EXPECT_TRUE(DatabaseManager::isReadableDatabase(kUser));
+}
+
+// A session reading the shipped file (no player file could be opened) never opens it for
+// writing, even when the player's file becomes free: the check belongs to that file alone.
+TEST_F(DatabaseStartupTest, TheShippedFileASessionFallsBackToIsNeverWritten) {
+    makePlayerDatabase();
+    std::string const shipped = TestSupport::readBytes(kTemplate);
+    PortTest::ChildResult const child = PortTest::runInChild([](std::string& out) {
+        Vostrel::Logger::mMinimalSeverityToLog = 6;
+        DatabaseManager::setReadOnlySession(true);
+        DatabaseManager::setWritableAgainCheck(kUser, [] { return true; });
+        DatabaseManager::openDatabase(Port::contentFile(Port::kTemplateDatabase));
+        DatabaseManager::updateEntry("LevelInfo", "Stars = ?", "ID = ?", Vostrel::SqlValues{3, 1});
+        DatabaseManager::updateEntry("LevelInfo", "Stars = ?", "ID = ?", Vostrel::SqlValues{3, 2});
+        out = DatabaseManager::isReadOnlySession() ? "read-only" : "read-write";
+        DatabaseManager::closeDatabase();
+    });
+    ASSERT_TRUE(child.exited && child.status == 0);
+    EXPECT_EQ(child.out, "read-only");
+    EXPECT_EQ(TestSupport::readBytes(kTemplate), shipped);
 }
 
 // The rebuild of a damaged file cut short (kill -9, a power cut) at any of its writes: the

@@ -384,6 +384,17 @@ TEST_F(ProgressResetTest, ASessionWithoutAPlayerFileKeepsReadingTheShippedOne) {
     EXPECT_GT(DatabaseManager::numResults("ID", "HubInfo", ""), 0);
 }
 
+// A reset that makes a player file where a session read the shipped one (the folder could be
+// written again) saves from then on.
+TEST_F(ProgressResetTest, AResetThatMakesAPlayerFileEndsAReadOnlySession) {
+    DatabaseManager::closeDatabase();
+    DatabaseManager::setReadOnlySession(true);
+    ASSERT_TRUE(DatabaseManager::openDatabase(Port::contentFile(Port::kTemplateDatabase)));
+    EXPECT_TRUE(send(Vostrel::MID_ResetProgress));
+    EXPECT_FALSE(DatabaseManager::isReadOnlySession());
+    EXPECT_TRUE(DatabaseManager::insertEntry("Settings", "Name, Value", Vostrel::SqlValues{"TestMarker", 43}));
+}
+
 // ---- the real media layer -----------------------------------------------------------------
 
 char const* const kLoopList = R"(<SoundList>
