@@ -116,7 +116,17 @@ void StarSeed::setProperties(PropertyList const& properties) {
         mCutRadius = finiteOf(properties, "CutRadius");
     }
     if (has("NumParticlesToHatch")) {
-        mHatchNumber = properties["NumParticlesToHatch"].asInt();
+        // A star full before any drop would fill at its first touch, even by a fluid that
+        // kills it (and count as collected while dead): below one drop is refused.
+        int const hatch = properties["NumParticlesToHatch"].asInt();
+        if (hatch >= 1) {
+            mHatchNumber = hatch;
+        } else {
+            Vostrel::Logger::printf(kTag, 4,
+                                    "Star [%s]: \"NumParticlesToHatch\" %s is not a count of one drop or more; "
+                                    "%d kept\n",
+                                    mFileName.c_str(), text("NumParticlesToHatch").c_str(), mHatchNumber);
+        }
     }
     if (has("FillTexture")) {
         mFillTexture = loadTexture(text("FillTexture"));

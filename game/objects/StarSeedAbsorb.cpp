@@ -131,7 +131,7 @@ void StarSeed::particleHasCollided(FluidParticle& particle, bool& remove) {
         mEmotion = EMO_IDLE;
         _startCollecting();
     }
-    if (mAbsorbedCount >= mHatchNumber) {
+    if (mSeedState == SEED_IDLE && mAbsorbedCount >= mHatchNumber) {
         _becomeFull();
         mLocalShapes.clear();
         mWorldShapes.clear();

@@ -8,6 +8,7 @@
 #include "game/simulation/Cloud.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidSimulation.h"
+#include "tests/support/LogCapture.h"
 #include "tests/game/objects/ObjectTestSupport.h"
 #include "tests/game/simulation/FluidTestWorld.h"
 #include "tests/support/GLTestContext.h"
@@ -121,6 +122,27 @@ TEST_F(StarSeedTest, FiveDropsFillAStarAndOnlyTheFifthReportsFullAndSuccess) {
     EXPECT_FALSE(star->mDead);
     star->update(0.1f);
     EXPECT_TRUE(star->mDead);
+}
+
+// A hatch number below one drop is refused with a log line (the star keeps its five), and a
+// star killed by a wrong fluid never also fills, whatever its count.
+TEST_F(StarSeedTest, AHatchNumberBelowOneDropIsRefusedAndAKilledStarNeverFills) {
+    for (char const* hatch : {"0", "-3", "abc"}) {
+        SCOPED_TRACE(hatch);
+        TestSupport::LogCapture log;
+        make({{"NumParticlesToHatch", hatch}});
+        EXPECT_EQ(star->mHatchNumber, 5);
+        EXPECT_TRUE(log.has("\"NumParticlesToHatch\" " + std::string(hatch) + " is not a count of one drop or more"));
+    }
+    reports.clear();
+    successes = failures = 0;
+    make();
+    star->mHatchNumber = 0; // as a star read before the refusal was
+    touch(add(TC::FLUID_ACIDWATER));
+    EXPECT_EQ(successes, 0);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(star->mSeedState, StarSeed::SEED_DEAD);
 }
 
 TEST_F(StarSeedTest, ASecondDropWithinTheAbsorbPeriodStaysInTheFluid) {
