@@ -180,7 +180,8 @@ void updateDatabaseAt(std::string userDatabase, std::string templateDatabase) {
         // place until its replacement is complete.
         aside = DatabaseRecovery::keepAside(userDatabase);
         if (aside.empty()) {
-            Logger::printf(kDatabaseTag, 5, "User database %s is %s (%s) and cannot be kept aside; left as it is\n",
+            Logger::printf(kDatabaseTag, 5,
+                           "User database %s is %s (%s) and cannot be kept aside; left as it is\n",
                            userDatabase.c_str(), state, check.detail.c_str());
             return;
         }
@@ -204,8 +205,8 @@ void updateDatabaseAt(std::string userDatabase, std::string templateDatabase) {
     bool const ownLayout = oldVersion >= 0 && oldVersion != Tumbel::TumbelGame::databaseVersionAt(source) &&
                            DatabaseRecovery::createLike(aside, made);
     if (!ownLayout && !Vostrel::DatabaseManager::installDatabaseCopy(source, made)) {
-        Logger::printf(kDatabaseTag, 5, "The template database %s could not be copied to %s\n", source.c_str(),
-                       made.c_str());
+        Logger::printf(kDatabaseTag, 5, "The template database %s could not be copied to %s\n",
+                       source.c_str(), made.c_str());
         if (!aside.empty()) {
             DatabaseRecovery::dropAside(aside);
         }
@@ -227,8 +228,9 @@ void updateDatabaseAt(std::string userDatabase, std::string templateDatabase) {
         Vostrel::DatabaseManager::closeDatabase();
     }
     if (!DatabaseRecovery::replaceWith(made, userDatabase)) {
-        Logger::printf(kDatabaseTag, 5, "User database %s is %s (%s): its rebuilt file %s cannot take its place; "
-                                        "left as it is\n",
+        Logger::printf(kDatabaseTag, 5,
+                       "User database %s is %s (%s): its rebuilt file %s cannot take its place; "
+                       "left as it is\n",
                        userDatabase.c_str(), state, check.detail.c_str(), made.c_str());
         DatabaseRecovery::dropAside(made);
         DatabaseRecovery::dropAside(aside);

@@ -420,8 +420,8 @@ void _reopenForWritingWhenFree() {
     }
     sqlite3* probe = nullptr;
     bool unheld = sqlite3_open_v2(sOpenPath.c_str(), &probe, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                sqlite3_db_readonly(probe, "main") == 0 &&
-                sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+                  sqlite3_db_readonly(probe, "main") == 0 &&
+                  sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (unheld) {
         sqlite3_exec(probe, "ROLLBACK", nullptr, nullptr, nullptr);
     }

@@ -4,8 +4,8 @@
 #include "Vostrel/core/SharedPtr.h"
 
 #include <cstdint>
-#include <map>
 #include <functional>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>

@@ -122,10 +122,11 @@ void StarSeed::setProperties(PropertyList const& properties) {
         if (hatch >= 1) {
             mHatchNumber = hatch;
         } else {
-            Vostrel::Logger::printf(kTag, 4,
-                                    "Star [%s]: \"NumParticlesToHatch\" %s is not a count of one drop or more; "
-                                    "%d kept\n",
-                                    mFileName.c_str(), text("NumParticlesToHatch").c_str(), mHatchNumber);
+            Vostrel::Logger::printf(
+                kTag, 4,
+                "Star [%s]: \"NumParticlesToHatch\" %s is not a count of one drop or more; "
+                "%d kept\n",
+                mFileName.c_str(), text("NumParticlesToHatch").c_str(), mHatchNumber);
         }
     }
     if (has("FillTexture")) {

@@ -105,18 +105,19 @@ NextLevel findNextLevel() {
 // the row by its place in the pack and keeps the rule of levels play never opens, so that,
 // when the file cannot be read just now, the write is kept and retried like any other.
 bool unlockNextLevelUnread() {
-    std::string const position = "(SELECT " + li(LI_ID) + " FROM " + kLevelInfo + " WHERE " + eq(li(LI_PackName)) +
-                                  " ORDER BY " + byId() + " LIMIT 1 OFFSET ?)";
+    std::string const position = "(SELECT " + li(LI_ID) + " FROM " + kLevelInfo + " WHERE " +
+                                 eq(li(LI_PackName)) + " ORDER BY " + byId() + " LIMIT 1 OFFSET ?)";
     std::string const condition = li(LI_ID) + " = " + position + " AND " + li(LI_Type) + " <> ? AND NOT (" +
                                   li(LI_Type) + " = ? AND " + li(LI_Available) + " = 0)";
     bool const written = DatabaseManager::updateEntry(
         kLevelInfo, eq(li(LI_Unlocked)), condition,
         SqlValues{1, GameSettings::currentLevelPackName, GameSettings::currentLevelIndex + 1,
                   kTypeNeverUnlockedByPlay, kTypeUnlockedWhileAvailable});
-    Vostrel::Logger::printf(kTag, 4,
-                            "GameSettings::unlockNextLevel - the levels of pack [%s] could not be read; the next "
-                            "level is unlocked by its place in the pack\n",
-                            GameSettings::currentLevelPackName.c_str());
+    Vostrel::Logger::printf(
+        kTag, 4,
+        "GameSettings::unlockNextLevel - the levels of pack [%s] could not be read; the next "
+        "level is unlocked by its place in the pack\n",
+        GameSettings::currentLevelPackName.c_str());
     return written;
 }
 

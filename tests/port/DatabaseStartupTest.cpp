@@ -7,22 +7,22 @@
 // Each start-up runs in a child process: it has the program's own static state (the
 // read-only session, kept writes) to itself, holds no lock of the test's, and, when the
 // test runs as root, gives up root for the read-only cases so that file modes count.
-#include "port/GameStartup.h"
 #include "Vostrel/core/DatabaseIterator.h"
 #include "Vostrel/core/DatabaseManager.h"
 #include "Vostrel/core/DatabaseRecovery.h"
 #include "Vostrel/core/Logger.h"
+#include "game/settings/TumbelGame.h"
 #include "port/ContentFiles.h"
 #include "port/FrameLoop.h"
+#include "port/GameStartup.h"
 #include "port/TumbelGame_OSKA.h"
-#include "game/settings/TumbelGame.h"
 #include "tests/port/ChildProcess.h"
 #include "tests/port/PortTestSupport.h"
 #include "tests/support/DatabaseDamage.h"
 #include "tests/support/KillingVfs.h"
 
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -320,12 +320,14 @@ TEST_F(DatabaseStartupTest, ProgressKeptWhileAnotherProgramHeldTheFileLandsOnceI
         DatabaseManager::openDatabase(kUser);
         bool const whileHeld =
             DatabaseManager::updateEntry("LevelInfo", "TimesPlayed = ?", "ID = ?", Vostrel::SqlValues{7, 2});
-        out += std::string(whileHeld ? "landed" : "kept") + " " + std::to_string(DatabaseManager::pendingWriteCount());
+        out += std::string(whileHeld ? "landed" : "kept") + " " +
+               std::to_string(DatabaseManager::pendingWriteCount());
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
-        bool const after = DatabaseManager::updateEntry("LevelInfo", "TimesPlayed = ?", "ID = ?",
-                                                        Vostrel::SqlValues{9, 3});
-        out += std::string(after ? " landed " : " kept ") + std::to_string(DatabaseManager::pendingWriteCount()) +
+        bool const after =
+            DatabaseManager::updateEntry("LevelInfo", "TimesPlayed = ?", "ID = ?", Vostrel::SqlValues{9, 3});
+        out += std::string(after ? " landed " : " kept ") +
+               std::to_string(DatabaseManager::pendingWriteCount()) +
                (DatabaseManager::isReadOnlySession() ? " read-only" : " read-write");
         DatabaseManager::closeDatabase();
     });

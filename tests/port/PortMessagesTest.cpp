@@ -392,7 +392,8 @@ TEST_F(ProgressResetTest, AResetThatMakesAPlayerFileEndsAReadOnlySession) {
     ASSERT_TRUE(DatabaseManager::openDatabase(Port::contentFile(Port::kTemplateDatabase)));
     EXPECT_TRUE(send(Vostrel::MID_ResetProgress));
     EXPECT_FALSE(DatabaseManager::isReadOnlySession());
-    EXPECT_TRUE(DatabaseManager::insertEntry("Settings", "Name, Value", Vostrel::SqlValues{"TestMarker", 43}));
+    EXPECT_TRUE(
+        DatabaseManager::insertEntry("Settings", "Name, Value", Vostrel::SqlValues{"TestMarker", 43}));
 }
 
 // ---- the real media layer -----------------------------------------------------------------

@@ -99,8 +99,8 @@ std::vector<CalendarDays::Row> CalendarBoard::readDays(std::string const& pack) 
     // The dates as written come last, to tell a day without a date from a date the database
     // cannot read (which must not open the day early for good).
     std::string const columnText =
-        columns({li(LI_Name), li(LI_Filename), li(LI_Stars), li(LI_Unlocked), li(LI_CollectibleFound), li(LI_Type),
-                 dateColumn(kStartDateField), dateColumn(kEndDateField),
+        columns({li(LI_Name), li(LI_Filename), li(LI_Stars), li(LI_Unlocked), li(LI_CollectibleFound),
+                 li(LI_Type), dateColumn(kStartDateField), dateColumn(kEndDateField),
                  TumbelConstants::LevelInfoFieldNames[kStartDateField],
                  TumbelConstants::LevelInfoFieldNames[kEndDateField]});
     Vostrel::DatabaseIterator it(kKey, columnText, kLevelInfo, eq(li(LI_PackName)),

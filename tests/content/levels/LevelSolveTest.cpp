@@ -290,8 +290,8 @@ void watchGate(Tumbel::World& world, GateUnderWatch& gate) {
             Tumbel::FluidParticle const* p = set->getParticle(i);
             Tumbel::GridCell const cell = world.mGrid->getCellForPos(p->mPosition);
             if (p->mAlive && !p->mMarkedForDeletion && gate.under.count({cell.x, cell.y})) {
-                gate.leak = "a drop in cell " + std::to_string(cell.x) + "," + std::to_string(cell.y) + " at " +
-                            std::to_string(world.mLevelClock) + " s";
+                gate.leak = "a drop in cell " + std::to_string(cell.x) + "," + std::to_string(cell.y) +
+                            " at " + std::to_string(world.mLevelClock) + " s";
                 return;
             }
         }

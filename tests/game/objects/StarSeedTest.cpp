@@ -8,10 +8,10 @@
 #include "game/simulation/Cloud.h"
 #include "game/simulation/FluidParticle.h"
 #include "game/simulation/FluidSimulation.h"
-#include "tests/support/LogCapture.h"
 #include "tests/game/objects/ObjectTestSupport.h"
 #include "tests/game/simulation/FluidTestWorld.h"
 #include "tests/support/GLTestContext.h"
+#include "tests/support/LogCapture.h"
 
 #include <cmath>
 #include <memory>
@@ -132,7 +132,8 @@ TEST_F(StarSeedTest, AHatchNumberBelowOneDropIsRefusedAndAKilledStarNeverFills) 
         TestSupport::LogCapture log;
         make({{"NumParticlesToHatch", hatch}});
         EXPECT_EQ(star->mHatchNumber, 5);
-        EXPECT_TRUE(log.has("\"NumParticlesToHatch\" " + std::string(hatch) + " is not a count of one drop or more"));
+        EXPECT_TRUE(
+            log.has("\"NumParticlesToHatch\" " + std::string(hatch) + " is not a count of one drop or more"));
     }
     reports.clear();
     successes = failures = 0;

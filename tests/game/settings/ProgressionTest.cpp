@@ -117,7 +117,8 @@ TEST_F(ProgressionTest, TheNextLevelsUnlockLandsOnceAnotherProgramLetsGoOfTheFil
     };
     for (Case const& c : {Case{0, 1, 2, "LEMONS_4", true}, Case{2, 1, 2, "LEMONS_4", false},
                           Case{1, 0, 2, "LEMONS_4", false}, Case{0, 1, 4, "LEMONS_4", false}}) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << " available " << c.available << " index " << c.index);
+        SCOPED_TRACE(testing::Message()
+                     << "type " << c.type << " available " << c.available << " index " << c.index);
         exec("UPDATE LevelInfo SET Unlocked = 0, Type = " + std::to_string(c.type) +
              ", Available = " + std::to_string(c.available) + " WHERE Name = 'LEMONS_4'");
         int const before = unlockedLevels();

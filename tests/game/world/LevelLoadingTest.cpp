@@ -585,8 +585,9 @@ void writeBlockDescription(char const* file, float half, bool interactive, bool 
     std::string const h = std::to_string(half);
     std::ofstream(std::string("Tumbel/Objects/") + file)
         << "<?xml version=\"1.0\"?><InteractiveObject><Shapes><Shape><Point pos=\"-" << h << " -" << h
-        << "\"/><Point pos=\"" << h << " -" << h << "\"/><Point pos=\"" << h << " " << h << "\"/><Point pos=\"-"
-        << h << " " << h << "\"/></Shape></Shapes><DefaultProperties><Property name=\"Interactive\" value=\""
+        << "\"/><Point pos=\"" << h << " -" << h << "\"/><Point pos=\"" << h << " " << h
+        << "\"/><Point pos=\"-" << h << " " << h
+        << "\"/></Shape></Shapes><DefaultProperties><Property name=\"Interactive\" value=\""
         << (interactive ? 1 : 0) << "\"/>"
         << (clearMaterialGrid ? "<Property name=\"ClearMaterialGrid\" value=\"1\"/>" : "")
         << "</DefaultProperties></InteractiveObject>";
