@@ -263,6 +263,8 @@ Vector2 World::getMaterialCellSize() const { return mGrid ? mGrid->absCellSize :
 void World::setBGTexture(Vostrel::SharedPtr<Vostrel::Texture> background, Vostrel::SharedPtr<Vostrel::Texture> bright) {
     mBGTexture = background;
     mDraw.mBGTextureBright = bright;
+    // The bonus results page shows the level's own background again.
+    GameSettings::currentLevelBackgroundTexture = background;
 }
 
 void World::setAccelerometer(Vector2 const& tilt) {

@@ -9,6 +9,8 @@
 #include "Vostrel/widgets/WidgetManager.h"
 #include "Vostrel/widgets/Widget_Slider.h"
 #include "game/objects/InteractiveObject.h"
+#include "game/screens/Screen_ResultsPortal.h"
+#include "game/screens/ScreenTypes.h"
 #include "game/world/GameState.h"
 #include "tests/game/screens/GameplayTestSupport.h"
 #include "tests/game/world/WorldFrameSupport.h"
@@ -600,11 +602,20 @@ TEST_F(GameplayScreenTest, ABonusWinIsWrittenAsAFinishWhetherItsResultsOpenOrItI
         ASSERT_TRUE(game);
         ASSERT_TRUE(Tumbel::GameSettings::currentLevelIsBonus);
         frames(2);
+        ASSERT_TRUE(game->getWorld());
+        Vostrel::Texture const* const levelBackground = game->getWorld()->mBGTexture.get();
+        ASSERT_TRUE(levelBackground);
         game->handleEvent(Screen_Game::W_INSTANT_WIN, Widget::WidgetActionRet(), nullptr);
         frames(30);
         ASSERT_EQ(levelInt("BestScore", "lemons_hidden"), 0) << "not written before the results";
         if (how == "waited") {
             frames(200);
+            // Its page stands on the level's own background.
+            Vostrel::GameScreen* results = ScreenManager::getScreenWithName(Tumbel::SCREEN_RESULTS_PORTAL);
+            ASSERT_TRUE(results);
+            Widget* background = results->getWidgetManager()->getWidget(Tumbel::Screen_ResultsPortal::W_BACKGROUND);
+            ASSERT_TRUE(background);
+            EXPECT_EQ(background->getTexture(0).get(), levelBackground);
         } else if (how == "left") {
             // The back key pauses; the pause menu's ways out leave the level.
             game->backKeyPressed();
