@@ -169,12 +169,6 @@ bool messageRx_game(Vostrel::Message const& message) {
 bool resetDatabaseAt(std::string userDatabase, std::string templateDatabase) {
     std::string const source = Port::contentFile(templateDatabase);
     bool const replaced = Vostrel::VostrelGame::replaceDatabaseFile(source, userDatabase);
-    if (replaced) {
-        // A fresh file of this game's that no other program holds: a session that read its
-        // files read-only until now saves again.
-        Vostrel::DatabaseManager::setReadOnlySession(false);
-        Vostrel::DatabaseManager::setWritableAgainCheck(std::string(), nullptr);
-    }
     if (!replaced) {
         Port::diagnostic("progress reset: %s could not replace %s; the old database is kept", source.c_str(),
                          userDatabase.c_str());

@@ -63,6 +63,10 @@ bool VostrelGame::replaceDatabaseFile(std::string const& bundle, std::string con
         // Writes kept for a retry were meant for the file just replaced (a progress reset
         // would otherwise bring back the progress it wiped); a file that stays keeps them.
         DatabaseManager::dropPendingWrites();
+        // A fresh file that no other program holds: a session that read its files read-only
+        // until now (a player file held elsewhere, or none at all) saves again.
+        DatabaseManager::setReadOnlySession(false);
+        DatabaseManager::setWritableAgainCheck(std::string(), nullptr);
     }
     return replaced;
 }

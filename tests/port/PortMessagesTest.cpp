@@ -24,6 +24,7 @@
 #include "port/TumbelGame_OSKA.h"
 #include "tests/Vostrel/sound/SoundTestSupport.h"
 #include "tests/port/PortTestSupport.h"
+#include "tests/support/DatabaseDamage.h"
 #include "tests/support/GLTestContext.h"
 
 #include <unistd.h>
@@ -384,16 +385,33 @@ TEST_F(ProgressResetTest, ASessionWithoutAPlayerFileKeepsReadingTheShippedOne) {
     EXPECT_GT(DatabaseManager::numResults("ID", "HubInfo", ""), 0);
 }
 
-// A reset that makes a player file where a session read the shipped one (the folder could be
-// written again) saves from then on.
+// A reset, by the settings page or by the debug menu, that makes a player file where a session
+// read the shipped one (the folder could be written again) saves into it from then on; the
+// shipped file stays as it was.
 TEST_F(ProgressResetTest, AResetThatMakesAPlayerFileEndsAReadOnlySession) {
-    DatabaseManager::closeDatabase();
-    DatabaseManager::setReadOnlySession(true);
-    ASSERT_TRUE(DatabaseManager::openDatabase(Port::contentFile(Port::kTemplateDatabase)));
-    EXPECT_TRUE(send(Vostrel::MID_ResetProgress));
-    EXPECT_FALSE(DatabaseManager::isReadOnlySession());
-    EXPECT_TRUE(
-        DatabaseManager::insertEntry("Settings", "Name, Value", Vostrel::SqlValues{"TestMarker", 43}));
+    std::string const shipped = Port::contentFile(Port::kTemplateDatabase);
+    std::string const shippedBytes = TestSupport::readBytes(shipped);
+    for (char const* way : {"settings page", "debug menu"}) {
+        SCOPED_TRACE(way);
+        DatabaseManager::closeDatabase();
+        std::filesystem::remove(tumbel->getUserDatabasePath());
+        DatabaseManager::setReadOnlySession(true);
+        ASSERT_TRUE(DatabaseManager::openDatabase(shipped));
+        if (std::string(way) == "settings page") {
+            EXPECT_TRUE(send(Vostrel::MID_ResetProgress));
+        } else {
+            tumbel->resetUserDatabase(Vostrel::DatabaseManager::kDatabaseKey);
+        }
+        EXPECT_FALSE(DatabaseManager::isReadOnlySession());
+        EXPECT_TRUE(DatabaseManager::insertEntry("Settings", "Name, Value", Vostrel::SqlValues{"TestMarker", 43}));
+        DatabaseManager::closeDatabase();
+        int marker = 0;
+        EXPECT_TRUE(DatabaseManager::queryIntFromFile(tumbel->getUserDatabasePath(),
+                                                      "SELECT Value FROM Settings WHERE Name = ?",
+                                                      Vostrel::SqlValues{"TestMarker"}, marker));
+        EXPECT_EQ(marker, 43);
+        EXPECT_EQ(TestSupport::readBytes(shipped), shippedBytes);
+    }
 }
 
 // ---- the real media layer -----------------------------------------------------------------
