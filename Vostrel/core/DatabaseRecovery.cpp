@@ -620,6 +620,18 @@ bool DatabaseRecovery::createLike(std::string const& oldPath, std::string const&
 }
 
 std::string DatabaseRecovery::keepAside(std::string const& path) {
+    // A copy cut short by an earlier start that was killed left its temporary file
+    // ("<path>.unreadable[.n].tmp.<pid>.<n>"): only such a copy makes these names.
+    std::error_code failed;
+    std::filesystem::path const file(path);
+    std::string const prefix = file.filename().string() + ".unreadable";
+    for (auto const& entry :
+         std::filesystem::directory_iterator(file.has_parent_path() ? file.parent_path() : ".", failed)) {
+        std::string const name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0 && name.find(".tmp.", prefix.size()) != std::string::npos) {
+            std::filesystem::remove(entry.path(), failed);
+        }
+    }
     std::string aside = path + ".unreadable";
     for (int n = 2; FileHelper::fileExists(aside); ++n) {
         aside = path + ".unreadable." + std::to_string(n);

@@ -396,6 +396,8 @@ TEST_F(DatabaseStartupTest, ARebuildCutShortAnywhereLeavesThePlayersFileToRecove
             std::filesystem::remove_all(".oskaapp_user_data");
             std::filesystem::create_directories(".oskaapp_user_data");
             TestSupport::writeBytes(kUser, damaged);
+            // What a start killed while copying the file aside leaves.
+            TestSupport::writeBytes(std::string(kUser) + ".unreadable.tmp.4242.1", damaged.substr(0, 4096));
             EXPECT_EQ(recoverInChild(at, when).signal, SIGKILL);
             PortTest::ChildResult const restart = recoverInChild(0, When::Before);
             ASSERT_TRUE(restart.exited && restart.status == 0);
@@ -407,6 +409,9 @@ TEST_F(DatabaseStartupTest, ARebuildCutShortAnywhereLeavesThePlayersFileToRecove
             }
             EXPECT_EQ(lost, 0) << "of " << before.size() << " pieces of progress";
             EXPECT_TRUE(DatabaseManager::isReadableDatabase(kUser));
+            for (auto const& entry : std::filesystem::directory_iterator(".oskaapp_user_data")) {
+                EXPECT_EQ(entry.path().string().find(".tmp."), std::string::npos) << entry.path();
+            }
         }
     }
 }
