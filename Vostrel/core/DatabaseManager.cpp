@@ -534,7 +534,7 @@ bool DatabaseTransaction::commit() {
             }
         }
     }
-    if (sGroup.deferred && !sGroup.abandoned && DatabaseManager::Database) {
+    if (sGroup.deferred && !sGroup.abandoned && DatabaseManager::Database && !sGroup.statements.empty()) {
         Logger::printf(kTag, 4, "Database error: a transaction of %d write(s) did not land; kept to try again\n",
                        static_cast<int>(sGroup.statements.size()));
         _keep(std::move(sGroup.statements));
