@@ -249,7 +249,15 @@ void Screen_MainMenu_v2::_finishedLoadingWidgets(void* parameters) {
     _hideAtOnce();
     _setUpPager();
     _scaleToAspect(3999);
-    std::vector<HubPageRow> const rows = _readHubPageRows();
+    bool unread = false;
+    std::vector<HubPageRow> const rows = _readHubPageRows(unread);
+    if (unread) {
+        // Pages that cannot be read now would stay empty, with no way on, for as long as
+        // the menu stands: the play and quit buttons stand in until it is made again.
+        Logger::printf(kTag, 4, "main menu: its pages cannot be read just now; a play and a quit button stand in\n");
+        _buildFallbackUI();
+        return;
+    }
     mNewPlayer = GameSettings::getStarCount(TumbelConstants::STORYLINE_TUMBEL) == 0;
     _buildScenery();
     _buildPages(rows);
@@ -314,14 +322,16 @@ void Screen_MainMenu_v2::_scaleToAspect(int widgetId) {
     }
 }
 
-// The pages query: one row per storyline page, never none.
-std::vector<Screen_MainMenu_v2::HubPageRow> Screen_MainMenu_v2::_readHubPageRows() {
+// The pages query: one row per storyline page, never none; unread tells a database that
+// could not answer (held by another program) from one without rows.
+std::vector<Screen_MainMenu_v2::HubPageRow> Screen_MainMenu_v2::_readHubPageRows(bool& unread) {
     std::vector<HubPageRow> rows;
     {
         DatabaseIterator it(kKey, columns({hub(1), hub(2), hub(3), hub(4), hub(12)}), kHubInfo, "", hub(17));
         while (it.next()) {
             rows.push_back(HubPageRow{it.getIntAtIndex(0), it.getStringAtIndex(1), it.getStringAtIndex(4)});
         }
+        unread = it.failed();
     }
     if (rows.empty()) {
         // The pager lays the scenery out around its pages: without one the menu would sit

@@ -91,7 +91,7 @@ public:
     void _setUpPager();
     // Moves a widget's x by the aspect factor.
     void _scaleToAspect(int widgetId);
-    static std::vector<HubPageRow> _readHubPageRows();
+    static std::vector<HubPageRow> _readHubPageRows(bool& unread);
     void _buildScenery();
     void _buildPages(std::vector<HubPageRow> const& rows);
     void _hideTemplates();

@@ -4,6 +4,7 @@
 #include "Vostrel/animation/ActionTimeline.h"
 #include "Vostrel/core/AchievementManager.h"
 #include "Vostrel/core/BroadcastManager.h"
+#include "Vostrel/core/DatabaseManager.h"
 #include "Vostrel/core/Message.h"
 #include "Vostrel/core/MessageReceiver.h"
 #include "Vostrel/graphics/Camera.h"
@@ -17,6 +18,8 @@
 #include "tests/game/screens/MenuTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryFileHandler.h"
+
+#include <sqlite3.h>
 
 #include <cmath>
 
@@ -535,6 +538,28 @@ TEST_F(MainMenuTest, MissingWidgetsAreLoggedAndSkippedAndABrokenLayoutStillLetsT
     EXPECT_EQ(stackNames(),
               (std::vector<unsigned int>{Tumbel::SCREEN_MAIN_MENU_V2, Tumbel::SCREEN_DIALOGUE}));
     FileManager::getInstancePtr()->removeFileHandler(&layouts);
+}
+
+// Made while another program holds the player database, the menu cannot read its pages; a play
+// and a quit button stand in rather than an empty page with no way on.
+TEST_F(MainMenuTest, PagesThatCannotBeReadGiveAPlayAndAQuitButton) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(sqlite3_db_filename(Vostrel::DatabaseManager::Database, "main"), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    TestSupport::LogCapture log;
+    ScreenManager::pushScreen(Tumbel::SCREEN_MAIN_MENU_V2, PropertyList());
+    ScreenManager::commitScreenChanges();
+    ScreenManager::update(0.0f);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    OpenMenu* menu = dynamic_cast<OpenMenu*>(ScreenManager::peekTop());
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->isFallback());
+    EXPECT_TRUE(log.has("its pages cannot be read just now"));
+    EXPECT_TRUE(shown(menu, 302));
+    EXPECT_TRUE(shown(menu, Tumbel::Screen_MainMenu_v2::kFallbackQuitButton));
+    ScreenManager::popAllScreens();
+    flush();
 }
 
 TEST_F(MainMenuTest, WithoutAUsableLayoutAPlayAndAQuitButtonStandIn) {
