@@ -246,9 +246,6 @@ void Screen_MainMenu_v2::_finishedLoadingWidgets(void* parameters) {
         _buildFallbackUI();
         return;
     }
-    _hideAtOnce();
-    _setUpPager();
-    _scaleToAspect(3999);
     bool unread = false;
     std::vector<HubPageRow> const rows = _readHubPageRows(unread);
     if (unread) {
@@ -258,6 +255,9 @@ void Screen_MainMenu_v2::_finishedLoadingWidgets(void* parameters) {
         _buildFallbackUI();
         return;
     }
+    _hideAtOnce();
+    _setUpPager();
+    _scaleToAspect(3999);
     mNewPlayer = GameSettings::getStarCount(TumbelConstants::STORYLINE_TUMBEL) == 0;
     _buildScenery();
     _buildPages(rows);
@@ -322,8 +322,8 @@ void Screen_MainMenu_v2::_scaleToAspect(int widgetId) {
     }
 }
 
-// The pages query: one row per storyline page, never none; unread tells a database that
-// could not answer (held by another program) from one without rows.
+// The pages query: one row per storyline page, never none when read; unread tells a
+// database that could not answer (held by another program) from one without rows.
 std::vector<Screen_MainMenu_v2::HubPageRow> Screen_MainMenu_v2::_readHubPageRows(bool& unread) {
     std::vector<HubPageRow> rows;
     {
@@ -333,7 +333,7 @@ std::vector<Screen_MainMenu_v2::HubPageRow> Screen_MainMenu_v2::_readHubPageRows
         }
         unread = it.failed();
     }
-    if (rows.empty()) {
+    if (rows.empty() && !unread) {
         // The pager lays the scenery out around its pages: without one the menu would sit
         // half a screen aside. An empty page keeps it in place.
         Logger::printf(kTag, 4, "main menu: the database has no HubInfo rows; showing one empty page\n");

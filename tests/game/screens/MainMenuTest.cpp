@@ -556,8 +556,12 @@ TEST_F(MainMenuTest, PagesThatCannotBeReadGiveAPlayAndAQuitButton) {
     ASSERT_TRUE(menu);
     EXPECT_TRUE(menu->isFallback());
     EXPECT_TRUE(log.has("its pages cannot be read just now"));
+    EXPECT_FALSE(log.has("showing one empty page"));
     EXPECT_TRUE(shown(menu, 302));
     EXPECT_TRUE(shown(menu, Tumbel::Screen_MainMenu_v2::kFallbackQuitButton));
+    // It stands on as any stand-in menu does.
+    frames(menu, 3);
+    menu->draw(1);
     ScreenManager::popAllScreens();
     flush();
 }
