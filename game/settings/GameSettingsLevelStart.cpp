@@ -111,7 +111,8 @@ void GameSettings::goPlayLevel(std::string const& fileName, bool force, int chal
     int storyline = 0;
     {
         // A file the database does not list still starts, but must not leave the previous
-        // pack and level current: their win would unlock or record the wrong level.
+        // pack and level current: their win would unlock or record the wrong level, and a
+        // bonus level's rules (no results portal, its replay) would carry over to this one.
         DatabaseIterator it(kKey, li(LI_ID), kLevelInfo, eq(li(LI_Filename)), SqlValues{fileName});
         if (!it.next()) {
             Vostrel::Logger::printf(kTag, 4, "GameSettings::goPlayLevel - level [%s] is not listed\n",
@@ -121,6 +122,8 @@ void GameSettings::goPlayLevel(std::string const& fileName, bool force, int chal
             currentLevelName.clear();
             currentLevelPackIndex = -1;
             currentLevelIndex = -1;
+            currentLevelIsBonus = false;
+            currentLevelIsSecret = false;
         }
     }
     packAndLevelInfoFromLevelFilename(fileName, currentLevelPackName, currentLevelPackIndex,

@@ -175,12 +175,16 @@ TEST_F(NavigationTest, LockedSecretForcedAndUnknownLevels) {
     GameSettings::goPlayLevel("secret_1", false, -1, false);
     flush();
     EXPECT_TRUE(GameSettings::currentLevelIsSecret);
+    EXPECT_TRUE(GameSettings::currentLevelIsBonus);
     EXPECT_EQ(GameSettings::currentLevelPackIndex, -1);
     EXPECT_EQ(top()->properties["Level"].asString(), "secret_1.png");
 
-    // Not listed: starts, but no longer names the previous pack and level.
+    // Not listed: starts, but no longer names the previous pack and level, nor plays as the
+    // previous level's kind (a bonus level's rules would carry over to it).
     GameSettings::goPlayLevel("nowhere", false, -1, false);
     flush();
+    EXPECT_FALSE(GameSettings::currentLevelIsBonus);
+    EXPECT_FALSE(GameSettings::currentLevelIsSecret);
     EXPECT_EQ(GameSettings::currentLevelPackName, "");
     EXPECT_EQ(GameSettings::currentLevelName, "");
     EXPECT_EQ(GameSettings::currentLevelPackIndex, -1);
