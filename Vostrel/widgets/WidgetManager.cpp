@@ -522,6 +522,11 @@ void WidgetManager::update(float dt) {
             continue;
         }
         bool const pressed = finger->state == FS_NEW;
+        if (pressed) {
+            // A finger that moved before any update is pressed where it is now; left at the
+            // touch-down point, its resting holder would see that move again every update.
+            finger->lastPos = finger->curPos;
+        }
         _collectCandidates(mWalk, finger->curPos, false, 0, mCandidates);
         for (Widget* widget : mCandidates) {
             if (!_isLive(widget)) {
