@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -585,6 +586,25 @@ TEST_F(PuppetShowTest, TheIntroShowUsesEverySectionAndPlaysFifteenSeconds) {
     ParallaxPuppetShow::ShowElement* hero = s.findElement("40_hero");
     ASSERT_TRUE(hero && hero->mSkeletonActor);
     EXPECT_TRUE(hero->mSkeletonActor->animationExists("PuppetShow_Hello"));
+    {
+        // An armature animation's events run the actions of the first actor animation made
+        // from it, so each animation with actions must come first among those sharing its
+        // armature, or its actions (the greeting's voice line) never run.
+        Vostrel::SkeletonActor const& actor = *hero->mSkeletonActor;
+        std::vector<std::string> const& names = actor.getAnimationNames();
+        std::vector<std::string> const& armatures = actor.getArmatureNames();
+        for (size_t i = 0; i < names.size(); ++i) {
+            size_t actions = 0;
+            for (auto const& event : actor.getAnimationData().at(names[i]).mEventActions) {
+                actions += event.second.size();
+            }
+            if (actions == 0) {
+                continue;
+            }
+            size_t const first = size_t(std::find(armatures.begin(), armatures.end(), armatures[i]) - armatures.begin());
+            EXPECT_EQ(names[first], names[i]) << "armature " << armatures[i];
+        }
+    }
     EXPECT_EQ(s.getCameraMoves().size(), 2u);
     EXPECT_EQ(s.getTransitions().size(), 1u);
     EXPECT_EQ(s.getAnimationCues().size(), 2u);
