@@ -120,6 +120,8 @@ TEST(VoiceContent, EveryLineHasItsVoiceFileReplyAndSubtitle) {
     }
     const std::string* const typesEnd = std::end(TumbelConstants::VoiceInfo_LocationTypeNames);
     std::set<std::string> speakers;
+    // The subtitle's speaker name picks its colour, so a character is named one way.
+    std::map<std::string, std::set<std::string>> subtitleNames;
     for (const VoiceRow& row : rows) {
         SCOPED_TRACE(row.filename);
         EXPECT_TRUE(VoiceController::isPlainName(row.filename));
@@ -149,6 +151,7 @@ TEST(VoiceContent, EveryLineHasItsVoiceFileReplyAndSubtitle) {
         // The subtitle names the speaker as the player sees it: the character, or the
         // character with a title before it ("Major Pardek"), which picks its colour.
         std::string const& speaker = subtitle->second[1];
+        subtitleNames[row.character].insert(speaker);
         EXPECT_TRUE(speaker == row.character ||
                     (speaker.size() > row.character.size() &&
                      speaker.compare(speaker.size() - row.character.size() - 1, std::string::npos,
@@ -158,6 +161,9 @@ TEST(VoiceContent, EveryLineHasItsVoiceFileReplyAndSubtitle) {
         EXPECT_FALSE(subtitle->second[3].empty());
     }
     EXPECT_GE(speakers.size(), 2u);
+    for (auto const& names : subtitleNames) {
+        EXPECT_EQ(names.second.size(), 1u) << names.first << " is named " << testing::PrintToString(names.second);
+    }
 
     // No voice file without its row.
     for (const auto& entry : std::filesystem::directory_iterator(contentPath("/Tumbel/Audio/VO"))) {
