@@ -192,8 +192,9 @@ protected:
     bool _addCompressedKeys(BasicBinaryReader& in, uint32_t n, CompressedKeyReader read, int codeBytes,
                             const CompressionRecord& time, const CompressionRecord& value, float threshold,
                             std::vector<int>& droppedIndices);
-    // Reads a raw record: keys, loop types and the stored range.
-    bool _loadRawRecord(BasicBinaryReader& in);
+    // Reads a raw record: keys, loop types and the stored range; storedKeys is the record's key
+    // count (the keys themselves are dropped when out of order).
+    bool _loadRawRecord(BasicBinaryReader& in, uint32_t& storedKeys);
     // Writes the compressed standard or position-value record; returns the bytes written.
     int _writeStandardCompressed(char* out, unsigned flags, const CompressionRecord& time,
                                  const CompressionRecord& value) const;

@@ -349,10 +349,12 @@ int BezierCurve::writeToBuffer(char* out, unsigned flags, const CompressionRecor
 
 // ---- readers -----------------------------------------------------------------------
 
-bool Curve::_loadRawRecord(BasicBinaryReader& in) {
+bool Curve::_loadRawRecord(BasicBinaryReader& in, uint32_t& storedKeys) {
     uint32_t n = 0;
+    storedKeys = 0;
     if (!in.read(n))
         return false;
+    storedKeys = n;
     const uint64_t bytes = static_cast<uint64_t>(n) * sizeof(CurveKey) + 16;
     if (bytes > in.bytesLeft()) {
         Logger::printf(kTag, 4, "ERROR!  curve record of %u keys does not fit in the %llu bytes left\n", n,
@@ -383,8 +385,10 @@ bool Curve::_loadRawRecord(BasicBinaryReader& in) {
     return !in.hasError();
 }
 
-bool TweenedLinearCurve::_loadRawTweenData(BasicBinaryReader& in) {
-    const unsigned n = mKeys.size();
+bool TweenedLinearCurve::_loadRawTweenData(BasicBinaryReader& in, uint32_t storedKeys) {
+    // The arrays follow the keys as stored, even when those were dropped, so the reader ends
+    // at the next record.
+    const unsigned n = storedKeys;
     uint32_t storedCount = 0;
     if (!in.read(storedCount))
         return false;
@@ -405,6 +409,10 @@ bool TweenedLinearCurve::_loadRawTweenData(BasicBinaryReader& in) {
     for (unsigned i = 0; i < n; ++i)
         mEasingFunctions.push_back(
             Tweens::getEasingFunctionForTweenType(static_cast<Tweens::Type>(readByte(in))));
+    if (mKeys.size() != n) {
+        mDurations.clear();
+        mEasingFunctions.clear();
+    }
     return !in.hasError();
 }
 
@@ -543,9 +551,10 @@ Curve* Curve::createCurveForTypeFromBuffer(CurveType type, BasicBinaryReader& in
     Curve* curve = newCurveOfType(type);
     if (!curve)
         return nullptr;
-    bool ok = curve->_loadRawRecord(in);
+    uint32_t storedKeys = 0;
+    bool ok = curve->_loadRawRecord(in, storedKeys);
     if (ok && type == CT_TWEENED_LINEAR)
-        ok = static_cast<TweenedLinearCurve*>(curve)->_loadRawTweenData(in);
+        ok = static_cast<TweenedLinearCurve*>(curve)->_loadRawTweenData(in, storedKeys);
     return keepIfRead(curve, ok, in);
 }
 

@@ -34,8 +34,9 @@ public:
     unsigned getDurationCount() const { return mDurations.size(); }
     const KeyToKeyDuration& getDuration(unsigned index) const { return mDurations[index]; }
 
-    // Reads the extra arrays of a raw tweened record after the raw curve record.
-    bool _loadRawTweenData(BasicBinaryReader& in);
+    // Reads the extra arrays of a raw tweened record after the raw curve record, one entry per
+    // stored key.
+    bool _loadRawTweenData(BasicBinaryReader& in, uint32_t storedKeys);
     // Reads a compressed tweened record (keys, then one type byte per stored key).
     bool _loadCompressedTweened(BasicBinaryReader& in, unsigned flags, const CompressionRecord& time,
                                 const CompressionRecord& value, float threshold);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -208,6 +209,34 @@ TEST(CurveRecordTest, TruncatedRecordsAreRefusedWithoutReadingPastTheirEnd) {
     }
     BasicBinaryReader none(nullptr, 0);
     EXPECT_FALSE(Curve::createCurveForTypeFromBuffer(static_cast<CurveType>(9), none));
+}
+
+TEST(CurveRecordTest, ARawRecordWithKeysOutOfOrderIsReadWholeAndDropped) {
+    // The record is followed by a good one: dropping the first must leave the reader at the
+    // second (a tweened record's durations and easing bytes count its stored keys).
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        SharedPtr<Curve> curve = kind.make();
+        const int size = curve->getWriteSize(0);
+        const CompressionRecord range(-5.0f, 5.0f);
+        std::vector<char> bytes(size_t(size) * 2);
+        curve->writeToBuffer(bytes.data(), 0, range, range);
+        curve->writeToBuffer(bytes.data() + size, 0, range, range);
+        const float early = -1.0f; // the second key's time, before the first's
+        std::memcpy(bytes.data() + sizeof(uint32_t) + sizeof(CurveKey), &early, sizeof(float));
+
+        BasicBinaryReader in(bytes.data(), bytes.size());
+        std::unique_ptr<Curve> dropped(Curve::createCurveForTypeFromBuffer(kind.type, in));
+        ASSERT_TRUE(dropped);
+        EXPECT_EQ(0u, dropped->getKeyCount());
+        EXPECT_EQ(uint64_t(size), in.mPosition);
+        if (auto* tweened = dynamic_cast<TweenedLinearCurve*>(dropped.get())) {
+            EXPECT_EQ(0u, tweened->getDurationCount());
+        }
+        std::unique_ptr<Curve> next(Curve::createCurveForTypeFromBuffer(kind.type, in));
+        ASSERT_TRUE(next);
+        EXPECT_EQ(curve->getKeyCount(), next->getKeyCount());
+    }
 }
 
 TEST(CurveRecordTest, ThinnedTweenedRecordKeepsTheEasingOfItsKeptKeys) {
