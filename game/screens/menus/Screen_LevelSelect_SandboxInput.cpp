@@ -107,6 +107,11 @@ void Screen_LevelSelect_Sandbox::_onDayTapped(int day) {
     if (info == mButtonInfo.end()) {
         return;
     }
+    if (info->second.unlocked && info->second.fileName.empty()) {
+        // A damaged row: starting nothing must not leave the calendar waiting for a level.
+        Vostrel::Logger::printf(kTag, 4, "calendar day %d names no level file; not started\n", day + 1);
+        return;
+    }
     if (info->second.unlocked) {
         mStartingLevel = true;
         Vostrel::ScreenManager::popAllScreens();

@@ -316,6 +316,22 @@ TEST_F(LevelSelectSandboxTest, AWrappedDaySaysWhenItOpensAndAnOpenDayStillStarts
         << top;
 }
 
+TEST_F(LevelSelectSandboxTest, AnOpenDayWithoutALevelFileIsIgnoredAndTheOthersStillStart) {
+    // A damaged row: the day is open, but names no file to play.
+    sql("UPDATE LevelInfo SET Filename = '' WHERE Filename = 'lemons_01';"
+        "UPDATE LevelInfo SET Unlocked = 1 WHERE Filename = 'lemons_02';");
+    Screen_LevelSelect_Sandbox* calendar = openCalendar();
+    ASSERT_TRUE(calendar);
+    tap(day(calendar, 0));
+    TestScreens::flushScreenChanges();
+    EXPECT_FALSE(calendar->isStartingLevel());
+    ASSERT_EQ(ScreenManager::peekTop(), calendar);
+    tap(day(calendar, 1));
+    EXPECT_TRUE(calendar->isStartingLevel());
+    TestScreens::flushScreenChanges();
+    EXPECT_EQ(GameSettings::currentLevelName, "LEVEL_LEMONS_02");
+}
+
 TEST_F(LevelSelectSandboxTest, RestartRebuildsTheSandboxWorldAndTheCalendarAsksForTheNewOne) {
     Screen_LevelSelect_Sandbox* calendar = openCalendar();
     ASSERT_TRUE(calendar);
