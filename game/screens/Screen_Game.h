@@ -305,6 +305,9 @@ protected:
     void _skipBonusTutorial();
     void _restart();
     void _touchesToWorld(Vostrel::Widget* catcher, Vostrel::Widget::WidgetActionRet const& record);
+    // Whether a finger's touch goes on to the world now; one during a camera move or before a
+    // bonus level's countdown is used up here instead.
+    bool _touchReachesWorld();
     void _setUpChallengeButton();
     std::string _titleKey();
     void _setEmptyHeads();
@@ -372,6 +375,9 @@ protected:
     // This attempt was won and no loss replaced the win (written or not).
     bool mWinPending = false;
     bool mFocusLocked;
+    // The fingers the play area reported held at its last report: a finger lost without
+    // having been among them was put down and lifted between two frames.
+    std::vector<int> mFingersReportedHeld;
     Vostrel::Camera* mGameCamera;
     Vostrel::CameraController* mCameraController;
     Vostrel::Vector2 mHomeCameraPos;

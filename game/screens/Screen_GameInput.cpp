@@ -15,6 +15,7 @@
 #include "game/settings/GameSettings.h"
 #include "game/world/World.h"
 
+#include <algorithm>
 #include <list>
 
 namespace Tumbel {
@@ -71,21 +72,8 @@ void Screen_Game::_touchesToWorld(Vostrel::Widget* widget, Vostrel::Widget::Widg
     if (record.valInt2 >= 1) {
         // The caught fingers are kept by id, so they come in ascending order.
         for (auto const& caught : catcher->mCaughtFingers) {
-            if (mCameraController->isAnimating()) {
-                // A finger during a camera move hurries the move instead of digging.
-                if (!mFocusLocked) {
-                    mGameCamera->endAnimations(false);
-                }
+            if (!_touchReachesWorld()) {
                 continue;
-            }
-            if (isBonusLevel()) {
-                if (!mBonusTutorialSkipped) {
-                    _skipBonusTutorial();
-                    continue;
-                }
-                if (!mBonusTimerRunning) {
-                    continue;
-                }
             }
             Vostrel::FingerInfo const* finger = caught.second.mFinger;
             if (!finger || !mWorld) {
@@ -102,14 +90,47 @@ void Screen_Game::_touchesToWorld(Vostrel::Widget* widget, Vostrel::Widget::Widg
     if (record.valInt3 >= 1) {
         std::list<int> const lost = catcher->mLostFingers;
         for (int id : lost) {
-            if (mWorld) {
-                mWorld->handleTouchUp(id, _screenToWorld(catcher->getLostFingerPosition(id)));
+            if (!mWorld) {
+                continue;
             }
+            Vostrel::Vector2 const at = _screenToWorld(catcher->getLostFingerPosition(id));
+            bool const reportedHeld = std::find(mFingersReportedHeld.begin(), mFingersReportedHeld.end(),
+                                                id) != mFingersReportedHeld.end();
+            if (!reportedHeld && _touchReachesWorld()) {
+                // Put down and lifted between two frames (a quick click, or any click in a
+                // slow frame): the world gets the touch down it never saw, where it was lifted.
+                mWorld->handleTouchDown(id, at);
+            }
+            mWorld->handleTouchUp(id, at);
         }
         for (int id : lost) {
             catcher->lostFingerHandled(id);
         }
     }
+    mFingersReportedHeld.clear();
+    for (auto const& caught : catcher->mCaughtFingers) {
+        mFingersReportedHeld.push_back(caught.first);
+    }
+}
+
+bool Screen_Game::_touchReachesWorld() {
+    if (mCameraController->isAnimating()) {
+        // A finger during a camera move hurries the move instead of digging.
+        if (!mFocusLocked) {
+            mGameCamera->endAnimations(false);
+        }
+        return false;
+    }
+    if (isBonusLevel()) {
+        if (!mBonusTutorialSkipped) {
+            _skipBonusTutorial();
+            return false;
+        }
+        if (!mBonusTimerRunning) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void Screen_Game::_restart() {

@@ -222,7 +222,7 @@ TEST_F(GameplayScreenTest, FramesStepTheWorldAtOneAndAHalfTimesTheirTime) {
     }
 }
 
-TEST_F(GameplayScreenTest, AHeldFingerIsOneTouchDownThenAMoveEveryFrame) {
+TEST_F(GameplayScreenTest, AHeldFingerIsOneTouchDownThenAMoveEveryFrameAndATapWithinAFrameADownAndAnUp) {
     OpenGame* game = play("lemons_01");
     ASSERT_TRUE(game);
     frames(2); // input comes on with the first update after the load
@@ -251,6 +251,21 @@ TEST_F(GameplayScreenTest, AHeldFingerIsOneTouchDownThenAMoveEveryFrame) {
     ScreenManager::touchUp(0, Vector2(0.55f, 0.5f));
     frames(1);
     EXPECT_EQ(queued(), std::vector<int>{2});
+    frames(1);
+    EXPECT_TRUE(queued().empty());
+
+    // Put down and lifted before the next frame (a quick click, or a click during a slow
+    // frame): the world still gets the touch, down then up where it was lifted.
+    ScreenManager::touchDown(0, at);
+    ScreenManager::touchUp(0, at);
+    frames(1);
+    EXPECT_EQ(queued(), (std::vector<int>{0, 2}));
+    ScreenManager::touchDown(0, at);
+    ScreenManager::touchMoved(0, Vector2(0.55f, 0.5f), at);
+    ScreenManager::touchUp(0, Vector2(0.55f, 0.5f));
+    frames(1);
+    ASSERT_EQ(queued(), (std::vector<int>{0, 2}));
+    EXPECT_NEAR(world->mTouch.mTouchQueue[0].position.x, 0.05f * game->getGameCamera()->getSize().x, 1e-3f);
     frames(1);
     EXPECT_TRUE(queued().empty());
 }
