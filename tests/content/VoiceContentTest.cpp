@@ -162,7 +162,8 @@ TEST(VoiceContent, EveryLineHasItsVoiceFileReplyAndSubtitle) {
     }
     EXPECT_GE(speakers.size(), 2u);
     for (auto const& names : subtitleNames) {
-        EXPECT_EQ(names.second.size(), 1u) << names.first << " is named " << testing::PrintToString(names.second);
+        EXPECT_EQ(names.second.size(), 1u)
+            << names.first << " is named " << testing::PrintToString(names.second);
     }
 
     // No voice file without its row.

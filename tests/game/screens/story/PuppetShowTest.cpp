@@ -601,7 +601,8 @@ TEST_F(PuppetShowTest, TheIntroShowUsesEverySectionAndPlaysFifteenSeconds) {
             if (actions == 0) {
                 continue;
             }
-            size_t const first = size_t(std::find(armatures.begin(), armatures.end(), armatures[i]) - armatures.begin());
+            size_t const first =
+                size_t(std::find(armatures.begin(), armatures.end(), armatures[i]) - armatures.begin());
             EXPECT_EQ(names[first], names[i]) << "armature " << armatures[i];
         }
     }
