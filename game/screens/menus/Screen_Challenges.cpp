@@ -365,6 +365,8 @@ void Screen_Challenges::handleEvent(int widgetId, Widget::WidgetActionRet const&
         GameSettings::goPlayLevel(levelFile, true, challenge->second, false);
     } else if (bonus != mBonusLevelButtons.end()) {
         GameSettings::currentLevelIsChallenge = false;
+        // The bonus results page replays the level by this name, as after the collection.
+        GameSettings::mCurrentBonusFileName = bonus->second;
         GameSettings::goPlayLevel(bonus->second, false, -1, false);
     }
     GameSettings::lastChallengeAttempt = widgetId;

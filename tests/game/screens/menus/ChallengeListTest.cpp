@@ -263,7 +263,10 @@ TEST_F(ChallengeListTest, SevenRowsMakeTwoPanelsTheLockedOneShowsLockedTheComple
     screen = listAlone();
     ASSERT_TRUE(screen);
     EXPECT_EQ("/Tumbel/Textures/zelk_ui_lev_icon_1_ballony.png", textureOf(button(screen, 8701)));
+    GameSettings::mCurrentBonusFileName = "lemons_hidden"; // a bonus level played before
     screen->handleEvent(8701, Widget::WidgetActionRet(), widget(screen, 8701));
+    // Its results page replays the bonus level by this name.
+    EXPECT_EQ("zelk_bonus_02", GameSettings::mCurrentBonusFileName);
     EXPECT_EQ(8701, GameSettings::lastChallengeAttempt);
     EXPECT_TRUE(GameSettings::challenge2game);
     EXPECT_FALSE(GameSettings::currentLevelIsChallenge);
