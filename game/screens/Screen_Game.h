@@ -26,6 +26,7 @@
 #include "game/screens/TQScreen.h"
 #include "game/world/GameState.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -375,9 +376,10 @@ protected:
     // This attempt was won and no loss replaced the win (written or not).
     bool mWinPending = false;
     bool mFocusLocked;
-    // The fingers the play area reported held at its last report: a finger lost without
-    // having been among them was put down and lifted between two frames.
-    std::vector<int> mFingersReportedHeld;
+    // The fingers the play area reported held at its last report, at their world positions
+    // then: a finger lost without having been among them was put down and lifted between
+    // two frames.
+    std::map<int, Vostrel::Vector2> mHeldFingers;
     Vostrel::Camera* mGameCamera;
     Vostrel::CameraController* mCameraController;
     Vostrel::Vector2 mHomeCameraPos;

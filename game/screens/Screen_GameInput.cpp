@@ -16,6 +16,7 @@
 #include "game/world/World.h"
 
 #include <algorithm>
+#include <iterator>
 #include <list>
 
 namespace Tumbel {
@@ -69,13 +70,52 @@ void Screen_Game::_touchesToWorld(Vostrel::Widget* widget, Vostrel::Widget::Widg
     if (!catcher) {
         return;
     }
+    // Lost fingers first: a finger lifted and put down again between two frames ends its
+    // old stroke before its new one begins.
+    if (record.valInt3 >= 1) {
+        std::list<int> const lost = catcher->mLostFingers;
+        for (auto it = lost.begin(); it != lost.end(); ++it) {
+            int const id = *it;
+            auto const held = mHeldFingers.find(id);
+            if (held != mHeldFingers.end()) {
+                // The end of a stroke reported held before. When the finger came down again
+                // in this frame, the catcher keeps only its latest place: the stroke ends
+                // where it was last seen.
+                bool const downAgain = catcher->mCaughtFingers.count(id) != 0 ||
+                                       std::find(std::next(it), lost.end(), id) != lost.end();
+                Vostrel::Vector2 const at =
+                    downAgain ? held->second : _screenToWorld(catcher->getLostFingerPosition(id));
+                mHeldFingers.erase(held);
+                if (mWorld) {
+                    mWorld->handleTouchUp(id, at);
+                }
+                continue;
+            }
+            if (!mWorld) {
+                continue;
+            }
+            // Put down and lifted between two frames (a quick click, or any click in a slow
+            // frame): the world gets the touch down it never saw, where it was lifted.
+            Vostrel::Vector2 const at = _screenToWorld(catcher->getLostFingerPosition(id));
+            if (_touchReachesWorld()) {
+                mWorld->handleTouchDown(id, at);
+            }
+            mWorld->handleTouchUp(id, at);
+        }
+        for (int id : lost) {
+            catcher->lostFingerHandled(id);
+        }
+    }
     if (record.valInt2 >= 1) {
         // The caught fingers are kept by id, so they come in ascending order.
         for (auto const& caught : catcher->mCaughtFingers) {
+            Vostrel::FingerInfo const* finger = caught.second.mFinger;
+            if (finger) {
+                mHeldFingers[caught.first] = _screenToWorld(finger->curPos);
+            }
             if (!_touchReachesWorld()) {
                 continue;
             }
-            Vostrel::FingerInfo const* finger = caught.second.mFinger;
             if (!finger || !mWorld) {
                 continue;
             }
@@ -87,29 +127,9 @@ void Screen_Game::_touchesToWorld(Vostrel::Widget* widget, Vostrel::Widget::Widg
             }
         }
     }
-    if (record.valInt3 >= 1) {
-        std::list<int> const lost = catcher->mLostFingers;
-        for (int id : lost) {
-            if (!mWorld) {
-                continue;
-            }
-            Vostrel::Vector2 const at = _screenToWorld(catcher->getLostFingerPosition(id));
-            bool const reportedHeld = std::find(mFingersReportedHeld.begin(), mFingersReportedHeld.end(),
-                                                id) != mFingersReportedHeld.end();
-            if (!reportedHeld && _touchReachesWorld()) {
-                // Put down and lifted between two frames (a quick click, or any click in a
-                // slow frame): the world gets the touch down it never saw, where it was lifted.
-                mWorld->handleTouchDown(id, at);
-            }
-            mWorld->handleTouchUp(id, at);
-        }
-        for (int id : lost) {
-            catcher->lostFingerHandled(id);
-        }
-    }
-    mFingersReportedHeld.clear();
-    for (auto const& caught : catcher->mCaughtFingers) {
-        mFingersReportedHeld.push_back(caught.first);
+    // Fingers dropped without being lost (the pause menu clears them) are forgotten too.
+    for (auto it = mHeldFingers.begin(); it != mHeldFingers.end();) {
+        it = catcher->mCaughtFingers.count(it->first) != 0 ? std::next(it) : mHeldFingers.erase(it);
     }
 }
 

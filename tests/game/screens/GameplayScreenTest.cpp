@@ -268,6 +268,32 @@ TEST_F(GameplayScreenTest, AHeldFingerIsOneTouchDownThenAMoveEveryFrameAndATapWi
     EXPECT_NEAR(world->mTouch.mTouchQueue[0].position.x, 0.05f * game->getGameCamera()->getSize().x, 1e-3f);
     frames(1);
     EXPECT_TRUE(queued().empty());
+
+    // Lifted and put down again between two frames: the held stroke ends where it was last
+    // seen, then the new one begins and goes on.
+    float const width = game->getGameCamera()->getSize().x;
+    ScreenManager::touchDown(0, at);
+    frames(1);
+    ScreenManager::touchUp(0, at);
+    ScreenManager::touchDown(0, Vector2(0.6f, 0.5f));
+    frames(1);
+    ASSERT_EQ(queued(), (std::vector<int>{2, 0}));
+    EXPECT_NEAR(world->mTouch.mTouchQueue[0].position.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(world->mTouch.mTouchQueue[1].position.x, 0.1f * width, 1e-3f);
+    ScreenManager::touchMoved(0, Vector2(0.65f, 0.5f), Vector2(0.6f, 0.5f));
+    frames(1);
+    EXPECT_EQ(queued(), std::vector<int>{1});
+    EXPECT_EQ(world->mTouch.mTouchOwners.count(0), 1u); // the new stroke owns the finger
+    // ... and a quick click right after a release is a click of its own.
+    ScreenManager::touchUp(0, Vector2(0.65f, 0.5f));
+    ScreenManager::touchDown(0, at);
+    ScreenManager::touchUp(0, at);
+    frames(1);
+    ASSERT_EQ(queued(), (std::vector<int>{2, 0, 2}));
+    EXPECT_NEAR(world->mTouch.mTouchQueue[0].position.x, 0.15f * width, 1e-3f);
+    EXPECT_NEAR(world->mTouch.mTouchQueue[1].position.x, 0.0f, 1e-3f);
+    frames(1);
+    EXPECT_TRUE(queued().empty());
 }
 
 TEST_F(GameplayScreenTest, RestartTwiceRunsOneCaptionedFadeAndCountsOneRetry) {
