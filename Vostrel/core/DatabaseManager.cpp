@@ -476,15 +476,19 @@ void DatabaseManager::dropPendingWrites() {
 }
 
 DatabaseTransaction::DatabaseTransaction() : mOpen(true) {
-    if (sGroup.depth++ > 0) {
+    if (sGroup.depth > 0) {
+        ++sGroup.depth;
         return;
+    }
+    // Kept writes are tried before the group opens: they land only while no group is open.
+    if (DatabaseManager::Database) {
+        DatabaseManager::flushPendingWrites();
     }
     sGroup = OpenGroup();
     sGroup.depth = 1;
     if (!DatabaseManager::Database) {
         return;
     }
-    DatabaseManager::flushPendingWrites();
     if (!sPending.empty()) {
         // Earlier writes wait: this group goes behind them, whole.
         sGroup.deferred = true;

@@ -140,6 +140,20 @@ TEST_F(DatabaseResilienceTest, ATransactionLandsWholeOrIsKeptWhole) {
     EXPECT_TRUE(DatabaseManager::flushPendingWrites());
     EXPECT_EQ(stars(3), 1);
     EXPECT_EQ(stars(4), 1);
+
+    // A write kept while the file was held lands when the next group opens on the free file,
+    // and the group itself then lands at once instead of waiting behind it.
+    holdWriteLock();
+    EXPECT_FALSE(DatabaseManager::updateEntry("Levels", "Stars = ?", "id = ?", SqlValues{7, 1}));
+    releaseWriteLock();
+    {
+        DatabaseTransaction transaction;
+        EXPECT_TRUE(DatabaseManager::updateEntry("Levels", "Stars = ?", "id = ?", SqlValues{6, 2}));
+        EXPECT_TRUE(transaction.commit());
+    }
+    EXPECT_EQ(DatabaseManager::pendingWriteCount(), 0u);
+    EXPECT_EQ(stars(1), 7);
+    EXPECT_EQ(stars(2), 6);
 }
 
 TEST_F(DatabaseResilienceTest, OneFileARollbackJournalAndFullSyncs) {
