@@ -440,6 +440,9 @@ void Screen_Editor::_turnSelectionByWheel(float degrees) {
     // Each step turns from where the selection stands now.
     _updateSelectionOriginalValues();
     _applyRotation(degrees / kDegreesPerRadian);
+    // A finger resting on the canvas takes its hold again from the turned places, as after a
+    // two-finger turn; else its next drag would put them back.
+    mRotating = true;
 }
 
 void Screen_Editor::_applyRotation(float r) {

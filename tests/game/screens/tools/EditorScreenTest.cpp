@@ -348,6 +348,26 @@ TEST_F(EditorScreenTest, SeveralSelectedObjectsTurnAboutTheirCentreSnappedToFive
     Vector2 const arm = a - centre;
     expectNear(centre + Vector2(-arm.y, arm.x), editor->named("spoutA")->getWorldPosition2D());
     EXPECT_NEAR(3.14159265f / 2.0f, editor->named("spoutB")->getWorldAngleZ(), 1e-4f);
+
+    // The wheel turns them the same way while a finger rests on the canvas: the resting finger
+    // then keeps them where the turn put them.
+    editor->mSnap = false;
+    Vector2 const a2 = editor->named("spoutA")->getWorldPosition2D();
+    Vector2 const b2 = editor->named("spoutB")->getWorldPosition2D();
+    Vector2 const held(5, 300);
+    editor->touchDown(0, held);
+    frame();
+    for (int step = 0; step < 18; ++step) { // 90 degrees
+        Vostrel::ScreenManager::scrollWheelUp();
+    }
+    frame(0.5f); // past a tap
+    frame();
+    editor->touchUp(0, held);
+    frame();
+    Vector2 const centre2 = (a2 + b2) * 0.5f;
+    Vector2 const arm2 = a2 - centre2;
+    expectNear(centre2 + Vector2(-arm2.y, arm2.x), editor->named("spoutA")->getWorldPosition2D(), 1e-3f);
+    EXPECT_EQ(2u, editor->mSelection.size());
 }
 
 TEST_F(EditorScreenTest, GroupsHidingAndSelectAll) {
