@@ -83,10 +83,16 @@ void Screen_Game::_touchesToWorld(Vostrel::Widget* widget, Vostrel::Widget::Widg
                 // where it was last seen.
                 bool const downAgain = catcher->mCaughtFingers.count(id) != 0 ||
                                        std::find(std::next(it), lost.end(), id) != lost.end();
+                Vostrel::Vector2 const last = held->second;
                 Vostrel::Vector2 const at =
-                    downAgain ? held->second : _screenToWorld(catcher->getLostFingerPosition(id));
+                    downAgain ? last : _screenToWorld(catcher->getLostFingerPosition(id));
                 mHeldFingers.erase(held);
                 if (mWorld) {
+                    if (at != last && _touchReachesWorld()) {
+                        // It moved again in the frame it was lifted in: that last stretch of a
+                        // fast stroke is a move as well.
+                        mWorld->handleTouchMoved(id, at, last);
+                    }
                     mWorld->handleTouchUp(id, at);
                 }
                 continue;

@@ -294,6 +294,17 @@ TEST_F(GameplayScreenTest, AHeldFingerIsOneTouchDownThenAMoveEveryFrameAndATapWi
     EXPECT_NEAR(world->mTouch.mTouchQueue[1].position.x, 0.0f, 1e-3f);
     frames(1);
     EXPECT_TRUE(queued().empty());
+
+    // A fast stroke whose last stretch and lift come in one frame: that stretch is a move too.
+    ScreenManager::touchDown(0, at);
+    frames(1);
+    ScreenManager::touchMoved(0, Vector2(0.6f, 0.5f), at);
+    ScreenManager::touchUp(0, Vector2(0.6f, 0.5f));
+    frames(1);
+    ASSERT_EQ(queued(), (std::vector<int>{1, 2}));
+    EXPECT_NEAR(world->mTouch.mTouchQueue[0].previousPosition.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(world->mTouch.mTouchQueue[0].position.x, 0.1f * width, 1e-3f);
+    EXPECT_NEAR(world->mTouch.mTouchQueue[1].position.x, 0.1f * width, 1e-3f);
 }
 
 TEST_F(GameplayScreenTest, RestartTwiceRunsOneCaptionedFadeAndCountsOneRetry) {
