@@ -334,27 +334,6 @@ void WidgetManager::_releaseInPlace(Widget* holder, int id, FingerInfo* finger, 
     }
 }
 
-void WidgetManager::_moveHeld(int id, FingerInfo* finger, Widget* holder) {
-    _collectCandidates(mWalk, finger->curPos, true, holder->getTouchPriority(), mCandidates);
-    bool taken = false;
-    for (Widget* widget : mCandidates) {
-        if (!_isLive(widget) || !_isLive(holder) || finger->focus != holder) {
-            break;
-        }
-        if (widget->acceptNewFingerEntered(id, finger)) {
-            holder->notifyFingerLost(id, finger);
-            finger->focus = widget;
-            _focus(holder, FE_FINGER_LOST);
-            _focus(widget, FE_FINGER_ENTERED);
-            taken = true;
-            break;
-        }
-    }
-    if (!taken && finger->focus == holder) {
-        _releaseInPlace(holder, id, finger, true);
-    }
-}
-
 void WidgetManager::_touchDownNow(int id, Vector2 position) {
     if (!mEnabled) {
         return;
@@ -413,13 +392,6 @@ void WidgetManager::_touchUpNow(int id) {
         return;
     }
     FingerInfo* finger = it->second;
-    if (finger->focus && finger->state == FS_MOVED) {
-        // Moved since the last update: that move is dealt with first, so a flick that ends in
-        // the frame it moved in goes where a slower one goes (to a scroller that takes it from
-        // the item it began on; out of a button it left, which then does not click).
-        _gatherWidgets(mWalk);
-        _moveHeld(id, finger, finger->focus);
-    }
     if (Widget* holder = finger->focus) {
         _lift(holder, id, finger);
     } else if (finger->state == FS_NEW) {
@@ -514,7 +486,24 @@ void WidgetManager::update(float dt) {
         if (finger->state == FS_UP) {
             _lift(holder, id, finger);
         } else if (finger->state == FS_MOVED) {
-            _moveHeld(id, finger, holder);
+            _collectCandidates(mWalk, finger->curPos, true, holder->getTouchPriority(), mCandidates);
+            bool taken = false;
+            for (Widget* widget : mCandidates) {
+                if (!_isLive(widget) || !_isLive(holder) || finger->focus != holder) {
+                    break;
+                }
+                if (widget->acceptNewFingerEntered(id, finger)) {
+                    holder->notifyFingerLost(id, finger);
+                    finger->focus = widget;
+                    _focus(holder, FE_FINGER_LOST);
+                    _focus(widget, FE_FINGER_ENTERED);
+                    taken = true;
+                    break;
+                }
+            }
+            if (!taken && finger->focus == holder) {
+                _releaseInPlace(holder, id, finger, true);
+            }
         } else if (finger->state == FS_HELD) {
             _releaseInPlace(holder, id, finger, false);
         }

@@ -164,9 +164,6 @@ private:
     void _lift(Widget* holder, int id, FingerInfo* finger);
     // A held finger that no other widget took: left the holder, or moved or rested inside it.
     void _releaseInPlace(Widget* holder, int id, FingerInfo* finger, bool moved);
-    // A held finger that moved: offered to the widgets under it that may take it from its
-    // holder, else its holder is told (mWalk gathered).
-    void _moveHeld(int id, FingerInfo* finger, Widget* holder);
     void _touchDownNow(int id, Vector2 position);
     void _touchMovedNow(int id, Vector2 position);
     void _touchUpNow(int id);

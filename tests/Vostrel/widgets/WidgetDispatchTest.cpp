@@ -83,13 +83,6 @@ std::vector<Row> const kRows = {
      "D0@100,100 u M0@300,100 u M0@500,100 u",
      "1:acceptDown+ F1:DOWN 1:releaseLeft+ F1:LEFT 2:acceptEntered+ F2:ENTERED "
      "3:acceptEntered+ 2:lost F2:LOST F3:ENTERED"},
-    {"moved and lifted in one frame: a widget that may take the moving finger takes it first",
-     [](Scene& s) {
-         probe(s, 1, 2);
-         probe(s, 3, 1, Vector2(300, 100))->takesEntered = true;
-     },
-     "D0@100,100 u M0@300,100 U0 u",
-     "1:acceptDown+ F1:DOWN 3:acceptEntered+ 1:lost F1:LOST F3:ENTERED 3:releaseUp F3:UP"},
     {"the holder keeps a finger moving inside it",
      [](Scene& s) {
          probe(s, 1, 2, kAt, Vector2(400, 40));
@@ -102,9 +95,6 @@ std::vector<Row> const kRows = {
      [](Scene& s) { probe(s, 1, 0); }, "D0@100,100 u E0 u E1 U0 u", "1:acceptDown+ F1:DOWN 1:lost 1:reset"},
     {"button: press, slide out, lift: no click",
      [](Scene& s) { button(s, 1, false); }, "D0@100,100 u M0@300,100 u U0 u u",
-     "1:acceptDown+ F1:DOWN 1:releaseLeft+ F1:LEFT"},
-    {"button: press, then slide out and lift in one frame: no click",
-     [](Scene& s) { button(s, 1, false); }, "D0@100,100 u M0@300,100 U0 u u",
      "1:acceptDown+ F1:DOWN 1:releaseLeft+ F1:LEFT"},
     {"button: press and lift inside clicks once",
      [](Scene& s) { button(s, 1, false); }, "D0@100,100 u u U0 u u",
