@@ -627,6 +627,8 @@ void Screen_Editor::_handleCanvas(Vostrel::Widget::WidgetActionRet const& record
             sum += at;
         }
         mRotation = 0.0f;
+        // A turn before this finger came down is part of the places just taken.
+        mRotating = false;
         if (!mSelection.empty()) {
             mGrabOffset = sum / static_cast<float>(mSelection.size()) - t;
         }

@@ -297,6 +297,11 @@ TEST_F(EditorScreenTest, CanvasPansSelectsMovesSnapsZoomsAndTurns) {
     float const turned = spout->getWorldAngleZ();
     Vostrel::ScreenManager::scrollWheelUp();
     EXPECT_NEAR(5.0f * 0.017453292f, spout->getWorldAngleZ() - turned, 1e-4f);
+    // ... and a drag after it moves the selection by the finger's whole movement.
+    Vector2 const beforeDrag = spout->getWorldPosition2D();
+    drag(editor, editor->onScreen("spoutA"), Vector2(7, -5), 2);
+    expectNear(beforeDrag + Vector2(14.0f * unitsPerPixel, 10.0f * unitsPerPixel), spout->getWorldPosition2D(),
+               2e-3f);
 
     // Nothing selected: spreading two fingers zooms in by the change of their distance as a
     // share of the screen width; the wheel zooms by 0.1; MID_SetEditorZoom -0.5 halves.
