@@ -376,7 +376,7 @@ protected:
     // This attempt was won and no loss replaced the win (written or not).
     bool mWinPending = false;
     bool mFocusLocked;
-    // The fingers the play area reported held at its last report, at their world positions
+    // The fingers the play area reported held at its last report, at their screen positions
     // then: a finger lost without having been among them was put down and lifted between
     // two frames.
     std::map<int, Vostrel::Vector2> mHeldFingers;

@@ -83,17 +83,17 @@ void Screen_Game::_touchesToWorld(Vostrel::Widget* widget, Vostrel::Widget::Widg
                 // where it was last seen.
                 bool const downAgain = catcher->mCaughtFingers.count(id) != 0 ||
                                        std::find(std::next(it), lost.end(), id) != lost.end();
+                // Both places go through this frame's camera, as a held finger's move does.
                 Vostrel::Vector2 const last = held->second;
-                Vostrel::Vector2 const at =
-                    downAgain ? last : _screenToWorld(catcher->getLostFingerPosition(id));
+                Vostrel::Vector2 const lifted = downAgain ? last : catcher->getLostFingerPosition(id);
                 mHeldFingers.erase(held);
                 if (mWorld) {
-                    if (at != last && _touchReachesWorld()) {
+                    if (lifted != last && _touchReachesWorld()) {
                         // It moved again in the frame it was lifted in: that last stretch of a
                         // fast stroke is a move as well.
-                        mWorld->handleTouchMoved(id, at, last);
+                        mWorld->handleTouchMoved(id, _screenToWorld(lifted), _screenToWorld(last));
                     }
-                    mWorld->handleTouchUp(id, at);
+                    mWorld->handleTouchUp(id, _screenToWorld(lifted));
                 }
                 continue;
             }
@@ -117,7 +117,7 @@ void Screen_Game::_touchesToWorld(Vostrel::Widget* widget, Vostrel::Widget::Widg
         for (auto const& caught : catcher->mCaughtFingers) {
             Vostrel::FingerInfo const* finger = caught.second.mFinger;
             if (finger) {
-                mHeldFingers[caught.first] = _screenToWorld(finger->curPos);
+                mHeldFingers[caught.first] = finger->curPos;
             }
             if (!_touchReachesWorld()) {
                 continue;
