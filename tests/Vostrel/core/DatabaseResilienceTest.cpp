@@ -42,7 +42,9 @@ protected:
 
     // A second program's connection holding the write lock (a write begun, not committed).
     void holdWriteLock() {
-        ASSERT_EQ(sqlite3_open("game.db", &mOther), SQLITE_OK);
+        if (!mOther) {
+            ASSERT_EQ(sqlite3_open("game.db", &mOther), SQLITE_OK);
+        }
         ASSERT_EQ(sqlite3_exec(mOther, "BEGIN IMMEDIATE; UPDATE Notes SET Text = 'other'", nullptr, nullptr, nullptr),
                   SQLITE_OK);
     }
